@@ -1,0 +1,93 @@
+// Host-name look-up and the local address, from the kernel's own tables.
+#include "platform/netinfo.hpp"
+
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netdb.h>
+#include <netinet/in.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace vorlan {
+namespace {
+
+std::string Dotted(in_addr addr) {
+    char text[INET_ADDRSTRLEN] = {};
+    ::inet_ntop(AF_INET, &addr, text, sizeof text);
+    return text;
+}
+
+// The interface of the IPv4 default route with the lowest metric, read from
+// /proc/net/route (destination and mask both 0).
+std::string DefaultRouteInterface() {
+    std::ifstream routes("/proc/net/route");
+    std::string line, best;
+    long bestMetric = -1;
+    std::getline(routes, line); // header
+    while (std::getline(routes, line)) {
+        std::istringstream fields(line);
+        std::string iface, dest, gateway, flags, refcnt, use, metric, mask;
+        if (!(fields >> iface >> dest >> gateway >> flags >> refcnt >> use >> metric >> mask))
+            continue;
+        const unsigned long flagBits = std::stoul(flags, nullptr, 16);
+        if (dest != "00000000" || mask != "00000000" || !(flagBits & 0x1 /* RTF_UP */))
+            continue;
+        const long m = std::stol(metric);
+        if (bestMetric < 0 || m < bestMetric) {
+            bestMetric = m;
+            best = iface;
+        }
+    }
+    return best;
+}
+
+} // namespace
+
+std::string ResolveHostName(std::string_view name) {
+    std::string host(name);
+    if (host.empty() || host.find('\0') != std::string::npos)
+        return {};
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_DGRAM;
+    addrinfo* result = nullptr;
+    if (::getaddrinfo(host.c_str(), nullptr, &hints, &result) != 0 || !result)
+        return {};
+    std::string address;
+    for (addrinfo* ai = result; ai; ai = ai->ai_next)
+        if (ai->ai_family == AF_INET) {
+            address = Dotted(reinterpret_cast<sockaddr_in*>(ai->ai_addr)->sin_addr);
+            break;
+        }
+    ::freeaddrinfo(result);
+    return address;
+}
+
+std::string LocalAddress() {
+    ifaddrs* list = nullptr;
+    if (::getifaddrs(&list) != 0)
+        return "127.0.0.1";
+    const std::string routeIface = DefaultRouteInterface();
+    std::string viaRoute, firstUp;
+    for (ifaddrs* ifa = list; ifa; ifa = ifa->ifa_next) {
+        if (!ifa->ifa_addr || ifa->ifa_addr->sa_family != AF_INET)
+            continue;
+        if (!(ifa->ifa_flags & IFF_UP) || (ifa->ifa_flags & IFF_LOOPBACK))
+            continue;
+        const std::string address = Dotted(reinterpret_cast<sockaddr_in*>(ifa->ifa_addr)->sin_addr);
+        if (viaRoute.empty() && !routeIface.empty() && routeIface == ifa->ifa_name)
+            viaRoute = address;
+        if (firstUp.empty())
+            firstUp = address;
+    }
+    ::freeifaddrs(list);
+    if (!viaRoute.empty())
+        return viaRoute;
+    if (!firstUp.empty())
+        return firstUp;
+    return "127.0.0.1";
+}
+
+} // namespace vorlan

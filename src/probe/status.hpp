@@ -1,0 +1,55 @@
+// Echo status codes, their fixed texts, and the mapping from what Linux reports
+// (ICMP error type and code, sendto errno) onto those codes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace vorlan {
+
+namespace Status {
+inline constexpr int32_t Success = 0;
+inline constexpr int32_t BadAddress = -1; // the engine's own: address text does not convert
+inline constexpr int32_t PingTimedOut = 500;
+inline constexpr int32_t BufTooSmall = 11001;
+inline constexpr int32_t DestNetUnreachable = 11002;
+inline constexpr int32_t DestHostUnreachable = 11003;
+inline constexpr int32_t DestProtUnreachable = 11004;
+inline constexpr int32_t DestPortUnreachable = 11005;
+inline constexpr int32_t NoResources = 11006;
+inline constexpr int32_t BadOption = 11007;
+inline constexpr int32_t HwError = 11008;
+inline constexpr int32_t PacketTooBig = 11009;
+inline constexpr int32_t ReqTimedOut = 11010;
+inline constexpr int32_t BadReq = 11011;
+inline constexpr int32_t BadRoute = 11012;
+inline constexpr int32_t TtlExpiredTransit = 11013;
+inline constexpr int32_t TtlExpiredReassem = 11014;
+inline constexpr int32_t ParamProblem = 11015;
+inline constexpr int32_t SourceQuench = 11016;
+inline constexpr int32_t OptionTooBig = 11017;
+inline constexpr int32_t BadDestination = 11018;
+inline constexpr int32_t AddrDeleted = 11019;
+inline constexpr int32_t SpecMtuChange = 11020;
+inline constexpr int32_t MtuChange = 11021;
+inline constexpr int32_t Unload = 11022;
+inline constexpr int32_t AddrAdded = 11023;
+inline constexpr int32_t GeneralFailure = 11050;
+inline constexpr int32_t Pending = 11255;
+} // namespace Status
+
+// The text printed for a status code; "unknown msg returned" for unlisted codes.
+std::string StatusText(int32_t status);
+
+// Status for an ICMP error message. Returns -2 for types that are not errors of an
+// echo (redirects and anything else the caller should ignore and keep waiting on).
+int32_t IcmpErrorStatus(int type, int code);
+
+// Status for a failed sendto() or a locally generated error-queue entry.
+int32_t SendErrnoStatus(int err);
+
+// What the user is told, once, when no ICMP socket of either kind could be opened.
+// pingErrno and rawErrno are the errno values of the two attempts.
+std::string IcmpAccessHint(int pingErrno, int rawErrno);
+
+} // namespace vorlan

@@ -1,0 +1,102 @@
+// Status texts and the mapping of Linux evidence onto status codes.
+#include "probe/sockets.hpp"
+#include "probe/status.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+using namespace vorlan;
+
+TEST(StatusText, EveryCodeOfTheTable) {
+    const std::vector<std::pair<int32_t, std::string>> table = {
+        {0, "ip success"},
+        {500, "Ping timed out"},
+        {11001, "ip buf too_small"},
+        {11002, "ip dest net unreachable"},
+        {11003, "ip dest host unreachable"},
+        {11004, "ip dest port unreachable"},
+        {11005, "ip dest port unreachable"},
+        {11006, "ip no resources"},
+        {11007, "ip bad option"},
+        {11008, "ip hw_error"},
+        {11009, "ip packet too_big"},
+        {11010, "Request  timed  out."},
+        {11011, "ip bad req"},
+        {11012, "ip bad route"},
+        {11013, "ip ttl expired transit"},
+        {11014, "ip ttl expired reassem"},
+        {11015, "ip param_problem"},
+        {11016, "ip source quench"},
+        {11017, "ip option too_big"},
+        {11018, "ip bad destination"},
+        {11019, "ip addr deleted"},
+        {11020, "ip spec mtu change"},
+        {11021, "ip mtu_change"},
+        {11022, "ip unload"},
+        {11023, "ip addr added"},
+        {11050, "ip general failure"},
+        {11255, "ip pending"},
+        {-1, "inet_addr: bad IP format"},
+        {1, "unknown msg returned"},
+        {11024, "unknown msg returned"},
+        {-2, "unknown msg returned"},
+        {INT32_MAX, "unknown msg returned"},
+    };
+    for (const auto& [code, text] : table)
+        EXPECT_EQ(StatusText(code), text) << code;
+    // Only a reply reads as success, and only a timeout carries "timed  out".
+    for (int32_t code = -5; code < 12000; ++code) {
+        EXPECT_EQ(StatusText(code).find("success") != std::string::npos, code == 0) << code;
+        EXPECT_EQ(StatusText(code).find("timed  out") != std::string::npos, code == 11010) << code;
+    }
+}
+
+TEST(IcmpErrorStatus, LinuxEvidence) {
+    struct Row {
+        int type, code;
+        int32_t status;
+    };
+    const std::vector<Row> rows = {
+        {3, 0, 11002},  {3, 6, 11002},  {3, 9, 11002},  {3, 11, 11002}, {3, 1, 11003},
+        {3, 7, 11003},  {3, 8, 11003},  {3, 10, 11003}, {3, 12, 11003}, {3, 13, 11003},
+        {3, 15, 11003}, {3, 2, 11004},  {3, 3, 11005},  {3, 4, 11009},  {3, 5, 11050},
+        {11, 0, 11013}, {11, 1, 11014}, {12, 0, 11015}, {4, 0, 11016},  {5, 1, -2},
+        {0, 0, -2},     {8, 0, -2},     {42, 0, 11050},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(IcmpErrorStatus(r.type, r.code), r.status) << r.type << "/" << r.code;
+}
+
+TEST(SendErrnoStatus, LinuxEvidence) {
+    const std::vector<std::pair<int, int32_t>> rows = {
+        {ENETUNREACH, 11002}, {EHOSTUNREACH, 11003}, {ENOBUFS, 11006}, {ENOMEM, 11006},
+        {EAGAIN, 11006},      {EMSGSIZE, 11009},     {EACCES, 11050},  {EPERM, 11050},
+        {EINVAL, 11050},
+    };
+    for (const auto& [err, status] : rows)
+        EXPECT_EQ(SendErrnoStatus(err), status) << err;
+}
+
+TEST(Sockets, MessagesAndLinuxNeverFails) {
+    EXPECT_EQ(SocketsStartupMessage(10091, 0x0101, 1), "Winsock.dll is not responding.");
+    EXPECT_EQ(SocketsStartupMessage(0, 0x0001, 1),
+              "Windows Sockets version 1.0 is not supported by winsock.dll ");
+    EXPECT_EQ(SocketsStartupMessage(0, 0x0100, 1),
+              "Windows Sockets version 0.1 is not supported by winsock.dll ");
+    EXPECT_EQ(SocketsStartupMessage(0, 0x0101, 0),
+              "This application requires a minimum of 1 supported sockets.");
+    EXPECT_EQ(SocketsStartupMessage(0, 0x0202, 1), std::nullopt);
+    EXPECT_EQ(SocketsCleanupMessage(-1), "Socket error -1 occurred in Cleanup \"");
+    EXPECT_EQ(SocketsCleanupMessage(0), std::nullopt);
+    EXPECT_NO_THROW(StartSockets());
+    EXPECT_NO_THROW(StopSockets());
+}
+
+TEST(IcmpAccessHint, NamesBothWaysAndTheErrors) {
+    const std::string hint = IcmpAccessHint(EACCES, EPERM);
+    EXPECT_NE(hint.find("ping_group_range"), std::string::npos);
+    EXPECT_NE(hint.find("cap_net_raw"), std::string::npos);
+    EXPECT_NE(hint.find("Permission denied"), std::string::npos);
+    EXPECT_NE(hint.find("Operation not permitted"), std::string::npos);
+}
