@@ -311,22 +311,32 @@ int32_t EchoEngine::SendEcho(std::string_view address, std::string_view payload,
                  sizeof dest) < 0)
         return finish(SendErrnoStatus(errno));
 
-    std::vector<unsigned char> buf(ReceiveBufferSize);
+    // One receive buffer per thread: zeroing 64 KiB for every echo costs more than
+    // the echo itself on loopback.
+    thread_local std::vector<unsigned char> buf(ReceiveBufferSize);
     for (;;) {
-        int32_t status = kind == IcmpSocketKind::Ping ? ReadPingReply(sock.fd, probe, buf, reply)
-                                                      : ReadRawPackets(sock.fd, probe, buf, reply);
-        if (status == KeepWaiting && kind == IcmpSocketKind::Ping)
-            status = ReadPingErrorQueue(sock.fd, probe, buf, reply);
-        if (status != KeepWaiting)
-            return finish(status);
         const auto left =
             std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - Clock::now()).count();
         if (left <= 0)
             return finish(Status::ReqTimedOut);
         pollfd pfd{sock.fd, POLLIN, 0};
         const timespec ts{time_t(left / 1000000000), long(left % 1000000000)};
-        if (::ppoll(&pfd, 1, &ts, nullptr) < 0 && errno != EINTR)
+        const int ready = ::ppoll(&pfd, 1, &ts, nullptr);
+        if (ready < 0 && errno != EINTR)
             return finish(Status::GeneralFailure);
+        if (ready <= 0)
+            continue;
+        int32_t status = KeepWaiting;
+        if (kind == IcmpSocketKind::Raw)
+            status = ReadRawPackets(sock.fd, probe, buf, reply);
+        else {
+            if (pfd.revents & POLLIN)
+                status = ReadPingReply(sock.fd, probe, buf, reply);
+            if (status == KeepWaiting && (pfd.revents & POLLERR))
+                status = ReadPingErrorQueue(sock.fd, probe, buf, reply);
+        }
+        if (status != KeepWaiting)
+            return finish(status);
     }
 }
 
