@@ -1,0 +1,101 @@
+// The two add dialogs: FormAddIP asks the monitor for one address or host name,
+// FormAddIPG asks the scanner for a range of two addresses. Both are modal and
+// leave their result in Program().pendingAddress; empty means cancelled. Build a
+// new one for each opening, so each starts with empty fields.
+#pragma once
+
+#include "addressbook/prompts.hpp"
+
+#include <QDialog>
+#include <QLineEdit>
+#include <QPoint>
+
+class QLabel;
+class QPushButton;
+
+namespace vorlan {
+
+// A text field that reports Enter (and swallows it, so the dialog's default
+// button does not fire a second time) and the moment it receives the focus.
+class EntryField : public QLineEdit {
+    Q_OBJECT
+public:
+    using QLineEdit::QLineEdit;
+Q_SIGNALS:
+    void enterPressed();
+    void focusReceived();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+};
+
+// Where an add dialog goes: 240 twips right of and 1640 twips below the calling
+// window's left and top edge, kept when the dialog was opened.
+QPoint AddDialogPosition(QPoint callerTopLeft);
+
+class FormAddIP : public QDialog {
+    Q_OBJECT
+public:
+    explicit FormAddIP(QPoint callerTopLeft, QWidget* parent = nullptr, Prompts prompts = {});
+
+    EntryField* text2() const { return text2_; }
+    QPushButton* okButton() const { return command1_; }
+    QPushButton* cancelButton() const { return command2_; }
+
+    static constexpr const char* InvalidEntry = "Invalid IP entry, Please check.   ";
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    void activated();
+    void ok();
+
+    QPoint callerTopLeft_;
+    Prompts prompts_;
+    EntryField* text1_;
+    EntryField* text2_;
+    QPushButton* command1_;
+    QPushButton* command2_;
+};
+
+class FormAddIPG : public QDialog {
+    Q_OBJECT
+public:
+    explicit FormAddIPG(QPoint callerTopLeft, QWidget* parent = nullptr, Prompts prompts = {});
+
+    EntryField* textIP() const { return textIP_; }
+    EntryField* textIP2() const { return textIP2_; }
+    QPushButton* copyButton() const { return command3_; }
+    QPushButton* okButton() const { return command1_; }
+    QPushButton* cancelButton() const { return command2_; }
+
+    static constexpr const char* InvalidField1 = "Invalid IP entry, Please check IP Field 1.   ";
+    static constexpr const char* InvalidField2 = "Invalid IP entry, Please check IP Field 2.   ";
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    void activated();
+    void secondFieldFocused();
+    void copyFirstField();
+    void ok();
+
+    QPoint callerTopLeft_;
+    Prompts prompts_;
+    EntryField* text1_;
+    EntryField* textIP_;
+    QLineEdit* text4_;
+    EntryField* textIP2_;
+    QPushButton* command3_;
+    QPushButton* command1_;
+    QPushButton* command2_;
+};
+
+// Shows the dialog modally for `window` and returns when it is closed.
+void RunFormAddIP(QWidget* window, const Prompts& prompts);
+void RunFormAddIPG(QWidget* window, const Prompts& prompts);
+
+} // namespace vorlan

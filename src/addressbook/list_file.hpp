@@ -1,0 +1,55 @@
+// The address list file on disk: where it lives, reading it, and changing it so
+// that a change never loses an entry written by someone else and never leaves a
+// missing or half-written file.
+//
+// Every change is a read-modify-write under an exclusive flock() on the folder's
+// lock file, so a re-entered command and other running copies of the program wait
+// for each other. The new content goes to a temporary file in the same folder,
+// is fsync'ed and renamed over the old file; readers need no lock because they
+// see either the old or the new file. Nothing here yields to a user interface.
+#pragma once
+
+#include "addressbook/address_list.hpp"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace vorlan {
+
+// An operation's failure: errno and a description for the user, empty when none.
+struct ListFileError {
+    int code = 0;
+    std::string description;
+    explicit operator bool() const { return code != 0; }
+};
+
+// $XDG_DATA_HOME/vorlan, or ~/.local/share/vorlan when XDG_DATA_HOME is unset,
+// empty or not an absolute path. Not created here.
+std::string AddressBookFolder();
+// The folder followed by "/VorlanIPsList.txt".
+std::string AddressListPath(const std::string& folder);
+
+// Creates the folder and any missing parent with mode 0700.
+ListFileError MakeFolder(const std::string& folder);
+
+// A missing file gives no lines and no error; a file that cannot be opened gives
+// the error; a read failure ends the list as the end of the file would.
+ListFileLines ReadAddressList(const std::string& folder, ListFileError& error);
+
+// Writes lines + end line to a temporary file, fsyncs it, renames it over the
+// list file and fsyncs the folder. The caller holds the lock. On failure the old
+// file is untouched and the temporary file removed.
+ListFileError WriteAddressListAtomic(const std::string& folder, const std::vector<std::string>& lines);
+
+// Computes the new lines from the file as it stands; returns nothing to leave
+// the file as it is.
+using ListChange = std::function<std::optional<std::vector<std::string>>(const ListFileLines&)>;
+
+// Makes the folder when needed, takes the lock, reads the file, applies the
+// change and writes the result, then releases the lock. The lines read are left in
+// `seen` (what the change was computed from).
+ListFileError ChangeAddressList(const std::string& folder, const ListChange& change,
+                                ListFileLines* seen = nullptr);
+
+} // namespace vorlan
