@@ -1,0 +1,277 @@
+// Name and hardware-address look-ups on Linux: getnameinfo, getifaddrs, the
+// neighbour table in /proc/net/arp and NetBIOS node status over UDP.
+#include "platform/host_lookup.hpp"
+
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netpacket/packet.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace vorlan {
+namespace {
+
+constexpr uint16_t NetbiosNameService = 137;
+constexpr uint16_t TypeNbstat = 0x0021;
+constexpr uint16_t ClassInternet = 0x0001;
+constexpr size_t HeaderBytes = 12;
+constexpr size_t NameEntryBytes = 18;
+
+uint16_t Read16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
+
+bool AllZero(const HardwareAddress& a) {
+    for (uint8_t b : a)
+        if (b)
+            return false;
+    return true;
+}
+
+// Skips an encoded name at *at; false when it runs past the end.
+bool SkipName(const uint8_t* packet, size_t size, size_t* at) {
+    size_t i = *at;
+    for (int labels = 0; labels < 128; ++labels) {
+        if (i >= size)
+            return false;
+        uint8_t len = packet[i];
+        if (len == 0) {
+            *at = i + 1;
+            return true;
+        }
+        if ((len & 0xC0) == 0xC0) { // compression pointer: two bytes end the name
+            if (i + 2 > size)
+                return false;
+            *at = i + 2;
+            return true;
+        }
+        if ((len & 0xC0) != 0)
+            return false;
+        i += 1 + size_t(len);
+    }
+    return false;
+}
+
+// The interface's own hardware address for one of the machine's addresses; true
+// when the address is the machine's own (any loopback address counts).
+bool OwnAddress(in_addr_t address, std::optional<HardwareAddress>* hw) {
+    ifaddrs* list = nullptr;
+    if (::getifaddrs(&list) != 0)
+        return false;
+    const char* owner = nullptr;
+    for (ifaddrs* i = list; i; i = i->ifa_next) {
+        if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET)
+            continue;
+        in_addr_t mine = reinterpret_cast<const sockaddr_in*>(i->ifa_addr)->sin_addr.s_addr;
+        bool loopbackNet = false;
+        if ((i->ifa_flags & IFF_LOOPBACK) && i->ifa_netmask) {
+            in_addr_t mask = reinterpret_cast<const sockaddr_in*>(i->ifa_netmask)->sin_addr.s_addr;
+            loopbackNet = (mine & mask) == (address & mask);
+        }
+        if (mine == address || loopbackNet) {
+            owner = i->ifa_name;
+            break;
+        }
+    }
+    if (owner) {
+        for (ifaddrs* i = list; i; i = i->ifa_next) {
+            if (!i->ifa_addr || i->ifa_addr->sa_family != AF_PACKET || std::strcmp(i->ifa_name, owner) != 0)
+                continue;
+            const auto* ll = reinterpret_cast<const sockaddr_ll*>(i->ifa_addr);
+            if (ll->sll_halen == 6) {
+                HardwareAddress a;
+                std::memcpy(a.data(), ll->sll_addr, 6);
+                if (!AllZero(a))
+                    *hw = a;
+            }
+            break;
+        }
+    }
+    ::freeifaddrs(list);
+    return owner != nullptr;
+}
+
+std::optional<HardwareAddress> QueryNodeStatus(in_addr_t address, int waitMs) {
+    int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return std::nullopt;
+    std::optional<HardwareAddress> result;
+    sockaddr_in to {};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(NetbiosNameService);
+    to.sin_addr.s_addr = address;
+    // A connected socket takes answers from that host and port only, and learns
+    // of a closed port (ECONNREFUSED) at once instead of waiting.
+    std::random_device seed;
+    uint16_t id = uint16_t(seed());
+    auto request = NodeStatusRequest(id);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0 &&
+        ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == ssize_t(request.size())) {
+        using Clock = std::chrono::steady_clock;
+        auto deadline = Clock::now() + std::chrono::milliseconds(waitMs);
+        for (;;) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (left <= 0)
+                break;
+            pollfd p {fd, POLLIN, 0};
+            int ready = ::poll(&p, 1, int(left));
+            if (ready < 0 && errno == EINTR)
+                continue;
+            if (ready <= 0)
+                break;
+            uint8_t packet[1500];
+            ssize_t got = ::recv(fd, packet, sizeof packet, 0);
+            if (got < 0) {
+                if (errno == EINTR)
+                    continue;
+                break; // ECONNREFUSED: nothing listens on the port
+            }
+            result = ParseNodeStatus(packet, size_t(got), id);
+            if (result)
+                break;
+        }
+    }
+    ::close(fd);
+    return result;
+}
+
+} // namespace
+
+std::string ReverseLookup(std::string_view address) {
+    std::string text(address);
+    in_addr_t a = ::inet_addr(text.c_str());
+    if (a == INADDR_NONE || text.size() != std::strlen(text.c_str()))
+        return {};
+    sockaddr_in sa {};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = a;
+    char host[NI_MAXHOST];
+    if (::getnameinfo(reinterpret_cast<const sockaddr*>(&sa), sizeof sa, host, sizeof host, nullptr, 0,
+                      NI_NAMEREQD) != 0)
+        return {};
+    return std::string(host);
+}
+
+std::string AdapterAddress(std::string_view address, int waitMs) {
+    std::string text(address);
+    in_addr_t a = ::inet_addr(text.c_str());
+    if (a == INADDR_NONE || text.size() != std::strlen(text.c_str()))
+        return {};
+    std::optional<HardwareAddress> hw;
+    if (OwnAddress(a, &hw))
+        return hw ? FormatHardwareAddress(*hw) : std::string();
+    std::ifstream arp("/proc/net/arp");
+    if (arp) {
+        std::stringstream table;
+        table << arp.rdbuf();
+        if ((hw = NeighbourEntry(table.str(), a)))
+            return FormatHardwareAddress(*hw);
+    }
+    if ((hw = QueryNodeStatus(a, waitMs)))
+        return FormatHardwareAddress(*hw);
+    return {};
+}
+
+std::string FormatHardwareAddress(const HardwareAddress& bytes) {
+    char text[18];
+    std::snprintf(text, sizeof text, "%02X-%02X-%02X-%02X-%02X-%02X", bytes[0], bytes[1], bytes[2], bytes[3],
+                  bytes[4], bytes[5]);
+    return text;
+}
+
+std::array<uint8_t, 50> NodeStatusRequest(uint16_t transactionId) {
+    std::array<uint8_t, 50> r {};
+    r[0] = uint8_t(transactionId >> 8);
+    r[1] = uint8_t(transactionId);
+    r[5] = 1; // QDCOUNT
+    r[12] = 0x20;
+    // "*" and fifteen NULs, each half-byte + 'A': "CK" then thirty "A".
+    r[13] = 'C';
+    r[14] = 'K';
+    for (int i = 15; i < 45; ++i)
+        r[i] = 'A';
+    r[45] = 0;
+    r[46] = uint8_t(TypeNbstat >> 8);
+    r[47] = uint8_t(TypeNbstat);
+    r[48] = uint8_t(ClassInternet >> 8);
+    r[49] = uint8_t(ClassInternet);
+    return r;
+}
+
+std::optional<HardwareAddress> ParseNodeStatus(const uint8_t* packet, size_t size, uint16_t transactionId) {
+    if (!packet || size < HeaderBytes || Read16(packet) != transactionId)
+        return std::nullopt;
+    uint16_t flags = Read16(packet + 2);
+    if (!(flags & 0x8000) || (flags & 0x000F) != 0) // a response, without an error code
+        return std::nullopt;
+    uint16_t questions = Read16(packet + 4);
+    if (Read16(packet + 6) == 0)
+        return std::nullopt;
+    size_t at = HeaderBytes;
+    for (uint16_t q = 0; q < questions; ++q) {
+        if (!SkipName(packet, size, &at) || size - at < 4)
+            return std::nullopt;
+        at += 4;
+    }
+    // The first answer record: name, type, class, TTL, RDLENGTH, then the data.
+    if (!SkipName(packet, size, &at) || size - at < 10)
+        return std::nullopt;
+    if (Read16(packet + at) != TypeNbstat)
+        return std::nullopt;
+    size_t dataLength = Read16(packet + at + 8);
+    at += 10;
+    if (dataLength > size - at || dataLength < 1)
+        return std::nullopt;
+    const uint8_t* data = packet + at;
+    size_t names = data[0];
+    size_t unitId = 1 + names * NameEntryBytes;
+    if (unitId + 6 > dataLength)
+        return std::nullopt;
+    HardwareAddress hw;
+    std::memcpy(hw.data(), data + unitId, 6);
+    if (AllZero(hw))
+        return std::nullopt;
+    return hw;
+}
+
+std::optional<HardwareAddress> NeighbourEntry(std::string_view arpTable, uint32_t address) {
+    std::istringstream lines {std::string(arpTable)};
+    std::string line;
+    std::getline(lines, line); // column titles
+    while (std::getline(lines, line)) {
+        char ip[64], type[16], flags[16], mac[64];
+        if (std::sscanf(line.c_str(), "%63s %15s %15s %63s", ip, type, flags, mac) != 4)
+            continue;
+        in_addr parsed {};
+        if (::inet_pton(AF_INET, ip, &parsed) != 1 || parsed.s_addr != address)
+            continue;
+        unsigned long f = std::strtoul(flags, nullptr, 16);
+        if (!(f & 0x2)) // 0x2: complete
+            continue;
+        unsigned b[6];
+        char tail;
+        if (std::sscanf(mac, "%x:%x:%x:%x:%x:%x%c", &b[0], &b[1], &b[2], &b[3], &b[4], &b[5], &tail) != 6)
+            continue;
+        HardwareAddress hw;
+        bool valid = true;
+        for (int i = 0; i < 6; ++i) {
+            valid = valid && b[i] <= 0xFF;
+            hw[size_t(i)] = uint8_t(b[i]);
+        }
+        if (valid && !AllZero(hw))
+            return hw;
+    }
+    return std::nullopt;
+}
+
+} // namespace vorlan

@@ -1,0 +1,257 @@
+// Result-message endpoint on Linux: Unix-domain SOCK_SEQPACKET sockets, so each
+// message is one packet and a connection's end is seen by both sides at once.
+#include "platform/result_endpoint.hpp"
+
+#include "scanner/result_protocol.hpp"
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+namespace vorlan {
+namespace {
+
+// A folder that only this user can enter: anything else (a link, another
+// owner, wider rights) could let another user plant or watch endpoints.
+bool PrivateFolder(const std::string& path) {
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+        return false;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0)
+        return false;
+    return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 07777) == 0700;
+}
+
+bool FillAddress(const std::string& path, sockaddr_un& address) {
+    std::memset(&address, 0, sizeof address);
+    address.sun_family = AF_UNIX;
+    if (path.empty() || path.size() >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, path.data(), path.size());
+    return true;
+}
+
+void PutLe32(unsigned char* p, uint32_t v) {
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+    p[2] = uint8_t(v >> 16);
+    p[3] = uint8_t(v >> 24);
+}
+
+uint32_t GetLe32(const unsigned char* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+// Whether a live receiver listens at the path: a socket left by a program that
+// died refuses the connection.
+bool LiveEndpoint(const sockaddr_un& address) {
+    int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return true; // cannot tell: leave it alone
+    int rc = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    int err = errno;
+    ::close(fd);
+    return rc == 0 || (err != ECONNREFUSED && err != ENOENT);
+}
+
+} // namespace
+
+std::string EndpointFolder() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    std::string folder;
+    if (runtime && runtime[0] == '/') {
+        folder = std::string(runtime) + "/vorlan";
+    } else {
+        folder = "/tmp/vorlan-" + std::to_string(::geteuid());
+    }
+    return PrivateFolder(folder) ? folder : std::string();
+}
+
+std::string EndpointPath(uint32_t handle) {
+    std::string folder = EndpointFolder();
+    if (folder.empty())
+        return {};
+    return folder + "/" + std::to_string(handle);
+}
+
+SendOutcome SendResultMessage(uint32_t handle, uint32_t kind, std::string_view payload) {
+    sockaddr_un address;
+    if (!FillAddress(EndpointPath(handle), address))
+        return SendOutcome::NoWindow;
+    int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return SendOutcome::NoWindow;
+    SendOutcome outcome = SendOutcome::NoWindow;
+    int rc;
+    do {
+        rc = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    } while (rc != 0 && errno == EINTR);
+    if (rc == 0) {
+        std::string frame(protocol::FrameHeaderBytes, '\0');
+        auto* head = reinterpret_cast<unsigned char*>(frame.data());
+        PutLe32(head, kind);
+        PutLe32(head + 4, uint32_t(payload.size()));
+        frame.append(payload);
+        ssize_t sent;
+        do {
+            sent = ::send(fd, frame.data(), frame.size(), MSG_NOSIGNAL);
+        } while (sent < 0 && errno == EINTR);
+        if (sent == ssize_t(frame.size())) {
+            // No timeout: the receiver answers once it has filed the message, and
+            // a receiver that goes away closes the connection, which ends the wait.
+            unsigned char answer[protocol::AnswerBytes];
+            ssize_t got;
+            do {
+                got = ::recv(fd, answer, sizeof answer, 0);
+            } while (got < 0 && errno == EINTR);
+            if (got > 0)
+                outcome = SendOutcome::Delivered;
+        }
+    }
+    ::close(fd);
+    return outcome;
+}
+
+std::optional<ResultReceiver> ResultReceiver::Open(uint32_t handle, int* error) {
+    return Open(handle, ::geteuid(), error);
+}
+
+std::optional<ResultReceiver> ResultReceiver::Open(uint32_t handle, uid_t allowedUid, int* error) {
+    auto fail = [error](int err) -> std::optional<ResultReceiver> {
+        if (error)
+            *error = err;
+        return std::nullopt;
+    };
+    std::string path = EndpointPath(handle);
+    sockaddr_un address;
+    if (!FillAddress(path, address))
+        return fail(path.empty() ? EACCES : ENAMETOOLONG);
+
+    int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return fail(errno);
+    int rc = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    if (rc != 0 && errno == EADDRINUSE) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && !LiveEndpoint(address)) {
+            ::unlink(path.c_str());
+            rc = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+        } else {
+            errno = EADDRINUSE;
+        }
+    }
+    if (rc != 0 || ::listen(fd, SOMAXCONN) != 0) {
+        int err = errno;
+        ::close(fd);
+        return fail(err);
+    }
+    ResultReceiver receiver;
+    receiver.handle_ = handle;
+    receiver.allowedUid_ = allowedUid;
+    receiver.listenFd_ = fd;
+    receiver.path_ = std::move(path);
+    return receiver;
+}
+
+ResultReceiver::ResultReceiver(ResultReceiver&& other) noexcept
+    : handle_(other.handle_), allowedUid_(other.allowedUid_),
+      listenFd_(std::exchange(other.listenFd_, -1)), path_(std::move(other.path_)),
+      connections_(std::move(other.connections_)) {
+    other.path_.clear();
+    other.connections_.clear();
+}
+
+ResultReceiver& ResultReceiver::operator=(ResultReceiver&& other) noexcept {
+    if (this != &other) {
+        CloseAll();
+        handle_ = other.handle_;
+        allowedUid_ = other.allowedUid_;
+        listenFd_ = std::exchange(other.listenFd_, -1);
+        path_ = std::exchange(other.path_, std::string());
+        connections_ = std::exchange(other.connections_, {});
+    }
+    return *this;
+}
+
+ResultReceiver::~ResultReceiver() { CloseAll(); }
+
+void ResultReceiver::CloseAll() {
+    for (int fd : connections_)
+        ::close(fd);
+    connections_.clear();
+    if (listenFd_ >= 0) {
+        ::close(listenFd_);
+        listenFd_ = -1;
+        if (!path_.empty())
+            ::unlink(path_.c_str());
+    }
+    path_.clear();
+}
+
+std::vector<int> ResultReceiver::AcceptWaiting() {
+    std::vector<int> accepted;
+    if (listenFd_ < 0)
+        return accepted;
+    for (;;) {
+        int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            break; // EAGAIN: none left; EMFILE and the like: try at the next wake-up
+        }
+        ucred cred {};
+        socklen_t len = sizeof cred;
+        if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.uid != allowedUid_) {
+            ::close(fd);
+            continue;
+        }
+        connections_.push_back(fd);
+        accepted.push_back(fd);
+    }
+    return accepted;
+}
+
+ResultReceiver::ReadOutcome ResultReceiver::Read(int fd, CopyDataMessage* out) {
+    unsigned char buffer[protocol::FrameHeaderBytes + protocol::MaxPayloadBytes];
+    ssize_t got;
+    do {
+        // A longer packet is cut here; the rest of it is discarded by the socket.
+        got = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+        return ReadOutcome::NotYet;
+    if (got < ssize_t(protocol::FrameHeaderBytes)) {
+        Drop(fd);
+        return ReadOutcome::Closed;
+    }
+    out->kind = GetLe32(buffer);
+    out->byteCount = GetLe32(buffer + 4);
+    size_t present = size_t(got) - protocol::FrameHeaderBytes;
+    size_t take = std::min<size_t>(out->byteCount, present);
+    out->payload.assign(reinterpret_cast<const char*>(buffer + protocol::FrameHeaderBytes), take);
+    return ReadOutcome::Message;
+}
+
+void ResultReceiver::Answer(int fd) {
+    unsigned char answer[protocol::AnswerBytes];
+    PutLe32(answer, 0);
+    (void)::send(fd, answer, sizeof answer, MSG_NOSIGNAL | MSG_DONTWAIT);
+    Drop(fd);
+}
+
+void ResultReceiver::Drop(int fd) {
+    auto it = std::find(connections_.begin(), connections_.end(), fd);
+    if (it == connections_.end())
+        return;
+    connections_.erase(it);
+    ::close(fd);
+}
+
+} // namespace vorlan

@@ -1,0 +1,101 @@
+#include "scanner/message_hook.hpp"
+
+#include "periphery/program_state.hpp"
+#include "scanner/scan_results.hpp"
+
+#include <QSocketNotifier>
+#include <QThread>
+
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace vorlan {
+
+uint32_t NewWindowHandle() {
+    // Linux process ids stay below 2^22, so the ids and counts never collide.
+    static uint32_t count = 0;
+    count = (count + 1) & 0x3FF;
+    if (count == 0)
+        count = 1;
+    return uint32_t(::getpid()) << 10 | count;
+}
+
+MessageHook::MessageHook(Handler handler, QObject* parent) : QObject(parent), handler_(std::move(handler)) {
+    if (!handler_) {
+        handler_ = [](const CopyDataMessage& m) {
+            ReceiveCopyData(m.kind, m.payload, m.byteCount, Program(), ScanIntake());
+        };
+    }
+    for (int attempt = 0; attempt < 1023 && !receiver_; ++attempt) {
+        int error = 0;
+        receiver_ = ResultReceiver::Open(NewWindowHandle(), &error);
+        if (!receiver_ && error != EADDRINUSE)
+            break;
+    }
+    if (!receiver_)
+        return;
+    listenNotifier_ = new QSocketNotifier(receiver_->listenFd(), QSocketNotifier::Read, this);
+    connect(listenNotifier_, &QSocketNotifier::activated, this, [this] { AcceptConnections(); });
+}
+
+MessageHook::~MessageHook() {
+    // The notifiers are children of this object; stop them before the sockets go.
+    if (listenNotifier_)
+        listenNotifier_->setEnabled(false);
+    for (auto& [fd, notifier] : connectionNotifiers_)
+        notifier->setEnabled(false);
+}
+
+void MessageHook::AcceptConnections() {
+    if (!receiver_)
+        return;
+    for (int fd : receiver_->AcceptWaiting()) {
+        auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+        connectionNotifiers_[fd] = notifier;
+        connect(notifier, &QSocketNotifier::activated, this, [this, fd] { ReadConnection(fd); });
+        // The message is usually there already; read it without another wake-up.
+        ReadConnection(fd);
+    }
+}
+
+void MessageHook::ReadConnection(int fd) {
+    if (!receiver_ || !connectionNotifiers_.count(fd))
+        return;
+    CopyDataMessage message;
+    switch (receiver_->Read(fd, &message)) {
+    case ResultReceiver::ReadOutcome::NotYet:
+        return;
+    case ResultReceiver::ReadOutcome::Closed:
+        Forget(fd);
+        return;
+    case ResultReceiver::ReadOutcome::Message:
+        // Stop watching first: the socket closes in Answer.
+        Forget(fd);
+        handler_(message);
+        receiver_->Answer(fd);
+        return;
+    }
+}
+
+void MessageHook::Forget(int fd) {
+    auto it = connectionNotifiers_.find(fd);
+    if (it == connectionNotifiers_.end())
+        return;
+    it->second->setEnabled(false);
+    it->second->deleteLater();
+    connectionNotifiers_.erase(it);
+}
+
+std::unique_ptr<MessageHook> InstallHook(QObject* window) {
+    // The returned pointer owns the hook, not the window, so RemoveHook closes the
+    // endpoint while the window still exists. Its notifiers belong to this thread,
+    // which must be the window's.
+    Q_ASSERT(!window || window->thread() == QThread::currentThread());
+    (void)window;
+    return std::make_unique<MessageHook>();
+}
+
+void RemoveHook(std::unique_ptr<MessageHook>& hook) { hook.reset(); }
+
+} // namespace vorlan

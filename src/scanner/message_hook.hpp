@@ -1,0 +1,58 @@
+// The message filter of a window: its result-message endpoint, watched by socket
+// notifiers in the window thread's event loop, so messages are filed on that
+// thread whenever it lets events through (its event loop or a yield).
+#pragma once
+
+#include "platform/result_endpoint.hpp"
+
+#include <QObject>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+class QSocketNotifier;
+
+namespace vorlan {
+
+// A handle of this process that no other running window of the user has: the
+// process id in the high bits, a per-process count in the low ten.
+uint32_t NewWindowHandle();
+
+class MessageHook : public QObject {
+    Q_OBJECT
+public:
+    using Handler = std::function<void(const CopyDataMessage&)>;
+
+    // Opens the endpoint of a new handle, watched on the calling thread. The
+    // handler files each message; the default one is ReceiveCopyData on the
+    // program's state and ScanIntake().
+    explicit MessageHook(Handler handler = {}, QObject* parent = nullptr);
+    // Closes the endpoint; senders still waiting on it go on at once.
+    ~MessageHook() override;
+
+    // Whether the endpoint is open; false where the runtime folder is unusable,
+    // and then the window simply receives nothing.
+    bool isOpen() const { return receiver_.has_value(); }
+    // The handle that goes into field 1 of the worker command line.
+    uint32_t handle() const { return receiver_ ? receiver_->handle() : 0; }
+
+private:
+    void AcceptConnections();
+    void ReadConnection(int fd);
+    void Forget(int fd);
+
+    Handler handler_;
+    std::optional<ResultReceiver> receiver_;
+    QSocketNotifier* listenNotifier_ = nullptr;
+    std::map<int, QSocketNotifier*> connectionNotifiers_;
+};
+
+// Puts the filter on a window: InstallHook when the window loads (on the window's
+// thread), RemoveHook when it unloads (also safe on an empty pointer).
+std::unique_ptr<MessageHook> InstallHook(QObject* window);
+void RemoveHook(std::unique_ptr<MessageHook>& hook);
+
+} // namespace vorlan

@@ -1,0 +1,59 @@
+// The protocol between the scan worker and the windows that receive its reports:
+// the worker's command-line fields and the result message. Both programs include
+// this header, so no field position, kind value, limit or word is typed twice.
+// docs/worker-protocol.md describes the same protocol for readers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace vorlan::protocol {
+
+// ---- Worker command line: one text, split at every FieldSeparator, fields kept
+// as they stand (no trimming, quoting or escaping). Positions are 0-based here;
+// the manual numbers them from 1.
+inline constexpr char FieldSeparator = ',';
+inline constexpr size_t FieldHandle = 0;      // receiving window's handle, decimal
+inline constexpr size_t FieldAddressA = 1;    // slot A address; NameOnlyMark selects name-only mode
+inline constexpr size_t FieldIndexA = 2;      // slot A index, sent back as it stands
+inline constexpr size_t FieldAddressB = 3;
+inline constexpr size_t FieldIndexB = 4;
+inline constexpr size_t FieldAddressC = 5;
+inline constexpr size_t FieldIndexC = 6;
+inline constexpr size_t FieldPauseRounds = 7; // leading-number rule
+inline constexpr size_t ScanFieldCount = 8;     // fewer: the worker ends silently
+inline constexpr size_t NameOnlyFieldCount = 3; // name-only mode needs fields 1 to 3
+inline constexpr size_t SlotCount = 3;
+
+// Field 2 of a name-only command line; field 3 is then the address to name.
+inline constexpr std::string_view NameOnlyMark = "0";
+// PauseRounds given to a follow-on worker; reads as 0, i.e. one yield per pause.
+inline constexpr std::string_view FollowOnPauseRounds = "A(7)";
+
+// ---- Result message: sent with kind ResultKind; the payload is the report text
+// followed by one NUL byte, at most MaxPayloadBytes in all.
+inline constexpr uint32_t ResultKind = 3;
+inline constexpr size_t MaxPayloadBytes = 255;                 // receive buffer
+inline constexpr size_t MaxReportBytes = MaxPayloadBytes - 1;  // text without its NUL
+
+inline constexpr size_t ResultIndex = 0;
+inline constexpr size_t ResultPing = 1;      // round-trip ms, or DeadWord
+inline constexpr size_t ResultTtl = 2;
+inline constexpr size_t ResultHostName = 3;
+inline constexpr size_t ResultMacAddress = 4;
+inline constexpr size_t AnswerFieldCount = 5; // an answering address
+inline constexpr size_t DeadFieldCount = 2;   // an address that did not answer
+// From this many fields on, the intake files TTL, name and hardware address.
+inline constexpr size_t MinAnswerFieldCount = 4;
+
+inline constexpr std::string_view DeadWord = "Dead";
+inline constexpr char MacSeparator = '-';
+
+// ---- Endpoint frame (one SOCK_SEQPACKET packet per message, little-endian):
+//   uint32 kind (dwData), uint32 byte count (cbData), then the payload bytes;
+// answered by one packet holding a little-endian int32 result (0).
+inline constexpr size_t FrameHeaderBytes = 8;
+inline constexpr size_t AnswerBytes = 4;
+
+} // namespace vorlan::protocol

@@ -1,0 +1,127 @@
+#include "scanner/scan_results.hpp"
+
+#include "probe/address.hpp"
+#include "scanner/result_protocol.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <optional>
+
+namespace vorlan {
+namespace {
+
+namespace p = protocol;
+
+std::vector<std::string> SplitMessage(std::string_view text) {
+    std::vector<std::string> fields;
+    size_t start = 0;
+    for (;;) {
+        size_t comma = text.find(p::FieldSeparator, start);
+        if (comma == std::string_view::npos) {
+            fields.emplace_back(TrimBlanks(text.substr(start)));
+            return fields;
+        }
+        fields.emplace_back(TrimBlanks(text.substr(start, comma - start)));
+        start = comma + 1;
+    }
+}
+
+// A trimmed field read as a decimal number (sign, digits, an optional fraction)
+// and rounded to a whole number, half to even; nullopt for anything else.
+std::optional<double> WholeNumber(std::string_view field) {
+    size_t i = 0;
+    if (i < field.size() && (field[i] == '+' || field[i] == '-'))
+        ++i;
+    size_t digits = 0;
+    bool point = false;
+    for (; i < field.size(); ++i) {
+        char c = field[i];
+        if (c >= '0' && c <= '9')
+            ++digits;
+        else if (c == '.' && !point)
+            point = true;
+        else
+            return std::nullopt;
+    }
+    if (digits == 0)
+        return std::nullopt;
+    double value = std::strtod(std::string(field).c_str(), nullptr);
+    return std::nearbyint(value);
+}
+
+} // namespace
+
+ScanIntakeState& ScanIntake() {
+    static ScanIntakeState state;
+    return state;
+}
+
+std::string ReceivedText(std::string_view payload, uint32_t byteCount) {
+    char buffer[p::MaxPayloadBytes] = {};
+    size_t take = std::min({payload.size(), size_t(byteCount), sizeof buffer});
+    std::memcpy(buffer, payload.data(), take);
+    const char* end = static_cast<const char*>(std::memchr(buffer, '\0', sizeof buffer));
+    return std::string(buffer, end ? size_t(end - buffer) : sizeof buffer);
+}
+
+void ReceiveCopyData(uint32_t kind, std::string_view payload, uint32_t byteCount, ProgramState& program,
+                     ScanIntakeState& scan) {
+    if (kind != p::ResultKind)
+        return;
+    std::string text = ReceivedText(payload, byteCount);
+    if (program.messageMode == "Ping") {
+        program.monitorHostText = TrimBlanks(text);
+        return;
+    }
+    if (program.messageMode != "Scan")
+        return;
+
+    const std::vector<std::string> fields = SplitMessage(text);
+    ++scan.ReceivedCount;
+
+    ScanRecord* target = nullptr;
+    if (auto index = WholeNumber(fields[p::ResultIndex]);
+        index && *index >= 0 && *index < double(scan.results.size()))
+        target = &scan.results[size_t(*index)];
+
+    if (target && fields.size() > p::ResultPing)
+        target->Ping = fields[p::ResultPing];
+    if (fields.size() >= p::MinAnswerFieldCount) {
+        if (target) {
+            target->TTL = fields[p::ResultTtl];
+            target->HostName = fields[p::ResultHostName];
+            if (fields.size() > p::ResultMacAddress)
+                target->MACAddress = fields[p::ResultMacAddress];
+            if (auto ttl = WholeNumber(fields[p::ResultTtl]); ttl && *ttl >= -32768 && *ttl <= 32767)
+                target->SysType = SystemTypeFromTtl(int16_t(*ttl));
+        }
+        ++scan.ActiveCount;
+    } else if (fields.size() == p::DeadFieldCount) {
+        ++scan.DeadCount;
+    }
+    --scan.OutstandingCount;
+    if (scan.showOutstanding)
+        scan.showOutstanding(scan.OutstandingCount);
+}
+
+std::string SystemTypeFromTtl(int16_t ttl) {
+    switch (ttl) {
+    case 31:
+    case 32:
+        return "Win9x/Me";
+    case 63:
+    case 64:
+        return "LINUX";
+    case 127:
+    case 128:
+        return "Win2K/XP";
+    case 254:
+    case 255:
+        return "Unix";
+    default:
+        return "---";
+    }
+}
+
+} // namespace vorlan

@@ -1,0 +1,59 @@
+// The results of a range scan as the result-message intake files them, and the
+// intake itself: plain code over plain records, the same for both windows.
+#pragma once
+
+#include "periphery/program_state.hpp"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vorlan {
+
+// One scanned address. Ping: round-trip digits, "Dead", or empty while unreported.
+struct ScanRecord {
+    std::string IP;
+    std::string Ping;
+    std::string HostName;
+    std::string MACAddress;
+    std::string SysType;
+    std::string TTL;
+    bool operator==(const ScanRecord&) const = default;
+};
+
+using ScanResults = std::vector<ScanRecord>;
+
+// What the intake writes for the current scan; the scan start sets it up afresh
+// (results with their IP texts, OutstandingCount = the number of addresses).
+struct ScanIntakeState {
+    ScanResults results;
+    int32_t ReceivedCount = 0;
+    int32_t ActiveCount = 0;
+    int32_t DeadCount = 0;
+    int32_t OutstandingCount = 0;
+    // Shows the new OutstandingCount on the scanner window's status label; the
+    // scanner window sets it. Empty: nothing is shown.
+    std::function<void(int32_t)> showOutstanding;
+};
+
+// The program's one scan state, which both windows' intakes file into.
+ScanIntakeState& ScanIntake();
+
+// The text of a message as the receiver reads it: the payload (at most the first
+// cbData bytes that arrived) in a zero-filled 255-byte buffer, cut at the first NUL.
+std::string ReceivedText(std::string_view payload, uint32_t byteCount);
+
+// Files one message of the given kind: nothing unless the kind is 3; in "Ping"
+// mode the trimmed text becomes MonitorHostText; in "Scan" mode the fields go into
+// the entry that field 0 names and the counters move (each assignment stands
+// alone, so a malformed field skips only its own).
+void ReceiveCopyData(uint32_t kind, std::string_view payload, uint32_t byteCount, ProgramState& program,
+                     ScanIntakeState& scan);
+
+// "Win9x/Me" (31, 32), "LINUX" (63, 64), "Win2K/XP" (127, 128), "Unix" (254, 255),
+// "---" for every other value.
+std::string SystemTypeFromTtl(int16_t ttl);
+
+} // namespace vorlan

@@ -1,0 +1,159 @@
+#include "worker/command_line.hpp"
+
+#include "scanner/result_protocol.hpp"
+
+#include <charconv>
+#include <cmath>
+
+namespace vorlan::worker {
+
+namespace p = protocol;
+
+std::vector<std::string> SplitFields(std::string_view text) {
+    std::vector<std::string> fields;
+    size_t start = 0;
+    for (;;) {
+        size_t comma = text.find(p::FieldSeparator, start);
+        if (comma == std::string_view::npos) {
+            fields.emplace_back(text.substr(start));
+            return fields;
+        }
+        fields.emplace_back(text.substr(start, comma - start));
+        start = comma + 1;
+    }
+}
+
+double LeadingNumber(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size() && text[i] == ' ')
+        ++i;
+    auto digit = [&](size_t at) { return at < text.size() && text[at] >= '0' && text[at] <= '9'; };
+    size_t start = i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+        start = i; // from_chars takes no '+', and the sign is applied below
+    }
+    size_t digits = 0;
+    while (digit(i)) {
+        ++i;
+        ++digits;
+    }
+    if (i < text.size() && text[i] == '.') {
+        size_t j = i + 1;
+        size_t fraction = 0;
+        while (digit(j)) {
+            ++j;
+            ++fraction;
+        }
+        if (digits + fraction > 0) {
+            i = j;
+            digits += fraction;
+        }
+    }
+    if (digits == 0)
+        return 0;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        size_t j = i + 1;
+        if (j < text.size() && (text[j] == '+' || text[j] == '-'))
+            ++j;
+        if (digit(j)) {
+            while (digit(j))
+                ++j;
+            i = j;
+        }
+    }
+    double value = 0;
+    auto [end, ec] = std::from_chars(text.data() + start, text.data() + i, value);
+    if (ec == std::errc::result_out_of_range)
+        value = HUGE_VAL;
+    else if (ec != std::errc())
+        return 0;
+    (void)end;
+    return negative ? -value : value;
+}
+
+uint64_t PauseRoundCount(std::string_view field) {
+    constexpr double MaxRounds = 1e9;
+    double value = LeadingNumber(field);
+    if (!(value >= 0))
+        return 0;
+    if (value >= MaxRounds)
+        return uint64_t(MaxRounds);
+    return uint64_t(std::floor(value)) + 1;
+}
+
+std::optional<uint32_t> ParseHandle(std::string_view field) {
+    size_t begin = field.find_first_not_of(' ');
+    if (begin == std::string_view::npos)
+        return std::nullopt;
+    size_t end = field.find_last_not_of(' ') + 1;
+    std::string_view digits = field.substr(begin, end - begin);
+    uint32_t value = 0;
+    auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (ec != std::errc() || ptr != digits.data() + digits.size() || digits.front() == '-' ||
+        digits.front() == '+')
+        return std::nullopt;
+    return value;
+}
+
+bool NameOnlyMode(const std::vector<std::string>& fields) {
+    return fields.size() > p::FieldAddressA && fields[p::FieldAddressA] == p::NameOnlyMark;
+}
+
+bool SlotPresent(const std::vector<std::string>& fields, int slot) {
+    size_t field = p::FieldAddressA + 2 * size_t(slot);
+    return field < fields.size() && !fields[field].empty();
+}
+
+std::string FollowOnArguments(const std::vector<std::string>& fields, int slot) {
+    const char sep = p::FieldSeparator;
+    std::string line = fields[p::FieldHandle];
+    // The slots after this one become the follow-on's slots A (and B).
+    for (int next = slot + 1; next < int(p::SlotCount); ++next) {
+        size_t address = p::FieldAddressA + 2 * size_t(next);
+        line += sep;
+        line += fields[address];
+        line += sep;
+        line += fields[address + 1];
+    }
+    // Empty fields for the slots that moved away, then the pause text.
+    for (int empty = 0; empty <= slot; ++empty) {
+        line += sep;
+        line += sep;
+    }
+    line += sep;
+    line += p::FollowOnPauseRounds;
+    return line;
+}
+
+std::string DeadReport(std::string_view index) {
+    std::string text(index);
+    text += p::FieldSeparator;
+    text += p::DeadWord;
+    return text;
+}
+
+std::string AnswerReport(std::string_view index, std::string_view roundTrip, int ttl,
+                         std::string_view hostName, std::string_view hardwareAddress) {
+    const char sep = p::FieldSeparator;
+    std::string text(index);
+    text += sep;
+    text += roundTrip;
+    text += sep;
+    text += std::to_string(ttl);
+    text += sep;
+    text += hostName;
+    text += sep;
+    text += hardwareAddress;
+    return text;
+}
+
+std::string CutReport(std::string text) {
+    if (text.size() > p::MaxReportBytes)
+        text.resize(p::MaxReportBytes);
+    return text;
+}
+
+} // namespace vorlan::worker
