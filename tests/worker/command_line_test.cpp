@@ -1,0 +1,60 @@
+// The worker's reading of its command line and the texts of its reports.
+#include "worker/command_line.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace vorlan::worker;
+
+TEST(WorkerCommandLine, SplitKeepsFieldsAsTheyStand) {
+    EXPECT_EQ(SplitFields(""), std::vector<std::string>{""});
+    EXPECT_EQ(SplitFields("12, 1.2.3.4 , 7,,,,,350"),
+              (std::vector<std::string>{"12", " 1.2.3.4 ", " 7", "", "", "", "", "350"}));
+}
+
+TEST(WorkerCommandLine, PauseRoundsByTheLeadingNumberRule) {
+    const std::vector<std::pair<std::string, uint64_t>> rows = {
+        {"A(7)", 1}, {"0", 1}, {"2.5", 3}, {"-1", 0}, {"-0.5", 0}, {"350", 351}, {"  12abc", 13},
+        {"", 1},     {"+4", 5}, {"1e2", 101}, {"1e", 2}, {".5", 1}, {"3.", 4}, {"x5", 1},
+        {"1e400", 1000000000}, {"-1e400", 0}, {"nan", 1}, {"inf", 1}, {"0x10", 1},
+    };
+    for (const auto& [field, rounds] : rows)
+        EXPECT_EQ(PauseRoundCount(field), rounds) << '"' << field << '"';
+}
+
+TEST(WorkerCommandLine, Handle) {
+    EXPECT_EQ(ParseHandle("4242"), 4242u);
+    EXPECT_EQ(ParseHandle(" 17 "), 17u);
+    EXPECT_EQ(ParseHandle("4294967295"), 4294967295u);
+    for (const char* bad : {"", " ", "x", "12x", "-1", "+1", "4294967296", "1 2", "0x10"})
+        EXPECT_FALSE(ParseHandle(bad).has_value()) << bad;
+}
+
+TEST(WorkerCommandLine, ModesAndSlots) {
+    EXPECT_TRUE(NameOnlyMode(SplitFields("1,0,1.2.3.4")));
+    EXPECT_FALSE(NameOnlyMode(SplitFields("1,0.0.0.0,1")));
+    EXPECT_FALSE(NameOnlyMode(SplitFields("1")));
+    auto f = SplitFields("1,a,10,,11,c,12,350");
+    EXPECT_TRUE(SlotPresent(f, 0));
+    EXPECT_FALSE(SlotPresent(f, 1)); // an empty address: the slot is absent
+    EXPECT_TRUE(SlotPresent(f, 2));
+}
+
+TEST(WorkerCommandLine, FollowOnArgumentsMoveTheSlotsUp) {
+    auto f = SplitFields("99,a,10,b,11,c,12,350");
+    EXPECT_EQ(FollowOnArguments(f, 0), "99,b,11,c,12,,,A(7)");
+    EXPECT_EQ(FollowOnArguments(f, 1), "99,c,12,,,,,A(7)");
+    EXPECT_EQ(SplitFields(FollowOnArguments(f, 0)).size(), 8u);
+    EXPECT_EQ(SplitFields(FollowOnArguments(f, 1)).size(), 8u);
+    // Fields are passed on as they stand.
+    EXPECT_EQ(FollowOnArguments(SplitFields(" 99,a,10, b , 11,,,350"), 0), " 99, b , 11,,,,,A(7)");
+}
+
+TEST(WorkerCommandLine, ReportTexts) {
+    EXPECT_EQ(DeadReport("7"), "7,Dead");
+    EXPECT_EQ(DeadReport(" 7"), " 7,Dead");
+    EXPECT_EQ(AnswerReport("7", "12", 128, "PC1", "00-0C-29-3A-4B-5C"), "7,12,128,PC1,00-0C-29-3A-4B-5C");
+    EXPECT_EQ(AnswerReport("7", "12", 128, "", ""), "7,12,128,,");
+    EXPECT_EQ(AnswerReport("7", "12", 128, "PC1", ""), "7,12,128,PC1,");
+    EXPECT_EQ(CutReport(std::string(254, 'x')).size(), 254u);
+    EXPECT_EQ(CutReport(std::string(300, 'x')), std::string(254, 'x'));
+}

@@ -1,0 +1,352 @@
+// Black-box tests of the real worker program in the test network: each case
+// starts a fresh worker against a receiver endpoint that records every message
+// (kind, byte count, text, sending process) and reaps the whole process tree as
+// its subreaper.
+#include "platform/result_endpoint.hpp"
+#include "scanner/scan_results.hpp"
+#include "testnet.hpp"
+
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <regex>
+#include <set>
+#include <thread>
+
+extern char** environ;
+
+using namespace vorlan;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct Recorded {
+    uint32_t kind;
+    uint32_t byteCount;
+    std::string text;
+    pid_t sender;
+};
+
+// A window endpoint served by a thread of its own.
+class RecordingReceiver {
+public:
+    explicit RecordingReceiver(uint32_t handle) : receiver_(*ResultReceiver::Open(handle)) {
+        thread_ = std::thread([this] { Serve(); });
+    }
+    ~RecordingReceiver() {
+        stop_ = true;
+        thread_.join();
+    }
+    std::vector<Recorded> messages() {
+        std::lock_guard lock(mutex_);
+        return messages_;
+    }
+
+private:
+    void Serve() {
+        while (!stop_) {
+            std::vector<pollfd> fds{{receiver_.listenFd(), POLLIN, 0}};
+            for (int fd : receiver_.connections())
+                fds.push_back({fd, POLLIN, 0});
+            if (::poll(fds.data(), fds.size(), 20) <= 0)
+                continue;
+            receiver_.AcceptWaiting();
+            for (int fd : std::vector<int>(receiver_.connections())) {
+                CopyDataMessage m;
+                if (receiver_.Read(fd, &m) != ResultReceiver::ReadOutcome::Message)
+                    continue;
+                ucred cred{};
+                socklen_t len = sizeof cred;
+                ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len);
+                {
+                    std::lock_guard lock(mutex_);
+                    messages_.push_back({m.kind, m.byteCount, ReceivedText(m.payload, m.byteCount), cred.pid});
+                }
+                receiver_.Answer(fd);
+            }
+        }
+    }
+
+    ResultReceiver receiver_;
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+    std::mutex mutex_;
+    std::vector<Recorded> messages_;
+};
+
+constexpr uint32_t Handle = 4242;
+
+// Runs the worker with one argument text and waits until it and every process it
+// started have ended; false when the tree is still alive after the deadline.
+bool RunWorkerTree(const std::string& argument) {
+    std::string arg0 = "Quellix306";
+    std::string arg1 = argument;
+    char* argv[] = {arg0.data(), arg1.data(), nullptr};
+    pid_t pid;
+    if (::posix_spawn(&pid, VORLAN_WORKER_PATH, nullptr, nullptr, argv, environ) != 0)
+        return false;
+    // Orphaned follow-on workers come to this process (the subreaper); when none
+    // is left, waitpid reports ECHILD.
+    auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        pid_t got = ::waitpid(-1, nullptr, WNOHANG);
+        if (got < 0 && errno == ECHILD)
+            return true;
+        if (got == 0)
+            std::this_thread::sleep_for(2ms);
+    }
+    return false;
+}
+
+std::string H(const std::string& rest) { return std::to_string(Handle) + "," + rest; }
+
+// Echo requests that reached an address, by an nftables counter placed before the
+// test network's own rules.
+class EchoCounter {
+public:
+    explicit EchoCounter(std::string address) : address_(std::move(address)) {
+        std::string cmd = "nft insert rule ip vorlan_testnet input ip daddr " + address_ +
+                          " icmp type echo-request counter";
+        EXPECT_EQ(std::system(cmd.c_str()), 0);
+    }
+    int packets() const {
+        FILE* p = ::popen("nft list chain ip vorlan_testnet input", "r");
+        std::string out;
+        char buf[512];
+        while (p && std::fgets(buf, sizeof buf, p))
+            out += buf;
+        if (p)
+            ::pclose(p);
+        std::smatch m;
+        std::regex rule("daddr " + std::regex_replace(address_, std::regex("\\."), "\\.") +
+                        " icmp type echo-request counter packets ([0-9]+)");
+        return std::regex_search(out, m, rule) ? std::stoi(m[1]) : -1;
+    }
+
+private:
+    std::string address_;
+};
+
+std::string PeerHardwareAddress() {
+    const char* peer = std::getenv("VORLAN_PEER_PID");
+    if (!peer)
+        return {};
+    std::string cmd = std::string("nsenter --net=/proc/") + peer + "/ns/net ip -o link show vorlan1";
+    FILE* p = ::popen(cmd.c_str(), "r");
+    std::string out;
+    char buf[512];
+    while (p && std::fgets(buf, sizeof buf, p))
+        out += buf;
+    if (p)
+        ::pclose(p);
+    std::smatch m;
+    if (!std::regex_search(out, m, std::regex("link/ether ([0-9a-f:]{17})")))
+        return {};
+    std::string mac = m[1];
+    for (char& c : mac)
+        c = c == ':' ? '-' : char(std::toupper(static_cast<unsigned char>(c)));
+    return mac;
+}
+
+void ExpectAnswer(const Recorded& r, const std::string& index, const std::string& rest) {
+    EXPECT_EQ(r.kind, 3u);
+    EXPECT_EQ(r.byteCount, r.text.size() + 1) << r.text;
+    std::regex form(std::regex_replace(index, std::regex("[.^$|()\\[\\]{}*+?\\\\]"), "\\$&") + ",[0-9]+," +
+                    rest);
+    EXPECT_TRUE(std::regex_match(r.text, form)) << r.text << " / " << rest;
+}
+
+std::set<pid_t> Senders(const std::vector<Recorded>& m) {
+    std::set<pid_t> s;
+    for (auto& r : m)
+        s.insert(r.sender);
+    return s;
+}
+
+class WorkerProgram : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0); }
+};
+
+} // namespace
+
+// The peer has TTL 128, a name in the hosts file and, after the echo, an entry in
+// the neighbour table: all five fields, and the intake makes it "Win2K/XP".
+TEST_F(WorkerProgram, AnsweringPeerWithNameAndHardwareAddress) {
+    ASSERT_NE(std::getenv("VORLAN_PEER_PID"), nullptr) << "needs run-in-testnet --peer";
+    std::string mac = PeerHardwareAddress();
+    ASSERT_EQ(mac.size(), 17u);
+    std::vector<Recorded> got;
+    {
+        RecordingReceiver receiver(Handle);
+        ASSERT_TRUE(RunWorkerTree(H("198.18.0.2,7,,,,,350")));
+        got = receiver.messages();
+    }
+    ASSERT_EQ(got.size(), 1u);
+    ExpectAnswer(got[0], "7", "128,peer\\.vorlan\\.test," + mac);
+
+    ProgramState program;
+    program.messageMode = "Scan";
+    ScanIntakeState scan;
+    scan.results.resize(8);
+    scan.OutstandingCount = 8;
+    std::string payload = got[0].text + '\0';
+    ReceiveCopyData(got[0].kind, payload, got[0].byteCount, program, scan);
+    EXPECT_EQ(scan.results[7].SysType, "Win2K/XP");
+    EXPECT_EQ(scan.results[7].HostName, "peer.vorlan.test");
+    EXPECT_EQ(scan.results[7].MACAddress, mac);
+    EXPECT_EQ(scan.ActiveCount, 1);
+}
+
+TEST_F(WorkerProgram, SilentAddressIsTriedTwiceThenDead) {
+    EchoCounter echoes("127.0.0.201");
+    RecordingReceiver receiver(Handle);
+    ASSERT_TRUE(RunWorkerTree(H("127.0.0.201,7,,,,,350")));
+    auto got = receiver.messages();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].kind, 3u);
+    EXPECT_EQ(got[0].text, "7,Dead");
+    EXPECT_EQ(got[0].byteCount, 7u);
+    EXPECT_EQ(echoes.packets(), 2);
+}
+
+// Which process reports which slot shows where follow-on workers were started.
+TEST_F(WorkerProgram, ThreeSlotsFirstAnswers) {
+    EchoCounter silentB("127.0.0.202");
+    RecordingReceiver receiver(Handle);
+    ASSERT_TRUE(RunWorkerTree(H("127.0.0.2,10,127.0.0.202,11,127.0.0.3,12,350")));
+    auto got = receiver.messages();
+    ASSERT_EQ(got.size(), 3u);
+    std::map<std::string, Recorded> byIndex;
+    for (auto& r : got)
+        byIndex[r.text.substr(0, 2)] = r;
+    // The first worker reports slot A only; its follow-on reports B (dead) and C.
+    ExpectAnswer(byIndex["10"], "10", "64,alpha\\.vorlan\\.test,");
+    EXPECT_EQ(byIndex["11"].text, "11,Dead");
+    ExpectAnswer(byIndex["12"], "12", "64,bravo\\.vorlan\\.test,");
+    EXPECT_NE(byIndex["10"].sender, byIndex["11"].sender);
+    EXPECT_EQ(byIndex["11"].sender, byIndex["12"].sender);
+    EXPECT_EQ(Senders(got).size(), 2u);
+    EXPECT_EQ(silentB.packets(), 2);
+}
+
+TEST_F(WorkerProgram, ThreeSlotsSecondAnswers) {
+    RecordingReceiver receiver(Handle);
+    ASSERT_TRUE(RunWorkerTree(H("127.0.0.203,10,127.0.0.2,11,127.0.0.9,12,350")));
+    auto got = receiver.messages();
+    ASSERT_EQ(got.size(), 3u);
+    std::map<std::string, Recorded> byIndex;
+    std::vector<std::string> order;
+    for (auto& r : got) {
+        byIndex[r.text.substr(0, 2)] = r;
+        order.push_back(r.text.substr(0, 2));
+    }
+    EXPECT_EQ(byIndex["10"].text, "10,Dead");
+    ExpectAnswer(byIndex["11"], "11", "64,alpha\\.vorlan\\.test,");
+    ExpectAnswer(byIndex["12"], "12", "64,,"); // no name: no hardware-address query
+    // Slots A and B come from the first worker, in that order; C from its follow-on.
+    EXPECT_EQ(byIndex["10"].sender, byIndex["11"].sender);
+    EXPECT_NE(byIndex["11"].sender, byIndex["12"].sender);
+    EXPECT_LT(std::find(order.begin(), order.end(), "10"), std::find(order.begin(), order.end(), "11"));
+}
+
+TEST_F(WorkerProgram, ThreeSlotsNoneAnswers) {
+    EchoCounter a("127.0.0.204"), b("127.0.0.205"), c("127.0.0.206");
+    RecordingReceiver receiver(Handle);
+    ASSERT_TRUE(RunWorkerTree(H("127.0.0.204,10,127.0.0.205,11,127.0.0.206,12,350")));
+    auto got = receiver.messages();
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0].text, "10,Dead");
+    EXPECT_EQ(got[1].text, "11,Dead");
+    EXPECT_EQ(got[2].text, "12,Dead");
+    EXPECT_EQ(Senders(got).size(), 1u);
+    EXPECT_EQ(a.packets(), 2);
+    EXPECT_EQ(b.packets(), 2);
+    EXPECT_EQ(c.packets(), 2);
+}
+
+// Single-message cases, each with its exact text or pattern.
+TEST_F(WorkerProgram, OneMessageCases) {
+    // A hosts-file name of 255 characters makes a report longer than 254 bytes.
+    std::string longName = std::string(63, 'a') + "." + std::string(63, 'b') + "." + std::string(63, 'c') +
+                           "." + std::string(63, 'd');
+    {
+        std::ofstream hosts("/etc/hosts", std::ios::app);
+        hosts << "127.0.0.77\t" << longName << "\n";
+    }
+    struct Case {
+        const char* name;
+        std::string argument;
+        std::string exact;   // text expected, or
+        std::string pattern; // ExpectAnswer's pattern after "index,rtt,"
+        std::string index;
+    };
+    const std::vector<Case> cases = {
+        {"broadcast converts to no address", H("255.255.255.255,7,,,,,0"), "7,Dead", "", ""},
+        {"index sent back unchanged", H("127.0.0.2, 7,,,,,0"), "", "64,alpha\\.vorlan\\.test,", " 7"},
+        {"no name, no hardware address", H("127.0.0.9,7,,,,,2.5"), "", "64,,", "7"},
+        {"blanks around the address are trimmed for the echo", H(" 127.0.0.2 ,3,,,,,-1"), "", "64,,", "3"},
+        {"name-only mode", H("0,127.0.0.2"), "alpha.vorlan.test", "", ""},
+        {"name-only mode without a name", H("0,127.0.0.9"), "", "", ""},
+        {"fields after the eighth are ignored", H("127.0.0.3,5,,,,,A(7),x,y"), "", "64,bravo\\.vorlan\\.test,",
+         "5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingReceiver receiver(Handle);
+        ASSERT_TRUE(RunWorkerTree(c.argument));
+        auto got = receiver.messages();
+        ASSERT_EQ(got.size(), 1u);
+        if (c.pattern.empty()) {
+            EXPECT_EQ(got[0].text, c.exact);
+            EXPECT_EQ(got[0].byteCount, c.exact.size() + 1);
+            EXPECT_EQ(got[0].kind, 3u);
+        } else {
+            ExpectAnswer(got[0], c.index, c.pattern);
+        }
+    }
+
+    RecordingReceiver receiver(Handle);
+    ASSERT_TRUE(RunWorkerTree(H("127.0.0.77,7,,,,,0")));
+    auto got = receiver.messages();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].text.size(), 254u);
+    EXPECT_EQ(got[0].byteCount, 255u);
+    EXPECT_TRUE(got[0].text.starts_with("7,"));
+    EXPECT_TRUE(got[0].text.ends_with(std::string(20, 'd'))) << "cut inside the name";
+}
+
+// Lines that end the worker without any report; the tree still ends.
+TEST_F(WorkerProgram, SilentEndings) {
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"three fields", H("127.0.0.2,7")},
+        {"seven fields", H("127.0.0.2,7,,,,")},
+        {"field 1 not a number", "x4242,127.0.0.2,7,,,,,0"},
+        {"name-only mode with two fields", H("0")},
+        {"empty line", ""},
+    };
+    for (const auto& [name, argument] : cases) {
+        SCOPED_TRACE(name);
+        RecordingReceiver receiver(Handle);
+        ASSERT_TRUE(RunWorkerTree(argument));
+        EXPECT_TRUE(receiver.messages().empty());
+    }
+}
+
+// With no endpoint for the handle the worker goes on at once and still reports
+// every slot of its group (to nobody); the tree ends without leftovers.
+TEST_F(WorkerProgram, NoReceiver) {
+    ASSERT_TRUE(RunWorkerTree(H("127.0.0.2,1,127.0.0.3,2,127.0.0.4,3,0")));
+}
