@@ -1,14 +1,158 @@
-// The monitor window: pings one target continuously.
+// The monitor window: pings one target continuously, one echo per tick of Timer1,
+// with a scrolling reply list, a statistics panel and the ping settings menus.
 #pragma once
 
+#include "monitor/ping_settings.hpp"
+#include "monitor/reply_pager.hpp"
+#include "monitor/run_text.hpp"
+#include "platform/echo.hpp"
+
 #include <QMainWindow>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QPlainTextEdit;
+class QScrollBar;
+class QTimer;
+class QFrame;
+class QLabel;
 
 namespace vorlan {
+
+class DialogMultiBuffer;
+class ReplySurface;
 
 class FormMain : public QMainWindow {
     Q_OBJECT
 public:
-    explicit FormMain(QWidget* parent = nullptr);
+    // Starts a detached process; false when it could not be started.
+    using Starter = std::function<bool(const QString& program, const QStringList& arguments)>;
+    struct Options {
+        QString commandLine; // the program's one argument text
+        Starter starter;     // empty: QProcess::startDetached
+    };
+
+    explicit FormMain(Options options = {}, QWidget* parent = nullptr);
+    ~FormMain() override;
+
+    // Commands of the window, also reached through its buttons, menus and keys.
+    void pingCommand();
+    void stopCommand();
+    void tick();
+    void copyPingResult();
+
+    bool runActive() const { return runActive_; }
+    const RunStats& runStats() const { return stats_; }
+    const ReplyPager& pager() const { return pager_; }
+    const std::string& sendBuffer() const { return sendBuffer_; }
+    const std::string& targetAddress() const { return targetAddress_; }
+    int16_t pingTimes() const { return pingTimes_; }
+    const MultiSizes& multiBufferSizes() const { return multiBufferSizes_; }
+    const QString& lastFocusName() const { return lastFocusName_; }
+
+Q_SIGNALS:
+    // After each echo: the payload it carried and the bytes that came back.
+    void echoSent(int payloadBytes, int echoedBytes, int status);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildControls();
+    void buildMenus();
+    void startUp(const QString& commandLine);
+    void activate();
+    void onFocusWindowChanged(QWindow* window);
+
+    void startSecondCopy();
+    void processEcho();
+    void drawEchoLine(const std::string& replyLine);
+    void multiSizeStep();
+    void rewriteText6();
+    void showIcmpHintOnce();
+    void showFailure(const std::exception& failure);
+
+    void chooseInterval(size_t item);
+    void chooseCount(size_t item);
+    void chooseSize(size_t item);
+    void chooseMultiSize();
+    void openMultiBufferDialog();
+    void commonSizeReset();
+    bool multiSizeChosen() const;
+    void quit();
+
+    // Steps that belong to the address book, the ping log, the message filter, the
+    // scanner, the console and the link label; they are filled in by those pieces.
+    void installHook();
+    void removeHook();
+    void createConsoleRunner();
+    void loadMonitorList();
+    void deployWorker();
+    void fillConsoleCommands();
+    void loadScannerWindow();
+    void switchToScanner();
+    void appendPingedTarget(const QString& typedText);
+    // Opens the log stream for a run when a log file is set; false when it is set
+    // but cannot be opened (it tells the user why), and the run does not start.
+    bool openLogForRun();
+    // Per echo line; writes only while a log file is set.
+    void writeLogRecord(const QString& line);
+    // At Stop; writes the block and closes the stream only while a log file is set.
+    void writeLogStopBlock(const QStringList& summaryLines);
+    void refreshLinkLabel();
+
+    Starter starter_;
+    EchoEngine engine_{500};
+    std::unique_ptr<EchoReply> reply_ = std::make_unique<EchoReply>();
+
+    // Run state.
+    bool runActive_ = false;
+    std::string targetAddress_;
+    int savedInterval_ = 0;
+    int intervalSetting_ = StartInterval; // the interval chosen in the menu
+    int32_t sequenceNumber_ = 0;
+    int16_t linkRefreshCount_ = 0;
+    RunStats stats_;
+    ReplyPager pager_;
+
+    // Settings.
+    int16_t pingTimes_ = 0;
+    std::string sendBuffer_;
+    MultiSizes multiBufferSizes_{};
+    std::array<std::string, 4> multiBuffers_;
+    MultiSizeCycle cycle_;
+
+    QString lastFocusName_;
+    bool activatedOnce_ = false;
+    QPointer<QWindow> lastFocusWindow_;
+
+    // Controls, named as the window names them.
+    QWidget* picture1_ = nullptr;
+    QLineEdit* textIP_ = nullptr;
+    QLineEdit* text3_ = nullptr;
+    QLineEdit* text4_ = nullptr;
+    QListWidget* list1_ = nullptr;
+    QFrame* text11_ = nullptr;
+    ReplySurface* text12_ = nullptr;
+    QScrollBar* vScroll1_ = nullptr;
+    QPlainTextEdit* text1_ = nullptr;
+    QPlainTextEdit* text5_ = nullptr;
+    QPlainTextEdit* text6_ = nullptr;
+    QLabel* text2_ = nullptr;
+    QTimer* timer1_ = nullptr;
+
+    std::array<QAction*, IntervalItems.size()> intervalActions_{};
+    std::array<QAction*, CountItems.size()> countActions_{};
+    std::array<QAction*, SizeItems.size()> sizeActions_{};
+    QAction* mnubm1_ = nullptr;
+    QPointer<DialogMultiBuffer> dialogMultiBuffer_;
 };
 
 } // namespace vorlan

@@ -9,7 +9,12 @@ int main(int argc, char** argv) {
         !qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);
-    vorlan::FormMain window;
+    // The program takes one argument text; words the shell split are joined again.
+    QStringList words = QCoreApplication::arguments();
+    words.removeFirst();
+    vorlan::FormMain::Options options;
+    options.commandLine = words.join(' ');
+    vorlan::FormMain window(options);
     window.show();
     return app.exec();
 }

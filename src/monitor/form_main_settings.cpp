@@ -1,0 +1,57 @@
+// The settings menus of the monitor window: interval, count, payload size and the
+// multi-size mode. The check marks are the state; every choice takes effect at once.
+#include "monitor/dialog_multi_buffer.hpp"
+#include "monitor/form_main.hpp"
+
+#include <QAction>
+#include <QTimer>
+
+namespace vorlan {
+
+void FormMain::chooseInterval(size_t item) {
+    for (QAction* a : intervalActions_) a->setChecked(false);
+    intervalActions_[item]->setChecked(true);
+    intervalSetting_ = IntervalItems[item].milliseconds;
+    timer1_->setInterval(intervalSetting_); // a running timer restarts with it
+}
+
+void FormMain::chooseCount(size_t item) {
+    pingTimes_ = 0;
+    for (QAction* a : countActions_) a->setChecked(false);
+    pingTimes_ = CountItems[item].count;
+    countActions_[item]->setChecked(true);
+}
+
+void FormMain::commonSizeReset() {
+    sendBuffer_.clear();
+    for (QAction* a : sizeActions_) a->setChecked(false);
+    mnubm1_->setChecked(false);
+}
+
+void FormMain::chooseSize(size_t item) {
+    commonSizeReset();
+    sendBuffer_ = PayloadForSize(SizeItems[item].bytes);
+    sizeActions_[item]->setChecked(true);
+}
+
+void FormMain::chooseMultiSize() {
+    commonSizeReset();
+    for (size_t k = 0; k < multiBuffers_.size(); ++k) multiBuffers_[k] = PayloadForSize(multiBufferSizes_[k]);
+    mnubm1_->setChecked(true);
+}
+
+bool FormMain::multiSizeChosen() const { return mnubm1_->isChecked(); }
+
+void FormMain::openMultiBufferDialog() {
+    if (!dialogMultiBuffer_) dialogMultiBuffer_ = new DialogMultiBuffer(this);
+    dialogMultiBuffer_->exec();
+    const bool accepted = dialogMultiBuffer_ && dialogMultiBuffer_->multiBufferAccepted();
+    if (accepted) multiBufferSizes_ = dialogMultiBuffer_->sizes();
+    mnubm1_->setText(QString::fromStdString(MultiSizeCaption(multiBufferSizes_)));
+    if (accepted) {
+        commonSizeReset();
+        chooseMultiSize();
+    }
+}
+
+} // namespace vorlan
