@@ -1,0 +1,313 @@
+// The address book as the windows use it: loading, the Add, Delete and list-click
+// commands of both windows, the ping start's addition, and failures.
+#include "addressbook/address_book.hpp"
+#include "addressbook/list_file.hpp"
+#include "periphery/program_state.hpp"
+
+#include <QAction>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <QtTest>
+
+using namespace vorlan;
+
+namespace {
+
+QString Range(const char* first, const char* last) {
+    return QString::fromStdString(RangeText(first, last));
+}
+
+QStringList Items(const QListWidget& list) {
+    QStringList items;
+    for (int i = 0; i < list.count(); ++i)
+        items << list.item(i)->text();
+    return items;
+}
+
+} // namespace
+
+class AddressBookTest : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir home_;
+    QString folder_;
+    QStringList warnings_;
+    int yields_ = 0;
+    std::function<void()> duringYield_;
+
+    QString listPath() const { return folder_ + "/VorlanIPsList.txt"; }
+    QByteArray fileBytes() const {
+        QFile f(listPath());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+    void writeFile(const QByteArray& bytes) {
+        QDir().mkpath(folder_);
+        QFile f(listPath());
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    }
+    Prompts testPrompts() {
+        Prompts p;
+        p.warning = [this](QWidget*, const QString& text) { warnings_ << text; };
+        p.inputError = [](QWidget*, const QString& text) { QFAIL(qPrintable("input error " + text)); };
+        p.yield = [this](int times) {
+            yields_ += times;
+            if (auto f = std::exchange(duringYield_, nullptr))
+                f();
+        };
+        p.sleep = [](int) {};
+        return p.Complete();
+    }
+
+    struct Monitor {
+        QWidget window;
+        QListWidget* list1 = new QListWidget(&window);
+        QLineEdit* textIP = new QLineEdit(&window);
+        QPushButton* command3 = new QPushButton(&window);
+        QPushButton* command4 = new QPushButton(&window);
+        MonitorAddressBook book{&window, list1, textIP};
+        QString nextDialogResult;
+        Monitor(const Prompts& prompts) {
+            book.setPrompts(prompts);
+            book.setAddDialog([this](QWidget*, const Prompts&) {
+                Program().pendingAddress = nextDialogResult.toStdString();
+            });
+            book.connectCommands(command3, command4, nullptr, nullptr);
+        }
+    };
+
+    struct Scanner {
+        QWidget window;
+        QListWidget* list1 = new QListWidget(&window);
+        QLineEdit* textIP = new QLineEdit(&window);
+        QLineEdit* textIP2 = new QLineEdit(&window);
+        QPushButton* command8 = new QPushButton(&window);
+        ScannerAddressBook book{&window, list1, textIP, textIP2};
+        QString nextDialogResult;
+        Scanner(const Prompts& prompts) {
+            book.setPrompts(prompts);
+            book.setAddDialog([this](QWidget*, const Prompts&) {
+                Program().pendingAddress = nextDialogResult.toStdString();
+            });
+            book.connectCommands(nullptr, nullptr, nullptr, nullptr, command8);
+        }
+    };
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(home_.isValid());
+        qputenv("HOME", home_.path().toUtf8());
+        qputenv("XDG_DATA_HOME", (home_.path() + "/data").toUtf8());
+        folder_ = QString::fromStdString(AddressBookFolder());
+        QCOMPARE(folder_, home_.path() + "/data/vorlan");
+    }
+    void init() {
+        QDir(home_.path() + "/data").removeRecursively();
+        warnings_.clear();
+        yields_ = 0;
+        duringYield_ = nullptr;
+    }
+
+    void noFileGivesEmptyListsAndFirstAddCreatesIt() {
+        Monitor m(testPrompts());
+        QVERIFY(m.book.loadMonitorList());
+        QCOMPARE(m.list1->count(), 0);
+        m.nextDialogResult = "10.0.0.1";
+        m.command3->click();
+        QCOMPARE(fileBytes(), QByteArray("10.0.0.1\r\n \r\n"));
+        QCOMPARE(Items(*m.list1), QStringList{"10.0.0.1"});
+        QCOMPARE(yields_, 20001 + 3001 + 301 + 20001);
+        QVERIFY(warnings_.isEmpty());
+    }
+
+    void bothListsFromOneFile() {
+        writeFile("10.0.0.2\r\n10.0.0.1\r\n=" + Range("10.0.0.1", "10.0.0.9").toUtf8() + "\r\n \r\n");
+        Monitor m(testPrompts());
+        Scanner s(testPrompts());
+        QStringList picker;
+        m.book.setConsolePicker([&](const QStringList& entries) { picker = entries; });
+        m.book.loadMonitorList();
+        s.book.loadScannerList();
+        QCOMPARE(Items(*m.list1), (QStringList{"10.0.0.1", "10.0.0.2"}));
+        QCOMPARE(picker, Items(*m.list1));
+        QCOMPARE(Items(*s.list1), QStringList{Range("10.0.0.1", "10.0.0.9")});
+    }
+
+    void addingKeepsTheOtherKindAndIgnoresCaseDuplicates() {
+        QByteArray range = "=" + Range("10.0.0.1", "10.0.0.9").toUtf8();
+        writeFile("Server\r\n" + range + "\r\n \r\n");
+        Monitor m(testPrompts());
+        Scanner s(testPrompts());
+        m.book.loadMonitorList();
+        s.book.loadScannerList();
+
+        m.nextDialogResult = "SERVER"; // listed, ignoring case: nothing happens
+        m.book.addAddressCommand();
+        QCOMPARE(yields_, 0);
+        m.nextDialogResult.clear(); // cancelled
+        m.book.addAddressCommand();
+        QCOMPARE(yields_, 0);
+
+        m.nextDialogResult = "10.0.0.5";
+        m.book.addAddressCommand();
+        QCOMPARE(fileBytes(), "10.0.0.5\r\nServer\r\n" + range + "\r\n \r\n");
+
+        s.nextDialogResult = Range("10.0.1.1", "10.0.1.2");
+        s.book.addRangeCommand();
+        QCOMPARE(fileBytes(), "=" + Range("10.0.1.1", "10.0.1.2").toUtf8() + "\r\n10.0.0.5\r\nServer\r\n" +
+                                  range + "\r\n \r\n");
+        QCOMPARE(s.list1->count(), 2);
+        // The scanner's change does not reload the monitor's list, and the other way round.
+        QCOMPARE(Items(*m.list1), (QStringList{"10.0.0.5", "Server"}));
+        s.nextDialogResult = Range("10.0.1.1", "10.0.1.2");
+        yields_ = 0;
+        s.book.addRangeCommand();
+        QCOMPARE(yields_, 0);
+    }
+
+    void pingStartAddsCaseVariantsAndKeepsRanges() {
+        QByteArray range = "=" + Range("10.0.0.1", "10.0.0.9").toUtf8();
+        writeFile("router\r\n" + range + "\r\n10.0.0.7\r\n \r\n");
+        Monitor m(testPrompts());
+        m.book.loadMonitorList();
+        m.book.appendPingedTarget("router"); // listed exactly
+        m.book.appendPingedTarget("");
+        QCOMPARE(yields_, 0);
+        m.book.appendPingedTarget("Router");
+        QCOMPARE(fileBytes(), "10.0.0.7\r\nrouter\r\nRouter\r\n" + range + "\r\n \r\n");
+        QCOMPARE(m.list1->count(), 3);
+    }
+
+    // Single entries come from the file under the lock, so what another copy of
+    // the program added after List1 was loaded is kept.
+    void pingStartKeepsEntriesAddedElsewhere() {
+        writeFile("10.0.0.1\r\n \r\n");
+        Monitor m(testPrompts());
+        m.book.loadMonitorList();
+        writeFile("10.0.0.1\r\nother\r\n \r\n"); // another copy's change
+        m.book.appendPingedTarget(" 10.0.0.9 ");
+        QCOMPARE(fileBytes(), QByteArray("10.0.0.1\r\nother\r\n 10.0.0.9 \r\n \r\n"));
+    }
+
+    // A second change started during the yields of the first one loses nothing.
+    void reenteredCommandsLoseNothing() {
+        Monitor m(testPrompts());
+        m.book.loadMonitorList();
+        duringYield_ = [&] {
+            duringYield_ = [&] { m.book.appendPingedTarget("10.0.0.3"); };
+            m.book.addMonitorAddress("10.0.0.2");
+        };
+        m.book.addMonitorAddress("10.0.0.1");
+        ListFileError error;
+        auto lines = ReadAddressList(folder_.toStdString(), error).lines;
+        std::sort(lines.begin(), lines.end());
+        QCOMPARE(lines, (std::vector<std::string>{"10.0.0.1", "10.0.0.2", "10.0.0.3"}));
+        QCOMPARE(m.list1->count(), 3);
+    }
+
+    void deleteSelectionRules_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<QStringList>("after");
+        QTest::addColumn<int>("selectedAfter");
+        QTest::addColumn<QString>("textIP");
+        QTest::newRow("only entry") << QByteArray("10.0.0.1\r\n") << 0 << QStringList{} << -1 << "";
+        QTest::newRow("last entry") << QByteArray("10.0.0.1\r\n10.0.0.2\r\n10.0.0.3\r\n") << 2
+                                    << QStringList{"10.0.0.1", "10.0.0.2"} << 1 << "10.0.0.2";
+        QTest::newRow("middle entry") << QByteArray("10.0.0.1\r\n10.0.0.2\r\n10.0.0.3\r\n") << 1
+                                      << QStringList{"10.0.0.1", "10.0.0.3"} << 1 << "10.0.0.3";
+        QTest::newRow("doubled entry goes twice")
+            << QByteArray("a\r\nb\r\na\r\nc\r\n") << 0 << QStringList{"b", "c"} << 0 << "b";
+        QTest::newRow("exact case only") << QByteArray("Host\r\nhost\r\n") << 0
+                                         << QStringList{"host"} << 0 << "host";
+    }
+    void deleteSelectionRules() {
+        QFETCH(QByteArray, file);
+        QFETCH(int, selected);
+        QFETCH(QStringList, after);
+        QFETCH(int, selectedAfter);
+        QFETCH(QString, textIP);
+        QByteArray range = "=" + Range("1.1.1.1", "1.1.1.9").toUtf8();
+        writeFile(file + range + "\r\n \r\n");
+        Monitor m(testPrompts());
+        m.book.loadMonitorList();
+        m.list1->setCurrentRow(selected);
+        m.command4->click();
+        QCOMPARE(Items(*m.list1), after);
+        QCOMPARE(m.list1->currentRow(), selectedAfter);
+        QCOMPARE(m.textIP->text(), textIP);
+        QVERIFY(fileBytes().contains(range));
+    }
+
+    void deleteWithoutSelectionDoesNothing() {
+        writeFile("10.0.0.1\r\n \r\n");
+        Monitor m(testPrompts());
+        m.book.loadMonitorList();
+        m.textIP->setText("typed");
+        m.command4->click();
+        QCOMPARE(m.list1->count(), 1);
+        QCOMPARE(m.textIP->text(), QString("typed"));
+        QCOMPARE(yields_, 0);
+    }
+
+    void listClicksFillTheFields() {
+        writeFile("10.0.0.1\r\n=" + Range("10.0.0.1", "10.0.0.254").toUtf8() + "\r\n \r\n");
+        Monitor m(testPrompts());
+        Scanner s(testPrompts());
+        m.book.loadMonitorList();
+        s.book.loadScannerList();
+        m.textIP->setText("old");
+        QCOMPARE(m.textIP->text(), QString("old")); // loading does not click
+        m.list1->setCurrentRow(0);
+        QCOMPARE(m.textIP->text(), QString("10.0.0.1"));
+        s.list1->setCurrentRow(0);
+        QCOMPARE(s.textIP->text(), QString("10.0.0.1"));
+        QCOMPARE(s.textIP2->text(), QString("10.0.0.254"));
+
+        s.textIP->setText("  10.0.0.7 ");
+        s.command8->click();
+        QCOMPARE(s.textIP2->text(), QString("10.0.0.7"));
+        QCOMPARE(s.textIP2->cursorPosition(), 8);
+    }
+
+    void scannerDeleteKeepsSinglesAndFieldsWhenEmptied() {
+        QString r1 = Range("10.0.0.1", "10.0.0.9");
+        writeFile("10.0.0.1\r\n=" + r1.toUtf8() + "\r\n \r\n");
+        Scanner s(testPrompts());
+        s.book.loadScannerList();
+        s.list1->setCurrentRow(0);
+        s.textIP->setText("kept");
+        s.book.deleteRangeCommand();
+        QCOMPARE(s.list1->count(), 0);
+        QCOMPARE(s.textIP->text(), QString("kept"));
+        QCOMPARE(fileBytes(), QByteArray("10.0.0.1\r\n \r\n"));
+    }
+
+    // The data folder cannot be used: the warning box, and lists and file as before.
+    void failureShowsWarningAndKeepsTheList() {
+        writeFile("10.0.0.1\r\n \r\n");
+        Monitor m(testPrompts());
+        m.book.loadMonitorList();
+        QDir(folder_).removeRecursively();
+        QFile blocker(folder_);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        m.nextDialogResult = "10.0.0.2";
+        m.book.addAddressCommand();
+        QCOMPARE(warnings_.size(), 1);
+        QVERIFY2(warnings_[0].endsWith(": Not a directory ()"), qPrintable(warnings_[0]));
+        QCOMPARE(Items(*m.list1), QStringList{"10.0.0.1"});
+        m.list1->setCurrentRow(0);
+        m.book.deleteAddressCommand();
+        QCOMPARE(warnings_.size(), 2);
+        QCOMPARE(Items(*m.list1), QStringList{"10.0.0.1"});
+        QFile::remove(folder_);
+    }
+};
+
+QTEST_MAIN(AddressBookTest)
+#include "address_book_test.moc"

@@ -1,0 +1,189 @@
+// The add-address and add-range dialogs: what they accept, what they refuse and
+// how their fields behave.
+#include "addressbook/address_list.hpp"
+#include "addressbook/form_add_ip.hpp"
+#include "periphery/program_state.hpp"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace vorlan;
+
+class FormAddIPTest : public QObject {
+    Q_OBJECT
+private:
+    QStringList errors_;
+    Prompts prompts() {
+        Prompts p;
+        p.inputError = [this](QWidget*, const QString& text) { errors_ << text; };
+        p.warning = [](QWidget*, const QString& text) { QFAIL(qPrintable(text)); };
+        return p;
+    }
+    static std::string Pending() { return Program().pendingAddress; }
+
+private Q_SLOTS:
+    void init() {
+        errors_.clear();
+        Program().pendingAddress = "left over";
+    }
+
+    void addressDialogLooksAsItShould() {
+        FormAddIP dialog(QPoint(100, 200), nullptr, prompts());
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QCOMPARE(dialog.objectName(), QString("FormAddIP"));
+        QCOMPARE(dialog.windowTitle(), QString(" Add  IP"));
+        QCOMPARE(dialog.findChild<QLabel*>("Label1")->text(), QString("Add a IP to the List:"));
+        QVERIFY(dialog.findChild<QLabel*>("Label1")->font().bold());
+        QCOMPARE(dialog.text2()->maxLength(), 16);
+        QCOMPARE(dialog.text2()->font().pointSize(), 18);
+        QVERIFY(dialog.okButton()->isDefault());
+        QCOMPARE(dialog.pos(), QPoint(100 + 16, 200 + 109));
+        QCOMPARE(Pending(), std::string());
+        // The frame hands the focus on.
+        dialog.findChild<QLineEdit*>("Text1")->setFocus();
+        QTRY_VERIFY(dialog.text2()->hasFocus());
+    }
+
+    void addressDialogAcceptsAndRefuses_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("address out of range") << "10.0.0.300" << false << "";
+        QTest::newRow("host name, trimmed") << "  my-host.lan " << true << "my-host.lan";
+        QTest::newRow("leading zeros normalised") << "010.000.000.001" << true << "10.0.0.1";
+        QTest::newRow("plain address") << "192.168.1.1" << true << "192.168.1.1";
+        QTest::newRow("digits and dots, no address") << "1.2.3" << false << "";
+    }
+    void addressDialogAcceptsAndRefuses() {
+        QFETCH(QString, typed);
+        QFETCH(bool, accepted);
+        QFETCH(QString, stored);
+        // Enter in the field and a click on OK do the same.
+        for (bool byEnter : {true, false}) {
+            errors_.clear();
+            FormAddIP dialog(QPoint(), nullptr, prompts());
+            dialog.show();
+            QTest::keyClicks(dialog.text2(), typed);
+            if (byEnter)
+                QTest::keyClick(dialog.text2(), Qt::Key_Return);
+            else
+                dialog.okButton()->click();
+            if (accepted) {
+                QCOMPARE(dialog.result(), int(QDialog::Accepted));
+                QVERIFY(!dialog.isVisible());
+                QVERIFY(errors_.isEmpty());
+            } else {
+                QVERIFY(dialog.isVisible());
+                QCOMPARE(errors_, QStringList{"Invalid IP entry, Please check.   "});
+                QCOMPARE(dialog.text2()->text(), typed);
+            }
+            QCOMPARE(QString::fromStdString(Pending()), stored);
+        }
+    }
+
+    void addressDialogCancelLeavesNothing() {
+        for (int way = 0; way < 3; ++way) {
+            FormAddIP dialog(QPoint(), nullptr, prompts());
+            dialog.show();
+            QTest::keyClicks(dialog.text2(), "10.0.0.1");
+            if (way == 0)
+                dialog.cancelButton()->click();
+            else if (way == 1)
+                QTest::keyClick(&dialog, Qt::Key_Escape);
+            else
+                dialog.close();
+            QVERIFY(!dialog.isVisible());
+            QCOMPARE(dialog.result(), int(QDialog::Rejected));
+            QCOMPARE(Pending(), std::string());
+        }
+    }
+
+    void rangeDialogLooksAsItShould() {
+        FormAddIPG dialog(QPoint(10, 20), nullptr, prompts());
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QCOMPARE(dialog.windowTitle(), QString(" Add  IP Group"));
+        QCOMPARE(dialog.findChild<QLabel*>("Label1")->text(), QString("Add a IP Group to the List:"));
+        QCOMPARE(dialog.findChild<QLineEdit*>("Text4")->text(), QString("to"));
+        QCOMPARE(dialog.textIP()->maxLength(), 16);
+        QCOMPARE(dialog.textIP2()->maxLength(), 16);
+        QCOMPARE(dialog.textIP()->font().pointSize(), 12);
+        QVERIFY(!dialog.okButton()->isDefault());
+        QCOMPARE(dialog.copyButton()->text(), QString("="));
+        QCOMPARE(dialog.pos(), QPoint(10 + 16, 20 + 109));
+        QTRY_VERIFY(dialog.textIP()->hasFocus());
+    }
+
+    // Enter in the first field copies it into the empty second one; OK then stores
+    // a range of two equal addresses.
+    void rangeDialogEnterCopiesTheFirstAddress() {
+        FormAddIPG dialog(QPoint(), nullptr, prompts());
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QTest::keyClicks(dialog.textIP(), " 010.0.0.1 ");
+        QTest::keyClick(dialog.textIP(), Qt::Key_Return);
+        QVERIFY(dialog.isVisible());
+        QTRY_VERIFY(dialog.textIP2()->hasFocus());
+        QCOMPARE(dialog.textIP2()->text(), QString("010.0.0.1"));
+        QCOMPARE(dialog.textIP2()->selectedText(), QString("010.0.0.1"));
+        QTest::keyClick(dialog.textIP2(), Qt::Key_Return);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(Pending(), RangeText("10.0.0.1", "10.0.0.1"));
+    }
+
+    void rangeDialogAcceptsAndRefuses_data() {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("range kept in entered order")
+            << "10.0.0.9" << "10.0.0.1" << "" << QString::fromStdString(RangeText("10.0.0.9", "10.0.0.1"));
+        QTest::newRow("host name in field 1") << "router" << "10.0.0.1"
+                                              << "Invalid IP entry, Please check IP Field 1.   " << "";
+        QTest::newRow("host name in field 2") << "10.0.0.1" << "router"
+                                              << "Invalid IP entry, Please check IP Field 2.   " << "";
+        QTest::newRow("two dots only") << "10.0.1" << "10.0.0.1"
+                                       << "Invalid IP entry, Please check IP Field 1.   " << "";
+        QTest::newRow("both wrong: field 1 first") << "x" << "y"
+                                                   << "Invalid IP entry, Please check IP Field 1.   " << "";
+    }
+    void rangeDialogAcceptsAndRefuses() {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(QString, error);
+        QFETCH(QString, stored);
+        FormAddIPG dialog(QPoint(), nullptr, prompts());
+        dialog.show();
+        dialog.textIP()->setText(first);
+        dialog.textIP2()->setText(second);
+        dialog.okButton()->click();
+        if (error.isEmpty()) {
+            QVERIFY(errors_.isEmpty());
+            QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        } else {
+            QCOMPARE(errors_, QStringList{error});
+            QVERIFY(dialog.isVisible());
+        }
+        QCOMPARE(QString::fromStdString(Pending()), stored);
+    }
+
+    void rangeDialogCopyButtonAndCancel() {
+        FormAddIPG dialog(QPoint(), nullptr, prompts());
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        dialog.textIP()->setText("  10.0.0.4 ");
+        dialog.textIP2()->setText("10.0.0.8");
+        dialog.copyButton()->click();
+        QCOMPARE(dialog.textIP2()->text(), QString("10.0.0.4"));
+        QTRY_VERIFY(dialog.textIP2()->hasFocus());
+        QCOMPARE(dialog.textIP2()->cursorPosition(), 8);
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QCOMPARE(Pending(), std::string());
+    }
+};
+
+QTEST_MAIN(FormAddIPTest)
+#include "form_add_ip_test.moc"

@@ -1,0 +1,175 @@
+// The list file on disk: location, creation, locked changes from several
+// processes, and rewrites killed half-way.
+#include "addressbook/list_file.hpp"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <random>
+#include <set>
+#include <sstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace vorlan {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+bool Exists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+// A private data home and home folder; the real ones are never touched.
+class ListFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/vorlan-listfile.XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        root_ = pattern;
+        ::setenv("HOME", root_.c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (root_ + "/data").c_str(), 1);
+        folder_ = AddressBookFolder();
+    }
+    void TearDown() override { std::system(("rm -rf '" + root_ + "'").c_str()); }
+
+    ListFileError Add(const std::string& entry) {
+        return ChangeAddressList(folder_, [&](const ListFileLines& file) {
+            return std::optional<Lines>(LinesAfterAddMonitor(file, entry));
+        });
+    }
+    ListFileLines Read() {
+        ListFileError error;
+        ListFileLines lines = ReadAddressList(folder_, error);
+        EXPECT_FALSE(error) << error.description;
+        return lines;
+    }
+
+    std::string root_;
+    std::string folder_;
+};
+
+TEST_F(ListFileTest, FolderFollowsTheDataHome) {
+    EXPECT_EQ(folder_, root_ + "/data/vorlan");
+    ::setenv("XDG_DATA_HOME", "relative/path", 1); // not absolute: ignored
+    EXPECT_EQ(AddressBookFolder(), root_ + "/.local/share/vorlan");
+    ::unsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(AddressBookFolder(), root_ + "/.local/share/vorlan");
+    EXPECT_EQ(AddressListPath("/x/"), "/x/VorlanIPsList.txt");
+}
+
+TEST_F(ListFileTest, NoFileMeansEmptyListsAndTheFirstAdditionCreatesIt) {
+    ListFileLines none = Read();
+    EXPECT_TRUE(none.lines.empty());
+    EXPECT_FALSE(none.anyRead);
+    EXPECT_FALSE(Exists(folder_)) << "reading must not create the folder";
+
+    ASSERT_FALSE(Add("10.0.0.1"));
+    struct stat st {};
+    ASSERT_EQ(::stat(folder_.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(Slurp(AddressListPath(folder_)), "10.0.0.1\r\n \r\n");
+    EXPECT_FALSE(Exists(AddressListPath(folder_) + ".new"));
+}
+
+TEST_F(ListFileTest, LfOnlyFilesAreRead) {
+    ASSERT_FALSE(MakeFolder(folder_));
+    std::ofstream(AddressListPath(folder_), std::ios::binary) << "b\n=" << RangeText("1.1.1.1", "1.1.1.2") << "\n \n";
+    EXPECT_EQ(Read().lines, (Lines{"b", "=" + RangeText("1.1.1.1", "1.1.1.2")}));
+}
+
+TEST_F(ListFileTest, UnusableFolderIsReportedAndNothingIsWritten) {
+    ASSERT_EQ(::mkdir((root_ + "/data").c_str(), 0700), 0);
+    std::ofstream(folder_) << "not a folder";
+    ListFileError error;
+    ReadAddressList(folder_, error);
+    EXPECT_TRUE(error);
+    ListFileError change = Add("10.0.0.1");
+    ASSERT_TRUE(change);
+    EXPECT_NE(change.description.find(folder_), std::string::npos) << change.description;
+    EXPECT_EQ(Slurp(folder_), "not a folder");
+}
+
+// Two processes adding 200 entries each at the same time lose none of them.
+TEST_F(ListFileTest, ConcurrentProcessesLoseNoEntry) {
+    const std::string range = "=" + RangeText("10.0.0.1", "10.0.0.9");
+    ASSERT_FALSE(ChangeAddressList(folder_, [&](const ListFileLines&) {
+        return std::optional<Lines>(Lines{range, "first"});
+    }));
+    pid_t children[2];
+    for (int k = 0; k < 2; ++k) {
+        children[k] = ::fork();
+        ASSERT_GE(children[k], 0);
+        if (children[k] == 0) {
+            for (int i = 0; i < 200; ++i)
+                if (Add("p" + std::to_string(k) + "-" + std::to_string(i)))
+                    ::_exit(1);
+            ::_exit(0);
+        }
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    ListFileLines file = Read();
+    std::set<std::string> entries(file.lines.begin(), file.lines.end());
+    EXPECT_EQ(file.lines.size(), 402u);
+    for (int k = 0; k < 2; ++k)
+        for (int i = 0; i < 200; ++i)
+            EXPECT_TRUE(entries.count("p" + std::to_string(k) + "-" + std::to_string(i)));
+    EXPECT_TRUE(entries.count(range));
+    EXPECT_TRUE(entries.count("first"));
+}
+
+// A writer killed at any moment leaves the old or the new file, never an empty,
+// partial or missing one; the next change cleans up after it.
+TEST_F(ListFileTest, KilledRewriteLeavesOldOrNewFile) {
+    Lines a, b;
+    for (int i = 0; i < 4000; ++i) {
+        a.push_back("10.1." + std::to_string(i / 250) + "." + std::to_string(i % 250));
+        b.push_back("host-" + std::to_string(i) + ".example");
+    }
+    const std::string bytesA = FormatListFile(a), bytesB = FormatListFile(b);
+    ASSERT_FALSE(ChangeAddressList(folder_, [&](const ListFileLines&) { return std::optional<Lines>(a); }));
+
+    std::mt19937 random(12345);
+    const std::string path = AddressListPath(folder_);
+    int sawA = 0, sawB = 0;
+    for (int round = 0; round < 40; ++round) {
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (;;)
+                ChangeAddressList(folder_, [&](const ListFileLines& file) {
+                    return std::optional<Lines>(file.lines == a ? b : a);
+                });
+        }
+        ::usleep(std::uniform_int_distribution<int>(0, 30000)(random));
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        std::string bytes = Slurp(path);
+        ASSERT_TRUE(bytes == bytesA || bytes == bytesB)
+            << "round " << round << ": " << bytes.size() << " bytes";
+        (bytes == bytesA ? sawA : sawB)++;
+    }
+    EXPECT_GT(sawA + sawB, 0);
+    ASSERT_FALSE(Add("after"));
+    EXPECT_EQ(Read().lines.front(), "after");
+    EXPECT_FALSE(Exists(path + ".new"));
+}
+
+} // namespace
+} // namespace vorlan
