@@ -1,0 +1,230 @@
+// The result-message endpoint: synchronous delivery, the 255-byte cut, senders of
+// another user, missing and stale endpoints, many senders at once.
+#include "platform/result_endpoint.hpp"
+#include "scanner/result_protocol.hpp"
+
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+using namespace vorlan;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Every test gets a private runtime folder.
+class Endpoint : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char templ[] = "/tmp/vorlan-endpoint-test.XXXXXX";
+        ASSERT_NE(::mkdtemp(templ), nullptr);
+        dir_ = templ;
+        ::setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+    std::string dir_;
+};
+
+// Serves the receiver until `count` messages are filed or the deadline passes,
+// answering each; `hold` delays each answer.
+std::vector<CopyDataMessage> Serve(ResultReceiver& r, size_t count, std::chrono::milliseconds hold = 0ms,
+                                   std::chrono::milliseconds limit = 5000ms) {
+    std::vector<CopyDataMessage> got;
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    while (got.size() < count && std::chrono::steady_clock::now() < deadline) {
+        std::vector<pollfd> fds{{r.listenFd(), POLLIN, 0}};
+        for (int fd : r.connections())
+            fds.push_back({fd, POLLIN, 0});
+        if (::poll(fds.data(), fds.size(), 10) <= 0)
+            continue;
+        r.AcceptWaiting();
+        for (int fd : std::vector<int>(r.connections())) {
+            CopyDataMessage m;
+            if (r.Read(fd, &m) != ResultReceiver::ReadOutcome::Message)
+                continue;
+            got.push_back(m);
+            std::this_thread::sleep_for(hold);
+            r.Answer(fd);
+        }
+    }
+    return got;
+}
+
+} // namespace
+
+TEST_F(Endpoint, FolderIsPrivate) {
+    EXPECT_EQ(EndpointFolder(), dir_ + "/vorlan");
+    struct stat st {};
+    ASSERT_EQ(::stat((dir_ + "/vorlan").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    EXPECT_EQ(EndpointPath(12), dir_ + "/vorlan/12");
+
+    ASSERT_EQ(::chmod((dir_ + "/vorlan").c_str(), 0755), 0);
+    EXPECT_EQ(EndpointFolder(), "");
+    EXPECT_FALSE(ResultReceiver::Open(12).has_value());
+    EXPECT_EQ(SendResultMessage(12, 3, "x"), SendOutcome::NoWindow);
+    ASSERT_EQ(::rmdir((dir_ + "/vorlan").c_str()), 0);
+    ASSERT_EQ(::symlink("/tmp", (dir_ + "/vorlan").c_str()), 0);
+    EXPECT_EQ(EndpointFolder(), "") << "a link is no private folder";
+}
+
+TEST_F(Endpoint, SynchronousDeliveryAndTheFrame) {
+    auto r = ResultReceiver::Open(7);
+    ASSERT_TRUE(r);
+    std::atomic<bool> returned{false};
+    SendOutcome outcome{};
+    std::thread sender([&] {
+        outcome = SendResultMessage(7, 3, std::string("7,Dead\0", 7));
+        returned = true;
+    });
+    // The sender is still waiting while the receiver holds its answer back.
+    auto got = Serve(*r, 1, 300ms);
+    EXPECT_FALSE(returned.load()) << "returned before the answer";
+    sender.join();
+    EXPECT_EQ(outcome, SendOutcome::Delivered);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].kind, 3u);
+    EXPECT_EQ(got[0].byteCount, 7u);
+    EXPECT_EQ(got[0].payload, std::string("7,Dead\0", 7));
+}
+
+TEST_F(Endpoint, LongPayloadIsCutAt255) {
+    auto r = ResultReceiver::Open(7);
+    ASSERT_TRUE(r);
+    std::thread sender([] { EXPECT_EQ(SendResultMessage(7, 3, std::string(1000, 'z')), SendOutcome::Delivered); });
+    auto got = Serve(*r, 1);
+    sender.join();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].byteCount, 1000u);
+    EXPECT_EQ(got[0].payload, std::string(255, 'z'));
+}
+
+TEST_F(Endpoint, MissingEndpointReturnsAtOnce) {
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(SendResultMessage(99, 3, "7,Dead"), SendOutcome::NoWindow);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+}
+
+// A receiver that goes away while the sender waits releases the sender.
+TEST_F(Endpoint, ClosingReleasesWaitingSenders) {
+    auto r = ResultReceiver::Open(7);
+    ASSERT_TRUE(r);
+    std::thread sender([] { EXPECT_EQ(SendResultMessage(7, 3, "7,Dead"), SendOutcome::NoWindow); });
+    for (int i = 0; i < 500 && r->connections().empty(); ++i) {
+        r->AcceptWaiting();
+        std::this_thread::sleep_for(2ms);
+    }
+    ASSERT_EQ(r->connections().size(), 1u);
+    r.reset();
+    sender.join();
+    EXPECT_FALSE(std::filesystem::exists(dir_ + "/vorlan/7"));
+}
+
+TEST_F(Endpoint, FiftySendersAtOnceAreAllFiled) {
+    auto r = ResultReceiver::Open(7);
+    ASSERT_TRUE(r);
+    std::vector<std::thread> senders;
+    std::atomic<int> delivered{0};
+    for (int i = 0; i < 50; ++i)
+        senders.emplace_back([i, &delivered] {
+            std::string text = std::to_string(i) + ",Dead";
+            if (SendResultMessage(7, 3, text + '\0') == SendOutcome::Delivered)
+                ++delivered;
+        });
+    auto got = Serve(*r, 50, 0ms, 20000ms);
+    for (auto& t : senders)
+        t.join();
+    EXPECT_EQ(delivered.load(), 50);
+    ASSERT_EQ(got.size(), 50u);
+    std::vector<bool> seen(50);
+    for (const auto& m : got)
+        seen[size_t(std::stoi(m.payload))] = true;
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), true), 50);
+}
+
+// SO_PEERCRED: a receiver that reads only another user's connections closes ours
+// unread, and the sender goes on as with no window.
+TEST_F(Endpoint, SenderOfAnotherUserIsClosedUnread) {
+    int error = 0;
+    auto r = ResultReceiver::Open(7, ::geteuid() + 1, &error);
+    ASSERT_TRUE(r) << error;
+    std::thread sender([] { EXPECT_EQ(SendResultMessage(7, 3, "7,Dead"), SendOutcome::NoWindow); });
+    auto got = Serve(*r, 1, 0ms, 500ms);
+    sender.join();
+    EXPECT_TRUE(got.empty());
+    EXPECT_TRUE(r->connections().empty());
+}
+
+// A real process of another user cannot reach the endpoint at all.
+TEST_F(Endpoint, ProcessOfAnotherUserIsRefused) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to become nobody";
+    auto r = ResultReceiver::Open(7);
+    ASSERT_TRUE(r);
+    std::string path = r->path();
+    ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0); // let nobody walk to the folder
+    pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(2);
+        int fd = ::socket(AF_UNIX, SOCK_SEQPACKET, 0);
+        sockaddr_un a{};
+        a.sun_family = AF_UNIX;
+        std::snprintf(a.sun_path, sizeof a.sun_path, "%s", path.c_str());
+        bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        if (connected)
+            (void)::send(fd, "\3\0\0\0\1\0\0\0x", 9, MSG_NOSIGNAL);
+        ::_exit(connected ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "nobody could connect";
+    EXPECT_TRUE(Serve(*r, 1, 0ms, 200ms).empty());
+}
+
+TEST_F(Endpoint, StaleEndpointIsReplacedLiveOneIsNot) {
+    std::string path = EndpointPath(7);
+    ASSERT_FALSE(path.empty());
+    {
+        // A socket file left behind by a receiver that died.
+        int fd = ::socket(AF_UNIX, SOCK_SEQPACKET, 0);
+        sockaddr_un a{};
+        a.sun_family = AF_UNIX;
+        std::snprintf(a.sun_path, sizeof a.sun_path, "%s", path.c_str());
+        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        ::close(fd);
+    }
+    auto r = ResultReceiver::Open(7);
+    ASSERT_TRUE(r);
+    int error = 0;
+    EXPECT_FALSE(ResultReceiver::Open(7, &error).has_value());
+    EXPECT_EQ(error, EADDRINUSE);
+    EXPECT_TRUE(std::filesystem::exists(path)) << "the live endpoint stays";
+}
+
+// A connection that sends no valid frame is dropped without a message.
+TEST_F(Endpoint, ShortFrameIsDropped) {
+    auto r = ResultReceiver::Open(7);
+    ASSERT_TRUE(r);
+    int fd = ::socket(AF_UNIX, SOCK_SEQPACKET, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::snprintf(a.sun_path, sizeof a.sun_path, "%s", r->path().c_str());
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(::send(fd, "\3\0\0", 3, 0), 3);
+    EXPECT_TRUE(Serve(*r, 1, 0ms, 200ms).empty());
+    char b;
+    EXPECT_EQ(::recv(fd, &b, 1, 0), 0) << "closed without an answer";
+    ::close(fd);
+}

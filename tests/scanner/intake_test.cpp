@@ -1,0 +1,124 @@
+// The intake of result messages as a table: message in, records and counters out.
+#include "scanner/scan_results.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace vorlan;
+
+namespace {
+
+struct Counters {
+    int32_t received, active, dead, outstanding;
+    bool operator==(const Counters&) const = default;
+};
+
+struct Row {
+    const char* name;
+    std::string mode;
+    uint32_t kind;
+    std::string payload;
+    int64_t byteCount; // -1: the payload's size
+    int entry;         // the entry to compare, -1 for none
+    ScanRecord expected;
+    Counters counters;
+};
+
+ScanRecord Earlier() { return {"192.168.1.7", "", "", "OLD-MAC", "old-type", ""}; }
+
+} // namespace
+
+TEST(ReceiveCopyData, Table) {
+    const std::string full255(255, 'x');
+    const std::vector<Row> rows = {
+        {"dead", "Scan", 3, std::string("7,Dead\0", 7), -1, 7,
+         {"192.168.1.7", "Dead", "", "OLD-MAC", "old-type", ""}, {1, 0, 1, 9}},
+        {"five fields", "Scan", 3, "7,12,128,PC1,00-0C-29-3A-4B-5C", -1, 7,
+         {"192.168.1.7", "12", "PC1", "00-0C-29-3A-4B-5C", "Win2K/XP", "128"}, {1, 1, 0, 9}},
+        {"four fields keep the hardware address", "Scan", 3, "7,12,64,PC1", -1, 7,
+         {"192.168.1.7", "12", "PC1", "OLD-MAC", "LINUX", "64"}, {1, 1, 0, 9}},
+        {"three fields set only Ping", "Scan", 3, "7,12,64", -1, 7,
+         {"192.168.1.7", "12", "", "OLD-MAC", "old-type", ""}, {1, 0, 0, 9}},
+        {"one field", "Scan", 3, "7", -1, 7, Earlier(), {1, 0, 0, 9}},
+        {"empty text", "Scan", 3, "", -1, 7, Earlier(), {1, 0, 0, 9}},
+        {"index not a number", "Scan", 3, "x,12,128,PC1,", -1, 7, Earlier(), {1, 1, 0, 9}},
+        {"index beyond the last entry", "Scan", 3, "10,Dead", -1, 7, Earlier(), {1, 0, 1, 9}},
+        {"negative index", "Scan", 3, "-1,Dead", -1, 7, Earlier(), {1, 0, 1, 9}},
+        {"index rounded", "Scan", 3, "6.6,Dead", -1, 7, {"192.168.1.7", "Dead", "", "OLD-MAC", "old-type", ""},
+         {1, 0, 1, 9}},
+        {"TTL not a number", "Scan", 3, "7,12,abc,PC1,", -1, 7,
+         {"192.168.1.7", "12", "PC1", "", "old-type", "abc"}, {1, 1, 0, 9}},
+        {"TTL beyond 16 bits", "Scan", 3, "7,12,40000,PC1,", -1, 7,
+         {"192.168.1.7", "12", "PC1", "", "old-type", "40000"}, {1, 1, 0, 9}},
+        {"spaces around fields", "Scan", 3, " 7 , 12 , 64 , PC1 , 00-0C-29-3A-4B-5C ", -1, 7,
+         {"192.168.1.7", "12", "PC1", "00-0C-29-3A-4B-5C", "LINUX", "64"}, {1, 1, 0, 9}},
+        {"kind 2", "Scan", 2, "7,Dead", -1, 7, Earlier(), {0, 0, 0, 10}},
+        {"no mode yet", "", 3, "7,Dead", -1, 7, Earlier(), {0, 0, 0, 10}},
+        {"cut at the first NUL", "Scan", 3, std::string("7,Dead\0,1,2", 11), -1, 7,
+         {"192.168.1.7", "Dead", "", "OLD-MAC", "old-type", ""}, {1, 0, 1, 9}},
+        {"byte count shorter than the payload", "Scan", 3, "7,Dead,junk", 6, 7,
+         {"192.168.1.7", "Dead", "", "OLD-MAC", "old-type", ""}, {1, 0, 1, 9}},
+        {"255 bytes without NUL: two fields", "Scan", 3, "7," + std::string(253, 'D'), -1, 7,
+         {"192.168.1.7", std::string(253, 'D'), "", "OLD-MAC", "old-type", ""}, {1, 0, 1, 9}},
+        {"longer payload cut at 255", "Scan", 3, "7," + std::string(253, 'D') + ",1,2", -1, 7,
+         {"192.168.1.7", std::string(253, 'D'), "", "OLD-MAC", "old-type", ""}, {1, 0, 1, 9}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ProgramState program;
+        program.messageMode = row.mode;
+        ScanIntakeState scan;
+        scan.results.assign(10, Earlier());
+        scan.OutstandingCount = 10;
+        std::vector<int32_t> shown;
+        scan.showOutstanding = [&](int32_t n) { shown.push_back(n); };
+        uint32_t count = row.byteCount < 0 ? uint32_t(row.payload.size()) : uint32_t(row.byteCount);
+        ReceiveCopyData(row.kind, row.payload, count, program, scan);
+        EXPECT_EQ(scan.results[size_t(row.entry)], row.expected);
+        for (size_t i = 0; i < scan.results.size(); ++i) {
+            if (int(i) != row.entry) {
+                EXPECT_EQ(scan.results[i], Earlier()) << i;
+            }
+        }
+        Counters got{scan.ReceivedCount, scan.ActiveCount, scan.DeadCount, scan.OutstandingCount};
+        EXPECT_EQ(got, row.counters);
+        if (got.received) {
+            EXPECT_EQ(shown, std::vector<int32_t>{row.counters.outstanding});
+        } else {
+            EXPECT_TRUE(shown.empty());
+        }
+        EXPECT_EQ(program.monitorHostText, "");
+    }
+}
+
+TEST(ReceiveCopyData, PingModeStoresTheTrimmedText) {
+    ProgramState program;
+    program.messageMode = "Ping";
+    program.monitorHostText = "before";
+    ScanIntakeState scan;
+    scan.results.assign(8, Earlier());
+    scan.OutstandingCount = 8;
+    ReceiveCopyData(3, std::string("  7,12,128,PC1,  \0", 18), 18, program, scan);
+    EXPECT_EQ(program.monitorHostText, "7,12,128,PC1,");
+    EXPECT_EQ(scan.ReceivedCount, 0);
+    EXPECT_EQ(scan.OutstandingCount, 8);
+    EXPECT_EQ(scan.results[7], Earlier());
+    ReceiveCopyData(2, "other", 5, program, scan);
+    EXPECT_EQ(program.monitorHostText, "7,12,128,PC1,");
+}
+
+TEST(ReceivedText, ZeroFilledBufferOf255) {
+    EXPECT_EQ(ReceivedText(std::string(255, 'a'), 255).size(), 255u);
+    EXPECT_EQ(ReceivedText(std::string(1000, 'a'), 1000).size(), 255u);
+    EXPECT_EQ(ReceivedText("abc", 1000), "abc");
+    EXPECT_EQ(ReceivedText(std::string("\0abc", 4), 4), "");
+}
+
+TEST(SystemTypeFromTtl, ExactValuesOnly) {
+    const std::vector<std::pair<int16_t, const char*>> rows = {
+        {31, "Win9x/Me"}, {32, "Win9x/Me"}, {63, "LINUX"}, {64, "LINUX"}, {127, "Win2K/XP"},
+        {128, "Win2K/XP"}, {254, "Unix"}, {255, "Unix"}, {30, "---"}, {65, "---"}, {129, "---"},
+        {0, "---"}, {-1, "---"}, {256, "---"}, {-32768, "---"}, {32767, "---"},
+    };
+    for (auto [ttl, type] : rows)
+        EXPECT_EQ(SystemTypeFromTtl(ttl), type) << ttl;
+}
