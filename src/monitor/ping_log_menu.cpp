@@ -18,10 +18,9 @@ constexpr const char* FileType = "Text Files (*.txt)";
 
 std::string Std(const QString& text) { return text.toStdString(); }
 
-QAction* Item(QMenu* menu, const char* name, const char* caption, bool checkable) {
+QAction* Item(QMenu* menu, const char* name, const char* caption) {
     QAction* action = menu->addAction(caption);
     action->setObjectName(name);
-    action->setCheckable(checkable);
     return action;
 }
 
@@ -69,21 +68,36 @@ PingLog::PingLog(QMenu* mnuExportPing, QWidget* window, QLineEdit* textIP, QObje
     if (mnuExportPing_->objectName().isEmpty())
         mnuExportPing_->setObjectName("mnuExportPing");
     mnuExportPing_->setTitle("&Auto.Save.Ping.Log");
-    mnuExportPing_->addSeparator();
-    mnuStartLog_ = mnuExportPing_->addMenu("Start Ping Log Auto Saving");
-    mnuStartLog_->setObjectName("mnuStartLog");
-    mnuStartLog_->menuAction()->setObjectName("mnuStartLog");
-    mnuExpAll_ = Item(mnuStartLog_, "mnuExpAll", "Auto Save All Ping Records to Text File", true);
-    mnuExpTimeout_ = Item(mnuStartLog_, "mnuExpTimeout",
-                          "Auto Save Only Ping Time Out Records to Text File", true);
-    mnuExpSucceed_ = Item(mnuStartLog_, "mnuExpSucceed",
-                          "Auto Save Only Ping Succeed Records to Text File", true);
-    mnuExportPing_->addSeparator();
-    mnuStopLog_ = Item(mnuExportPing_, "mnuStopLog", "Stop Ping Log's Auto Saving", false);
+    // The window may have laid out the items already; take those, else make them.
+    mnuStartLog_ = mnuExportPing_->findChild<QMenu*>("mnuStartLog", Qt::FindDirectChildrenOnly);
+    const bool build = mnuStartLog_ == nullptr;
+    if (build) {
+        mnuExportPing_->addSeparator();
+        mnuStartLog_ = mnuExportPing_->addMenu("Start Ping Log Auto Saving");
+        mnuStartLog_->setObjectName("mnuStartLog");
+        mnuStartLog_->menuAction()->setObjectName("mnuStartLog");
+    }
+    auto item = [build](QMenu* menu, const char* name, const char* caption) {
+        QAction* action = build ? nullptr : menu->findChild<QAction*>(name, Qt::FindDirectChildrenOnly);
+        return action ? action : Item(menu, name, caption);
+    };
+    mnuExpAll_ = item(mnuStartLog_, "mnuExpAll", "Auto Save All Ping Records to Text File");
+    mnuExpTimeout_ = item(mnuStartLog_, "mnuExpTimeout", "Auto Save Only Ping Time Out Records to Text File");
+    mnuExpSucceed_ = item(mnuStartLog_, "mnuExpSucceed", "Auto Save Only Ping Succeed Records to Text File");
+    if (build)
+        mnuExportPing_->addSeparator();
+    mnuStopLog_ = item(mnuExportPing_, "mnuStopLog", "Stop Ping Log's Auto Saving");
+    if (build)
+        mnuExportPing_->addSeparator();
+    mnuOpenPingLog_ = item(mnuExportPing_, "mnuOpenPingLog", "Open Ping Log File");
+    if (build)
+        mnuExportPing_->addSeparator();
+    for (QAction* mode : {mnuExpAll_, mnuExpTimeout_, mnuExpSucceed_}) {
+        mode->setCheckable(true);
+        mode->setChecked(false);
+    }
     mnuStopLog_->setEnabled(false);
-    mnuExportPing_->addSeparator();
-    mnuOpenPingLog_ = Item(mnuExportPing_, "mnuOpenPingLog", "Open Ping Log File", false);
-    mnuExportPing_->addSeparator();
+    mnuOpenPingLog_->setEnabled(true);
 
     for (QAction* item : {mnuExpAll_, mnuExpTimeout_, mnuExpSucceed_})
         connect(item, &QAction::triggered, this, [this, item] { startLogSaving(item); });

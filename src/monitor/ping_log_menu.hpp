@@ -1,7 +1,8 @@
 // The ping log of the monitor window: the menu "&Auto.Save.Ping.Log", starting and
 // stopping a log, the record filter of a run and the block that Stop appends.
 //
-// Wiring in FormMain (the window creates the menu, this fills it):
+// Wiring in FormMain (the window creates the menu; this fills it or takes the
+// items it holds):
 //   log_ = new PingLog(mnuExportPing, this, TextIP, this);
 //   run start (Ping command, step 12): if (!log_->openLogForRun()) { end the command }
 //       (false: the warning box has been shown; no run starts, the list is untouched)
@@ -42,8 +43,10 @@ struct LogDialogs {
 class PingLog : public QObject {
     Q_OBJECT
 public:
-    // mnuExportPing: the top menu, filled here; textIP: the monitor's address field,
-    // whose text proposes the file name.
+    // mnuExportPing: the top menu. Items the window already put there are found by
+    // their names (mnuStartLog, mnuExpAll, ...) and given their commands; when it
+    // is empty they are made here. textIP: the monitor's address field, whose text
+    // proposes the file name.
     PingLog(QMenu* mnuExportPing, QWidget* window, QLineEdit* textIP, QObject* parent = nullptr);
 
     void setPrompts(const Prompts& prompts) { prompts_ = prompts.Complete(); }

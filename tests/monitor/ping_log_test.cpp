@@ -160,6 +160,46 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(path_));
     }
 
+    // The window may lay the items out itself; they are taken, not doubled.
+    void itemsLaidOutByTheWindowAreTaken() {
+        QWidget widget;
+        QMenu menu(&widget);
+        menu.setObjectName("mnuExportPing");
+        auto item = [](QMenu* m, const char* name, const char* caption) {
+            QAction* a = m->addAction(caption);
+            a->setObjectName(name);
+            return a;
+        };
+        menu.addSeparator();
+        QMenu* start = menu.addMenu("Start Ping Log Auto Saving");
+        start->setObjectName("mnuStartLog");
+        QAction* all = item(start, "mnuExpAll", "Auto Save All Ping Records to Text File");
+        item(start, "mnuExpTimeout", "Auto Save Only Ping Time Out Records to Text File");
+        item(start, "mnuExpSucceed", "Auto Save Only Ping Succeed Records to Text File");
+        menu.addSeparator();
+        QAction* stop = item(&menu, "mnuStopLog", "Stop Ping Log's Auto Saving");
+        menu.addSeparator();
+        item(&menu, "mnuOpenPingLog", "Open Ping Log File");
+        menu.addSeparator();
+
+        PingLog log(&menu, &widget, nullptr);
+        QCOMPARE(menu.actions().size(), 7);
+        QCOMPARE(start->actions().size(), 3);
+        QCOMPARE(log.mnuExpAll(), all);
+        QCOMPARE(log.mnuStopLog(), stop);
+        QVERIFY(all->isCheckable());
+        QVERIFY(!stop->isEnabled());
+        LogDialogs dialogs;
+        dialogs.save = [this](QWidget*, const QString& proposed) {
+            saveProposals_ << proposed;
+            return QString();
+        };
+        log.setDialogs(dialogs);
+        all->trigger();
+        QCOMPARE(saveProposals_, QStringList{"Ping_"});
+        QVERIFY(!all->isChecked());
+    }
+
     void modesAgainstARun_data() {
         QTest::addColumn<int>("item");
         QTest::addColumn<QList<int>>("written");
