@@ -3,6 +3,7 @@
 #include "platform/host_lookup.hpp"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netdb.h>
@@ -16,9 +17,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <random>
-#include <sstream>
 
 namespace vorlan {
 namespace {
@@ -101,6 +99,26 @@ bool OwnAddress(in_addr_t address, std::optional<HardwareAddress>* hw) {
     return owner != nullptr;
 }
 
+// The text of a /proc file (no streams: they would load the locale machinery
+// into every worker); at most 1 MiB.
+std::string ReadSmallFile(const char* path) {
+    std::string text;
+    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return text;
+    char buffer[4096];
+    for (;;) {
+        ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0 || text.size() > (1u << 20))
+            break;
+        text.append(buffer, size_t(got));
+    }
+    ::close(fd);
+    return text;
+}
+
 std::optional<HardwareAddress> QueryNodeStatus(in_addr_t address, int waitMs) {
     int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
@@ -112,8 +130,9 @@ std::optional<HardwareAddress> QueryNodeStatus(in_addr_t address, int waitMs) {
     to.sin_addr.s_addr = address;
     // A connected socket takes answers from that host and port only, and learns
     // of a closed port (ECONNREFUSED) at once instead of waiting.
-    std::random_device seed;
-    uint16_t id = uint16_t(seed());
+    uint16_t id = 0;
+    if (::getentropy(&id, sizeof id) != 0)
+        id = uint16_t(::getpid());
     auto request = NodeStatusRequest(id);
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0 &&
         ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == ssize_t(request.size())) {
@@ -170,13 +189,8 @@ std::string AdapterAddress(std::string_view address, int waitMs) {
     std::optional<HardwareAddress> hw;
     if (OwnAddress(a, &hw))
         return hw ? FormatHardwareAddress(*hw) : std::string();
-    std::ifstream arp("/proc/net/arp");
-    if (arp) {
-        std::stringstream table;
-        table << arp.rdbuf();
-        if ((hw = NeighbourEntry(table.str(), a)))
-            return FormatHardwareAddress(*hw);
-    }
+    if ((hw = NeighbourEntry(ReadSmallFile("/proc/net/arp"), a)))
+        return FormatHardwareAddress(*hw);
     if ((hw = QueryNodeStatus(a, waitMs)))
         return FormatHardwareAddress(*hw);
     return {};
@@ -245,10 +259,14 @@ std::optional<HardwareAddress> ParseNodeStatus(const uint8_t* packet, size_t siz
 }
 
 std::optional<HardwareAddress> NeighbourEntry(std::string_view arpTable, uint32_t address) {
-    std::istringstream lines {std::string(arpTable)};
-    std::string line;
-    std::getline(lines, line); // column titles
-    while (std::getline(lines, line)) {
+    // Columns: IP address, HW type, Flags, HW address, Mask, Device; the first
+    // line holds their titles.
+    size_t at = arpTable.find('\n');
+    while (at != std::string_view::npos && at + 1 < arpTable.size()) {
+        size_t next = arpTable.find('\n', at + 1);
+        std::string line(arpTable.substr(at + 1, next == std::string_view::npos ? std::string_view::npos
+                                                                                : next - at - 1));
+        at = next;
         char ip[64], type[16], flags[16], mac[64];
         if (std::sscanf(line.c_str(), "%63s %15s %15s %63s", ip, type, flags, mac) != 4)
             continue;

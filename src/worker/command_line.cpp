@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 
 namespace vorlan::worker {
 
@@ -64,13 +65,9 @@ double LeadingNumber(std::string_view text) {
             i = j;
         }
     }
-    double value = 0;
-    auto [end, ec] = std::from_chars(text.data() + start, text.data() + i, value);
-    if (ec == std::errc::result_out_of_range)
-        value = HUGE_VAL;
-    else if (ec != std::errc())
-        return 0;
-    (void)end;
+    // The part is checked above, so strtod reads all of it (the worker keeps the
+    // "C" locale); it gives HUGE_VAL beyond the double range.
+    double value = std::strtod(std::string(text.substr(start, i - start)).c_str(), nullptr);
     return negative ? -value : value;
 }
 
