@@ -102,6 +102,17 @@ void FormMain::onFocusWindowChanged(QWindow* window) {
     activate();
 }
 
+void FormMain::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    // Also where no window manager hands the first shown window the focus.
+    if (!activatedOnce_)
+        QTimer::singleShot(0, this, [this] {
+            if (activatedOnce_ || !isVisible()) return;
+            activatedOnce_ = true;
+            activate();
+        });
+}
+
 void FormMain::activate() {
     setWindowTitle("Vorlan 3.06");
     if (QScreen* s = screen()) {

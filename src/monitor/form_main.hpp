@@ -62,11 +62,13 @@ Q_SIGNALS:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildControls();
     void buildMenus();
+    void buildLogMenuItems(QMenu* mnuExportPing);
     void startUp(const QString& commandLine);
     void activate();
     void onFocusWindowChanged(QWindow* window);

@@ -234,6 +234,7 @@ void FormMain::buildMenus() {
     auto menu = [bar](const char* name, const QString& title) {
         QMenu* m = bar->addMenu(title);
         m->setObjectName(name);
+        m->setSeparatorsCollapsible(false); // the separators at either end belong to the look
         return m;
     };
     auto item = [this](QMenu* m, const char* name, const QString& caption, const QKeySequence& key = {}) {
@@ -269,20 +270,7 @@ void FormMain::buildMenus() {
     operate->addSeparator();
     item(operate, "mnuIPconfig", "IPcopfig", Qt::Key_F9);
 
-    QMenu* log = menu("mnuExportPing", "&Auto.Save.Ping.Log");
-    log->addSeparator();
-    QMenu* start = log->addMenu("Start Ping Log Auto Saving");
-    start->setObjectName("mnuStartLog");
-    start->menuAction()->setObjectName("mnuStartLog");
-    for (auto [name, caption] : {std::pair{"mnuExpAll", "Auto Save All Ping Records to Text File"},
-                                 std::pair{"mnuExpTimeout", "Auto Save Only Ping Time Out Records to Text File"},
-                                 std::pair{"mnuExpSucceed", "Auto Save Only Ping Succeed Records to Text File"}})
-        item(start, name, caption)->setCheckable(true);
-    log->addSeparator();
-    item(log, "mnuStopLog", "Stop Ping Log's Auto Saving")->setEnabled(false);
-    log->addSeparator();
-    item(log, "mnuOpenPingLog", "Open Ping Log File");
-    log->addSeparator();
+    buildLogMenuItems(menu("mnuExportPing", "&Auto.Save.Ping.Log"));
 
     QMenu* interval = menu("mnuPingInterval", "&Ping.Interval");
     interval->addSeparator();
@@ -327,6 +315,29 @@ void FormMain::buildMenus() {
     item(help, "mnuHowToUse", "How to Use ?", Qt::Key_F1);
     help->addSeparator();
     item(help, "mnuAbout", "About Vorlan", Qt::Key_F12);
+}
+
+// The items of the log menu, at their places; the ping log gives them their commands.
+void FormMain::buildLogMenuItems(QMenu* log) {
+    auto item = [](QMenu* m, const char* name, const QString& caption) {
+        QAction* a = m->addAction(caption);
+        a->setObjectName(name);
+        return a;
+    };
+    log->addSeparator();
+    QMenu* start = log->addMenu("Start Ping Log Auto Saving");
+    start->setObjectName("mnuStartLog");
+    start->setSeparatorsCollapsible(false);
+    start->menuAction()->setObjectName("mnuStartLog");
+    for (auto [name, caption] : {std::pair{"mnuExpAll", "Auto Save All Ping Records to Text File"},
+                                 std::pair{"mnuExpTimeout", "Auto Save Only Ping Time Out Records to Text File"},
+                                 std::pair{"mnuExpSucceed", "Auto Save Only Ping Succeed Records to Text File"}})
+        item(start, name, caption)->setCheckable(true);
+    log->addSeparator();
+    item(log, "mnuStopLog", "Stop Ping Log's Auto Saving")->setEnabled(false);
+    log->addSeparator();
+    item(log, "mnuOpenPingLog", "Open Ping Log File");
+    log->addSeparator();
 }
 
 } // namespace vorlan
