@@ -2,14 +2,20 @@
 // starts a fresh worker against a receiver endpoint that records every message
 // (kind, byte count, text, sending process) and reaps the whole process tree as
 // its subreaper.
+#include "platform/host_lookup.hpp"
 #include "platform/result_endpoint.hpp"
 #include "scanner/scan_results.hpp"
 #include "testnet.hpp"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <poll.h>
 #include <spawn.h>
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <sched.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -19,6 +25,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <regex>
@@ -88,8 +95,24 @@ private:
 
 constexpr uint32_t Handle = 4242;
 
+// Helpers of a test that stay alive across worker runs (the node-status responder).
+std::set<pid_t> g_helpers;
+
+// Children of this process, from every thread's children list.
+std::set<pid_t> Children() {
+    std::set<pid_t> pids;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream list(task.path() / "children");
+        pid_t pid;
+        while (list >> pid)
+            pids.insert(pid);
+    }
+    return pids;
+}
+
 // Runs the worker with one argument text and waits until it and every process it
-// started have ended; false when the tree is still alive after the deadline.
+// started have ended and been reaped; false when the tree is still alive after
+// the deadline. Orphaned follow-on workers come to this process, the subreaper.
 bool RunWorkerTree(const std::string& argument) {
     std::string arg0 = "Quellix306";
     std::string arg1 = argument;
@@ -97,15 +120,18 @@ bool RunWorkerTree(const std::string& argument) {
     pid_t pid;
     if (::posix_spawn(&pid, VORLAN_WORKER_PATH, nullptr, nullptr, argv, environ) != 0)
         return false;
-    // Orphaned follow-on workers come to this process (the subreaper); when none
-    // is left, waitpid reports ECHILD.
     auto deadline = std::chrono::steady_clock::now() + 20s;
     while (std::chrono::steady_clock::now() < deadline) {
-        pid_t got = ::waitpid(-1, nullptr, WNOHANG);
-        if (got < 0 && errno == ECHILD)
+        for (pid_t child : Children()) {
+            if (!g_helpers.count(child))
+                ::waitpid(child, nullptr, WNOHANG);
+        }
+        bool left = false;
+        for (pid_t child : Children())
+            left = left || !g_helpers.count(child);
+        if (!left)
             return true;
-        if (got == 0)
-            std::this_thread::sleep_for(2ms);
+        std::this_thread::sleep_for(2ms);
     }
     return false;
 }
@@ -349,4 +375,114 @@ TEST_F(WorkerProgram, SilentEndings) {
 // every slot of its group (to nobody); the tree ends without leftovers.
 TEST_F(WorkerProgram, NoReceiver) {
     ASSERT_TRUE(RunWorkerTree(H("127.0.0.2,1,127.0.0.3,2,127.0.0.4,3,0")));
+}
+
+namespace {
+
+// Two hosts behind the peer (on its loopback, routed via 198.18.0.2), so the
+// neighbour table cannot name them and the node-status query is made:
+// 198.19.5.5 drops UDP 137 (the query waits its full second), 198.19.5.6 answers
+// from a node-status responder in the peer's namespace.
+constexpr const char* SlowHost = "198.19.5.5";
+constexpr const char* NetbiosHost = "198.19.5.6";
+const HardwareAddress NetbiosUnit = {0x00, 0x0C, 0x29, 0x3A, 0x4B, 0x0A};
+
+std::vector<uint8_t> NodeStatusAnswer(uint16_t id) {
+    std::vector<uint8_t> p = {uint8_t(id >> 8), uint8_t(id), 0x84, 0x00, 0, 0, 0, 1, 0, 0, 0, 0, 0x20, 'C', 'K'};
+    p.insert(p.end(), 30, 'A');
+    p.push_back(0);
+    p.insert(p.end(), {0x00, 0x21, 0x00, 0x01, 0, 0, 0, 0, 0, 1 + 18 + 46, 1});
+    std::string name = "PC1            ";
+    p.insert(p.end(), name.begin(), name.end());
+    p.insert(p.end(), {0x00, 0x04, 0x00});
+    p.insert(p.end(), NetbiosUnit.begin(), NetbiosUnit.end());
+    p.insert(p.end(), 40, 0);
+    return p;
+}
+
+class HostsBehindPeer : public WorkerProgram {
+protected:
+    static void SetUpTestSuite() {
+        WorkerProgram::SetUpTestSuite();
+        const char* peer = std::getenv("VORLAN_PEER_PID");
+        ASSERT_NE(peer, nullptr);
+        std::string in = std::string("nsenter --net=/proc/") + peer + "/ns/net ";
+        ASSERT_EQ(std::system((in + "ip addr add 198.19.5.5/32 dev lo && " + in +
+                               "ip addr add 198.19.5.6/32 dev lo && " + in +
+                               "nft 'add table ip peer; add chain ip peer input { type filter hook input "
+                               "priority 0; }; add rule ip peer input ip daddr 198.19.5.5 udp dport 137 drop' && "
+                               "ip route add 198.19.5.0/24 via 198.18.0.2")
+                                  .c_str()),
+                  0);
+        std::ofstream hosts("/etc/hosts", std::ios::app);
+        hosts << SlowHost << "\tslow.vorlan.test\n" << NetbiosHost << "\tnetbios.vorlan.test\n";
+        hosts.close();
+
+        // The responder: a child that joins the peer's namespace and answers
+        // node-status requests until it is killed.
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        responder_ = ::fork();
+        if (responder_ == 0) {
+            int ns = ::open((std::string("/proc/") + peer + "/ns/net").c_str(), O_RDONLY);
+            if (ns < 0 || ::setns(ns, CLONE_NEWNET) != 0)
+                ::_exit(1);
+            int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_port = htons(137);
+            a.sin_addr.s_addr = inet_addr(NetbiosHost);
+            if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
+                ::_exit(1);
+            (void)::write(ready[1], "x", 1);
+            for (;;) {
+                uint8_t request[600];
+                sockaddr_in from{};
+                socklen_t len = sizeof from;
+                ssize_t got = ::recvfrom(fd, request, sizeof request, 0, reinterpret_cast<sockaddr*>(&from), &len);
+                if (got != 50 || request[13] != 'C' || request[14] != 'K' || request[47] != 0x21)
+                    continue;
+                auto answer = NodeStatusAnswer(uint16_t(request[0] << 8 | request[1]));
+                ::sendto(fd, answer.data(), answer.size(), 0, reinterpret_cast<sockaddr*>(&from), len);
+            }
+        }
+        g_helpers.insert(responder_);
+        char x;
+        ASSERT_EQ(::read(ready[0], &x, 1), 1) << "responder did not start";
+        ::close(ready[0]);
+        ::close(ready[1]);
+    }
+    static void TearDownTestSuite() {
+        if (responder_ > 0) {
+            ::kill(responder_, SIGKILL);
+            ::waitpid(responder_, nullptr, 0);
+            g_helpers.erase(responder_);
+        }
+    }
+    static pid_t responder_;
+};
+
+pid_t HostsBehindPeer::responder_ = -1;
+
+} // namespace
+
+TEST_F(HostsBehindPeer, HardwareAddressFromNodeStatus) {
+    RecordingReceiver receiver(Handle);
+    ASSERT_TRUE(RunWorkerTree(H(std::string(NetbiosHost) + ",7,,,,,0")));
+    auto got = receiver.messages();
+    ASSERT_EQ(got.size(), 1u);
+    ExpectAnswer(got[0], "7", "128,netbios\\.vorlan\\.test,00-0C-29-3A-4B-0A");
+}
+
+// Slot A's hardware-address query waits its full second; the follow-on worker was
+// started before it, so slots B and C are reported long before slot A.
+TEST_F(HostsBehindPeer, FollowOnStartsBeforeTheLookUps) {
+    RecordingReceiver receiver(Handle);
+    ASSERT_TRUE(RunWorkerTree(H(std::string(SlowHost) + ",10,127.0.0.2,11,127.0.0.3,12,0")));
+    auto got = receiver.messages();
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_TRUE(got[0].text.starts_with("11,")) << got[0].text;
+    EXPECT_TRUE(got[1].text.starts_with("12,")) << got[1].text;
+    ExpectAnswer(got[2], "10", "128,slow\\.vorlan\\.test,"); // the query timed out: no address
+    EXPECT_EQ(Senders(got).size(), 3u);
 }
