@@ -50,6 +50,7 @@ public:
 } // namespace
 
 int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const double startNs = argc > 1 ? std::atof(argv[1]) : NowNs();
     const int count = argc > 2 ? std::atoi(argv[2]) : 2000;
     QApplication app(argc, argv);

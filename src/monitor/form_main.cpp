@@ -87,16 +87,20 @@ void FormMain::startUp(const QString& commandLine) {
 }
 
 // A window of this program became the focus window. Activation runs when the monitor
-// is shown first and when it takes over from another window of the program, not
+// is shown first and when it takes over from another window of the program (the
+// program's own windows and dialogs; not message boxes, file dialogs or menus), not
 // when the user comes back from another application.
 void FormMain::onFocusWindowChanged(QWindow* window) {
     QWindow* previous = lastFocusWindow_;
     lastFocusWindow_ = window;
     if (!window || window != windowHandle()) return;
-    bool fromOwnWindow = previous != nullptr;
+    bool fromOwnWindow = false;
     if (previous)
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->windowHandle() == previous && qobject_cast<QMessageBox*>(w)) fromOwnWindow = false;
+            if (w->windowHandle() == previous && w != this &&
+                QByteArray(w->metaObject()->className()).startsWith("vorlan::") &&
+                (w->windowType() == Qt::Window || w->windowType() == Qt::Dialog))
+                fromOwnWindow = true;
     if (activatedOnce_ && !fromOwnWindow) return;
     activatedOnce_ = true;
     activate();

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -112,6 +113,36 @@ private Q_SLOTS:
                                  ((screen.height() - outer.height()) * 15 / 2 - 100) / 15));
         QVERIFY(TextIP(w)->hasFocus());
         QCOMPARE(TextIP(w)->cursorPosition(), TextIP(w)->text().size()); // 22, or the end of a shorter text
+    }
+
+    void activationAgainAfterOwnDialogOnly() {
+        FormMain w;
+        w.show();
+        QTRY_COMPARE(w.lastFocusName(), QString("TextIP"));
+        const QPoint centred = w.pos();
+        // A message box coming and going is no activation.
+        w.move(centred + QPoint(40, 40));
+        QTimer::singleShot(0, [] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->accept();
+        });
+        QMessageBox::information(&w, "Vorlan", "x");
+        w.activateWindow(); // the offscreen platform hands the focus back only when asked
+        QTest::qWait(50);
+        QCOMPARE(w.pos(), centred + QPoint(40, 40));
+        // The program's own dialog closing activates the monitor again: it is centred.
+        QTimer::singleShot(0, [] {
+            auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            QVERIFY(d);
+            // Enter in a size box is the default button, OK.
+            auto* combo = d->findChild<QComboBox*>("Combo1");
+            combo->setCurrentText("64");
+            combo->lineEdit()->setFocus();
+            QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+        });
+        Item(w, "mnubm2")->trigger();
+        QCOMPARE(Item(w, "mnubm1")->text(), QString("64/32/64/1024  Bytes"));
+        w.activateWindow();
+        QTRY_COMPARE(w.pos(), centred);
     }
 
     void countOfFourStopsByItself() {
