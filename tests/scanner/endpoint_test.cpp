@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 using namespace vorlan;
@@ -37,9 +38,10 @@ protected:
 };
 
 // Serves the receiver until `count` messages are filed or the deadline passes,
-// answering each; `hold` delays each answer.
+// answering each; `hold` delays each answer, and `beforeAnswer` runs just before it.
 std::vector<CopyDataMessage> Serve(ResultReceiver& r, size_t count, std::chrono::milliseconds hold = 0ms,
-                                   std::chrono::milliseconds limit = 5000ms) {
+                                   std::chrono::milliseconds limit = 5000ms,
+                                   const std::function<void()>& beforeAnswer = {}) {
     std::vector<CopyDataMessage> got;
     auto deadline = std::chrono::steady_clock::now() + limit;
     while (got.size() < count && std::chrono::steady_clock::now() < deadline) {
@@ -55,6 +57,8 @@ std::vector<CopyDataMessage> Serve(ResultReceiver& r, size_t count, std::chrono:
                 continue;
             got.push_back(m);
             std::this_thread::sleep_for(hold);
+            if (beforeAnswer)
+                beforeAnswer();
             r.Answer(fd);
         }
     }
@@ -89,8 +93,9 @@ TEST_F(Endpoint, SynchronousDeliveryAndTheFrame) {
         returned = true;
     });
     // The sender is still waiting while the receiver holds its answer back.
-    auto got = Serve(*r, 1, 300ms);
-    EXPECT_FALSE(returned.load()) << "returned before the answer";
+    bool waited = false;
+    auto got = Serve(*r, 1, 300ms, 5000ms, [&] { waited = !returned.load(); });
+    EXPECT_TRUE(waited) << "returned before the answer";
     sender.join();
     EXPECT_EQ(outcome, SendOutcome::Delivered);
     ASSERT_EQ(got.size(), 1u);
