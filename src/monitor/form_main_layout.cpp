@@ -191,6 +191,7 @@ void FormMain::buildControls() {
         box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         box->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        box->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere); // long host names too
         box->setFont(LayoutFont(9.75, true));
         box->document()->setDocumentMargin(2);
         SetColours(box, QColor(192, 192, 192), QColor(128, 128, 128));
