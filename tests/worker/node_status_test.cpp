@@ -97,6 +97,24 @@ TEST(NodeStatus, ParsesAnswers) {
     }
 }
 
+// Random changes to a valid answer never read outside it (run under the
+// sanitizers to see that), and an answer is only taken with its transaction id.
+TEST(NodeStatus, MutatedAnswers) {
+    auto valid = Answer(2, Unit);
+    uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    for (int round = 0; round < 20000; ++round) {
+        std::vector<uint8_t> p = valid;
+        for (int n = int(next() % 4); n >= 0; --n)
+            p[next() % p.size()] = uint8_t(next() >> 24);
+        p.resize(next() % (p.size() + 1));
+        auto hw = ParseNodeStatus(p.data(), p.size(), Id);
+        if (hw) {
+            EXPECT_EQ(p[0] << 8 | p[1], Id);
+        }
+    }
+}
+
 TEST(NeighbourTable, CompleteEntriesOnly) {
     const std::string table =
         "IP address       HW type     Flags       HW address            Mask     Device\n"

@@ -16,6 +16,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -113,13 +114,27 @@ std::set<pid_t> Children() {
 // Runs the worker with one argument text and waits until it and every process it
 // started have ended and been reaped; false when the tree is still alive after
 // the deadline. Orphaned follow-on workers come to this process, the subreaper.
-bool RunWorkerTree(const std::string& argument) {
+// With hideProc the worker runs in a mount namespace of its own whose /proc is an
+// empty tmpfs, so it cannot start its own program file again.
+bool RunWorkerTree(const std::string& argument, bool hideProc = false) {
     std::string arg0 = "Quellix306";
     std::string arg1 = argument;
     char* argv[] = {arg0.data(), arg1.data(), nullptr};
     pid_t pid;
-    if (::posix_spawn(&pid, VORLAN_WORKER_PATH, nullptr, nullptr, argv, environ) != 0)
+    if (hideProc) {
+        pid = ::fork();
+        if (pid == 0) {
+            if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                ::mount("tmpfs", "/proc", "tmpfs", 0, nullptr) != 0)
+                ::_exit(127);
+            ::execve(VORLAN_WORKER_PATH, argv, environ);
+            ::_exit(127);
+        }
+        if (pid < 0)
+            return false;
+    } else if (::posix_spawn(&pid, VORLAN_WORKER_PATH, nullptr, nullptr, argv, environ) != 0) {
         return false;
+    }
     auto deadline = std::chrono::steady_clock::now() + 20s;
     while (std::chrono::steady_clock::now() < deadline) {
         for (pid_t child : Children()) {
@@ -369,6 +384,29 @@ TEST_F(WorkerProgram, SilentEndings) {
         ASSERT_TRUE(RunWorkerTree(argument));
         EXPECT_TRUE(receiver.messages().empty());
     }
+}
+
+// A follow-on worker that cannot be started ends the worker before its look-ups,
+// without reporting the answering address; without a next slot nothing is started
+// and the report goes out.
+TEST_F(WorkerProgram, FollowOnThatCannotStartEndsSilently) {
+    {
+        RecordingReceiver receiver(Handle);
+        ASSERT_TRUE(RunWorkerTree(H("127.0.0.2,10,127.0.0.3,11,,,0"), true));
+        EXPECT_TRUE(receiver.messages().empty());
+    }
+    {
+        RecordingReceiver receiver(Handle);
+        ASSERT_TRUE(RunWorkerTree(H("127.0.0.210,10,127.0.0.2,11,127.0.0.3,12,0"), true));
+        auto got = receiver.messages();
+        ASSERT_EQ(got.size(), 1u) << "slot B answered, its follow-on failed";
+        EXPECT_EQ(got[0].text, "10,Dead");
+    }
+    RecordingReceiver receiver(Handle);
+    ASSERT_TRUE(RunWorkerTree(H("127.0.0.2,10,,,,,0"), true));
+    auto got = receiver.messages();
+    ASSERT_EQ(got.size(), 1u);
+    ExpectAnswer(got[0], "10", "64,alpha\\.vorlan\\.test,");
 }
 
 // With no endpoint for the handle the worker goes on at once and still reports
