@@ -1,6 +1,10 @@
 // The monitor window's start-up, activation, ping run and quitting.
 #include "monitor/form_main.hpp"
 
+#include "addressbook/address_book.hpp"
+#include "monitor/ping_log_menu.hpp"
+#include "scanner/message_hook.hpp"
+
 #include "monitor/dialog_multi_buffer.hpp"
 #include "monitor/reply_surface.hpp"
 #include "periphery/program_state.hpp"
@@ -11,6 +15,7 @@
 #include "probe/sockets.hpp"
 #include "probe/status.hpp"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -58,6 +63,10 @@ FormMain::FormMain(Options options, QWidget* parent)
     setWindowTitle("Vorlan 3.06");
     buildControls();
     buildMenus();
+    book_ = new MonitorAddressBook(this, list1_, textIP_, this);
+    book_->connectCommands(findChild<QAbstractButton*>("Command3"), findChild<QAbstractButton*>("Command4"),
+                           findChild<QAction*>("mnuAddIP"), findChild<QAction*>("mnuDelIP"));
+    log_ = new PingLog(findChild<QMenu*>("mnuExportPing"), this, textIP_, this);
     setFixedSize(Px(11940), Px(8055) + menuBar()->sizeHint().height());
     connect(qApp, &QGuiApplication::focusWindowChanged, this, &FormMain::onFocusWindowChanged);
     startUp(options.commandLine);
@@ -356,18 +365,18 @@ bool FormMain::eventFilter(QObject* watched, QEvent* event) {
 }
 
 // Steps filled in by the pieces that own them.
-void FormMain::installHook() {}
-void FormMain::removeHook() {}
+void FormMain::installHook() { hook_ = InstallHook(this); }
+void FormMain::removeHook() { RemoveHook(hook_); }
 void FormMain::createConsoleRunner() {}
-void FormMain::loadMonitorList() {}
+void FormMain::loadMonitorList() { book_->loadMonitorList(); }
 void FormMain::deployWorker() {}
 void FormMain::fillConsoleCommands() {}
 void FormMain::loadScannerWindow() {}
 void FormMain::switchToScanner() {}
-void FormMain::appendPingedTarget(const QString&) {}
-bool FormMain::openLogForRun() { return true; }
-void FormMain::writeLogRecord(const QString&) {}
-void FormMain::writeLogStopBlock(const QStringList&) {}
+void FormMain::appendPingedTarget(const QString& typedText) { book_->appendPingedTarget(typedText); }
+bool FormMain::openLogForRun() { return log_->openLogForRun(); }
+void FormMain::writeLogRecord(const QString& line) { log_->writeLogRecord(line); }
+void FormMain::writeLogStopBlock(const QStringList& summaryLines) { log_->writeLogStopBlock(summaryLines); }
 // Sets the link label to its stored caption, unscrambled, once the scrambler exists.
 void FormMain::refreshLinkLabel() {}
 

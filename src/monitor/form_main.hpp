@@ -26,6 +26,9 @@ class QLabel;
 namespace vorlan {
 
 class DialogMultiBuffer;
+class MessageHook;
+class MonitorAddressBook;
+class PingLog;
 class ReplySurface;
 
 class FormMain : public QMainWindow {
@@ -111,6 +114,9 @@ private:
     void refreshLinkLabel();
 
     Starter starter_;
+    std::unique_ptr<MessageHook> hook_;
+    MonitorAddressBook* book_ = nullptr;
+    PingLog* log_ = nullptr;
     EchoEngine engine_{500};
     std::unique_ptr<EchoReply> reply_ = std::make_unique<EchoReply>();
 

@@ -160,7 +160,6 @@ void FormMain::buildControls() {
     list1_->setFrameShape(QFrame::NoFrame);
     list1_->setFont(LayoutFont(9.75, false));
     Place(list1_, 0, 80, 2230, 6270);
-    connect(list1_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { textIP_->setText(item->text()); });
 
     text11_ = new QFrame(picture1_);
     text11_->setObjectName("Text11");
