@@ -1,6 +1,8 @@
 // The address list file on disk (POSIX).
 #include "addressbook/list_file.hpp"
 
+#include "platform/file_io.hpp"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -40,22 +42,6 @@ public:
 private:
     int fd_;
 };
-
-bool WriteAll(int fd, const std::string& bytes) {
-    const char* p = bytes.data();
-    size_t left = bytes.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    return true;
-}
 
 std::string LockPath(const std::string& folder) {
     return AddressListPath(folder) + ".lock";

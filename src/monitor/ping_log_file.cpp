@@ -1,6 +1,8 @@
 // Ping log file access (POSIX).
 #include "monitor/ping_log_file.hpp"
 
+#include "platform/file_io.hpp"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -24,19 +26,7 @@ bool LogStream::writeLine(std::string_view text) {
         return false;
     std::string line(text);
     line += "\r\n";
-    const char* p = line.data();
-    size_t left = line.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd_, p, left);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    return true;
+    return WriteAll(fd_, line);
 }
 
 void LogStream::close() {
