@@ -9,20 +9,6 @@ namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-std::vector<std::string_view> SplitDots(std::string_view text) {
-    std::vector<std::string_view> parts;
-    size_t start = 0;
-    for (;;) {
-        size_t dot = text.find('.', start);
-        if (dot == std::string_view::npos) {
-            parts.push_back(text.substr(start));
-            return parts;
-        }
-        parts.push_back(text.substr(start, dot - start));
-        start = dot + 1;
-    }
-}
-
 // A part converted as a signed 16-bit integer: empty or above 32,767 fails.
 std::optional<int> PartValue(std::string_view part) {
     if (part.empty())
@@ -40,7 +26,7 @@ std::optional<int> PartValue(std::string_view part) {
 
 // Steps 4 to 6 of the check, on text that holds only digits and dots.
 std::string NormaliseDigitsAndDots(std::string_view text) {
-    auto parts = SplitDots(text);
+    auto parts = SplitText(text, '.');
     if (parts.size() != 4)
         return {};
     std::string out;
@@ -56,6 +42,20 @@ std::string NormaliseDigitsAndDots(std::string_view text) {
 }
 
 } // namespace
+
+std::vector<std::string> SplitText(std::string_view text, char separator) {
+    std::vector<std::string> fields;
+    size_t start = 0;
+    for (;;) {
+        size_t at = text.find(separator, start);
+        if (at == std::string_view::npos) {
+            fields.emplace_back(text.substr(start));
+            return fields;
+        }
+        fields.emplace_back(text.substr(start, at - start));
+        start = at + 1;
+    }
+}
 
 std::string TrimBlanks(std::string_view text) {
     size_t first = text.find_first_not_of(' ');
@@ -107,7 +107,7 @@ std::string AddressOrderKey(std::string_view entry) {
     if (checked.empty())
         return ":" + std::string(entry);
     std::string key;
-    for (auto part : SplitDots(entry))
+    for (auto part : SplitText(entry, '.'))
         key += PadOctet(part);
     return key;
 }

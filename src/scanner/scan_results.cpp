@@ -14,17 +14,10 @@ namespace {
 namespace p = protocol;
 
 std::vector<std::string> SplitMessage(std::string_view text) {
-    std::vector<std::string> fields;
-    size_t start = 0;
-    for (;;) {
-        size_t comma = text.find(p::FieldSeparator, start);
-        if (comma == std::string_view::npos) {
-            fields.emplace_back(TrimBlanks(text.substr(start)));
-            return fields;
-        }
-        fields.emplace_back(TrimBlanks(text.substr(start, comma - start)));
-        start = comma + 1;
-    }
+    std::vector<std::string> fields = SplitText(text, p::FieldSeparator);
+    for (auto& field : fields)
+        field = TrimBlanks(field);
+    return fields;
 }
 
 // A trimmed field read as a decimal number (sign, digits, an optional fraction)

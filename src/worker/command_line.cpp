@@ -1,5 +1,6 @@
 #include "worker/command_line.hpp"
 
+#include "probe/address.hpp"
 #include "scanner/result_protocol.hpp"
 
 #include <charconv>
@@ -11,17 +12,7 @@ namespace vorlan::worker {
 namespace p = protocol;
 
 std::vector<std::string> SplitFields(std::string_view text) {
-    std::vector<std::string> fields;
-    size_t start = 0;
-    for (;;) {
-        size_t comma = text.find(p::FieldSeparator, start);
-        if (comma == std::string_view::npos) {
-            fields.emplace_back(text.substr(start));
-            return fields;
-        }
-        fields.emplace_back(text.substr(start, comma - start));
-        start = comma + 1;
-    }
+    return SplitText(text, p::FieldSeparator);
 }
 
 double LeadingNumber(std::string_view text) {
