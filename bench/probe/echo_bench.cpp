@@ -3,6 +3,7 @@
 // long a SendEcho to a silent address takes against its timeout.
 #include "platform/echo.hpp"
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +19,13 @@ using Clock = std::chrono::steady_clock;
 
 static double Micros(Clock::duration d) {
     return std::chrono::duration<double, std::micro>(d).count();
+}
+
+// User plus system CPU time of this process or of its waited-for children, in us.
+static double CpuMicros(int who) {
+    rusage u{};
+    getrusage(who, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e6 + u.ru_utime.tv_usec + u.ru_stime.tv_usec;
 }
 
 static double Median(std::vector<double> v) {
@@ -53,6 +61,7 @@ int main(int argc, char** argv) {
     for (int round = 0; round < 3; ++round) {
         std::vector<double> each;
         each.reserve(count);
+        const double cpu0 = CpuMicros(RUSAGE_SELF);
         auto start = Clock::now();
         for (int i = 0; i < count; ++i) {
             auto t0 = Clock::now();
@@ -63,10 +72,15 @@ int main(int argc, char** argv) {
             each.push_back(Micros(Clock::now() - t0));
         }
         const double ours = Micros(Clock::now() - start) / count;
+        const double oursCpu = (CpuMicros(RUSAGE_SELF) - cpu0) / count;
+        const double childCpu0 = CpuMicros(RUSAGE_CHILDREN);
         const double ping = PingWall(count, "127.0.0.1") / count;
+        const double pingCpu = (CpuMicros(RUSAGE_CHILDREN) - childCpu0) / count;
         std::printf("round %d: SendEcho median %.1f us, mean %.1f us; ping %.1f us per echo; "
-                    "ratio (median/ping) %.2f, (mean/ping) %.2f  [%s socket]\n",
-                    round + 1, Median(each), ours, ping, Median(each) / ping, ours / ping,
+                    "ratio (median/ping) %.2f, (mean/ping) %.2f; CPU %.1f us vs %.1f us, ratio %.2f"
+                    "  [%s socket]\n",
+                    round + 1, Median(each), ours, ping, Median(each) / ping, ours / ping, oursCpu,
+                    pingCpu, oursCpu / pingCpu,
                     engine.lastSocketKind() == vorlan::IcmpSocketKind::Raw ? "raw" : "ping");
     }
 

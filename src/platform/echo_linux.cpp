@@ -314,18 +314,23 @@ int32_t EchoEngine::SendEcho(std::string_view address, std::string_view payload,
     // One receive buffer per thread: zeroing 64 KiB for every echo costs more than
     // the echo itself on loopback.
     thread_local std::vector<unsigned char> buf(ReceiveBufferSize);
-    for (;;) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - Clock::now()).count();
-        if (left <= 0)
-            return finish(Status::ReqTimedOut);
-        pollfd pfd{sock.fd, POLLIN, 0};
-        const timespec ts{time_t(left / 1000000000), long(left % 1000000000)};
-        const int ready = ::ppoll(&pfd, 1, &ts, nullptr);
-        if (ready < 0 && errno != EINTR)
-            return finish(Status::GeneralFailure);
-        if (ready <= 0)
-            continue;
+    // On loopback and other local paths the answer is often queued before sendto
+    // returns, so the first round reads before it waits.
+    for (bool first = true;; first = false) {
+        pollfd pfd{sock.fd, POLLIN, POLLIN | POLLERR};
+        if (!first) {
+            const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                  deadline - Clock::now())
+                                  .count();
+            if (left <= 0)
+                return finish(Status::ReqTimedOut);
+            const timespec ts{time_t(left / 1000000000), long(left % 1000000000)};
+            const int ready = ::ppoll(&pfd, 1, &ts, nullptr);
+            if (ready < 0 && errno != EINTR)
+                return finish(Status::GeneralFailure);
+            if (ready <= 0)
+                continue;
+        }
         int32_t status = KeepWaiting;
         if (kind == IcmpSocketKind::Raw)
             status = ReadRawPackets(sock.fd, probe, buf, reply);
