@@ -1,12 +1,15 @@
 // Host-name look-up and the local address, from the kernel's own tables.
 #include "platform/netinfo.hpp"
 
+#include "probe/sockets.hpp"
+
 #include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netdb.h>
 #include <netinet/in.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -31,10 +34,10 @@ std::string DefaultRouteInterface() {
         std::string iface, dest, gateway, flags, refcnt, use, metric, mask;
         if (!(fields >> iface >> dest >> gateway >> flags >> refcnt >> use >> metric >> mask))
             continue;
-        const unsigned long flagBits = std::stoul(flags, nullptr, 16);
+        const unsigned long flagBits = std::strtoul(flags.c_str(), nullptr, 16);
         if (dest != "00000000" || mask != "00000000" || !(flagBits & 0x1 /* RTF_UP */))
             continue;
-        const long m = std::stol(metric);
+        const long m = std::strtol(metric.c_str(), nullptr, 10);
         if (bestMetric < 0 || m < bestMetric) {
             bestMetric = m;
             best = iface;
@@ -43,9 +46,7 @@ std::string DefaultRouteInterface() {
     return best;
 }
 
-} // namespace
-
-std::string ResolveHostName(std::string_view name) {
+std::string LookUpFirstAddress(std::string_view name) {
     std::string host(name);
     if (host.empty() || host.find('\0') != std::string::npos)
         return {};
@@ -62,6 +63,15 @@ std::string ResolveHostName(std::string_view name) {
             break;
         }
     ::freeaddrinfo(result);
+    return address;
+}
+
+} // namespace
+
+std::string ResolveHostName(std::string_view name) {
+    StartSockets();
+    std::string address = LookUpFirstAddress(name);
+    StopSockets();
     return address;
 }
 

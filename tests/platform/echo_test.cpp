@@ -104,6 +104,9 @@ TEST(Echo, ReplyLargerThanTheRecord) {
     reply->ttl = 7;
     EXPECT_EQ(engine.SendEcho("127.0.0.1", std::string(32001, 'X'), *reply), 11001);
     EXPECT_EQ(reply->ttl, 7) << "nothing of a reply that does not fit is kept";
+    // Past the largest IPv4 payload the send itself fails.
+    EXPECT_EQ(engine.SendEcho("127.0.0.1", std::string(65508, 'X'), *reply), 11009);
+    EXPECT_EQ(engine.SendEcho("127.0.0.1", "", *reply), 0) << "the next echo is not disturbed";
 }
 
 TEST(Echo, AddressForms) {
