@@ -231,6 +231,9 @@ void FormMain::buildControls() {
 
 void FormMain::buildMenus() {
     QMenuBar* bar = menuBar();
+    // The style draws separators two pixels high in a near-white line, which hides
+    // the ones at either end of a menu; give them room and a visible line.
+    bar->setStyleSheet("QMenu::separator { height: 1px; background: #a0a0a0; margin: 3px 4px; }");
     auto menu = [bar](const char* name, const QString& title) {
         QMenu* m = bar->addMenu(title);
         m->setObjectName(name);
