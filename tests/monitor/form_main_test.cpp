@@ -115,6 +115,27 @@ private Q_SLOTS:
         QCOMPARE(TextIP(w)->cursorPosition(), TextIP(w)->text().size()); // 22, or the end of a shorter text
     }
 
+    // The name of the field that last took the focus, for the copy and paste commands.
+    void lastFocusNameFollowsTheFocus() {
+        FormMain w;
+        w.show();
+        QTRY_COMPARE(w.lastFocusName(), QString("TextIP"));
+        StartByHand(w, "127.0.0.1"); // the statistics fields show from the first run on
+        struct Step {
+            const char* control;
+            const char* name;
+        } steps[] = {{"List1", "List1"}, {"Text5", "Text5"}, {"Text6", "Text6"}, {"Text3", "TextIP"},
+                     {"Command2", "TextIP"}, {"TextIP", "TextIP"}, {"List1", "List1"}, {"Command5", "List1"}};
+        for (const Step& s : steps) {
+            auto* control = w.findChild<QWidget*>(s.control);
+            QVERIFY(control);
+            control->setFocus(Qt::MouseFocusReason);
+            QTRY_COMPARE(w.lastFocusName(), QString(s.name));
+        }
+        // The frame buttons hand their focus to the focus sink, not to a field.
+        QCOMPARE(QApplication::focusWidget(), w.findChild<QWidget*>("Text4"));
+    }
+
     void activationAgainAfterOwnDialogOnly() {
         FormMain w;
         w.show();
