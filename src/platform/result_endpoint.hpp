@@ -65,8 +65,10 @@ public:
     const std::string& path() const { return path_; }
 
     // Accepts every waiting connection. Connections from another user are closed
-    // unread; the others are returned and stay open until Answer or Drop.
-    std::vector<int> AcceptWaiting();
+    // unread; the others are returned and stay open until Answer or Drop. *error
+    // is 0 when none is left waiting, else the errno that stopped it (EMFILE and
+    // the like): the rest stay queued, and the listening socket stays readable.
+    std::vector<int> AcceptWaiting(int* error = nullptr);
 
     enum class ReadOutcome { Message, NotYet, Closed };
     // Reads the one message of a connection that AcceptWaiting returned. Message:

@@ -195,8 +195,10 @@ void ResultReceiver::CloseAll() {
     path_.clear();
 }
 
-std::vector<int> ResultReceiver::AcceptWaiting() {
+std::vector<int> ResultReceiver::AcceptWaiting(int* error) {
     std::vector<int> accepted;
+    if (error)
+        *error = 0;
     if (listenFd_ < 0)
         return accepted;
     for (;;) {
@@ -204,7 +206,9 @@ std::vector<int> ResultReceiver::AcceptWaiting() {
         if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED)
                 continue;
-            break; // EAGAIN: none left; EMFILE and the like: try at the next wake-up
+            if (error && errno != EAGAIN && errno != EWOULDBLOCK)
+                *error = errno;
+            break;
         }
         ucred cred {};
         socklen_t len = sizeof cred;

@@ -5,12 +5,19 @@
 
 #include <QSocketNotifier>
 #include <QThread>
+#include <QTimer>
 
 #include <unistd.h>
 
 #include <cerrno>
 
 namespace vorlan {
+namespace {
+
+// Pause before taking connections again after the process ran out of descriptors.
+constexpr int AcceptRetryMs = 100;
+
+} // namespace
 
 uint32_t NewWindowHandle() {
     // Linux process ids stay below 2^22, so the ids and counts never collide.
@@ -47,10 +54,21 @@ MessageHook::~MessageHook() {
         notifier->setEnabled(false);
 }
 
+bool MessageHook::accepting() const { return listenNotifier_ && listenNotifier_->isEnabled(); }
+
 void MessageHook::AcceptConnections() {
     if (!receiver_)
         return;
-    for (int fd : receiver_->AcceptWaiting()) {
+    int error = 0;
+    std::vector<int> accepted = receiver_->AcceptWaiting(&error);
+    if (error && listenNotifier_->isEnabled()) {
+        // Out of descriptors (or memory): the connections stay queued and their
+        // senders wait. The socket stays readable, so listening on at once would
+        // wake this thread without end; listen again a little later.
+        listenNotifier_->setEnabled(false);
+        QTimer::singleShot(AcceptRetryMs, this, [this] { listenNotifier_->setEnabled(true); });
+    }
+    for (int fd : accepted) {
         auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
         connectionNotifiers_[fd] = notifier;
         connect(notifier, &QSocketNotifier::activated, this, [this, fd] { ReadConnection(fd); });

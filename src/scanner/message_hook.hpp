@@ -38,6 +38,9 @@ public:
     bool isOpen() const { return receiver_.has_value(); }
     // The handle that goes into field 1 of the worker command line.
     uint32_t handle() const { return receiver_ ? receiver_->handle() : 0; }
+    // Whether new connections are taken at the next wake-up; false for a short
+    // while after the process ran out of descriptors.
+    bool accepting() const;
 
 private:
     void AcceptConnections();

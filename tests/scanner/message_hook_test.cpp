@@ -9,7 +9,15 @@
 #include <QThread>
 #include <QWidget>
 
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstdio>
 #include <thread>
 
 using namespace vorlan;
@@ -66,6 +74,44 @@ private Q_SLOTS:
         RemoveHook(hook);
         QVERIFY(!hook);
         RemoveHook(hook);
+    }
+
+    // With no descriptor left the waiting sender stays queued, the hook stops
+    // listening for a moment instead of waking without end, and it files the
+    // message once descriptors are free again.
+    void outOfDescriptorsWaitsAndRecovers() {
+        std::vector<CopyDataMessage> filed;
+        auto hook = std::make_unique<MessageHook>([&](const CopyDataMessage& m) { filed.push_back(m); });
+        QVERIFY(hook->isOpen());
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", EndpointPath(hook->handle()).c_str());
+        int sender = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+        QVERIFY(sender >= 0);
+        QCOMPARE(::connect(sender, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+
+        rlimit before{};
+        QCOMPARE(::getrlimit(RLIMIT_NOFILE, &before), 0);
+        rlimit low = before;
+        low.rlim_cur = std::min<rlim_t>(before.rlim_cur, 512);
+        QCOMPARE(::setrlimit(RLIMIT_NOFILE, &low), 0);
+        std::vector<int> fillers;
+        for (int fd; (fd = ::dup(sender)) >= 0;)
+            fillers.push_back(fd);
+        QCOMPARE(errno, EMFILE);
+        QCOMPARE(::send(sender, "\3\0\0\0\7\0\0\0" "7,Dead", 14, MSG_NOSIGNAL), ssize_t(14));
+        QTRY_VERIFY_WITH_TIMEOUT(!hook->accepting(), 2000);
+        QVERIFY(filed.empty());
+
+        for (int fd : fillers)
+            ::close(fd);
+        QCOMPARE(::setrlimit(RLIMIT_NOFILE, &before), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(int(filed.size()), 1, 5000);
+        QCOMPARE(filed[0].payload, std::string("7,Dead"));
+        QVERIFY(hook->accepting());
+        char answer[4];
+        QCOMPARE(::recv(sender, answer, sizeof answer, 0), ssize_t(4));
+        ::close(sender);
     }
 
     void handlesAreDistinct() {
