@@ -233,3 +233,56 @@ TEST_F(Endpoint, ShortFrameIsDropped) {
     EXPECT_EQ(::recv(fd, &b, 1, 0), 0) << "closed without an answer";
     ::close(fd);
 }
+
+namespace {
+
+int ConnectRaw(const std::string& path) {
+    int fd = ::socket(AF_UNIX, SOCK_SEQPACKET, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::snprintf(a.sun_path, sizeof a.sun_path, "%s", path.c_str());
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
+// Senders that die mid-exchange: one after its frame (the message is still filed
+// and the answer into the closed connection raises no SIGPIPE), one before any
+// frame (dropped). Neither leaves a connection behind.
+TEST_F(Endpoint, SendersThatDieMidExchange) {
+    auto r = ResultReceiver::Open(7);
+    ASSERT_TRUE(r);
+    int afterFrame = ConnectRaw(r->path());
+    int beforeFrame = ConnectRaw(r->path());
+    ASSERT_GE(afterFrame, 0);
+    ASSERT_GE(beforeFrame, 0);
+    ASSERT_EQ(::send(afterFrame, "\3\0\0\0\7\0\0\0" "7,Dead\0", 15, 0), 15);
+    ::close(afterFrame);
+    ::close(beforeFrame);
+    auto got = Serve(*r, 1);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].payload, std::string("7,Dead\0", 7));
+    Serve(*r, 1, 0ms, 200ms); // lets the silent one be seen closed
+    EXPECT_TRUE(r->connections().empty());
+}
+
+// A frame whose envelope claims more than it carries gives the bytes it carries.
+TEST_F(Endpoint, EnvelopeClaimingMoreBytesThanSent) {
+    auto r = ResultReceiver::Open(7);
+    ASSERT_TRUE(r);
+    int fd = ConnectRaw(r->path());
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::send(fd, "\xEF\xBE\xAD\xDE\xFF\xFF\xFF\xFF" "abc", 11, 0), 11);
+    auto got = Serve(*r, 1);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].kind, 0xDEADBEEFu);
+    EXPECT_EQ(got[0].byteCount, 0xFFFFFFFFu);
+    EXPECT_EQ(got[0].payload, "abc");
+    char answer[8];
+    EXPECT_EQ(::recv(fd, answer, sizeof answer, 0), 4);
+    ::close(fd);
+}
