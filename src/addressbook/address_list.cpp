@@ -137,7 +137,10 @@ std::vector<std::string> LinesAfterDeleteMonitor(const ListFileLines& file, std:
 
 std::vector<std::string> LinesAfterAppendPinged(const ListFileLines& file, std::string_view entry) {
     std::vector<std::string> lines = MonitorEntries(file);
-    lines.emplace_back(entry);
+    // Already in the file (another copy of the program added it after this window's
+    // list was loaded): keep that line rather than doubling it.
+    if (!ListHoldsExactly(lines, entry))
+        lines.emplace_back(entry);
     for (const auto& line : file.lines)
         if (IsRangeLine(line))
             lines.push_back(line);

@@ -65,7 +65,8 @@ std::vector<std::string> LinesAfterAddMonitor(const ListFileLines& file, std::st
 // Every line that differs (case-sensitive) from the entry; doubled entries all go.
 std::vector<std::string> LinesAfterDeleteMonitor(const ListFileLines& file, std::string_view entry);
 // The file's single entries in the order the monitor list shows them, then the
-// entry, then the file's range lines in file order.
+// entry unless the file already holds it exactly, then the file's range lines in
+// file order.
 std::vector<std::string> LinesAfterAppendPinged(const ListFileLines& file, std::string_view entry);
 // "=" + range text first, then every line of the file in file order.
 std::vector<std::string> LinesAfterAddRange(const ListFileLines& file, std::string_view rangeText);

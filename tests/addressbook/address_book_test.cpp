@@ -191,6 +191,11 @@ private Q_SLOTS:
         writeFile("10.0.0.1\r\nother\r\n \r\n"); // another copy's change
         m.book.appendPingedTarget(" 10.0.0.9 ");
         QCOMPARE(fileBytes(), QByteArray("10.0.0.1\r\nother\r\n 10.0.0.9 \r\n \r\n"));
+        // The other copy added "late" too; pinging it here keeps one line of it.
+        writeFile("10.0.0.1\r\nlate\r\n \r\n");
+        m.book.appendPingedTarget("late");
+        QCOMPARE(fileBytes(), QByteArray("10.0.0.1\r\nlate\r\n \r\n"));
+        QCOMPARE(Items(*m.list1), (QStringList{"10.0.0.1", "late"}));
     }
 
     // A second change started during the yields of the first one loses nothing.

@@ -91,6 +91,11 @@ TEST(AddressListChanges, BothKindsSurviveEveryChange) {
     // ranges in file order.
     EXPECT_EQ(LinesAfterAppendPinged(file, " 10.0.0.3 "),
               (Lines{"10.0.0.1", "10.0.0.2", "host", " 10.0.0.3 ", rangeA, rangeB}));
+    // A target the file already holds (written by another copy) is not doubled; one
+    // that differs in case or blanks is a new line.
+    EXPECT_EQ(LinesAfterAppendPinged(file, "host"), (Lines{"10.0.0.1", "10.0.0.2", "host", rangeA, rangeB}));
+    EXPECT_EQ(LinesAfterAppendPinged(file, "Host"),
+              (Lines{"10.0.0.1", "10.0.0.2", "host", "Host", rangeA, rangeB}));
 }
 
 TEST(AddressListChanges, DeletingIsExactAndRemovesEveryCopy) {
