@@ -45,6 +45,14 @@ TEST(ReceiveCopyData, Table) {
         {"negative index", "Scan", 3, "-1,Dead", -1, 7, Earlier(), {1, 0, 1, 9}},
         {"index rounded", "Scan", 3, "6.6,Dead", -1, 7, {"192.168.1.7", "Dead", "", "OLD-MAC", "old-type", ""},
          {1, 0, 1, 9}},
+        {"index half rounds to even", "Scan", 3, "7.5,Dead", -1, 8,
+         {"192.168.1.7", "Dead", "", "OLD-MAC", "old-type", ""}, {1, 0, 1, 9}},
+        {"index just below zero rounds to 0", "Scan", 3, "-0.4,Dead", -1, 0,
+         {"192.168.1.7", "Dead", "", "OLD-MAC", "old-type", ""}, {1, 0, 1, 9}},
+        {"index 2^32 + 7 does not wrap", "Scan", 3, "4294967303,Dead", -1, 7, Earlier(), {1, 0, 1, 9}},
+        {"index beyond 64 bits", "Scan", 3, "99999999999999999999999,Dead", -1, 7, Earlier(), {1, 0, 1, 9}},
+        {"index of 240 digits", "Scan", 3, std::string(240, '9') + ",Dead", -1, 7, Earlier(), {1, 0, 1, 9}},
+        {"index in exponent form", "Scan", 3, "7e0,Dead", -1, 7, Earlier(), {1, 0, 1, 9}},
         {"TTL not a number", "Scan", 3, "7,12,abc,PC1,", -1, 7,
          {"192.168.1.7", "12", "PC1", "", "old-type", "abc"}, {1, 1, 0, 9}},
         {"TTL beyond 16 bits", "Scan", 3, "7,12,40000,PC1,", -1, 7,
@@ -121,4 +129,40 @@ TEST(SystemTypeFromTtl, ExactValuesOnly) {
     };
     for (auto [ttl, type] : rows)
         EXPECT_EQ(SystemTypeFromTtl(ttl), type) << ttl;
+}
+
+// Messages before any scan was set up, and hostile ones: nothing is written
+// outside ScanResults, and every message is counted once.
+TEST(ReceiveCopyData, HostileMessagesStayInsideTheResults) {
+    ProgramState program;
+    program.messageMode = "Scan";
+    ScanIntakeState empty;
+    ReceiveCopyData(3, "0,12,64,PC1,00-0C-29-3A-4B-5C", 29, program, empty);
+    EXPECT_TRUE(empty.results.empty());
+    EXPECT_EQ(empty.ReceivedCount, 1);
+    EXPECT_EQ(empty.ActiveCount, 1);
+    EXPECT_EQ(empty.OutstandingCount, -1);
+
+    const std::vector<std::string> pieces = {"", ",", " ", "0", "1", "2", "-1", "2.5", "-0.5", "3.", ".",
+                                             "+", "-", "1e9", "nan", "inf", "4294967296", "\xff",
+                                             std::string(1, '\0'), std::string(40, '9'), "Dead", "128"};
+    ScanIntakeState scan;
+    scan.results.assign(3, Earlier());
+    uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+    int32_t filed = 0;
+    for (int i = 0; i < 20000; ++i) {
+        std::string payload;
+        for (int n = int(next() % 9); n > 0; --n)
+            payload += pieces[next() % pieces.size()];
+        uint32_t count = next() % 3 == 0 ? 0xFFFFFFFFu : uint32_t(payload.size());
+        ReceiveCopyData(3, payload, count, program, scan);
+        ++filed;
+    }
+    EXPECT_EQ(scan.results.size(), 3u);
+    EXPECT_EQ(scan.ReceivedCount, filed);
+    EXPECT_EQ(scan.OutstandingCount, -filed);
+    EXPECT_LE(scan.ActiveCount + scan.DeadCount, filed);
+    for (const auto& r : scan.results)
+        EXPECT_EQ(r.IP, "192.168.1.7");
 }
