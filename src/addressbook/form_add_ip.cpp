@@ -115,9 +115,12 @@ FormAddIP::FormAddIP(QPoint callerTopLeft, QWidget* parent, Prompts prompts)
     Program().pendingAddress.clear();
 }
 
+// The dialog is activated when it opens. Qt also reports window activation when
+// the user comes back from a message box or another application; that is no new
+// opening, and the caret stays where the user left it.
 bool FormAddIP::event(QEvent* event) {
     bool handled = QDialog::event(event);
-    if (event->type() == QEvent::WindowActivate || event->type() == QEvent::Show)
+    if (event->type() == QEvent::Show && !event->spontaneous())
         activated();
     return handled;
 }
@@ -175,9 +178,10 @@ FormAddIPG::FormAddIPG(QPoint callerTopLeft, QWidget* parent, Prompts prompts)
     Program().pendingAddress.clear();
 }
 
+// Activated when it opens, as FormAddIP.
 bool FormAddIPG::event(QEvent* event) {
     bool handled = QDialog::event(event);
-    if (event->type() == QEvent::WindowActivate || event->type() == QEvent::Show)
+    if (event->type() == QEvent::Show && !event->spontaneous())
         activated();
     return handled;
 }

@@ -169,6 +169,26 @@ private Q_SLOTS:
         QCOMPARE(QString::fromStdString(Pending()), stored);
     }
 
+    // Coming back to an open dialog (from a refusal's message box or from another
+    // application) is no new opening: the caret stays in the field it was in.
+    void returningToTheDialogKeepsTheFocus() {
+        FormAddIPG dialog(QPoint(10, 20), nullptr, prompts());
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QTest::keyClicks(dialog.textIP(), "10.0.0.1");
+        QTest::keyClick(dialog.textIP(), Qt::Key_Return);
+        QTRY_VERIFY(dialog.textIP2()->hasFocus());
+        QTest::keyClicks(dialog.textIP2(), "router");
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QVERIFY(dialog.textIP2()->hasFocus());
+        QCOMPARE(dialog.textIP2()->text(), QString("router"));
+    }
+
     void rangeDialogCopyButtonAndCancel() {
         FormAddIPG dialog(QPoint(), nullptr, prompts());
         dialog.show();
