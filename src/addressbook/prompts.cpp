@@ -1,16 +1,12 @@
 // Standard message boxes, yields and pauses.
 #include "addressbook/prompts.hpp"
 
-#include <QCoreApplication>
+#include "periphery/yield.hpp"
+
 #include <QMessageBox>
 #include <QThread>
 
 namespace vorlan {
-
-void YieldToUi(int times) {
-    for (int i = 0; i < times; ++i)
-        QCoreApplication::processEvents();
-}
 
 Prompts Prompts::Standard() {
     Prompts p;
@@ -28,7 +24,7 @@ Prompts Prompts::Standard() {
         return QMessageBox::warning(parent, title, text, QMessageBox::Yes | QMessageBox::No,
                                     QMessageBox::Yes) == QMessageBox::Yes;
     };
-    p.yield = YieldToUi;
+    p.yield = Yield;
     p.sleep = [](int ms) { QThread::msleep(static_cast<unsigned long>(ms)); };
     return p;
 }

@@ -30,9 +30,6 @@ struct Prompts {
     Prompts Complete() const;
 };
 
-// One QCoreApplication::processEvents() per time.
-void YieldToUi(int times);
-
 // Title of the program's own message boxes.
 inline const char* const MessageTitle = "Vorlan";
 
