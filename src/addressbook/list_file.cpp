@@ -98,17 +98,8 @@ ListFileLines ReadAddressList(const std::string& folder, ListFileError& error) {
             error = Failure(errno, "Cannot read", path);
         return {};
     }
-    std::string bytes;
-    char buf[65536];
-    for (;;) {
-        ssize_t n = ::read(fd.get(), buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break; // a read error ends the list like the end of the file
-        bytes.append(buf, static_cast<size_t>(n));
-    }
-    return ParseListText(bytes);
+    // A read error ends the list like the end of the file.
+    return ParseListText(ReadAll(fd.get()));
 }
 
 ListFileError WriteAddressListAtomic(const std::string& folder, const std::vector<std::string>& lines) {

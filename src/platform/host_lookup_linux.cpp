@@ -2,6 +2,8 @@
 // neighbour table in /proc/net/arp and NetBIOS node status over UDP.
 #include "platform/host_lookup.hpp"
 
+#include "platform/file_io.hpp"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <ifaddrs.h>
@@ -102,19 +104,10 @@ bool OwnAddress(in_addr_t address, std::optional<HardwareAddress>* hw) {
 // The text of a /proc file (no streams: they would load the locale machinery
 // into every worker); at most 1 MiB.
 std::string ReadSmallFile(const char* path) {
-    std::string text;
     int fd = ::open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return text;
-    char buffer[4096];
-    for (;;) {
-        ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0 || text.size() > (1u << 20))
-            break;
-        text.append(buffer, size_t(got));
-    }
+        return {};
+    std::string text = ReadAll(fd, 1u << 20);
     ::close(fd);
     return text;
 }
