@@ -38,6 +38,16 @@ bool AllZero(const HardwareAddress& a) {
     return true;
 }
 
+// The address of a text in inet_addr form; nothing for 255.255.255.255, for text
+// that does not convert, and for text with a NUL inside (inet_addr would stop there).
+std::optional<in_addr_t> ParseAddress(std::string_view address) {
+    std::string text(address);
+    in_addr_t a = ::inet_addr(text.c_str());
+    if (a == INADDR_NONE || text.size() != std::strlen(text.c_str()))
+        return std::nullopt;
+    return a;
+}
+
 // Skips an encoded name at *at; false when it runs past the end.
 bool SkipName(const uint8_t* packet, size_t size, size_t* at) {
     size_t i = *at;
@@ -160,13 +170,12 @@ std::optional<HardwareAddress> QueryNodeStatus(in_addr_t address, int waitMs) {
 } // namespace
 
 std::string ReverseLookup(std::string_view address) {
-    std::string text(address);
-    in_addr_t a = ::inet_addr(text.c_str());
-    if (a == INADDR_NONE || text.size() != std::strlen(text.c_str()))
+    auto a = ParseAddress(address);
+    if (!a)
         return {};
     sockaddr_in sa {};
     sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = a;
+    sa.sin_addr.s_addr = *a;
     char host[NI_MAXHOST];
     if (::getnameinfo(reinterpret_cast<const sockaddr*>(&sa), sizeof sa, host, sizeof host, nullptr, 0,
                       NI_NAMEREQD) != 0)
@@ -175,16 +184,15 @@ std::string ReverseLookup(std::string_view address) {
 }
 
 std::string AdapterAddress(std::string_view address, int waitMs) {
-    std::string text(address);
-    in_addr_t a = ::inet_addr(text.c_str());
-    if (a == INADDR_NONE || text.size() != std::strlen(text.c_str()))
+    auto a = ParseAddress(address);
+    if (!a)
         return {};
     std::optional<HardwareAddress> hw;
-    if (OwnAddress(a, &hw))
+    if (OwnAddress(*a, &hw))
         return hw ? FormatHardwareAddress(*hw) : std::string();
-    if ((hw = NeighbourEntry(ReadSmallFile("/proc/net/arp"), a)))
+    if ((hw = NeighbourEntry(ReadSmallFile("/proc/net/arp"), *a)))
         return FormatHardwareAddress(*hw);
-    if ((hw = QueryNodeStatus(a, waitMs)))
+    if ((hw = QueryNodeStatus(*a, waitMs)))
         return FormatHardwareAddress(*hw);
     return {};
 }
