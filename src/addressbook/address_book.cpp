@@ -63,12 +63,8 @@ bool AddressBookBase::readFile(ListFileLines& lines) {
     return true;
 }
 
-bool AddressBookBase::changeFile(
-    const std::function<std::vector<std::string>(const ListFileLines&)>& change) {
-    ListFileError error = ChangeAddressList(
-        Std(folder()), [&](const ListFileLines& file) -> std::optional<std::vector<std::string>> {
-            return change(file);
-        });
+bool AddressBookBase::changeFile(const ListChange& change) {
+    ListFileError error = ChangeAddressList(Std(folder()), change);
     if (error) {
         failed(error.description);
         return false;

@@ -16,6 +16,7 @@
 #pragma once
 
 #include "addressbook/address_list.hpp"
+#include "addressbook/list_file.hpp"
 #include "addressbook/prompts.hpp"
 
 #include <QObject>
@@ -56,7 +57,7 @@ protected:
     bool readFile(ListFileLines& lines);
     // One locked read-modify-write; on failure shows the warning box and returns
     // false, and the file keeps its old content.
-    bool changeFile(const std::function<std::vector<std::string>(const ListFileLines&)>& change);
+    bool changeFile(const ListChange& change);
     // Add command: steps 1 to 3; the entry to add, or empty.
     std::string runAddDialog();
     // Delete command, steps 1, 2 and 4: remove the selected entry through `remove`,
