@@ -250,7 +250,8 @@ void FormMain::tick() {
 
 void FormMain::processEcho() {
     try {
-        const int32_t status = engine_.SendEcho(TrimBlanks(targetAddress_), sendBuffer_, *reply_);
+        // targetAddress_ was trimmed (or resolved) when the run started.
+        const int32_t status = engine_.SendEcho(targetAddress_, sendBuffer_, *reply_);
         const std::string statusText = StatusText(status);
         Q_EMIT echoSent(static_cast<int>(sendBuffer_.size()), reply_->dataSize, status);
         if (engine_.lastSocketKind() == IcmpSocketKind::None) showIcmpHintOnce();
