@@ -12,6 +12,7 @@
 #include "addressbook/address_list.hpp"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 

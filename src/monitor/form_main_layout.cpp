@@ -5,7 +5,6 @@
 #include "periphery/twips.hpp"
 
 #include <QAction>
-#include <QApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>

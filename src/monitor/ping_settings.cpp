@@ -1,6 +1,5 @@
 #include "monitor/ping_settings.hpp"
 
-#include <cctype>
 #include <cmath>
 #include <limits>
 
