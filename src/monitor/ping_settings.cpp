@@ -5,9 +5,15 @@
 
 namespace vorlan {
 
+static_assert([] {
+    for (const auto& item : SizeItems)
+        if (item.bytes % static_cast<int32_t>(BufferBlock.size()) != 0) return false;
+    return true;
+}(), "every payload size is made of whole blocks");
+
 int BlocksForSize(int32_t bytes) {
     for (const auto& item : SizeItems)
-        if (item.bytes == bytes) return item.blocks;
+        if (item.bytes == bytes) return static_cast<int>(bytes / BufferBlock.size());
     return 0;
 }
 

@@ -45,16 +45,15 @@ inline constexpr std::array<CountItem, 8> CountItems{{
 struct SizeItem {
     const char* name;
     const char* caption;
-    int32_t bytes;
-    int blocks;
+    int32_t bytes; // a multiple of the 16-byte block
 };
 inline constexpr std::array<SizeItem, 12> SizeItems{{
-    {"mnub01", "16  Bytes", 16, 1},         {"mnub02", "32  Bytes", 32, 2},
-    {"mnub03", "64  Bytes", 64, 4},         {"mnub04", "128  Bytes", 128, 8},
-    {"mnub05", "256  Bytes", 256, 16},      {"mnub06", "512  Bytes", 512, 32},
-    {"mnub07", "1024  Bytes", 1024, 64},    {"mnub08", "2048  Bytes", 2048, 128},
-    {"mnub09", "4096  Bytes", 4096, 256},   {"mnub10", "8192  Bytes", 8192, 512},
-    {"mnub11", "16000  Bytes", 16000, 1000}, {"mnub12", "32000  Bytes", 32000, 2000},
+    {"mnub01", "16  Bytes", 16},         {"mnub02", "32  Bytes", 32},
+    {"mnub03", "64  Bytes", 64},         {"mnub04", "128  Bytes", 128},
+    {"mnub05", "256  Bytes", 256},       {"mnub06", "512  Bytes", 512},
+    {"mnub07", "1024  Bytes", 1024},     {"mnub08", "2048  Bytes", 2048},
+    {"mnub09", "4096  Bytes", 4096},     {"mnub10", "8192  Bytes", 8192},
+    {"mnub11", "16000  Bytes", 16000},   {"mnub12", "32000  Bytes", 32000},
 }};
 
 using MultiSizes = std::array<int32_t, 4>;
