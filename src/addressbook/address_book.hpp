@@ -58,10 +58,11 @@ protected:
     // One locked read-modify-write; on failure shows the warning box and returns
     // false, and the file keeps its old content.
     bool changeFile(const ListChange& change);
-    // Add command: steps 1 to 3; the entry to add, or empty.
+    // The Add command's dialog: clears the pending entry, shows the dialog and
+    // returns the entry to add, or empty.
     std::string runAddDialog();
-    // Delete command, steps 1, 2 and 4: remove the selected entry through `remove`,
-    // then select the entry at the same place, or the new last one.
+    // The Delete command around its change: remove the selected entry through
+    // `remove`, then select the entry at the same place, or the new last one.
     // Returns false when nothing was selected.
     bool deleteSelected(const std::function<bool(const QString&)>& remove);
     void failed(const std::string& description);

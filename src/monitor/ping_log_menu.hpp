@@ -4,10 +4,10 @@
 // Wiring in FormMain (the window creates the menu; this fills it or takes the
 // items it holds):
 //   log_ = new PingLog(mnuExportPing, this, TextIP, this);
-//   run start (Ping command, step 12): if (!log_->openLogForRun()) { end the command }
+//   run start (Ping command):      if (!log_->openLogForRun()) { end the command }
 //       (false: the warning box has been shown; no run starts, the list is untouched)
-//   each reply line (ProcessEcho):  log_->writeLogRecord(replyLine);
-//   Stop command, steps 3 to 5:      log_->writeLogStopBlock(twelveSummaryLines);
+//   each reply line (ProcessEcho): log_->writeLogRecord(replyLine);
+//   Stop command:                  log_->writeLogStopBlock(twelveSummaryLines);
 #pragma once
 
 #include "addressbook/prompts.hpp"

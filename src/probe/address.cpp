@@ -24,7 +24,8 @@ std::optional<int> PartValue(std::string_view part) {
     return value;
 }
 
-// Steps 4 to 6 of the check, on text that holds only digits and dots.
+// The common tail of both checks, on text that holds only digits and dots: four
+// parts, each a number below 256, rewritten without leading zeros.
 std::string NormaliseDigitsAndDots(std::string_view text) {
     auto parts = SplitText(text, '.');
     if (parts.size() != 4)
