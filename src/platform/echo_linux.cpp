@@ -101,6 +101,19 @@ std::vector<unsigned char> BuildRequest(std::string_view payload, uint16_t id, u
 // A receive buffer large enough for any IPv4 datagram.
 constexpr size_t ReceiveBufferSize = 65536 + 64;
 
+// A recvmsg header for one datagram into iov, its address into name and its
+// control messages into control.
+msghdr ReceiveHeader(iovec& iov, sockaddr_in& name, unsigned char* control, size_t controlSize) {
+    msghdr msg{};
+    msg.msg_name = &name;
+    msg.msg_namelen = sizeof name;
+    msg.msg_iov = &iov;
+    msg.msg_iovlen = 1;
+    msg.msg_control = control;
+    msg.msg_controllen = controlSize;
+    return msg;
+}
+
 // Ping socket: errors come through the error queue (IP_RECVERR), replies carry
 // their TTL as a control message (IP_RECVTTL), and the data starts at the ICMP
 // header.
@@ -110,13 +123,7 @@ int32_t ReadPingErrorQueue(int fd, const Probe& probe, std::vector<unsigned char
         sockaddr_in original{};
         alignas(cmsghdr) unsigned char control[512];
         iovec iov{buf.data(), buf.size()};
-        msghdr msg{};
-        msg.msg_name = &original;
-        msg.msg_namelen = sizeof original;
-        msg.msg_iov = &iov;
-        msg.msg_iovlen = 1;
-        msg.msg_control = control;
-        msg.msg_controllen = sizeof control;
+        msghdr msg = ReceiveHeader(iov, original, control, sizeof control);
         ssize_t n = ::recvmsg(fd, &msg, MSG_ERRQUEUE | MSG_DONTWAIT);
         if (n < 0)
             return KeepWaiting;
@@ -156,13 +163,7 @@ int32_t ReadPingReply(int fd, const Probe& probe, std::vector<unsigned char>& bu
         sockaddr_in from{};
         alignas(cmsghdr) unsigned char control[128];
         iovec iov{buf.data(), buf.size()};
-        msghdr msg{};
-        msg.msg_name = &from;
-        msg.msg_namelen = sizeof from;
-        msg.msg_iov = &iov;
-        msg.msg_iovlen = 1;
-        msg.msg_control = control;
-        msg.msg_controllen = sizeof control;
+        msghdr msg = ReceiveHeader(iov, from, control, sizeof control);
         ssize_t n = ::recvmsg(fd, &msg, MSG_DONTWAIT);
         if (n < 0) {
             // A pending error can surface here once; the error queue holds it.
