@@ -71,7 +71,6 @@ protected:
 private:
     void buildControls();
     void buildMenus();
-    void buildLogMenuItems(QMenu* mnuExportPing);
     void startUp(const QString& commandLine);
     void activate();
     void onFocusWindowChanged(QWindow* window);

@@ -272,7 +272,7 @@ void FormMain::buildMenus() {
     operate->addSeparator();
     item(operate, "mnuIPconfig", "IPcopfig", Qt::Key_F9);
 
-    buildLogMenuItems(menu("mnuExportPing", "&Auto.Save.Ping.Log"));
+    menu("mnuExportPing", "&Auto.Save.Ping.Log"); // its items come from the ping log
 
     QMenu* interval = menu("mnuPingInterval", "&Ping.Interval");
     interval->addSeparator();
@@ -317,29 +317,6 @@ void FormMain::buildMenus() {
     item(help, "mnuHowToUse", "How to Use ?", Qt::Key_F1);
     help->addSeparator();
     item(help, "mnuAbout", "About Vorlan", Qt::Key_F12);
-}
-
-// The items of the log menu, at their places; the ping log gives them their commands.
-void FormMain::buildLogMenuItems(QMenu* log) {
-    auto item = [](QMenu* m, const char* name, const QString& caption) {
-        QAction* a = m->addAction(caption);
-        a->setObjectName(name);
-        return a;
-    };
-    log->addSeparator();
-    QMenu* start = log->addMenu("Start Ping Log Auto Saving");
-    start->setObjectName("mnuStartLog");
-    start->setSeparatorsCollapsible(false);
-    start->menuAction()->setObjectName("mnuStartLog");
-    for (auto [name, caption] : {std::pair{"mnuExpAll", "Auto Save All Ping Records to Text File"},
-                                 std::pair{"mnuExpTimeout", "Auto Save Only Ping Time Out Records to Text File"},
-                                 std::pair{"mnuExpSucceed", "Auto Save Only Ping Succeed Records to Text File"}})
-        item(start, name, caption)->setCheckable(true);
-    log->addSeparator();
-    item(log, "mnuStopLog", "Stop Ping Log's Auto Saving")->setEnabled(false);
-    log->addSeparator();
-    item(log, "mnuOpenPingLog", "Open Ping Log File");
-    log->addSeparator();
 }
 
 } // namespace vorlan

@@ -75,6 +75,7 @@ PingLog::PingLog(QMenu* mnuExportPing, QWidget* window, QLineEdit* textIP, QObje
         mnuExportPing_->addSeparator();
         mnuStartLog_ = mnuExportPing_->addMenu("Start Ping Log Auto Saving");
         mnuStartLog_->setObjectName("mnuStartLog");
+        mnuStartLog_->setSeparatorsCollapsible(false);
         mnuStartLog_->menuAction()->setObjectName("mnuStartLog");
     }
     auto item = [build](QMenu* menu, const char* name, const char* caption) {
