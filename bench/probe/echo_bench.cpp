@@ -43,21 +43,23 @@ BENCHMARK(BM_SendEchoLoopback)
     ->Iterations(5000)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true)
-    ->ComputeStatistics("max", [](const std::vector<double>& v) {
-        double m = v.front();
-        for (double x : v) m = x > m ? x : m;
-        return m;
-    })
+    ->ComputeStatistics("max",
+                        [](const std::vector<double>& v) {
+                            double m = v.front();
+                            for (double x : v) m = x > m ? x : m;
+                            return m;
+                        })
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SendEchoSilent)
     ->Iterations(1)
     ->Repetitions(20)
     ->ReportAggregatesOnly(true)
-    ->ComputeStatistics("max", [](const std::vector<double>& v) {
-        double m = v.front();
-        for (double x : v) m = x > m ? x : m;
-        return m;
-    })
+    ->ComputeStatistics("max",
+                        [](const std::vector<double>& v) {
+                            double m = v.front();
+                            for (double x : v) m = x > m ? x : m;
+                            return m;
+                        })
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 

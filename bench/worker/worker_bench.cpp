@@ -56,8 +56,7 @@ int main(int argc, char** argv) {
         bool treeEnded = false;
         while (got < reports || !treeEnded) {
             std::vector<pollfd> fds{{receiver->listenFd(), POLLIN, 0}};
-            for (int fd : receiver->connections())
-                fds.push_back({fd, POLLIN, 0});
+            for (int fd : receiver->connections()) fds.push_back({fd, POLLIN, 0});
             ::poll(fds.data(), fds.size(), 1);
             receiver->AcceptWaiting();
             for (int fd : std::vector<int>(receiver->connections())) {
@@ -79,8 +78,7 @@ int main(int argc, char** argv) {
     }
     std::sort(times.begin(), times.end());
     double mean = 0;
-    for (double t : times)
-        mean += t;
+    for (double t : times) mean += t;
     mean /= double(times.size());
     std::printf("  %d runs: median %.3f ms, mean %.3f ms, min %.3f ms, max %.3f ms; "
                 "peak RSS of a worker %ld KiB (%zu processes reaped here)\n",

@@ -80,13 +80,11 @@ protected:
 class MonitorAddressBook : public AddressBookBase {
     Q_OBJECT
 public:
-    MonitorAddressBook(QWidget* window, QListWidget* list1, QLineEdit* textIP,
-                       QObject* parent = nullptr);
+    MonitorAddressBook(QWidget* window, QListWidget* list1, QLineEdit* textIP, QObject* parent = nullptr);
 
     // Command3 and mnuAddIP add, Command4 and mnuDelIP delete (the window gives the
     // items their F2 and F3 keys); clicks and key moves in List1 fill TextIP.
-    void connectCommands(QAbstractButton* command3, QAbstractButton* command4,
-                         QAction* mnuAddIP, QAction* mnuDelIP);
+    void connectCommands(QAbstractButton* command3, QAbstractButton* command4, QAction* mnuAddIP, QAction* mnuDelIP);
     // Receives the single entries in list order after every load (the console
     // panel's address picker).
     void setConsolePicker(std::function<void(const QStringList&)> picker) { picker_ = std::move(picker); }
@@ -112,8 +110,8 @@ public:
     ScannerAddressBook(QWidget* window, QListWidget* list1, QLineEdit* textIP, QLineEdit* textIP2,
                        QObject* parent = nullptr);
 
-    void connectCommands(QAbstractButton* command3, QAbstractButton* command4,
-                         QAction* mnuAddIP, QAction* mnuDelIP, QAbstractButton* command8);
+    void connectCommands(QAbstractButton* command3, QAbstractButton* command4, QAction* mnuAddIP, QAction* mnuDelIP,
+                         QAbstractButton* command8);
 
     bool loadScannerList();
     // `rangeText` is first address + forty blanks + last address.

@@ -19,21 +19,18 @@ std::string RangeLine(std::string_view rangeText) { return "=" + std::string(ran
 bool IsRangeLine(std::string_view line) { return !line.empty() && line.front() == '='; }
 
 std::string RangeTextOfLine(std::string_view line) {
-    if (IsRangeLine(line))
-        line.remove_prefix(1);
+    if (IsRangeLine(line)) line.remove_prefix(1);
     return TrimBlanks(line.substr(0, RangeTextLimit));
 }
 
 std::string ReadListLine(std::istream& in) {
     std::string line;
     try {
-        if (!std::getline(in, line))
-            return {};
+        if (!std::getline(in, line)) return {};
     } catch (...) {
         return {};
     }
-    if (!line.empty() && line.back() == '\r')
-        line.pop_back();
+    if (!line.empty() && line.back() == '\r') line.pop_back();
     return TrimBlanks(line);
 }
 
@@ -41,8 +38,7 @@ ListFileLines ParseListFile(std::istream& in) {
     ListFileLines file;
     for (;;) {
         std::string line = ReadListLine(in);
-        if (line.empty())
-            break;
+        if (line.empty()) break;
         file.lines.push_back(std::move(line));
     }
     file.anyRead = !file.lines.empty();
@@ -67,8 +63,7 @@ std::string FormatListFile(const std::vector<std::string>& lines) {
 std::vector<std::string> MonitorEntries(const ListFileLines& file) {
     std::vector<std::string> entries;
     for (const auto& line : file.lines)
-        if (!IsRangeLine(line))
-            entries.push_back(line);
+        if (!IsRangeLine(line)) entries.push_back(line);
     SortAddressList(entries);
     return entries;
 }
@@ -76,42 +71,33 @@ std::vector<std::string> MonitorEntries(const ListFileLines& file) {
 std::vector<std::string> ScannerRanges(const ListFileLines& file) {
     std::vector<std::string> ranges;
     for (const auto& line : file.lines)
-        if (IsRangeLine(line))
-            ranges.push_back(RangeTextOfLine(line));
+        if (IsRangeLine(line)) ranges.push_back(RangeTextOfLine(line));
     SortAddressList(ranges);
     return ranges;
 }
 
-bool IsStorableEntry(std::string_view entry) {
-    return entry.find_first_of("\r\n") == std::string_view::npos;
-}
+bool IsStorableEntry(std::string_view entry) { return entry.find_first_of("\r\n") == std::string_view::npos; }
 
 bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
+    if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
         unsigned char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x += 'a' - 'A';
-        if (y >= 'A' && y <= 'Z')
-            y += 'a' - 'A';
-        if (x != y)
-            return false;
+        if (x >= 'A' && x <= 'Z') x += 'a' - 'A';
+        if (y >= 'A' && y <= 'Z') y += 'a' - 'A';
+        if (x != y) return false;
     }
     return true;
 }
 
 bool ListHoldsIgnoringCase(const std::vector<std::string>& shown, std::string_view entry) {
     for (const auto& s : shown)
-        if (EqualIgnoringCase(s, entry))
-            return true;
+        if (EqualIgnoringCase(s, entry)) return true;
     return false;
 }
 
 bool ListHoldsExactly(const std::vector<std::string>& shown, std::string_view entry) {
     for (const auto& s : shown)
-        if (s == entry)
-            return true;
+        if (s == entry) return true;
     return false;
 }
 
@@ -125,8 +111,7 @@ namespace {
 std::vector<std::string> AllBut(const ListFileLines& file, std::string_view gone) {
     std::vector<std::string> lines;
     for (const auto& line : file.lines)
-        if (line != gone)
-            lines.push_back(line);
+        if (line != gone) lines.push_back(line);
     return lines;
 }
 } // namespace
@@ -139,11 +124,9 @@ std::vector<std::string> LinesAfterAppendPinged(const ListFileLines& file, std::
     std::vector<std::string> lines = MonitorEntries(file);
     // Already in the file (another copy of the program added it after this window's
     // list was loaded): keep that line rather than doubling it.
-    if (!ListHoldsExactly(lines, entry))
-        lines.emplace_back(entry);
+    if (!ListHoldsExactly(lines, entry)) lines.emplace_back(entry);
     for (const auto& line : file.lines)
-        if (IsRangeLine(line))
-            lines.push_back(line);
+        if (IsRangeLine(line)) lines.push_back(line);
     return lines;
 }
 

@@ -72,9 +72,7 @@ QPushButton* Button(QWidget* parent, const char* name, const char* caption, QRec
     return button;
 }
 
-QString TrimmedBlanks(const QString& text) {
-    return QString::fromStdString(TrimBlanks(text.toStdString()));
-}
+QString TrimmedBlanks(const QString& text) { return QString::fromStdString(TrimBlanks(text.toStdString())); }
 
 } // namespace
 
@@ -92,9 +90,7 @@ void EntryField::focusInEvent(QFocusEvent* event) {
     Q_EMIT focusReceived();
 }
 
-QPoint AddDialogPosition(QPoint callerTopLeft) {
-    return callerTopLeft + QPoint(Px(240), Px(1640));
-}
+QPoint AddDialogPosition(QPoint callerTopLeft) { return callerTopLeft + QPoint(Px(240), Px(1640)); }
 
 FormAddIP::FormAddIP(QPoint callerTopLeft, QWidget* parent, Prompts prompts)
     : QDialog(parent), callerTopLeft_(callerTopLeft), prompts_(prompts.Complete()) {
@@ -120,8 +116,7 @@ FormAddIP::FormAddIP(QPoint callerTopLeft, QWidget* parent, Prompts prompts)
 // opening, and the caret stays where the user left it.
 bool FormAddIP::event(QEvent* event) {
     bool handled = QDialog::event(event);
-    if (event->type() == QEvent::Show && !event->spontaneous())
-        activated();
+    if (event->type() == QEvent::Show && !event->spontaneous()) activated();
     return handled;
 }
 
@@ -181,8 +176,7 @@ FormAddIPG::FormAddIPG(QPoint callerTopLeft, QWidget* parent, Prompts prompts)
 // Activated when it opens, as FormAddIP.
 bool FormAddIPG::event(QEvent* event) {
     bool handled = QDialog::event(event);
-    if (event->type() == QEvent::Show && !event->spontaneous())
-        activated();
+    if (event->type() == QEvent::Show && !event->spontaneous()) activated();
     return handled;
 }
 

@@ -50,7 +50,6 @@ using ListChange = std::function<std::optional<std::vector<std::string>>(const L
 // Makes the folder when needed, takes the lock, reads the file, applies the
 // change and writes the result, then releases the lock. The lines read are left in
 // `seen` (what the change was computed from).
-ListFileError ChangeAddressList(const std::string& folder, const ListChange& change,
-                                ListFileLines* seen = nullptr);
+ListFileError ChangeAddressList(const std::string& folder, const ListChange& change, ListFileLines* seen = nullptr);
 
 } // namespace vorlan

@@ -10,19 +10,15 @@ namespace vorlan {
 
 Prompts Prompts::Standard() {
     Prompts p;
-    p.warning = [](QWidget* parent, const QString& text) {
-        QMessageBox::warning(parent, MessageTitle, text);
-    };
-    p.inputError = [](QWidget* parent, const QString& text) {
-        QMessageBox::critical(parent, "IP Error", text);
-    };
+    p.warning = [](QWidget* parent, const QString& text) { QMessageBox::warning(parent, MessageTitle, text); };
+    p.inputError = [](QWidget* parent, const QString& text) { QMessageBox::critical(parent, "IP Error", text); };
     p.plain = [](QWidget* parent, const QString& text) {
         QMessageBox box(QMessageBox::NoIcon, MessageTitle, text, QMessageBox::Ok, parent);
         box.exec();
     };
     p.askYesNo = [](QWidget* parent, const QString& title, const QString& text) {
-        return QMessageBox::warning(parent, title, text, QMessageBox::Yes | QMessageBox::No,
-                                    QMessageBox::Yes) == QMessageBox::Yes;
+        return QMessageBox::warning(parent, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) ==
+               QMessageBox::Yes;
     };
     p.yield = Yield;
     p.sleep = [](int ms) { QThread::msleep(static_cast<unsigned long>(ms)); };
@@ -32,18 +28,12 @@ Prompts Prompts::Standard() {
 Prompts Prompts::Complete() const {
     Prompts standard = Standard();
     Prompts p = *this;
-    if (!p.warning)
-        p.warning = standard.warning;
-    if (!p.inputError)
-        p.inputError = standard.inputError;
-    if (!p.plain)
-        p.plain = standard.plain;
-    if (!p.askYesNo)
-        p.askYesNo = standard.askYesNo;
-    if (!p.yield)
-        p.yield = standard.yield;
-    if (!p.sleep)
-        p.sleep = standard.sleep;
+    if (!p.warning) p.warning = standard.warning;
+    if (!p.inputError) p.inputError = standard.inputError;
+    if (!p.plain) p.plain = standard.plain;
+    if (!p.askYesNo) p.askYesNo = standard.askYesNo;
+    if (!p.yield) p.yield = standard.yield;
+    if (!p.sleep) p.sleep = standard.sleep;
     return p;
 }
 

@@ -327,9 +327,9 @@ void FormMain::showIcmpHintOnce() {
     static bool shown = false;
     if (shown) return;
     shown = true;
-    auto* box = new QMessageBox(QMessageBox::Warning, "Vorlan",
-                                Q(IcmpAccessHint(engine_.pingOpenErrno(), engine_.rawOpenErrno())), QMessageBox::Ok,
-                                this);
+    auto* box =
+        new QMessageBox(QMessageBox::Warning, "Vorlan",
+                        Q(IcmpAccessHint(engine_.pingOpenErrno(), engine_.rawOpenErrno())), QMessageBox::Ok, this);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal); // the run goes on and shows the failures
     box->show();
@@ -353,10 +353,14 @@ void FormMain::closeEvent(QCloseEvent* event) {
 
 bool FormMain::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusIn) {
-        if (watched == textIP_) lastFocusName_ = "TextIP";
-        else if (watched == text5_) lastFocusName_ = "Text5";
-        else if (watched == text6_) lastFocusName_ = "Text6";
-        else if (watched == list1_) lastFocusName_ = "List1";
+        if (watched == textIP_)
+            lastFocusName_ = "TextIP";
+        else if (watched == text5_)
+            lastFocusName_ = "Text5";
+        else if (watched == text6_)
+            lastFocusName_ = "Text6";
+        else if (watched == list1_)
+            lastFocusName_ = "List1";
     } else if (event->type() == QEvent::MouseButtonDblClick && watched == textIP_) {
         textIP_->selectAll();
         return true;

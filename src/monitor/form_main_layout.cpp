@@ -41,10 +41,8 @@ QFont LayoutFont(double points, bool bold) {
 
 void SetColours(QWidget* w, const QColor& text, const QColor& background) {
     QPalette p = w->palette();
-    for (auto role : {QPalette::Text, QPalette::WindowText})
-        p.setColor(role, text);
-    for (auto role : {QPalette::Base, QPalette::Window})
-        p.setColor(role, background);
+    for (auto role : {QPalette::Text, QPalette::WindowText}) p.setColor(role, text);
+    for (auto role : {QPalette::Base, QPalette::Window}) p.setColor(role, background);
     w->setPalette(p);
     w->setAutoFillBackground(true);
 }
@@ -54,7 +52,8 @@ void SetColours(QWidget* w, const QColor& text, const QColor& background) {
 class BackgroundPicture : public QWidget {
 public:
     BackgroundPicture(QWidget* parent, std::function<void()> onScannerTab)
-        : QWidget(parent), renderer_(QStringLiteral(":/monitor/background.svg")), onScannerTab_(std::move(onScannerTab)) {}
+        : QWidget(parent), renderer_(QStringLiteral(":/monitor/background.svg")),
+          onScannerTab_(std::move(onScannerTab)) {}
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -142,8 +141,7 @@ void FormMain::buildControls() {
     Place(ipconfig, 9375, 510, 2295, 615);
     Place(add, 255, 510, 1095, 615);
     Place(del, 1455, 510, 1095, 615);
-    for (auto* b : {ping, stop})
-        b->setIconSize(QSize(Px(1500) - 6, Px(615) - 6));
+    for (auto* b : {ping, stop}) b->setIconSize(QSize(Px(1500) - 6, Px(615) - 6));
     ipconfig->setIconSize(QSize(Px(2295) - 6, Px(615) - 6));
     add->setToolTip("Add a IP Address or Host Name to the List");
     del->setToolTip("Delete the Selected IP from List");
@@ -173,7 +171,8 @@ void FormMain::buildControls() {
     vScroll1_->setObjectName("VScroll1");
     vScroll1_->setRange(0, 0);
     Place(vScroll1_, 8430, 0, 280, 6430);
-    connect(vScroll1_, &QScrollBar::valueChanged, this, [this](int value) { text12_->setTopTwips(-LineTwips * value); });
+    connect(vScroll1_, &QScrollBar::valueChanged, this,
+            [this](int value) { text12_->setTopTwips(-LineTwips * value); });
 
     text1_ = new QPlainTextEdit(picture1_);
     text1_->setObjectName("Text1");

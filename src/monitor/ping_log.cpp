@@ -3,9 +3,7 @@
 
 namespace vorlan {
 
-bool IsTimeoutRecord(std::string_view record) {
-    return record.find("timed  out") != std::string_view::npos;
-}
+bool IsTimeoutRecord(std::string_view record) { return record.find("timed  out") != std::string_view::npos; }
 
 bool LogAccepts(LogMode mode, std::string_view record) {
     switch (mode) {
@@ -24,8 +22,7 @@ std::string LogRecordText(std::string_view replyLine) {
 
 std::string ProposedLogName(std::string_view addressField) {
     std::string name = "Ping_";
-    for (char c : addressField)
-        name += c == '.' ? '_' : c;
+    for (char c : addressField) name += c == '.' ? '_' : c;
     return name;
 }
 

@@ -22,8 +22,7 @@ std::string LogRecordText(std::string_view replyLine);
 // "Ping_" + the address field with every "." made "_".
 std::string ProposedLogName(std::string_view addressField);
 
-inline constexpr std::string_view LogDashedLine =
-    "--------------------------------------------------------------";
+inline constexpr std::string_view LogDashedLine = "--------------------------------------------------------------";
 
 // The dashed line, the given summary lines, then three lines " ".
 std::vector<std::string> LogStopBlock(const std::vector<std::string>& summaryLines);

@@ -22,16 +22,14 @@ int LogStream::open(const std::string& path) {
 }
 
 bool LogStream::writeLine(std::string_view text) {
-    if (fd_ < 0)
-        return false;
+    if (fd_ < 0) return false;
     std::string line(text);
     line += "\r\n";
     return WriteAll(fd_, line);
 }
 
 void LogStream::close() {
-    if (fd_ >= 0)
-        ::close(fd_);
+    if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
 }
 
@@ -42,14 +40,11 @@ bool LogFileExists(const std::string& path) {
 
 int CreateLogFile(const std::string& path) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return errno;
+    if (fd < 0) return errno;
     ::close(fd);
     return 0;
 }
 
-int DeleteLogFile(const std::string& path) {
-    return ::unlink(path.c_str()) == 0 ? 0 : errno;
-}
+int DeleteLogFile(const std::string& path) { return ::unlink(path.c_str()) == 0 ? 0 : errno; }
 
 } // namespace vorlan

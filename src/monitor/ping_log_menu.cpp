@@ -29,44 +29,36 @@ QAction* Item(QMenu* menu, const char* name, const char* caption) {
 LogDialogs LogDialogs::Standard() {
     LogDialogs d;
     d.save = [](QWidget* parent, const QString& proposedName) {
-        QFileDialog dialog(parent, "From now on, Ping result will be export to this File",
-                           QDir::homePath(), FileType);
+        QFileDialog dialog(parent, "From now on, Ping result will be export to this File", QDir::homePath(), FileType);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
         dialog.setDefaultSuffix("txt");
         // The program asks about an existing file itself.
         dialog.setOption(QFileDialog::DontConfirmOverwrite);
         dialog.selectFile(proposedName);
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-            return QString();
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
         return QString::fromStdString(TrimBlanks(Std(dialog.selectedFiles().first())));
     };
     d.open = [](QWidget* parent) {
         return QFileDialog::getOpenFileName(parent, "Open Ping Log File", QDir::homePath(), FileType);
     };
-    d.openInEditor = [](const QString& path) {
-        return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-    };
+    d.openInEditor = [](const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
     return d;
 }
 
 LogDialogs LogDialogs::Complete() const {
     LogDialogs standard = Standard();
     LogDialogs d = *this;
-    if (!d.save)
-        d.save = standard.save;
-    if (!d.open)
-        d.open = standard.open;
-    if (!d.openInEditor)
-        d.openInEditor = standard.openInEditor;
+    if (!d.save) d.save = standard.save;
+    if (!d.open) d.open = standard.open;
+    if (!d.openInEditor) d.openInEditor = standard.openInEditor;
     return d;
 }
 
 PingLog::PingLog(QMenu* mnuExportPing, QWidget* window, QLineEdit* textIP, QObject* parent)
-    : QObject(parent), mnuExportPing_(mnuExportPing), window_(window), textIP_(textIP),
-      prompts_(Prompts::Standard()), dialogs_(LogDialogs::Standard()) {
-    if (mnuExportPing_->objectName().isEmpty())
-        mnuExportPing_->setObjectName("mnuExportPing");
+    : QObject(parent), mnuExportPing_(mnuExportPing), window_(window), textIP_(textIP), prompts_(Prompts::Standard()),
+      dialogs_(LogDialogs::Standard()) {
+    if (mnuExportPing_->objectName().isEmpty()) mnuExportPing_->setObjectName("mnuExportPing");
     mnuExportPing_->setTitle("&Auto.Save.Ping.Log");
     // The window may have laid out the items already; take those, else make them.
     mnuStartLog_ = mnuExportPing_->findChild<QMenu*>("mnuStartLog", Qt::FindDirectChildrenOnly);
@@ -85,14 +77,11 @@ PingLog::PingLog(QMenu* mnuExportPing, QWidget* window, QLineEdit* textIP, QObje
     mnuExpAll_ = item(mnuStartLog_, "mnuExpAll", "Auto Save All Ping Records to Text File");
     mnuExpTimeout_ = item(mnuStartLog_, "mnuExpTimeout", "Auto Save Only Ping Time Out Records to Text File");
     mnuExpSucceed_ = item(mnuStartLog_, "mnuExpSucceed", "Auto Save Only Ping Succeed Records to Text File");
-    if (build)
-        mnuExportPing_->addSeparator();
+    if (build) mnuExportPing_->addSeparator();
     mnuStopLog_ = item(mnuExportPing_, "mnuStopLog", "Stop Ping Log's Auto Saving");
-    if (build)
-        mnuExportPing_->addSeparator();
+    if (build) mnuExportPing_->addSeparator();
     mnuOpenPingLog_ = item(mnuExportPing_, "mnuOpenPingLog", "Open Ping Log File");
-    if (build)
-        mnuExportPing_->addSeparator();
+    if (build) mnuExportPing_->addSeparator();
     for (QAction* mode : {mnuExpAll_, mnuExpTimeout_, mnuExpSucceed_}) {
         mode->setCheckable(true);
         mode->setChecked(false);
@@ -107,48 +96,38 @@ PingLog::PingLog(QMenu* mnuExportPing, QWidget* window, QLineEdit* textIP, QObje
 }
 
 LogMode PingLog::mode() const {
-    if (mnuExpAll_->isChecked())
-        return LogMode::All;
-    if (mnuExpSucceed_->isChecked())
-        return LogMode::SuccessesOnly;
-    if (mnuExpTimeout_->isChecked())
-        return LogMode::TimeoutsOnly;
+    if (mnuExpAll_->isChecked()) return LogMode::All;
+    if (mnuExpSucceed_->isChecked()) return LogMode::SuccessesOnly;
+    if (mnuExpTimeout_->isChecked()) return LogMode::TimeoutsOnly;
     return LogMode::None;
 }
 
 void PingLog::showChecks() {
-    for (QAction* item : {mnuExpAll_, mnuExpTimeout_, mnuExpSucceed_})
-        item->setChecked(item == checked_);
+    for (QAction* item : {mnuExpAll_, mnuExpTimeout_, mnuExpSucceed_}) item->setChecked(item == checked_);
 }
 
 bool PingLog::openLogForRun() {
-    if (!active())
-        return true;
+    if (!active()) return true;
     if (int code = stream_.open(Std(logFileName_))) {
-        prompts_.warning(window_, QString::fromStdString(LogFileErrorText(
-                                      code, "Cannot open the ping log", Std(logFileName_))) +
-                                      " ()");
+        prompts_.warning(window_,
+                         QString::fromStdString(LogFileErrorText(code, "Cannot open the ping log", Std(logFileName_))) +
+                             " ()");
         return false;
     }
     return true;
 }
 
 void PingLog::writeLogRecord(const QString& replyLine) {
-    if (!active())
-        return;
+    if (!active()) return;
     std::string record = LogRecordText(Std(replyLine));
-    if (LogAccepts(mode(), record))
-        stream_.writeLine(record); // a failed write loses the record; the run goes on
+    if (LogAccepts(mode(), record)) stream_.writeLine(record); // a failed write loses the record; the run goes on
 }
 
 void PingLog::writeLogStopBlock(const QStringList& summaryLines) {
-    if (!active())
-        return;
+    if (!active()) return;
     std::vector<std::string> summary;
-    for (const QString& line : summaryLines)
-        summary.push_back(Std(line));
-    for (const std::string& line : LogStopBlock(summary))
-        stream_.writeLine(line);
+    for (const QString& line : summaryLines) summary.push_back(Std(line));
+    for (const std::string& line : LogStopBlock(summary)) stream_.writeLine(line);
     stream_.close();
 }
 
@@ -159,18 +138,15 @@ bool PingLog::prepareFile(const QString& qpath) {
         return false;
     };
     if (!LogFileExists(path)) {
-        if (int code = CreateLogFile(path))
-            return failed(code, "Cannot create the ping log");
+        if (int code = CreateLogFile(path)) return failed(code, "Cannot create the ping log");
         prompts_.yield(301);
         return true;
     }
     if (!prompts_.askYesNo(window_, "Information", "The same filename exist, overwrite it?"))
         return true; // new records follow the old content
-    if (int code = DeleteLogFile(path))
-        return failed(code, "Cannot delete the ping log");
+    if (int code = DeleteLogFile(path)) return failed(code, "Cannot delete the ping log");
     prompts_.yield(3001);
-    if (int code = CreateLogFile(path))
-        return failed(code, "Cannot create the ping log");
+    if (int code = CreateLogFile(path)) return failed(code, "Cannot create the ping log");
     prompts_.yield(301);
     return true;
 }
@@ -185,10 +161,8 @@ void PingLog::startLogSaving(QAction* modeItem) {
     }
     QString proposed = QString::fromStdString(ProposedLogName(Std(textIP_ ? textIP_->text() : QString())));
     QString path = dialogs_.save(window_, proposed);
-    if (path.isEmpty())
-        return;
-    if (!prepareFile(path))
-        return;
+    if (path.isEmpty()) return;
+    if (!prepareFile(path)) return;
     logFileName_ = path;
     checked_ = modeItem;
     showChecks();
@@ -208,10 +182,8 @@ void PingLog::stopLog() {
 
 void PingLog::openPingLogFile() {
     QString path = active() ? logFileName_ : dialogs_.open(window_);
-    if (path.isEmpty())
-        return;
-    if (!dialogs_.openInEditor(path))
-        prompts_.plain(window_, "Cannot open " + path + " in the text editor.");
+    if (path.isEmpty()) return;
+    if (!dialogs_.openInEditor(path)) prompts_.plain(window_, "Cannot open " + path + " in the text editor.");
 }
 
 } // namespace vorlan

@@ -5,11 +5,13 @@
 
 namespace vorlan {
 
-static_assert([] {
-    for (const auto& item : SizeItems)
-        if (item.bytes % static_cast<int32_t>(BufferBlock.size()) != 0) return false;
-    return true;
-}(), "every payload size is made of whole blocks");
+static_assert(
+    [] {
+        for (const auto& item : SizeItems)
+            if (item.bytes % static_cast<int32_t>(BufferBlock.size()) != 0) return false;
+        return true;
+    }(),
+    "every payload size is made of whole blocks");
 
 int BlocksForSize(int32_t bytes) {
     for (const auto& item : SizeItems)

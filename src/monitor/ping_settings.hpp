@@ -20,13 +20,11 @@ struct IntervalItem {
     int milliseconds;
 };
 inline constexpr std::array<IntervalItem, 19> IntervalItems{{
-    {"mnuPI01", "0.1  Second", 100},  {"mnuPI02", "0.2", 200},    {"mnuPI03", "0.3", 300},
-    {"mnuPI04", "0.4", 400},          {"mnuPI05", "0.5", 500},    {"mnuPI06", "0.6", 600},
-    {"mnuPI07", "0.7", 700},          {"mnuPI08", "0.8", 800},    {"mnuPI09", "0.9", 900},
-    {"mnuPI10", "1.0", 1000},         {"mnuPI15", "1.5", 1500},   {"mnuPI20", "2.0", 2000},
-    {"mnuPI30", "3.0", 3000},         {"mnuPI40", "4.0", 4000},   {"mnuPI50", "5.0", 5000},
-    {"mnuPI100", "10", 10000},        {"mnuPI200", "20", 20000},  {"mnuPI300", "30", 30000},
-    {"mnuPI600", "60", 60000},
+    {"mnuPI01", "0.1  Second", 100}, {"mnuPI02", "0.2", 200},   {"mnuPI03", "0.3", 300},   {"mnuPI04", "0.4", 400},
+    {"mnuPI05", "0.5", 500},         {"mnuPI06", "0.6", 600},   {"mnuPI07", "0.7", 700},   {"mnuPI08", "0.8", 800},
+    {"mnuPI09", "0.9", 900},         {"mnuPI10", "1.0", 1000},  {"mnuPI15", "1.5", 1500},  {"mnuPI20", "2.0", 2000},
+    {"mnuPI30", "3.0", 3000},        {"mnuPI40", "4.0", 4000},  {"mnuPI50", "5.0", 5000},  {"mnuPI100", "10", 10000},
+    {"mnuPI200", "20", 20000},       {"mnuPI300", "30", 30000}, {"mnuPI600", "60", 60000},
 }};
 inline constexpr int StartInterval = 600;
 
@@ -37,9 +35,14 @@ struct CountItem {
 };
 // Seven counts, then (after a separator) "Never Stop".
 inline constexpr std::array<CountItem, 8> CountItems{{
-    {"mnuTimes4", "4", 4},       {"mnuTimes8", "8", 8},       {"mnuTimes16", "16", 16},
-    {"mnuTimes32", "32", 32},    {"mnuTimes64", "64", 64},    {"mnuTimes128", "128", 128},
-    {"mnuTimes256", "256", 256}, {"mnuTimes0", "Never Stop", 0},
+    {"mnuTimes4", "4", 4},
+    {"mnuTimes8", "8", 8},
+    {"mnuTimes16", "16", 16},
+    {"mnuTimes32", "32", 32},
+    {"mnuTimes64", "64", 64},
+    {"mnuTimes128", "128", 128},
+    {"mnuTimes256", "256", 256},
+    {"mnuTimes0", "Never Stop", 0},
 }};
 
 struct SizeItem {
@@ -48,12 +51,18 @@ struct SizeItem {
     int32_t bytes; // a multiple of the 16-byte block
 };
 inline constexpr std::array<SizeItem, 12> SizeItems{{
-    {"mnub01", "16  Bytes", 16},         {"mnub02", "32  Bytes", 32},
-    {"mnub03", "64  Bytes", 64},         {"mnub04", "128  Bytes", 128},
-    {"mnub05", "256  Bytes", 256},       {"mnub06", "512  Bytes", 512},
-    {"mnub07", "1024  Bytes", 1024},     {"mnub08", "2048  Bytes", 2048},
-    {"mnub09", "4096  Bytes", 4096},     {"mnub10", "8192  Bytes", 8192},
-    {"mnub11", "16000  Bytes", 16000},   {"mnub12", "32000  Bytes", 32000},
+    {"mnub01", "16  Bytes", 16},
+    {"mnub02", "32  Bytes", 32},
+    {"mnub03", "64  Bytes", 64},
+    {"mnub04", "128  Bytes", 128},
+    {"mnub05", "256  Bytes", 256},
+    {"mnub06", "512  Bytes", 512},
+    {"mnub07", "1024  Bytes", 1024},
+    {"mnub08", "2048  Bytes", 2048},
+    {"mnub09", "4096  Bytes", 4096},
+    {"mnub10", "8192  Bytes", 8192},
+    {"mnub11", "16000  Bytes", 16000},
+    {"mnub12", "32000  Bytes", 32000},
 }};
 
 using MultiSizes = std::array<int32_t, 4>;

@@ -13,7 +13,7 @@ inline constexpr int VisibleLines = 23; // echo lines below the opening lines of
 struct ReplyPager {
     int32_t drawnLineCount = 0; // echo and multi-size lines since the run began
     int32_t pageNumber = 1;
-    int16_t extraRows = 0;      // 3 on later pages, which have no opening lines
+    int16_t extraRows = 0; // 3 on later pages, which have no opening lines
 
     struct EchoStep {
         bool moveUp = false;  // move the surface up one line before printing

@@ -103,8 +103,8 @@ std::optional<std::string> LossRateText(double lost, double sent) {
 }
 
 std::string StatsLabelsText() {
-    return JoinCrLf({"Sent:", "Received:", "Lost:", "Loss Rate:", " ", "Min Time:", "Max Time:", "Avg Time:",
-                     "Avg TTL:", " ", " ", "Host:"});
+    return JoinCrLf({"Sent:", "Received:", "Lost:", "Loss Rate:", " ",
+                     "Min Time:", "Max Time:", "Avg Time:", "Avg TTL:", " ", " ", "Host:"});
 }
 
 std::string StatsValuesText(const RunStats& s, std::string_view hostText) {

@@ -38,10 +38,10 @@ void SetRunTarget(RunStats& stats, std::string_view target);
 
 // The outcome of one echo.
 struct EchoOutcome {
-    bool replied = false;       // the status text contains "success"
-    int32_t roundTripTime = 0;  // ms, as measured
+    bool replied = false;      // the status text contains "success"
+    int32_t roundTripTime = 0; // ms, as measured
     int ttl = 0;
-    std::string statusText;     // used when nothing came back
+    std::string statusText; // used when nothing came back
 };
 
 // Calendar fields of the moment an echo was processed (local time).

@@ -12,8 +12,8 @@ struct ProgramState {
     std::string pendingAddress;  // entry handed from a dialog or start command to the list file
     int scanPause = 10;          // ms between worker starts
     int threadRate = 350;
-    std::string workerPath;      // where the worker program file was put
-    bool consoleStop = false;    // the console panel asks the runner to stop reading
+    std::string workerPath;   // where the worker program file was put
+    bool consoleStop = false; // the console panel asks the runner to stop reading
 };
 
 // The program's one instance.

@@ -28,19 +28,15 @@ constexpr int32_t KeepWaiting = -2;
 struct Fd {
     int fd = -1;
     ~Fd() {
-        if (fd >= 0)
-            ::close(fd);
+        if (fd >= 0) ::close(fd);
     }
 };
 
 uint16_t Checksum(const unsigned char* data, size_t len) {
     uint32_t sum = 0;
-    for (size_t i = 0; i + 1 < len; i += 2)
-        sum += uint32_t(data[i]) << 8 | data[i + 1];
-    if (len & 1)
-        sum += uint32_t(data[len - 1]) << 8;
-    while (sum >> 16)
-        sum = (sum & 0xFFFF) + (sum >> 16);
+    for (size_t i = 0; i + 1 < len; i += 2) sum += uint32_t(data[i]) << 8 | data[i + 1];
+    if (len & 1) sum += uint32_t(data[len - 1]) << 8;
+    while (sum >> 16) sum = (sum & 0xFFFF) + (sum >> 16);
     return htons(uint16_t(~sum));
 }
 
@@ -69,11 +65,10 @@ struct Probe {
 
 // Fills the record for a reply whose echoed data starts at data; 11001 when it
 // does not fit.
-int32_t AcceptReply(const Probe& probe, const unsigned char* data, size_t len, bool truncated,
-                    int ttl, EchoReply& reply) {
+int32_t AcceptReply(const Probe& probe, const unsigned char* data, size_t len, bool truncated, int ttl,
+                    EchoReply& reply) {
     reply.address = probe.target;
-    if (truncated || len > EchoDataCapacity)
-        return Status::BufTooSmall;
+    if (truncated || len > EchoDataCapacity) return Status::BufTooSmall;
     reply.roundTripTime = ElapsedMs(probe.sent);
     reply.ttl = uint8_t(ttl);
     reply.dataSize = uint16_t(len);
@@ -81,8 +76,7 @@ int32_t AcceptReply(const Probe& probe, const unsigned char* data, size_t len, b
     return Status::Success;
 }
 
-std::vector<unsigned char> BuildRequest(std::string_view payload, uint16_t id, uint16_t seq,
-                                        bool computeChecksum) {
+std::vector<unsigned char> BuildRequest(std::string_view payload, uint16_t id, uint16_t seq, bool computeChecksum) {
     std::vector<unsigned char> packet(IcmpHeaderSize + payload.size());
     packet[0] = ICMP_ECHO;
     packet[1] = 0;
@@ -117,25 +111,20 @@ msghdr ReceiveHeader(iovec& iov, sockaddr_in& name, unsigned char* control, size
 // Ping socket: errors come through the error queue (IP_RECVERR), replies carry
 // their TTL as a control message (IP_RECVTTL), and the data starts at the ICMP
 // header.
-int32_t ReadPingErrorQueue(int fd, const Probe& probe, std::vector<unsigned char>& buf,
-                           EchoReply& reply) {
+int32_t ReadPingErrorQueue(int fd, const Probe& probe, std::vector<unsigned char>& buf, EchoReply& reply) {
     for (;;) {
         sockaddr_in original{};
         alignas(cmsghdr) unsigned char control[512];
         iovec iov{buf.data(), buf.size()};
         msghdr msg = ReceiveHeader(iov, original, control, sizeof control);
         ssize_t n = ::recvmsg(fd, &msg, MSG_ERRQUEUE | MSG_DONTWAIT);
-        if (n < 0)
-            return KeepWaiting;
+        if (n < 0) return KeepWaiting;
         // The data is the echo header we sent; the kernel routed the error to this
         // socket by its identifier, so sequence and original destination decide.
-        if (n < 8 || Read16(buf.data() + 6) != probe.seq)
-            continue;
-        if (msg.msg_namelen >= sizeof original && original.sin_addr.s_addr != probe.target)
-            continue;
+        if (n < 8 || Read16(buf.data() + 6) != probe.seq) continue;
+        if (msg.msg_namelen >= sizeof original && original.sin_addr.s_addr != probe.target) continue;
         for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
-            if (c->cmsg_level != IPPROTO_IP || c->cmsg_type != IP_RECVERR)
-                continue;
+            if (c->cmsg_level != IPPROTO_IP || c->cmsg_type != IP_RECVERR) continue;
             sock_extended_err err;
             std::memcpy(&err, CMSG_DATA(c), sizeof err);
             int32_t status = KeepWaiting;
@@ -143,22 +132,19 @@ int32_t ReadPingErrorQueue(int fd, const Probe& probe, std::vector<unsigned char
                 status = IcmpErrorStatus(err.ee_type, err.ee_code);
             else if (err.ee_origin == SO_EE_ORIGIN_LOCAL)
                 status = SendErrnoStatus(int(err.ee_errno));
-            if (status == KeepWaiting)
-                continue;
+            if (status == KeepWaiting) continue;
             // The offender's address follows the extended error in the same cmsg.
             if (c->cmsg_len >= CMSG_LEN(sizeof err + sizeof(sockaddr_in))) {
                 sockaddr_in offender;
                 std::memcpy(&offender, CMSG_DATA(c) + sizeof err, sizeof offender);
-                if (offender.sin_family == AF_INET)
-                    reply.address = offender.sin_addr.s_addr;
+                if (offender.sin_family == AF_INET) reply.address = offender.sin_addr.s_addr;
             }
             return status;
         }
     }
 }
 
-int32_t ReadPingReply(int fd, const Probe& probe, std::vector<unsigned char>& buf,
-                      EchoReply& reply) {
+int32_t ReadPingReply(int fd, const Probe& probe, std::vector<unsigned char>& buf, EchoReply& reply) {
     for (;;) {
         sockaddr_in from{};
         alignas(cmsghdr) unsigned char control[128];
@@ -167,17 +153,15 @@ int32_t ReadPingReply(int fd, const Probe& probe, std::vector<unsigned char>& bu
         ssize_t n = ::recvmsg(fd, &msg, MSG_DONTWAIT);
         if (n < 0) {
             // A pending error can surface here once; the error queue holds it.
-            if (errno == EAGAIN || errno == EWOULDBLOCK)
-                return KeepWaiting;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) return KeepWaiting;
             return ReadPingErrorQueue(fd, probe, buf, reply);
         }
-        if (size_t(n) < IcmpHeaderSize || buf[0] != ICMP_ECHOREPLY ||
-            Read16(buf.data() + 6) != probe.seq || from.sin_addr.s_addr != probe.target)
+        if (size_t(n) < IcmpHeaderSize || buf[0] != ICMP_ECHOREPLY || Read16(buf.data() + 6) != probe.seq ||
+            from.sin_addr.s_addr != probe.target)
             continue;
         int ttl = 0;
         for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c))
-            if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_TTL)
-                std::memcpy(&ttl, CMSG_DATA(c), sizeof ttl);
+            if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_TTL) std::memcpy(&ttl, CMSG_DATA(c), sizeof ttl);
         return AcceptReply(probe, buf.data() + IcmpHeaderSize, size_t(n) - IcmpHeaderSize,
                            (msg.msg_flags & MSG_TRUNC) != 0, ttl, reply);
     }
@@ -185,41 +169,32 @@ int32_t ReadPingReply(int fd, const Probe& probe, std::vector<unsigned char>& bu
 
 // Raw socket: every packet starts with its IP header; errors are ordinary ICMP
 // packets that quote our request's IP header and the first 8 bytes of the echo.
-int32_t ReadRawPackets(int fd, const Probe& probe, std::vector<unsigned char>& buf,
-                       EchoReply& reply) {
+int32_t ReadRawPackets(int fd, const Probe& probe, std::vector<unsigned char>& buf, EchoReply& reply) {
     for (;;) {
         sockaddr_in from{};
         socklen_t fromLen = sizeof from;
-        ssize_t n = ::recvfrom(fd, buf.data(), buf.size(), MSG_DONTWAIT | MSG_TRUNC,
-                               reinterpret_cast<sockaddr*>(&from), &fromLen);
-        if (n < 0)
-            return KeepWaiting;
+        ssize_t n = ::recvfrom(fd, buf.data(), buf.size(), MSG_DONTWAIT | MSG_TRUNC, reinterpret_cast<sockaddr*>(&from),
+                               &fromLen);
+        if (n < 0) return KeepWaiting;
         const bool truncated = size_t(n) > buf.size();
         const size_t len = truncated ? buf.size() : size_t(n);
-        if (len < 20)
-            continue;
+        if (len < 20) continue;
         const size_t ihl = size_t(buf[0] & 0x0F) * 4;
-        if (ihl < 20 || len < ihl + IcmpHeaderSize)
-            continue;
+        if (ihl < 20 || len < ihl + IcmpHeaderSize) continue;
         const unsigned char* icmp = buf.data() + ihl;
         const int type = icmp[0];
         if (type == ICMP_ECHOREPLY) {
-            if (Read16(icmp + 4) != probe.id || Read16(icmp + 6) != probe.seq ||
-                from.sin_addr.s_addr != probe.target)
+            if (Read16(icmp + 4) != probe.id || Read16(icmp + 6) != probe.seq || from.sin_addr.s_addr != probe.target)
                 continue;
-            return AcceptReply(probe, icmp + IcmpHeaderSize, len - ihl - IcmpHeaderSize,
-                               truncated, buf[8], reply);
+            return AcceptReply(probe, icmp + IcmpHeaderSize, len - ihl - IcmpHeaderSize, truncated, buf[8], reply);
         }
         const int32_t status = IcmpErrorStatus(type, icmp[1]);
-        if (status == KeepWaiting)
-            continue;
+        if (status == KeepWaiting) continue;
         const unsigned char* inner = icmp + IcmpHeaderSize;
         const size_t innerLen = len - ihl - IcmpHeaderSize;
-        if (innerLen < 20)
-            continue;
+        if (innerLen < 20) continue;
         const size_t innerIhl = size_t(inner[0] & 0x0F) * 4;
-        if (innerIhl < 20 || innerLen < innerIhl + 8 || inner[9] != IPPROTO_ICMP)
-            continue;
+        if (innerIhl < 20 || innerLen < innerIhl + 8 || inner[9] != IPPROTO_ICMP) continue;
         in_addr_t innerDst;
         std::memcpy(&innerDst, inner + 16, 4);
         const unsigned char* quoted = inner + innerIhl;
@@ -233,8 +208,7 @@ int32_t ReadRawPackets(int fd, const Probe& probe, std::vector<unsigned char>& b
 
 int OpenPingSocket() {
     int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_ICMP);
-    if (fd < 0)
-        return -1;
+    if (fd < 0) return -1;
     int on = 1;
     ::setsockopt(fd, IPPROTO_IP, IP_RECVTTL, &on, sizeof on);
     ::setsockopt(fd, IPPROTO_IP, IP_RECVERR, &on, sizeof on);
@@ -243,14 +217,12 @@ int OpenPingSocket() {
 
 int OpenRawSocket() {
     int fd = ::socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP);
-    if (fd < 0)
-        return -1;
+    if (fd < 0) return -1;
     // Deliver only replies and the errors an echo can provoke; our own requests,
     // looped back on lo, are filtered out by the kernel.
     icmp_filter filter{};
-    filter.data = ~uint32_t((1u << ICMP_ECHOREPLY) | (1u << ICMP_DEST_UNREACH) |
-                            (1u << ICMP_SOURCE_QUENCH) | (1u << ICMP_TIME_EXCEEDED) |
-                            (1u << ICMP_PARAMETERPROB));
+    filter.data = ~uint32_t((1u << ICMP_ECHOREPLY) | (1u << ICMP_DEST_UNREACH) | (1u << ICMP_SOURCE_QUENCH) |
+                            (1u << ICMP_TIME_EXCEEDED) | (1u << ICMP_PARAMETERPROB));
     ::setsockopt(fd, SOL_RAW, ICMP_FILTER, &filter, sizeof filter);
     // Other engines' replies share this queue; room for many large ones.
     int rcvbuf = 1 << 20;
@@ -260,23 +232,19 @@ int OpenRawSocket() {
 
 } // namespace
 
-int32_t EchoEngine::SendEcho(std::string_view address, std::string_view payload,
-                             EchoReply& reply) {
+int32_t EchoEngine::SendEcho(std::string_view address, std::string_view payload, EchoReply& reply) {
     // inet_addr reads up to a NUL: text with one inside is no address.
     std::string text(address);
-    if (text.find('\0') != std::string::npos)
-        return Status::BadAddress;
+    if (text.find('\0') != std::string::npos) return Status::BadAddress;
     const in_addr_t target = ::inet_addr(text.c_str());
-    if (target == INADDR_NONE)
-        return Status::BadAddress;
+    if (target == INADDR_NONE) return Status::BadAddress;
 
     auto finish = [&reply](int32_t status) {
         reply.status = uint32_t(status);
         return status;
     };
     // 0.0.0.0 would be answered by this machine itself.
-    if (target == INADDR_ANY)
-        return finish(Status::BadDestination);
+    if (target == INADDR_ANY) return finish(Status::BadDestination);
 
     // iputils' order: the ping socket unless the group range forbids it (EACCES) or
     // the kernel lacks it (EAFNOSUPPORT, EPROTONOSUPPORT); then raw, which needs
@@ -299,8 +267,7 @@ int32_t EchoEngine::SendEcho(std::string_view address, std::string_view payload,
     lastKind_ = kind;
     pingErrno_ = rawErrno_ = 0;
 
-    Probe probe{target, kind == IcmpSocketKind::Raw ? NextRawIdentifier() : uint16_t(0),
-                ++sequence_, {}};
+    Probe probe{target, kind == IcmpSocketKind::Raw ? NextRawIdentifier() : uint16_t(0), ++sequence_, {}};
     auto packet = BuildRequest(payload, probe.id, probe.seq, kind == IcmpSocketKind::Raw);
     sockaddr_in dest{};
     dest.sin_family = AF_INET;
@@ -308,8 +275,7 @@ int32_t EchoEngine::SendEcho(std::string_view address, std::string_view payload,
 
     probe.sent = Clock::now();
     const auto deadline = probe.sent + std::chrono::milliseconds(timeoutMs_);
-    if (::sendto(sock.fd, packet.data(), packet.size(), 0, reinterpret_cast<sockaddr*>(&dest),
-                 sizeof dest) < 0)
+    if (::sendto(sock.fd, packet.data(), packet.size(), 0, reinterpret_cast<sockaddr*>(&dest), sizeof dest) < 0)
         return finish(SendErrnoStatus(errno));
 
     // One receive buffer per thread: zeroing 64 KiB for every echo costs more than
@@ -320,29 +286,22 @@ int32_t EchoEngine::SendEcho(std::string_view address, std::string_view payload,
     for (bool first = true;; first = false) {
         pollfd pfd{sock.fd, POLLIN, POLLIN | POLLERR};
         if (!first) {
-            const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                  deadline - Clock::now())
-                                  .count();
-            if (left <= 0)
-                return finish(Status::ReqTimedOut);
+            const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - Clock::now()).count();
+            if (left <= 0) return finish(Status::ReqTimedOut);
             const timespec ts{time_t(left / 1000000000), long(left % 1000000000)};
             const int ready = ::ppoll(&pfd, 1, &ts, nullptr);
-            if (ready < 0 && errno != EINTR)
-                return finish(Status::GeneralFailure);
-            if (ready <= 0)
-                continue;
+            if (ready < 0 && errno != EINTR) return finish(Status::GeneralFailure);
+            if (ready <= 0) continue;
         }
         int32_t status = KeepWaiting;
         if (kind == IcmpSocketKind::Raw)
             status = ReadRawPackets(sock.fd, probe, buf, reply);
         else {
-            if (pfd.revents & POLLIN)
-                status = ReadPingReply(sock.fd, probe, buf, reply);
+            if (pfd.revents & POLLIN) status = ReadPingReply(sock.fd, probe, buf, reply);
             if (status == KeepWaiting && (pfd.revents & POLLERR))
                 status = ReadPingErrorQueue(sock.fd, probe, buf, reply);
         }
-        if (status != KeepWaiting)
-            return finish(status);
+        if (status != KeepWaiting) return finish(status);
     }
 }
 

@@ -11,8 +11,7 @@ bool WriteAll(int fd, std::string_view bytes) {
     while (left > 0) {
         ssize_t n = ::write(fd, p, left);
         if (n < 0) {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             return false;
         }
         p += n;
@@ -26,10 +25,8 @@ std::string ReadAll(int fd, size_t limit) {
     char buffer[4096]; // small: the scan worker reads /proc through it, many at once
     while (bytes.size() <= limit) {
         ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
         bytes.append(buffer, static_cast<size_t>(n));
     }
     return bytes;

@@ -34,8 +34,7 @@ std::array<uint8_t, 50> NodeStatusRequest(uint16_t transactionId);
 // The unit id (hardware address) of a node-status response to the request with
 // the transaction id; nullopt for anything else, for a packet that ends before
 // any part it announces, and for an all-zero unit id.
-std::optional<HardwareAddress> ParseNodeStatus(const uint8_t* packet, size_t size,
-                                               uint16_t transactionId);
+std::optional<HardwareAddress> ParseNodeStatus(const uint8_t* packet, size_t size, uint16_t transactionId);
 
 // The complete entry of the neighbour table (/proc/net/arp format) for the
 // address, in network byte order; nullopt when there is none or it is all-zero.

@@ -33,8 +33,7 @@ uint16_t Read16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
 
 bool AllZero(const HardwareAddress& a) {
     for (uint8_t b : a)
-        if (b)
-            return false;
+        if (b) return false;
     return true;
 }
 
@@ -43,8 +42,7 @@ bool AllZero(const HardwareAddress& a) {
 std::optional<in_addr_t> ParseAddress(std::string_view address) {
     std::string text(address);
     in_addr_t a = ::inet_addr(text.c_str());
-    if (a == INADDR_NONE || text.size() != std::strlen(text.c_str()))
-        return std::nullopt;
+    if (a == INADDR_NONE || text.size() != std::strlen(text.c_str())) return std::nullopt;
     return a;
 }
 
@@ -52,21 +50,18 @@ std::optional<in_addr_t> ParseAddress(std::string_view address) {
 bool SkipName(const uint8_t* packet, size_t size, size_t* at) {
     size_t i = *at;
     for (int labels = 0; labels < 128; ++labels) {
-        if (i >= size)
-            return false;
+        if (i >= size) return false;
         uint8_t len = packet[i];
         if (len == 0) {
             *at = i + 1;
             return true;
         }
         if ((len & 0xC0) == 0xC0) { // compression pointer: two bytes end the name
-            if (i + 2 > size)
-                return false;
+            if (i + 2 > size) return false;
             *at = i + 2;
             return true;
         }
-        if ((len & 0xC0) != 0)
-            return false;
+        if ((len & 0xC0) != 0) return false;
         i += 1 + size_t(len);
     }
     return false;
@@ -76,12 +71,10 @@ bool SkipName(const uint8_t* packet, size_t size, size_t* at) {
 // when the address is the machine's own (any loopback address counts).
 bool OwnAddress(in_addr_t address, std::optional<HardwareAddress>* hw) {
     ifaddrs* list = nullptr;
-    if (::getifaddrs(&list) != 0)
-        return false;
+    if (::getifaddrs(&list) != 0) return false;
     const char* owner = nullptr;
     for (ifaddrs* i = list; i; i = i->ifa_next) {
-        if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET)
-            continue;
+        if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET) continue;
         in_addr_t mine = reinterpret_cast<const sockaddr_in*>(i->ifa_addr)->sin_addr.s_addr;
         bool loopbackNet = false;
         if ((i->ifa_flags & IFF_LOOPBACK) && i->ifa_netmask) {
@@ -95,14 +88,12 @@ bool OwnAddress(in_addr_t address, std::optional<HardwareAddress>* hw) {
     }
     if (owner) {
         for (ifaddrs* i = list; i; i = i->ifa_next) {
-            if (!i->ifa_addr || i->ifa_addr->sa_family != AF_PACKET || std::strcmp(i->ifa_name, owner) != 0)
-                continue;
+            if (!i->ifa_addr || i->ifa_addr->sa_family != AF_PACKET || std::strcmp(i->ifa_name, owner) != 0) continue;
             const auto* ll = reinterpret_cast<const sockaddr_ll*>(i->ifa_addr);
             if (ll->sll_halen == 6) {
                 HardwareAddress a;
                 std::memcpy(a.data(), ll->sll_addr, 6);
-                if (!AllZero(a))
-                    *hw = a;
+                if (!AllZero(a)) *hw = a;
             }
             break;
         }
@@ -115,8 +106,7 @@ bool OwnAddress(in_addr_t address, std::optional<HardwareAddress>* hw) {
 // into every worker); at most 1 MiB.
 std::string ReadSmallFile(const char* path) {
     int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return {};
+    if (fd < 0) return {};
     std::string text = ReadAll(fd, 1u << 20);
     ::close(fd);
     return text;
@@ -124,18 +114,16 @@ std::string ReadSmallFile(const char* path) {
 
 std::optional<HardwareAddress> QueryNodeStatus(in_addr_t address, int waitMs) {
     int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return std::nullopt;
+    if (fd < 0) return std::nullopt;
     std::optional<HardwareAddress> result;
-    sockaddr_in to {};
+    sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_port = htons(NetbiosNameService);
     to.sin_addr.s_addr = address;
     // A connected socket takes answers from that host and port only, and learns
     // of a closed port (ECONNREFUSED) at once instead of waiting.
     uint16_t id = 0;
-    if (::getentropy(&id, sizeof id) != 0)
-        id = uint16_t(::getpid());
+    if (::getentropy(&id, sizeof id) != 0) id = uint16_t(::getpid());
     auto request = NodeStatusRequest(id);
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0 &&
         ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == ssize_t(request.size())) {
@@ -143,24 +131,19 @@ std::optional<HardwareAddress> QueryNodeStatus(in_addr_t address, int waitMs) {
         auto deadline = Clock::now() + std::chrono::milliseconds(waitMs);
         for (;;) {
             auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-            if (left <= 0)
-                break;
-            pollfd p {fd, POLLIN, 0};
+            if (left <= 0) break;
+            pollfd p{fd, POLLIN, 0};
             int ready = ::poll(&p, 1, int(left));
-            if (ready < 0 && errno == EINTR)
-                continue;
-            if (ready <= 0)
-                break;
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready <= 0) break;
             uint8_t packet[1500];
             ssize_t got = ::recv(fd, packet, sizeof packet, 0);
             if (got < 0) {
-                if (errno == EINTR)
-                    continue;
+                if (errno == EINTR) continue;
                 break; // ECONNREFUSED: nothing listens on the port
             }
             result = ParseNodeStatus(packet, size_t(got), id);
-            if (result)
-                break;
+            if (result) break;
         }
     }
     ::close(fd);
@@ -171,41 +154,36 @@ std::optional<HardwareAddress> QueryNodeStatus(in_addr_t address, int waitMs) {
 
 std::string ReverseLookup(std::string_view address) {
     auto a = ParseAddress(address);
-    if (!a)
-        return {};
-    sockaddr_in sa {};
+    if (!a) return {};
+    sockaddr_in sa{};
     sa.sin_family = AF_INET;
     sa.sin_addr.s_addr = *a;
     char host[NI_MAXHOST];
-    if (::getnameinfo(reinterpret_cast<const sockaddr*>(&sa), sizeof sa, host, sizeof host, nullptr, 0,
-                      NI_NAMEREQD) != 0)
+    if (::getnameinfo(reinterpret_cast<const sockaddr*>(&sa), sizeof sa, host, sizeof host, nullptr, 0, NI_NAMEREQD) !=
+        0)
         return {};
     return std::string(host);
 }
 
 std::string AdapterAddress(std::string_view address, int waitMs) {
     auto a = ParseAddress(address);
-    if (!a)
-        return {};
+    if (!a) return {};
     std::optional<HardwareAddress> hw;
-    if (OwnAddress(*a, &hw))
-        return hw ? FormatHardwareAddress(*hw) : std::string();
-    if ((hw = NeighbourEntry(ReadSmallFile("/proc/net/arp"), *a)))
-        return FormatHardwareAddress(*hw);
-    if ((hw = QueryNodeStatus(*a, waitMs)))
-        return FormatHardwareAddress(*hw);
+    if (OwnAddress(*a, &hw)) return hw ? FormatHardwareAddress(*hw) : std::string();
+    if ((hw = NeighbourEntry(ReadSmallFile("/proc/net/arp"), *a))) return FormatHardwareAddress(*hw);
+    if ((hw = QueryNodeStatus(*a, waitMs))) return FormatHardwareAddress(*hw);
     return {};
 }
 
 std::string FormatHardwareAddress(const HardwareAddress& bytes) {
     char text[18];
-    std::snprintf(text, sizeof text, "%02X-%02X-%02X-%02X-%02X-%02X", bytes[0], bytes[1], bytes[2], bytes[3],
-                  bytes[4], bytes[5]);
+    std::snprintf(text, sizeof text, "%02X-%02X-%02X-%02X-%02X-%02X", bytes[0], bytes[1], bytes[2], bytes[3], bytes[4],
+                  bytes[5]);
     return text;
 }
 
 std::array<uint8_t, 50> NodeStatusRequest(uint16_t transactionId) {
-    std::array<uint8_t, 50> r {};
+    std::array<uint8_t, 50> r{};
     r[0] = uint8_t(transactionId >> 8);
     r[1] = uint8_t(transactionId);
     r[5] = 1; // QDCOUNT
@@ -213,8 +191,7 @@ std::array<uint8_t, 50> NodeStatusRequest(uint16_t transactionId) {
     // "*" and fifteen NULs, each half-byte + 'A': "CK" then thirty "A".
     r[13] = 'C';
     r[14] = 'K';
-    for (int i = 15; i < 45; ++i)
-        r[i] = 'A';
+    for (int i = 15; i < 45; ++i) r[i] = 'A';
     r[45] = 0;
     r[46] = uint8_t(TypeNbstat >> 8);
     r[47] = uint8_t(TypeNbstat);
@@ -224,38 +201,30 @@ std::array<uint8_t, 50> NodeStatusRequest(uint16_t transactionId) {
 }
 
 std::optional<HardwareAddress> ParseNodeStatus(const uint8_t* packet, size_t size, uint16_t transactionId) {
-    if (!packet || size < HeaderBytes || Read16(packet) != transactionId)
-        return std::nullopt;
+    if (!packet || size < HeaderBytes || Read16(packet) != transactionId) return std::nullopt;
     uint16_t flags = Read16(packet + 2);
     if (!(flags & 0x8000) || (flags & 0x000F) != 0) // a response, without an error code
         return std::nullopt;
     uint16_t questions = Read16(packet + 4);
-    if (Read16(packet + 6) == 0)
-        return std::nullopt;
+    if (Read16(packet + 6) == 0) return std::nullopt;
     size_t at = HeaderBytes;
     for (uint16_t q = 0; q < questions; ++q) {
-        if (!SkipName(packet, size, &at) || size - at < 4)
-            return std::nullopt;
+        if (!SkipName(packet, size, &at) || size - at < 4) return std::nullopt;
         at += 4;
     }
     // The first answer record: name, type, class, TTL, RDLENGTH, then the data.
-    if (!SkipName(packet, size, &at) || size - at < 10)
-        return std::nullopt;
-    if (Read16(packet + at) != TypeNbstat)
-        return std::nullopt;
+    if (!SkipName(packet, size, &at) || size - at < 10) return std::nullopt;
+    if (Read16(packet + at) != TypeNbstat) return std::nullopt;
     size_t dataLength = Read16(packet + at + 8);
     at += 10;
-    if (dataLength > size - at || dataLength < 1)
-        return std::nullopt;
+    if (dataLength > size - at || dataLength < 1) return std::nullopt;
     const uint8_t* data = packet + at;
     size_t names = data[0];
     size_t unitId = 1 + names * NameEntryBytes;
-    if (unitId + 6 > dataLength)
-        return std::nullopt;
+    if (unitId + 6 > dataLength) return std::nullopt;
     HardwareAddress hw;
     std::memcpy(hw.data(), data + unitId, 6);
-    if (AllZero(hw))
-        return std::nullopt;
+    if (AllZero(hw)) return std::nullopt;
     return hw;
 }
 
@@ -265,30 +234,26 @@ std::optional<HardwareAddress> NeighbourEntry(std::string_view arpTable, uint32_
     size_t at = arpTable.find('\n');
     while (at != std::string_view::npos && at + 1 < arpTable.size()) {
         size_t next = arpTable.find('\n', at + 1);
-        std::string line(arpTable.substr(at + 1, next == std::string_view::npos ? std::string_view::npos
-                                                                                : next - at - 1));
+        std::string line(
+            arpTable.substr(at + 1, next == std::string_view::npos ? std::string_view::npos : next - at - 1));
         at = next;
         char ip[64], type[16], flags[16], mac[64];
-        if (std::sscanf(line.c_str(), "%63s %15s %15s %63s", ip, type, flags, mac) != 4)
-            continue;
-        in_addr parsed {};
-        if (::inet_pton(AF_INET, ip, &parsed) != 1 || parsed.s_addr != address)
-            continue;
+        if (std::sscanf(line.c_str(), "%63s %15s %15s %63s", ip, type, flags, mac) != 4) continue;
+        in_addr parsed{};
+        if (::inet_pton(AF_INET, ip, &parsed) != 1 || parsed.s_addr != address) continue;
         unsigned long f = std::strtoul(flags, nullptr, 16);
         if (!(f & 0x2)) // 0x2: complete
             continue;
         unsigned b[6];
         char tail;
-        if (std::sscanf(mac, "%x:%x:%x:%x:%x:%x%c", &b[0], &b[1], &b[2], &b[3], &b[4], &b[5], &tail) != 6)
-            continue;
+        if (std::sscanf(mac, "%x:%x:%x:%x:%x:%x%c", &b[0], &b[1], &b[2], &b[3], &b[4], &b[5], &tail) != 6) continue;
         HardwareAddress hw;
         bool valid = true;
         for (int i = 0; i < 6; ++i) {
             valid = valid && b[i] <= 0xFF;
             hw[size_t(i)] = uint8_t(b[i]);
         }
-        if (valid && !AllZero(hw))
-            return hw;
+        if (valid && !AllZero(hw)) return hw;
     }
     return std::nullopt;
 }

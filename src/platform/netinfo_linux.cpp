@@ -32,11 +32,9 @@ std::string DefaultRouteInterface() {
     while (std::getline(routes, line)) {
         std::istringstream fields(line);
         std::string iface, dest, gateway, flags, refcnt, use, metric, mask;
-        if (!(fields >> iface >> dest >> gateway >> flags >> refcnt >> use >> metric >> mask))
-            continue;
+        if (!(fields >> iface >> dest >> gateway >> flags >> refcnt >> use >> metric >> mask)) continue;
         const unsigned long flagBits = std::strtoul(flags.c_str(), nullptr, 16);
-        if (dest != "00000000" || mask != "00000000" || !(flagBits & 0x1 /* RTF_UP */))
-            continue;
+        if (dest != "00000000" || mask != "00000000" || !(flagBits & 0x1 /* RTF_UP */)) continue;
         const long m = std::strtol(metric.c_str(), nullptr, 10);
         if (bestMetric < 0 || m < bestMetric) {
             bestMetric = m;
@@ -48,14 +46,12 @@ std::string DefaultRouteInterface() {
 
 std::string LookUpFirstAddress(std::string_view name) {
     std::string host(name);
-    if (host.empty() || host.find('\0') != std::string::npos)
-        return {};
+    if (host.empty() || host.find('\0') != std::string::npos) return {};
     addrinfo hints{};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_DGRAM;
     addrinfo* result = nullptr;
-    if (::getaddrinfo(host.c_str(), nullptr, &hints, &result) != 0 || !result)
-        return {};
+    if (::getaddrinfo(host.c_str(), nullptr, &hints, &result) != 0 || !result) return {};
     std::string address;
     for (addrinfo* ai = result; ai; ai = ai->ai_next)
         if (ai->ai_family == AF_INET) {
@@ -77,26 +73,19 @@ std::string ResolveHostName(std::string_view name) {
 
 std::string LocalAddress() {
     ifaddrs* list = nullptr;
-    if (::getifaddrs(&list) != 0)
-        return "127.0.0.1";
+    if (::getifaddrs(&list) != 0) return "127.0.0.1";
     const std::string routeIface = DefaultRouteInterface();
     std::string viaRoute, firstUp;
     for (ifaddrs* ifa = list; ifa; ifa = ifa->ifa_next) {
-        if (!ifa->ifa_addr || ifa->ifa_addr->sa_family != AF_INET)
-            continue;
-        if (!(ifa->ifa_flags & IFF_UP) || (ifa->ifa_flags & IFF_LOOPBACK))
-            continue;
+        if (!ifa->ifa_addr || ifa->ifa_addr->sa_family != AF_INET) continue;
+        if (!(ifa->ifa_flags & IFF_UP) || (ifa->ifa_flags & IFF_LOOPBACK)) continue;
         const std::string address = Dotted(reinterpret_cast<sockaddr_in*>(ifa->ifa_addr)->sin_addr);
-        if (viaRoute.empty() && !routeIface.empty() && routeIface == ifa->ifa_name)
-            viaRoute = address;
-        if (firstUp.empty())
-            firstUp = address;
+        if (viaRoute.empty() && !routeIface.empty() && routeIface == ifa->ifa_name) viaRoute = address;
+        if (firstUp.empty()) firstUp = address;
     }
     ::freeifaddrs(list);
-    if (!viaRoute.empty())
-        return viaRoute;
-    if (!firstUp.empty())
-        return firstUp;
+    if (!viaRoute.empty()) return viaRoute;
+    if (!firstUp.empty()) return firstUp;
     return "127.0.0.1";
 }
 

@@ -24,8 +24,8 @@ std::string EndpointFolder();
 std::string EndpointPath(uint32_t handle);
 
 enum class SendOutcome {
-    Delivered,  // the receiver filed the message and answered
-    NoWindow,   // no endpoint, refused, or the receiver went away before answering
+    Delivered, // the receiver filed the message and answered
+    NoWindow,  // no endpoint, refused, or the receiver went away before answering
 };
 
 // Sends one message and returns once the receiver has answered; returns at once

@@ -21,19 +21,16 @@ namespace {
 // A folder that only this user can enter: anything else (a link, another
 // owner, wider rights) could let another user plant or watch endpoints.
 bool PrivateFolder(const std::string& path) {
-    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
-        return false;
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0)
-        return false;
+    if (::lstat(path.c_str(), &st) != 0) return false;
     return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 07777) == 0700;
 }
 
 bool FillAddress(const std::string& path, sockaddr_un& address) {
     std::memset(&address, 0, sizeof address);
     address.sun_family = AF_UNIX;
-    if (path.empty() || path.size() >= sizeof address.sun_path)
-        return false;
+    if (path.empty() || path.size() >= sizeof address.sun_path) return false;
     std::memcpy(address.sun_path, path.data(), path.size());
     return true;
 }
@@ -53,8 +50,7 @@ uint32_t GetLe32(const unsigned char* p) {
 // died refuses the connection.
 bool LiveEndpoint(const sockaddr_un& address) {
     int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return true; // cannot tell: leave it alone
+    if (fd < 0) return true; // cannot tell: leave it alone
     int rc = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
     int err = errno;
     ::close(fd);
@@ -76,18 +72,15 @@ std::string EndpointFolder() {
 
 std::string EndpointPath(uint32_t handle) {
     std::string folder = EndpointFolder();
-    if (folder.empty())
-        return {};
+    if (folder.empty()) return {};
     return folder + "/" + std::to_string(handle);
 }
 
 SendOutcome SendResultMessage(uint32_t handle, uint32_t kind, std::string_view payload) {
     sockaddr_un address;
-    if (!FillAddress(EndpointPath(handle), address))
-        return SendOutcome::NoWindow;
+    if (!FillAddress(EndpointPath(handle), address)) return SendOutcome::NoWindow;
     int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return SendOutcome::NoWindow;
+    if (fd < 0) return SendOutcome::NoWindow;
     SendOutcome outcome = SendOutcome::NoWindow;
     int rc;
     do {
@@ -111,8 +104,7 @@ SendOutcome SendResultMessage(uint32_t handle, uint32_t kind, std::string_view p
             do {
                 got = ::recv(fd, answer, sizeof answer, 0);
             } while (got < 0 && errno == EINTR);
-            if (got > 0)
-                outcome = SendOutcome::Delivered;
+            if (got > 0) outcome = SendOutcome::Delivered;
         }
     }
     ::close(fd);
@@ -125,18 +117,15 @@ std::optional<ResultReceiver> ResultReceiver::Open(uint32_t handle, int* error) 
 
 std::optional<ResultReceiver> ResultReceiver::Open(uint32_t handle, uid_t allowedUid, int* error) {
     auto fail = [error](int err) -> std::optional<ResultReceiver> {
-        if (error)
-            *error = err;
+        if (error) *error = err;
         return std::nullopt;
     };
     std::string path = EndpointPath(handle);
     sockaddr_un address;
-    if (!FillAddress(path, address))
-        return fail(path.empty() ? EACCES : ENAMETOOLONG);
+    if (!FillAddress(path, address)) return fail(path.empty() ? EACCES : ENAMETOOLONG);
 
     int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return fail(errno);
+    if (fd < 0) return fail(errno);
     int rc = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
     if (rc != 0 && errno == EADDRINUSE) {
         struct stat st {};
@@ -161,9 +150,8 @@ std::optional<ResultReceiver> ResultReceiver::Open(uint32_t handle, uid_t allowe
 }
 
 ResultReceiver::ResultReceiver(ResultReceiver&& other) noexcept
-    : handle_(other.handle_), allowedUid_(other.allowedUid_),
-      listenFd_(std::exchange(other.listenFd_, -1)), path_(std::move(other.path_)),
-      connections_(std::move(other.connections_)) {
+    : handle_(other.handle_), allowedUid_(other.allowedUid_), listenFd_(std::exchange(other.listenFd_, -1)),
+      path_(std::move(other.path_)), connections_(std::move(other.connections_)) {
     other.path_.clear();
     other.connections_.clear();
 }
@@ -183,34 +171,28 @@ ResultReceiver& ResultReceiver::operator=(ResultReceiver&& other) noexcept {
 ResultReceiver::~ResultReceiver() { CloseAll(); }
 
 void ResultReceiver::CloseAll() {
-    for (int fd : connections_)
-        ::close(fd);
+    for (int fd : connections_) ::close(fd);
     connections_.clear();
     if (listenFd_ >= 0) {
         ::close(listenFd_);
         listenFd_ = -1;
-        if (!path_.empty())
-            ::unlink(path_.c_str());
+        if (!path_.empty()) ::unlink(path_.c_str());
     }
     path_.clear();
 }
 
 std::vector<int> ResultReceiver::AcceptWaiting(int* error) {
     std::vector<int> accepted;
-    if (error)
-        *error = 0;
-    if (listenFd_ < 0)
-        return accepted;
+    if (error) *error = 0;
+    if (listenFd_ < 0) return accepted;
     for (;;) {
         int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
-            if (errno == EINTR || errno == ECONNABORTED)
-                continue;
-            if (error && errno != EAGAIN && errno != EWOULDBLOCK)
-                *error = errno;
+            if (errno == EINTR || errno == ECONNABORTED) continue;
+            if (error && errno != EAGAIN && errno != EWOULDBLOCK) *error = errno;
             break;
         }
-        ucred cred {};
+        ucred cred{};
         socklen_t len = sizeof cred;
         if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.uid != allowedUid_) {
             ::close(fd);
@@ -229,8 +211,7 @@ ResultReceiver::ReadOutcome ResultReceiver::Read(int fd, CopyDataMessage* out) {
         // A longer packet is cut here; the rest of it is discarded by the socket.
         got = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
     } while (got < 0 && errno == EINTR);
-    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-        return ReadOutcome::NotYet;
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return ReadOutcome::NotYet;
     if (got < ssize_t(protocol::FrameHeaderBytes)) {
         Drop(fd);
         return ReadOutcome::Closed;
@@ -252,8 +233,7 @@ void ResultReceiver::Answer(int fd) {
 
 void ResultReceiver::Drop(int fd) {
     auto it = std::find(connections_.begin(), connections_.end(), fd);
-    if (it == connections_.end())
-        return;
+    if (it == connections_.end()) return;
     connections_.erase(it);
     ::close(fd);
 }

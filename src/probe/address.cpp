@@ -11,15 +11,12 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // A part converted as a signed 16-bit integer: empty or above 32,767 fails.
 std::optional<int> PartValue(std::string_view part) {
-    if (part.empty())
-        return std::nullopt;
+    if (part.empty()) return std::nullopt;
     int value = 0;
     for (char c : part) {
-        if (!IsDigit(c))
-            return std::nullopt;
+        if (!IsDigit(c)) return std::nullopt;
         value = value * 10 + (c - '0');
-        if (value > 32767)
-            return std::nullopt;
+        if (value > 32767) return std::nullopt;
     }
     return value;
 }
@@ -28,15 +25,12 @@ std::optional<int> PartValue(std::string_view part) {
 // parts, each a number below 256, rewritten without leading zeros.
 std::string NormaliseDigitsAndDots(std::string_view text) {
     auto parts = SplitText(text, '.');
-    if (parts.size() != 4)
-        return {};
+    if (parts.size() != 4) return {};
     std::string out;
     for (size_t i = 0; i < parts.size(); ++i) {
         auto value = PartValue(parts[i]);
-        if (!value || *value >= 256)
-            return {};
-        if (i)
-            out += '.';
+        if (!value || *value >= 256) return {};
+        if (i) out += '.';
         out += std::to_string(*value);
     }
     return out;
@@ -60,29 +54,24 @@ std::vector<std::string> SplitText(std::string_view text, char separator) {
 
 std::string TrimBlanks(std::string_view text) {
     size_t first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos)
-        return {};
+    if (first == std::string_view::npos) return {};
     size_t last = text.find_last_not_of(' ');
     return std::string(text.substr(first, last - first + 1));
 }
 
 std::string CheckAddress(std::string_view text) {
     std::string trimmed = TrimBlanks(text);
-    if (std::count(trimmed.begin(), trimmed.end(), '.') < 2)
-        return std::string(HostNameMark);
+    if (std::count(trimmed.begin(), trimmed.end(), '.') < 2) return std::string(HostNameMark);
     for (char c : trimmed)
-        if (!IsDigit(c) && c != '.')
-            return std::string(HostNameMark);
+        if (!IsDigit(c) && c != '.') return std::string(HostNameMark);
     return NormaliseDigitsAndDots(trimmed);
 }
 
 std::string CheckStrictAddress(std::string_view text) {
     std::string trimmed = TrimBlanks(text);
-    if (std::count(trimmed.begin(), trimmed.end(), '.') != 3)
-        return {};
+    if (std::count(trimmed.begin(), trimmed.end(), '.') != 3) return {};
     for (char c : trimmed)
-        if (!IsDigit(c) && c != '.')
-            return {};
+        if (!IsDigit(c) && c != '.') return {};
     return NormaliseDigitsAndDots(trimmed);
 }
 
@@ -90,26 +79,20 @@ std::string PadOctet(std::string_view part) {
     std::string digits = TrimBlanks(part);
     long value = 0;
     for (char c : digits) {
-        if (!IsDigit(c))
-            break;
+        if (!IsDigit(c)) break;
         value = std::min(value * 10 + (c - '0'), 100000L);
     }
-    if (value <= 9)
-        return "00" + std::string(part);
-    if (value >= 100)
-        return std::string(part);
+    if (value <= 9) return "00" + std::string(part);
+    if (value >= 100) return std::string(part);
     return "0" + std::string(part);
 }
 
 std::string AddressOrderKey(std::string_view entry) {
     std::string checked = CheckAddress(entry);
-    if (checked == HostNameMark)
-        return std::string(entry);
-    if (checked.empty())
-        return ":" + std::string(entry);
+    if (checked == HostNameMark) return std::string(entry);
+    if (checked.empty()) return ":" + std::string(entry);
     std::string key;
-    for (auto part : SplitText(entry, '.'))
-        key += PadOctet(part);
+    for (auto part : SplitText(entry, '.')) key += PadOctet(part);
     return key;
 }
 
@@ -118,8 +101,7 @@ void SortAddressList(std::vector<std::string>& entries) {
     // them along gives the same order as computing them for every comparison.
     std::vector<std::string> keys;
     keys.reserve(entries.size());
-    for (const auto& e : entries)
-        keys.push_back(AddressOrderKey(e));
+    for (const auto& e : entries) keys.push_back(AddressOrderKey(e));
     for (size_t i = 0; i < entries.size(); ++i)
         for (size_t j = i + 1; j < entries.size(); ++j)
             if (keys[i] > keys[j]) {
@@ -129,22 +111,18 @@ void SortAddressList(std::vector<std::string>& entries) {
 }
 
 std::string NetworkBaseAddress(std::string_view text) {
-    if (text.empty())
-        return {};
+    if (text.empty()) return {};
     const size_t len = text.size();
     for (size_t i = 0; i < 4; ++i) {
-        if (i >= len)
-            return {};
+        if (i >= len) return {};
         size_t pos = len - 1 - i;
-        if (text[pos] == '.')
-            return std::string(text.substr(0, pos + 1)) + "0";
+        if (text[pos] == '.') return std::string(text.substr(0, pos + 1)) + "0";
     }
     return std::string(text.substr(0, len - 4)) + "0";
 }
 
 std::string BroadcastAddress(std::string_view text) {
-    if (text.empty())
-        return {};
+    if (text.empty()) return {};
     return std::string(text.substr(0, text.size() - 1)) + "255";
 }
 

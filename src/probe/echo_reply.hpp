@@ -11,10 +11,10 @@ namespace vorlan {
 inline constexpr size_t EchoDataCapacity = 32000;
 
 struct EchoReply {
-    uint32_t address = 0;       // replying host, network byte order
-    uint32_t status = 0;        // result of the last echo
-    int32_t roundTripTime = 0;  // milliseconds
-    uint16_t dataSize = 0;      // bytes of echoed data held in data
+    uint32_t address = 0;      // replying host, network byte order
+    uint32_t status = 0;       // result of the last echo
+    int32_t roundTripTime = 0; // milliseconds
+    uint16_t dataSize = 0;     // bytes of echoed data held in data
     uint16_t reserved = 0;
     uint32_t dataPointer = 0;
     uint8_t ttl = 0;

@@ -45,10 +45,18 @@ int32_t IcmpErrorStatus(int type, int code) {
     switch (type) {
     case 3: // destination unreachable
         switch (code) {
-        case 0: case 6: case 9: case 11:
-            return Status::DestNetUnreachable;
-        case 1: case 7: case 8: case 10: case 12: case 13: case 14: case 15:
-            return Status::DestHostUnreachable;
+        case 0:
+        case 6:
+        case 9:
+        case 11: return Status::DestNetUnreachable;
+        case 1:
+        case 7:
+        case 8:
+        case 10:
+        case 12:
+        case 13:
+        case 14:
+        case 15: return Status::DestHostUnreachable;
         case 2: return Status::DestProtUnreachable;
         case 3: return Status::DestPortUnreachable;
         case 4: return Status::PacketTooBig; // fragmentation needed
@@ -69,28 +77,26 @@ int32_t SendErrnoStatus(int err) {
     switch (err) {
     case ENETUNREACH: return Status::DestNetUnreachable;
     case EHOSTUNREACH: return Status::DestHostUnreachable;
-    case ENOBUFS: case ENOMEM: case EAGAIN: return Status::NoResources;
+    case ENOBUFS:
+    case ENOMEM:
+    case EAGAIN: return Status::NoResources;
     case EMSGSIZE: return Status::PacketTooBig;
     default: return Status::GeneralFailure; // EACCES, EPERM, EINVAL and the rest
     }
 }
 
 std::string IcmpAccessHint(int pingErrno, int rawErrno) {
-    std::string text =
-        "Vorlan cannot send ICMP echo requests: this user may open neither an "
-        "unprivileged ICMP socket";
-    if (pingErrno)
-        text += std::string(" (") + std::strerror(pingErrno) + ")";
+    std::string text = "Vorlan cannot send ICMP echo requests: this user may open neither an "
+                       "unprivileged ICMP socket";
+    if (pingErrno) text += std::string(" (") + std::strerror(pingErrno) + ")";
     text += " nor a raw socket";
-    if (rawErrno)
-        text += std::string(" (") + std::strerror(rawErrno) + ")";
-    text +=
-        ".\n\nTo allow it, either let your group use ICMP sockets:\n"
-        "    sudo sysctl -w net.ipv4.ping_group_range=\"0 2147483647\"\n"
-        "(add the line net.ipv4.ping_group_range = 0 2147483647 to a file in "
-        "/etc/sysctl.d/ to keep it), or give the program the raw-socket capability:\n"
-        "    sudo setcap cap_net_raw+ep /path/to/vorlan\n\n"
-        "Until then every echo reports a failure.";
+    if (rawErrno) text += std::string(" (") + std::strerror(rawErrno) + ")";
+    text += ".\n\nTo allow it, either let your group use ICMP sockets:\n"
+            "    sudo sysctl -w net.ipv4.ping_group_range=\"0 2147483647\"\n"
+            "(add the line net.ipv4.ping_group_range = 0 2147483647 to a file in "
+            "/etc/sysctl.d/ to keep it), or give the program the raw-socket capability:\n"
+            "    sudo setcap cap_net_raw+ep /path/to/vorlan\n\n"
+            "Until then every echo reports a failure.";
     return text;
 }
 

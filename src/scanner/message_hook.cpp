@@ -23,8 +23,7 @@ uint32_t NewWindowHandle() {
     // Linux process ids stay below 2^22, so the ids and counts never collide.
     static uint32_t count = 0;
     count = (count + 1) & 0x3FF;
-    if (count == 0)
-        count = 1;
+    if (count == 0) count = 1;
     return uint32_t(::getpid()) << 10 | count;
 }
 
@@ -37,28 +36,23 @@ MessageHook::MessageHook(Handler handler, QObject* parent) : QObject(parent), ha
     for (int attempt = 0; attempt < 1023 && !receiver_; ++attempt) {
         int error = 0;
         receiver_ = ResultReceiver::Open(NewWindowHandle(), &error);
-        if (!receiver_ && error != EADDRINUSE)
-            break;
+        if (!receiver_ && error != EADDRINUSE) break;
     }
-    if (!receiver_)
-        return;
+    if (!receiver_) return;
     listenNotifier_ = new QSocketNotifier(receiver_->listenFd(), QSocketNotifier::Read, this);
     connect(listenNotifier_, &QSocketNotifier::activated, this, [this] { AcceptConnections(); });
 }
 
 MessageHook::~MessageHook() {
     // The notifiers are children of this object; stop them before the sockets go.
-    if (listenNotifier_)
-        listenNotifier_->setEnabled(false);
-    for (auto& [fd, notifier] : connectionNotifiers_)
-        notifier->setEnabled(false);
+    if (listenNotifier_) listenNotifier_->setEnabled(false);
+    for (auto& [fd, notifier] : connectionNotifiers_) notifier->setEnabled(false);
 }
 
 bool MessageHook::accepting() const { return listenNotifier_ && listenNotifier_->isEnabled(); }
 
 void MessageHook::AcceptConnections() {
-    if (!receiver_)
-        return;
+    if (!receiver_) return;
     int error = 0;
     std::vector<int> accepted = receiver_->AcceptWaiting(&error);
     if (error && listenNotifier_->isEnabled()) {
@@ -78,15 +72,11 @@ void MessageHook::AcceptConnections() {
 }
 
 void MessageHook::ReadConnection(int fd) {
-    if (!receiver_ || !connectionNotifiers_.count(fd))
-        return;
+    if (!receiver_ || !connectionNotifiers_.count(fd)) return;
     CopyDataMessage message;
     switch (receiver_->Read(fd, &message)) {
-    case ResultReceiver::ReadOutcome::NotYet:
-        return;
-    case ResultReceiver::ReadOutcome::Closed:
-        Forget(fd);
-        return;
+    case ResultReceiver::ReadOutcome::NotYet: return;
+    case ResultReceiver::ReadOutcome::Closed: Forget(fd); return;
     case ResultReceiver::ReadOutcome::Message:
         // Stop watching first: the socket closes in Answer.
         Forget(fd);
@@ -98,8 +88,7 @@ void MessageHook::ReadConnection(int fd) {
 
 void MessageHook::Forget(int fd) {
     auto it = connectionNotifiers_.find(fd);
-    if (it == connectionNotifiers_.end())
-        return;
+    if (it == connectionNotifiers_.end()) return;
     it->second->setEnabled(false);
     it->second->deleteLater();
     connectionNotifiers_.erase(it);

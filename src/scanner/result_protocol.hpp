@@ -14,14 +14,14 @@ namespace vorlan::protocol {
 // as they stand (no trimming, quoting or escaping). Positions are 0-based here;
 // the manual numbers them from 1.
 inline constexpr char FieldSeparator = ',';
-inline constexpr size_t FieldHandle = 0;      // receiving window's handle, decimal
-inline constexpr size_t FieldAddressA = 1;    // slot A address; NameOnlyMark selects name-only mode
-inline constexpr size_t FieldIndexA = 2;      // slot A index, sent back as it stands
+inline constexpr size_t FieldHandle = 0;   // receiving window's handle, decimal
+inline constexpr size_t FieldAddressA = 1; // slot A address; NameOnlyMark selects name-only mode
+inline constexpr size_t FieldIndexA = 2;   // slot A index, sent back as it stands
 inline constexpr size_t FieldAddressB = 3;
 inline constexpr size_t FieldIndexB = 4;
 inline constexpr size_t FieldAddressC = 5;
 inline constexpr size_t FieldIndexC = 6;
-inline constexpr size_t FieldPauseRounds = 7; // leading-number rule
+inline constexpr size_t FieldPauseRounds = 7;   // leading-number rule
 inline constexpr size_t ScanFieldCount = 8;     // fewer: the worker ends silently
 inline constexpr size_t NameOnlyFieldCount = 3; // name-only mode needs fields 1 to 3
 inline constexpr size_t SlotCount = 3;
@@ -34,11 +34,11 @@ inline constexpr std::string_view FollowOnPauseRounds = "A(7)";
 // ---- Result message: sent with kind ResultKind; the payload is the report text
 // followed by one NUL byte, at most MaxPayloadBytes in all.
 inline constexpr uint32_t ResultKind = 3;
-inline constexpr size_t MaxPayloadBytes = 255;                 // receive buffer
-inline constexpr size_t MaxReportBytes = MaxPayloadBytes - 1;  // text without its NUL
+inline constexpr size_t MaxPayloadBytes = 255;                // receive buffer
+inline constexpr size_t MaxReportBytes = MaxPayloadBytes - 1; // text without its NUL
 
 inline constexpr size_t ResultIndex = 0;
-inline constexpr size_t ResultPing = 1;      // round-trip ms, or DeadWord
+inline constexpr size_t ResultPing = 1; // round-trip ms, or DeadWord
 inline constexpr size_t ResultTtl = 2;
 inline constexpr size_t ResultHostName = 3;
 inline constexpr size_t ResultMacAddress = 4;

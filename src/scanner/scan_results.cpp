@@ -15,8 +15,7 @@ namespace p = protocol;
 
 std::vector<std::string> SplitMessage(std::string_view text) {
     std::vector<std::string> fields = SplitText(text, p::FieldSeparator);
-    for (auto& field : fields)
-        field = TrimBlanks(field);
+    for (auto& field : fields) field = TrimBlanks(field);
     return fields;
 }
 
@@ -24,8 +23,7 @@ std::vector<std::string> SplitMessage(std::string_view text) {
 // and rounded to a whole number, half to even; nullopt for anything else.
 std::optional<double> WholeNumber(std::string_view field) {
     size_t i = 0;
-    if (i < field.size() && (field[i] == '+' || field[i] == '-'))
-        ++i;
+    if (i < field.size() && (field[i] == '+' || field[i] == '-')) ++i;
     size_t digits = 0;
     bool point = false;
     for (; i < field.size(); ++i) {
@@ -37,8 +35,7 @@ std::optional<double> WholeNumber(std::string_view field) {
         else
             return std::nullopt;
     }
-    if (digits == 0)
-        return std::nullopt;
+    if (digits == 0) return std::nullopt;
     double value = std::strtod(std::string(field).c_str(), nullptr);
     return std::nearbyint(value);
 }
@@ -60,32 +57,27 @@ std::string ReceivedText(std::string_view payload, uint32_t byteCount) {
 
 void ReceiveCopyData(uint32_t kind, std::string_view payload, uint32_t byteCount, ProgramState& program,
                      ScanIntakeState& scan) {
-    if (kind != p::ResultKind)
-        return;
+    if (kind != p::ResultKind) return;
     std::string text = ReceivedText(payload, byteCount);
     if (program.messageMode == "Ping") {
         program.monitorHostText = TrimBlanks(text);
         return;
     }
-    if (program.messageMode != "Scan")
-        return;
+    if (program.messageMode != "Scan") return;
 
     const std::vector<std::string> fields = SplitMessage(text);
     ++scan.ReceivedCount;
 
     ScanRecord* target = nullptr;
-    if (auto index = WholeNumber(fields[p::ResultIndex]);
-        index && *index >= 0 && *index < double(scan.results.size()))
+    if (auto index = WholeNumber(fields[p::ResultIndex]); index && *index >= 0 && *index < double(scan.results.size()))
         target = &scan.results[size_t(*index)];
 
-    if (target && fields.size() > p::ResultPing)
-        target->Ping = fields[p::ResultPing];
+    if (target && fields.size() > p::ResultPing) target->Ping = fields[p::ResultPing];
     if (fields.size() >= p::MinAnswerFieldCount) {
         if (target) {
             target->TTL = fields[p::ResultTtl];
             target->HostName = fields[p::ResultHostName];
-            if (fields.size() > p::ResultMacAddress)
-                target->MACAddress = fields[p::ResultMacAddress];
+            if (fields.size() > p::ResultMacAddress) target->MACAddress = fields[p::ResultMacAddress];
             if (auto ttl = WholeNumber(fields[p::ResultTtl]); ttl && *ttl >= -32768 && *ttl <= 32767)
                 target->SysType = SystemTypeFromTtl(int16_t(*ttl));
         }
@@ -94,26 +86,20 @@ void ReceiveCopyData(uint32_t kind, std::string_view payload, uint32_t byteCount
         ++scan.DeadCount;
     }
     --scan.OutstandingCount;
-    if (scan.showOutstanding)
-        scan.showOutstanding(scan.OutstandingCount);
+    if (scan.showOutstanding) scan.showOutstanding(scan.OutstandingCount);
 }
 
 std::string SystemTypeFromTtl(int16_t ttl) {
     switch (ttl) {
     case 31:
-    case 32:
-        return "Win9x/Me";
+    case 32: return "Win9x/Me";
     case 63:
-    case 64:
-        return "LINUX";
+    case 64: return "LINUX";
     case 127:
-    case 128:
-        return "Win2K/XP";
+    case 128: return "Win2K/XP";
     case 254:
-    case 255:
-        return "Unix";
-    default:
-        return "---";
+    case 255: return "Unix";
+    default: return "---";
     }
 }
 

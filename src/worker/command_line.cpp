@@ -11,14 +11,11 @@ namespace vorlan::worker {
 
 namespace p = protocol;
 
-std::vector<std::string> SplitFields(std::string_view text) {
-    return SplitText(text, p::FieldSeparator);
-}
+std::vector<std::string> SplitFields(std::string_view text) { return SplitText(text, p::FieldSeparator); }
 
 double LeadingNumber(std::string_view text) {
     size_t i = 0;
-    while (i < text.size() && text[i] == ' ')
-        ++i;
+    while (i < text.size() && text[i] == ' ') ++i;
     auto digit = [&](size_t at) { return at < text.size() && text[at] >= '0' && text[at] <= '9'; };
     size_t start = i;
     bool negative = false;
@@ -44,15 +41,12 @@ double LeadingNumber(std::string_view text) {
             digits += fraction;
         }
     }
-    if (digits == 0)
-        return 0;
+    if (digits == 0) return 0;
     if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
         size_t j = i + 1;
-        if (j < text.size() && (text[j] == '+' || text[j] == '-'))
-            ++j;
+        if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
         if (digit(j)) {
-            while (digit(j))
-                ++j;
+            while (digit(j)) ++j;
             i = j;
         }
     }
@@ -65,23 +59,19 @@ double LeadingNumber(std::string_view text) {
 uint64_t PauseRoundCount(std::string_view field) {
     constexpr double MaxRounds = 1e9;
     double value = LeadingNumber(field);
-    if (!(value >= 0))
-        return 0;
-    if (value >= MaxRounds)
-        return uint64_t(MaxRounds);
+    if (!(value >= 0)) return 0;
+    if (value >= MaxRounds) return uint64_t(MaxRounds);
     return uint64_t(std::floor(value)) + 1;
 }
 
 std::optional<uint32_t> ParseHandle(std::string_view field) {
     size_t begin = field.find_first_not_of(' ');
-    if (begin == std::string_view::npos)
-        return std::nullopt;
+    if (begin == std::string_view::npos) return std::nullopt;
     size_t end = field.find_last_not_of(' ') + 1;
     std::string_view digits = field.substr(begin, end - begin);
     uint32_t value = 0;
     auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (ec != std::errc() || ptr != digits.data() + digits.size() || digits.front() == '-' ||
-        digits.front() == '+')
+    if (ec != std::errc() || ptr != digits.data() + digits.size() || digits.front() == '-' || digits.front() == '+')
         return std::nullopt;
     return value;
 }
@@ -123,8 +113,8 @@ std::string DeadReport(std::string_view index) {
     return text;
 }
 
-std::string AnswerReport(std::string_view index, std::string_view roundTrip, int ttl,
-                         std::string_view hostName, std::string_view hardwareAddress) {
+std::string AnswerReport(std::string_view index, std::string_view roundTrip, int ttl, std::string_view hostName,
+                         std::string_view hardwareAddress) {
     const char sep = p::FieldSeparator;
     std::string text(index);
     text += sep;
@@ -139,8 +129,7 @@ std::string AnswerReport(std::string_view index, std::string_view roundTrip, int
 }
 
 std::string CutReport(std::string text) {
-    if (text.size() > p::MaxReportBytes)
-        text.resize(p::MaxReportBytes);
+    if (text.size() > p::MaxReportBytes) text.resize(p::MaxReportBytes);
     return text;
 }
 

@@ -43,8 +43,8 @@ std::string FollowOnArguments(const std::vector<std::string>& fields, int slot);
 // "7,Dead"
 std::string DeadReport(std::string_view index);
 // "7,12,128,PC1,00-0C-29-3A-4B-5C"; always five fields.
-std::string AnswerReport(std::string_view index, std::string_view roundTrip, int ttl,
-                         std::string_view hostName, std::string_view hardwareAddress);
+std::string AnswerReport(std::string_view index, std::string_view roundTrip, int ttl, std::string_view hostName,
+                         std::string_view hardwareAddress);
 // The first 254 bytes of a longer text, so that it and its NUL fit the receiver.
 std::string CutReport(std::string text);
 

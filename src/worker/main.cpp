@@ -15,9 +15,9 @@
 #include "scanner/result_protocol.hpp"
 #include "worker/command_line.hpp"
 
-#include <sched.h>
 #include <csignal>
 #include <cstdlib>
+#include <sched.h>
 #include <string>
 #include <vector>
 
@@ -31,15 +31,14 @@ constexpr std::string_view NoReply = "---";
 constexpr std::string_view ProgramName = "Quellix306";
 
 // Process-wide state of the worker, as long as the process lives.
-EchoReply g_reply;      // one record for every echo, never cleared
-int g_ttl = 0;          // TTL of the last reply
+EchoReply g_reply; // one record for every echo, never cleared
+int g_ttl = 0;     // TTL of the last reply
 bool g_handedOff = false;
 
 // A yield gives up the rest of the time slice, so the scanner and the workers
 // already running get the processor first.
 void Yield(uint64_t times) {
-    for (uint64_t i = 0; i < times; ++i)
-        sched_yield();
+    for (uint64_t i = 0; i < times; ++i) sched_yield();
 }
 
 // Ends the worker silently: no report, no message, exit code 0.
@@ -49,16 +48,14 @@ std::string PingAddress(std::string_view address) {
     static EchoEngine engine(EchoTimeoutMs);
     static const std::string payload(32, 'A');
     std::string trimmed = TrimBlanks(address);
-    if (engine.SendEcho(trimmed, payload, g_reply) != 0)
-        return std::string(NoReply);
+    if (engine.SendEcho(trimmed, payload, g_reply) != 0) return std::string(NoReply);
     g_ttl = g_reply.ttl;
     return std::to_string(g_reply.roundTripTime);
 }
 
 void SendReport(const std::string& handleField, std::string text) {
     auto handle = worker::ParseHandle(handleField);
-    if (!handle)
-        EndSilently();
+    if (!handle) EndSilently();
     text = worker::CutReport(std::move(text));
     text.push_back('\0'); // cbData counts the terminating NUL
     (void)SendResultMessage(*handle, p::ResultKind, text);
@@ -69,15 +66,12 @@ std::string HandleSlot(const std::vector<std::string>& fields, int slot) {
     const std::string& address = fields[p::FieldAddressA + 2 * size_t(slot)];
     const std::string& index = fields[p::FieldIndexA + 2 * size_t(slot)];
     std::string roundTrip = PingAddress(address);
-    if (roundTrip == NoReply)
-        roundTrip = PingAddress(address);
-    if (roundTrip == NoReply)
-        return worker::DeadReport(index);
+    if (roundTrip == NoReply) roundTrip = PingAddress(address);
+    if (roundTrip == NoReply) return worker::DeadReport(index);
     g_handedOff = true;
     // The rest of the group is probed by a new worker while this one looks up.
     if (slot + 1 < int(p::SlotCount) && worker::SlotPresent(fields, slot + 1)) {
-        if (StartOwnProgram(ProgramName, worker::FollowOnArguments(fields, slot)) != 0)
-            EndSilently();
+        if (StartOwnProgram(ProgramName, worker::FollowOnArguments(fields, slot)) != 0) EndSilently();
     }
     std::string name = ReverseLookup(address);
     std::string hardware = name.empty() ? std::string() : AdapterAddress(address);
@@ -92,34 +86,28 @@ int main(int argc, char** argv) {
     // The command line is one text; separate arguments are joined by blanks.
     std::string line;
     for (int i = 1; i < argc; ++i) {
-        if (i > 1)
-            line += ' ';
+        if (i > 1) line += ' ';
         line += argv[i];
     }
     Yield(1);
     const std::vector<std::string> fields = worker::SplitFields(line);
     Yield(11);
 
-    if (fields.size() <= p::FieldAddressA)
-        EndSilently();
+    if (fields.size() <= p::FieldAddressA) EndSilently();
     if (worker::NameOnlyMode(fields)) {
-        if (fields.size() < p::NameOnlyFieldCount)
-            EndSilently();
+        if (fields.size() < p::NameOnlyFieldCount) EndSilently();
         SendReport(fields[p::FieldHandle], ReverseLookup(fields[p::FieldIndexA]));
         return 0;
     }
 
-    if (fields.size() < p::ScanFieldCount)
-        EndSilently();
+    if (fields.size() < p::ScanFieldCount) EndSilently();
     const uint64_t rounds = worker::PauseRoundCount(fields[p::FieldPauseRounds]);
     Yield(rounds);
     for (int slot = 0; slot < int(p::SlotCount); ++slot) {
         SendReport(fields[p::FieldHandle], HandleSlot(fields, slot));
-        if (slot + 1 == int(p::SlotCount))
-            break; // after slot C: no pause
+        if (slot + 1 == int(p::SlotCount)) break; // after slot C: no pause
         Yield(rounds);
-        if (g_handedOff || !worker::SlotPresent(fields, slot + 1))
-            break;
+        if (g_handedOff || !worker::SlotPresent(fields, slot + 1)) break;
     }
     return 0;
 }

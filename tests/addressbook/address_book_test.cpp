@@ -17,14 +17,11 @@ using namespace vorlan;
 
 namespace {
 
-QString Range(const char* first, const char* last) {
-    return QString::fromStdString(RangeText(first, last));
-}
+QString Range(const char* first, const char* last) { return QString::fromStdString(RangeText(first, last)); }
 
 QStringList Items(const QListWidget& list) {
     QStringList items;
-    for (int i = 0; i < list.count(); ++i)
-        items << list.item(i)->text();
+    for (int i = 0; i < list.count(); ++i) items << list.item(i)->text();
     return items;
 }
 
@@ -56,8 +53,7 @@ private:
         p.inputError = [](QWidget*, const QString& text) { QFAIL(qPrintable("input error " + text)); };
         p.yield = [this](int times) {
             yields_ += times;
-            if (auto f = std::exchange(duringYield_, nullptr))
-                f();
+            if (auto f = std::exchange(duringYield_, nullptr)) f();
         };
         p.sleep = [](int) {};
         return p.Complete();
@@ -73,9 +69,8 @@ private:
         QString nextDialogResult;
         Monitor(const Prompts& prompts) {
             book.setPrompts(prompts);
-            book.setAddDialog([this](QWidget*, const Prompts&) {
-                Program().pendingAddress = nextDialogResult.toStdString();
-            });
+            book.setAddDialog(
+                [this](QWidget*, const Prompts&) { Program().pendingAddress = nextDialogResult.toStdString(); });
             book.connectCommands(command3, command4, nullptr, nullptr);
         }
     };
@@ -90,9 +85,8 @@ private:
         QString nextDialogResult;
         Scanner(const Prompts& prompts) {
             book.setPrompts(prompts);
-            book.setAddDialog([this](QWidget*, const Prompts&) {
-                Program().pendingAddress = nextDialogResult.toStdString();
-            });
+            book.setAddDialog(
+                [this](QWidget*, const Prompts&) { Program().pendingAddress = nextDialogResult.toStdString(); });
             book.connectCommands(nullptr, nullptr, nullptr, nullptr, command8);
         }
     };
@@ -158,8 +152,8 @@ private Q_SLOTS:
 
         s.nextDialogResult = Range("10.0.1.1", "10.0.1.2");
         s.book.addRangeCommand();
-        QCOMPARE(fileBytes(), "=" + Range("10.0.1.1", "10.0.1.2").toUtf8() + "\r\n10.0.0.5\r\nServer\r\n" +
-                                  range + "\r\n \r\n");
+        QCOMPARE(fileBytes(),
+                 "=" + Range("10.0.1.1", "10.0.1.2").toUtf8() + "\r\n10.0.0.5\r\nServer\r\n" + range + "\r\n \r\n");
         QCOMPARE(s.list1->count(), 2);
         // The scanner's change does not reload the monitor's list, and the other way round.
         QCOMPARE(Items(*m.list1), (QStringList{"10.0.0.5", "Server"}));
@@ -227,8 +221,7 @@ private Q_SLOTS:
                                       << QStringList{"10.0.0.1", "10.0.0.3"} << 1 << "10.0.0.3";
         QTest::newRow("doubled entry goes twice")
             << QByteArray("a\r\nb\r\na\r\nc\r\n") << 0 << QStringList{"b", "c"} << 0 << "b";
-        QTest::newRow("exact case only") << QByteArray("Host\r\nhost\r\n") << 0
-                                         << QStringList{"host"} << 0 << "host";
+        QTest::newRow("exact case only") << QByteArray("Host\r\nhost\r\n") << 0 << QStringList{"host"} << 0 << "host";
     }
     void deleteSelectionRules() {
         QFETCH(QByteArray, file);

@@ -80,12 +80,10 @@ TEST(AddressListChanges, BothKindsSurviveEveryChange) {
     const std::string rangeB = "=" + RangeText("10.0.1.1", "10.0.1.5");
     ListFileLines file{{"10.0.0.2", rangeA, "host", rangeB, "10.0.0.1"}, true};
 
-    EXPECT_EQ(LinesAfterAddMonitor(file, "new"),
-              (Lines{"new", "10.0.0.2", rangeA, "host", rangeB, "10.0.0.1"}));
+    EXPECT_EQ(LinesAfterAddMonitor(file, "new"), (Lines{"new", "10.0.0.2", rangeA, "host", rangeB, "10.0.0.1"}));
     EXPECT_EQ(LinesAfterDeleteMonitor(file, "host"), (Lines{"10.0.0.2", rangeA, rangeB, "10.0.0.1"}));
     EXPECT_EQ(LinesAfterAddRange(file, RangeText("1.1.1.1", "1.1.1.2")),
-              (Lines{"=" + RangeText("1.1.1.1", "1.1.1.2"), "10.0.0.2", rangeA, "host", rangeB,
-                     "10.0.0.1"}));
+              (Lines{"=" + RangeText("1.1.1.1", "1.1.1.2"), "10.0.0.2", rangeA, "host", rangeB, "10.0.0.1"}));
     EXPECT_EQ(LinesAfterDeleteRange(file, Range19), (Lines{"10.0.0.2", "host", rangeB, "10.0.0.1"}));
     // The ping start writes the singles as the list shows them, the target, then the
     // ranges in file order.
@@ -94,8 +92,7 @@ TEST(AddressListChanges, BothKindsSurviveEveryChange) {
     // A target the file already holds (written by another copy) is not doubled; one
     // that differs in case or blanks is a new line.
     EXPECT_EQ(LinesAfterAppendPinged(file, "host"), (Lines{"10.0.0.1", "10.0.0.2", "host", rangeA, rangeB}));
-    EXPECT_EQ(LinesAfterAppendPinged(file, "Host"),
-              (Lines{"10.0.0.1", "10.0.0.2", "host", "Host", rangeA, rangeB}));
+    EXPECT_EQ(LinesAfterAppendPinged(file, "Host"), (Lines{"10.0.0.1", "10.0.0.2", "host", "Host", rangeA, rangeB}));
 }
 
 TEST(AddressListChanges, DeletingIsExactAndRemovesEveryCopy) {

@@ -138,16 +138,25 @@ private Q_SLOTS:
         QTest::addColumn<QString>("second");
         QTest::addColumn<QString>("error");
         QTest::addColumn<QString>("stored");
-        QTest::newRow("range kept in entered order")
-            << "10.0.0.9" << "10.0.0.1" << "" << QString::fromStdString(RangeText("10.0.0.9", "10.0.0.1"));
-        QTest::newRow("host name in field 1") << "router" << "10.0.0.1"
-                                              << "Invalid IP entry, Please check IP Field 1.   " << "";
-        QTest::newRow("host name in field 2") << "10.0.0.1" << "router"
-                                              << "Invalid IP entry, Please check IP Field 2.   " << "";
-        QTest::newRow("two dots only") << "10.0.1" << "10.0.0.1"
-                                       << "Invalid IP entry, Please check IP Field 1.   " << "";
-        QTest::newRow("both wrong: field 1 first") << "x" << "y"
-                                                   << "Invalid IP entry, Please check IP Field 1.   " << "";
+        QTest::newRow("range kept in entered order") << "10.0.0.9"
+                                                     << "10.0.0.1"
+                                                     << "" << QString::fromStdString(RangeText("10.0.0.9", "10.0.0.1"));
+        QTest::newRow("host name in field 1") << "router"
+                                              << "10.0.0.1"
+                                              << "Invalid IP entry, Please check IP Field 1.   "
+                                              << "";
+        QTest::newRow("host name in field 2") << "10.0.0.1"
+                                              << "router"
+                                              << "Invalid IP entry, Please check IP Field 2.   "
+                                              << "";
+        QTest::newRow("two dots only") << "10.0.1"
+                                       << "10.0.0.1"
+                                       << "Invalid IP entry, Please check IP Field 1.   "
+                                       << "";
+        QTest::newRow("both wrong: field 1 first") << "x"
+                                                   << "y"
+                                                   << "Invalid IP entry, Please check IP Field 1.   "
+                                                   << "";
     }
     void rangeDialogAcceptsAndRefuses() {
         QFETCH(QString, first);

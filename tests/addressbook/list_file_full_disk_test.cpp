@@ -33,21 +33,19 @@ private:
 
 private Q_SLOTS:
     void initTestCase() {
-        if (qgetenv("VORLAN_TESTNET") != "1")
-            QSKIP("needs the private mount namespace of tests/netns/run-in-testnet");
+        if (qgetenv("VORLAN_TESTNET") != "1") QSKIP("needs the private mount namespace of tests/netns/run-in-testnet");
         QVERIFY(home_.isValid());
         qputenv("HOME", home_.path().toUtf8());
         qputenv("XDG_DATA_HOME", (home_.path() + "/data").toUtf8());
         folder_ = QString::fromStdString(AddressBookFolder());
         QVERIFY(QDir().mkpath(folder_));
-        QVERIFY2(::mount("tmpfs", folder_.toUtf8().constData(), "tmpfs", MS_NOSUID | MS_NODEV,
-                         "size=64k,mode=0700") == 0,
+        QVERIFY2(::mount("tmpfs", folder_.toUtf8().constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k,mode=0700") ==
+                     0,
                  strerror(errno));
         mounted_ = true;
     }
     void cleanupTestCase() {
-        if (mounted_)
-            ::umount2(folder_.toUtf8().constData(), MNT_DETACH);
+        if (mounted_) ::umount2(folder_.toUtf8().constData(), MNT_DETACH);
     }
 
     void fullThenReadOnlyDiskKeepsTheOldFile() {

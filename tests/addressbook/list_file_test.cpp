@@ -114,8 +114,7 @@ TEST_F(ListFileTest, ConcurrentProcessesLoseNoEntry) {
         ASSERT_GE(children[k], 0);
         if (children[k] == 0) {
             for (int i = 0; i < 200; ++i)
-                if (Add("p" + std::to_string(k) + "-" + std::to_string(i)))
-                    ::_exit(1);
+                if (Add("p" + std::to_string(k) + "-" + std::to_string(i))) ::_exit(1);
             ::_exit(0);
         }
     }
@@ -128,8 +127,7 @@ TEST_F(ListFileTest, ConcurrentProcessesLoseNoEntry) {
     std::set<std::string> entries(file.lines.begin(), file.lines.end());
     EXPECT_EQ(file.lines.size(), 402u);
     for (int k = 0; k < 2; ++k)
-        for (int i = 0; i < 200; ++i)
-            EXPECT_TRUE(entries.count("p" + std::to_string(k) + "-" + std::to_string(i)));
+        for (int i = 0; i < 200; ++i) EXPECT_TRUE(entries.count("p" + std::to_string(k) + "-" + std::to_string(i)));
     EXPECT_TRUE(entries.count(range));
     EXPECT_TRUE(entries.count("first"));
 }
@@ -153,16 +151,14 @@ TEST_F(ListFileTest, KilledRewriteLeavesOldOrNewFile) {
         ASSERT_GE(child, 0);
         if (child == 0) {
             for (;;)
-                ChangeAddressList(folder_, [&](const ListFileLines& file) {
-                    return std::optional<Lines>(file.lines == a ? b : a);
-                });
+                ChangeAddressList(
+                    folder_, [&](const ListFileLines& file) { return std::optional<Lines>(file.lines == a ? b : a); });
         }
         ::usleep(std::uniform_int_distribution<int>(0, 30000)(random));
         ::kill(child, SIGKILL);
         ::waitpid(child, nullptr, 0);
         std::string bytes = Slurp(path);
-        ASSERT_TRUE(bytes == bytesA || bytes == bytesB)
-            << "round " << round << ": " << bytes.size() << " bytes";
+        ASSERT_TRUE(bytes == bytesA || bytes == bytesB) << "round " << round << ": " << bytes.size() << " bytes";
         (bytes == bytesA ? sawA : sawB)++;
     }
     EXPECT_GT(sawA + sawB, 0);

@@ -9,10 +9,10 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
-#include <QMenuBar>
-#include <QMessageBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -43,7 +43,8 @@ void StartByHand(FormMain& w, const QString& target) {
     Timer1(w)->stop();
 }
 
-const QRegularExpression EchoLine(R"(^ *\d+\.   \d\d/\d\d \d\d:\d\d:\d\d  127\.0\.0\.1  time(=\d+|<1)ms  TTL=64 +    _$)");
+const QRegularExpression
+    EchoLine(R"(^ *\d+\.   \d\d/\d\d \d\d:\d\d:\d\d  127\.0\.0\.1  time(=\d+|<1)ms  TTL=64 +    _$)");
 
 } // namespace
 
@@ -71,8 +72,9 @@ private Q_SLOTS:
         QVERIFY(!Item(w, "mnuStopLog")->isEnabled());
         QCOMPARE(TextIP(w)->text(), QString("127.0.0.1")); // only loopback in the test network
         QCOMPARE(TextIP(w)->maxLength(), 40);
-        QCOMPARE(w.findChild<QPlainTextEdit*>("Text5")->toPlainText(),
-                 QString("Sent:\nReceived:\nLost:\nLoss Rate:\n \nMin Time:\nMax Time:\nAvg Time:\nAvg TTL:\n \n \nHost:"));
+        QCOMPARE(
+            w.findChild<QPlainTextEdit*>("Text5")->toPlainText(),
+            QString("Sent:\nReceived:\nLost:\nLoss Rate:\n \nMin Time:\nMax Time:\nAvg Time:\nAvg TTL:\n \n \nHost:"));
         QCOMPARE(Surface(w)->height(), 99999 / 15);
         QCOMPARE(vorlan::Program().scanPause, 10);
         QCOMPARE(vorlan::Program().threadRate, 350);
@@ -82,15 +84,24 @@ private Q_SLOTS:
             const char* caption;
             QKeySequence key;
         } entries[] = {
-            {"mnuAddIP", "Add IP Address", Qt::Key_F2},          {"mnuDelIP", "Delete Seleted IP", Qt::Key_F3},
-            {"mnuWebsite", "Goto Our Website", Qt::Key_F11},     {"mnuExit", "Exit", Qt::CTRL | Qt::Key_Q},
-            {"mnuCopy", "Copy", Qt::CTRL | Qt::Key_C},           {"mnuCopyIP", "Copy IP List", Qt::Key_F4},
-            {"mnuCopyPing", "Copy Ping Result", Qt::Key_F5},     {"mnuCopyIPconfig", "Copy IPconfig Result", Qt::Key_F6},
-            {"mnuPaste", "Paste", Qt::CTRL | Qt::Key_V},         {"mnuPing", "Ping", Qt::Key_F7},
-            {"mnuStop", "Stop", Qt::Key_F8},                     {"mnuIPconfig", "IPcopfig", Qt::Key_F9},
-            {"mnuHowToUse", "How to Use ?", Qt::Key_F1},         {"mnuAbout", "About Vorlan", Qt::Key_F12},
-            {"mnuPI01", "0.1  Second", {}},                      {"mnub11", "16000  Bytes", {}},
-            {"mnuTimes0", "Never Stop", {}},                     {"mnuExpTimeout", "Auto Save Only Ping Time Out Records to Text File", {}},
+            {"mnuAddIP", "Add IP Address", Qt::Key_F2},
+            {"mnuDelIP", "Delete Seleted IP", Qt::Key_F3},
+            {"mnuWebsite", "Goto Our Website", Qt::Key_F11},
+            {"mnuExit", "Exit", Qt::CTRL | Qt::Key_Q},
+            {"mnuCopy", "Copy", Qt::CTRL | Qt::Key_C},
+            {"mnuCopyIP", "Copy IP List", Qt::Key_F4},
+            {"mnuCopyPing", "Copy Ping Result", Qt::Key_F5},
+            {"mnuCopyIPconfig", "Copy IPconfig Result", Qt::Key_F6},
+            {"mnuPaste", "Paste", Qt::CTRL | Qt::Key_V},
+            {"mnuPing", "Ping", Qt::Key_F7},
+            {"mnuStop", "Stop", Qt::Key_F8},
+            {"mnuIPconfig", "IPcopfig", Qt::Key_F9},
+            {"mnuHowToUse", "How to Use ?", Qt::Key_F1},
+            {"mnuAbout", "About Vorlan", Qt::Key_F12},
+            {"mnuPI01", "0.1  Second", {}},
+            {"mnub11", "16000  Bytes", {}},
+            {"mnuTimes0", "Never Stop", {}},
+            {"mnuExpTimeout", "Auto Save Only Ping Time Out Records to Text File", {}},
         };
         for (const auto& e : entries) {
             QCOMPARE(Item(w, e.name)->text(), QString(e.caption));
@@ -124,7 +135,7 @@ private Q_SLOTS:
         struct Step {
             const char* control;
             const char* name;
-        } steps[] = {{"List1", "List1"}, {"Text5", "Text5"}, {"Text6", "Text6"}, {"Text3", "TextIP"},
+        } steps[] = {{"List1", "List1"},     {"Text5", "Text5"},   {"Text6", "Text6"}, {"Text3", "TextIP"},
                      {"Command2", "TextIP"}, {"TextIP", "TextIP"}, {"List1", "List1"}, {"Command5", "List1"}};
         for (const Step& s : steps) {
             auto* control = w.findChild<QWidget*>(s.control);
@@ -211,7 +222,8 @@ private Q_SLOTS:
         w.stopCommand();
         const QStringList lines = Surface(w)->lines();
         QCOMPARE(lines.size(), 5);
-        QVERIFY2(lines[3].startsWith("    1.   ") && lines[3].contains("  Request  timed  out.   "), qPrintable(lines[3]));
+        QVERIFY2(lines[3].startsWith("    1.   ") && lines[3].contains("  Request  timed  out.   "),
+                 qPrintable(lines[3]));
         QVERIFY(lines[4].startsWith("    2.   "));
         QCOMPARE(Text6Lines(w), QStringList({"2", "0", "2", "100.00 %", " ", " ", "0 ms", "0 ms", "0", " ", " ", ""}));
     }

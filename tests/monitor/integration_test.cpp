@@ -28,8 +28,7 @@ QByteArray ReadAll(const QString& path) {
 
 QStringList Entries(QListWidget* list) {
     QStringList out;
-    for (int i = 0; i < list->count(); ++i)
-        out << list->item(i)->text();
+    for (int i = 0; i < list->count(); ++i) out << list->item(i)->text();
     return out;
 }
 
@@ -70,8 +69,7 @@ private Q_SLOTS:
         QVERIFY(w.runActive());
         QCOMPARE(Program().messageMode, std::string("Ping"));
         w.findChild<QTimer*>("Timer1")->stop();
-        for (int i = 0; i < 3; ++i)
-            w.tick();
+        for (int i = 0; i < 3; ++i) w.tick();
         w.stopCommand();
 
         QCOMPARE(Entries(list1), (QStringList{"10.0.0.2", "127.0.0.1"}));
@@ -82,8 +80,7 @@ private Q_SLOTS:
         const QList<QByteArray> lines = ReadAll(logPath).split('\n');
         int records = 0;
         for (const QByteArray& line : lines)
-            if (line.contains("127.0.0.1  time"))
-                ++records;
+            if (line.contains("127.0.0.1  time")) ++records;
         QCOMPARE(records, 3);
         QVERIFY(ReadAll(logPath).contains(QByteArray(62, '-') + "\r\n"));
         QVERIFY(ReadAll(logPath).contains("Sent:   3\r\n"));

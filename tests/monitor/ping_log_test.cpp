@@ -28,15 +28,23 @@ const QStringList RunLines = {
 QByteArray Record(int i) { return RunLines[i].mid(4).toUtf8() + "\r\n"; }
 
 QStringList Summary() {
-    return {"Host:   " + QString(255, ' '), "IP:   127.0.0.1      ", " ", "Sent:   4", "Received:   3",
-            "Lost:   1", "Loss Rate:   25.00 %", " ", "Min Time:   1 ms", "Max Time:   2 ms",
-            "Avg Time:   1 ms", "Avg TTL:   64"};
+    return {"Host:   " + QString(255, ' '),
+            "IP:   127.0.0.1      ",
+            " ",
+            "Sent:   4",
+            "Received:   3",
+            "Lost:   1",
+            "Loss Rate:   25.00 %",
+            " ",
+            "Min Time:   1 ms",
+            "Max Time:   2 ms",
+            "Avg Time:   1 ms",
+            "Avg TTL:   64"};
 }
 
 QByteArray SummaryBytes() {
     QByteArray bytes = QByteArray(62, '-') + "\r\n";
-    for (const QString& line : Summary())
-        bytes += line.toUtf8() + "\r\n";
+    for (const QString& line : Summary()) bytes += line.toUtf8() + "\r\n";
     return bytes + " \r\n \r\n \r\n";
 }
 
@@ -80,8 +88,7 @@ private:
     }
     void runAll() {
         QVERIFY(w_->log.openLogForRun());
-        for (const QString& line : RunLines)
-            w_->log.writeLogRecord(line);
+        for (const QString& line : RunLines) w_->log.writeLogRecord(line);
         w_->log.writeLogStopBlock(Summary());
     }
 
@@ -224,8 +231,7 @@ private Q_SLOTS:
 
         runAll();
         QByteArray bytes;
-        for (int i : written)
-            bytes += Record(i);
+        for (int i : written) bytes += Record(i);
         bytes += SummaryBytes();
         QCOMPARE(fileBytes(), bytes);
 
@@ -272,8 +278,7 @@ private Q_SLOTS:
         // Clicking the checked item again keeps it checked.
         w_->log.mnuExpTimeout()->trigger();
         QCOMPARE(checks(), (QList<bool>{false, true, false}));
-        for (const QString& line : RunLines)
-            w_->log.writeLogRecord(line);
+        for (const QString& line : RunLines) w_->log.writeLogRecord(line);
         QCOMPARE(fileBytes(), Record(1));
     }
 

@@ -27,10 +27,10 @@ TEST(WidenSequence, BlanksByValueAndLastFourDigitsPast9999) {
     struct Case {
         int64_t n;
         const char* text;
-    } cases[] = {{1, "    1"},        {7, "    7"},         {9, "    9"},      {10, "  10"},     {42, "  42"},
-                 {99, "  99"},        {100, " 100"},        {999, " 999"},     {1000, "1000"}, {9999, "9999"},
-                 {10000, "    0000"}, {10005, "    0005"},  {10042, "  0042"}, {12345, "2345"}, {32768, "2768"},
-                 {100999, " 0999"}};
+    } cases[] = {{1, "    1"},      {7, "    7"},    {9, "    9"},        {10, "  10"},
+                 {42, "  42"},      {99, "  99"},    {100, " 100"},       {999, " 999"},
+                 {1000, "1000"},    {9999, "9999"},  {10000, "    0000"}, {10005, "    0005"},
+                 {10042, "  0042"}, {12345, "2345"}, {32768, "2768"},     {100999, " 0999"}};
     for (const auto& c : cases) EXPECT_EQ(WidenSequence(c.n), c.text) << c.n;
 }
 
@@ -38,7 +38,8 @@ TEST(ReplyLine, ReplyAndTimeoutLines) {
     RunStats s = FreshRun();
     EXPECT_EQ(RecordEcho(s, 1, At030000, "10.0.0.1", Reply(12, 64)),
               "    1.   12/21 03:00:00  10.0.0.1  time=12ms  TTL=64");
-    EXPECT_EQ(RecordEcho(s, 2, {12, 21, 3, 0, 1}, "10.0.0.1", NoReply()), "    2.   12/21 03:00:01  Request  timed  out.");
+    EXPECT_EQ(RecordEcho(s, 2, {12, 21, 3, 0, 1}, "10.0.0.1", NoReply()),
+              "    2.   12/21 03:00:01  Request  timed  out.");
     EXPECT_EQ(RecordEcho(s, 42, {1, 2, 13, 4, 5}, "10.0.0.1", Reply(0, 128)),
               "  42.   01/02 13:04:05  10.0.0.1  time<1ms  TTL=128");
     EXPECT_EQ(s.sent, 3);
@@ -70,7 +71,7 @@ TEST(LossRate, FourPlacesTiesToEvenTwoDecimals) {
     struct Case {
         double lost, sent;
         const char* text;
-    } cases[] = {{1, 3, "33.33"}, {1, 4, "25.00"}, {0, 5, "0.00"},   {3, 3, "100.00"},
+    } cases[] = {{1, 3, "33.33"}, {1, 4, "25.00"}, {0, 5, "0.00"},  {3, 3, "100.00"},
                  {2, 3, "66.67"}, {1, 32, "3.12"}, {3, 32, "9.38"}, {1, 7, "14.29"}};
     for (const auto& c : cases) EXPECT_EQ(LossRateText(c.lost, c.sent), c.text) << c.lost << " of " << c.sent;
     EXPECT_FALSE(LossRateText(0, 0).has_value());
@@ -78,9 +79,10 @@ TEST(LossRate, FourPlacesTiesToEvenTwoDecimals) {
 }
 
 TEST(StatsPanel, LabelsAndValues) {
-    EXPECT_EQ(StatsLabelsText(),
-              "Sent:\r\nReceived:\r\nLost:\r\nLoss Rate:\r\n \r\nMin Time:\r\nMax Time:\r\nAvg Time:\r\nAvg TTL:\r\n \r\n "
-              "\r\nHost:");
+    EXPECT_EQ(
+        StatsLabelsText(),
+        "Sent:\r\nReceived:\r\nLost:\r\nLoss Rate:\r\n \r\nMin Time:\r\nMax Time:\r\nAvg Time:\r\nAvg TTL:\r\n \r\n "
+        "\r\nHost:");
     RunStats s = FreshRun();
     RecordEcho(s, 1, At030000, "10.0.0.1", Reply(12, 64));
     RecordEcho(s, 2, At030000, "10.0.0.1", Reply(3, 64));

@@ -47,8 +47,7 @@ TEST(Echo, ReplyWithTtlAndTime) {
 }
 
 TEST(Echo, PeerTtlFromTheReply) {
-    if (!std::getenv("VORLAN_PEER_PID"))
-        GTEST_SKIP() << "needs the test network's peer host";
+    if (!std::getenv("VORLAN_PEER_PID")) GTEST_SKIP() << "needs the test network's peer host";
     EchoEngine engine(1000);
     auto reply = NewReply();
     ASSERT_EQ(engine.SendEcho(testnet::Peer, "abc", *reply), 0);
@@ -90,8 +89,7 @@ TEST(Echo, PayloadsEchoedWhole) {
     auto reply = NewReply();
     for (size_t size : {0u, 32u, 16000u, 32000u}) {
         std::string payload(size, 'X');
-        for (size_t i = 0; i < size; ++i)
-            payload[i] = char('A' + i % 26);
+        for (size_t i = 0; i < size; ++i) payload[i] = char('A' + i % 26);
         ASSERT_EQ(engine.SendEcho("127.0.0.1", payload, *reply), 0) << size;
         EXPECT_EQ(reply->dataSize, size);
         EXPECT_EQ(std::string(reinterpret_cast<char*>(reply->data), size), payload) << size;
@@ -121,7 +119,7 @@ TEST(Echo, AddressForms) {
 
     reply->status = 77;
     for (const std::string& bad : std::vector<std::string>{"255.255.255.255", "junk", "", " 127.0.0.1", "127.0.0.1x",
-                                  std::string("127.0.0.1\0", 10), "08.1.1.1"}) {
+                                                           std::string("127.0.0.1\0", 10), "08.1.1.1"}) {
         EXPECT_EQ(engine.SendEcho(bad, "", *reply), -1) << bad;
         EXPECT_EQ(StatusText(-1), "inet_addr: bad IP format");
     }
@@ -143,10 +141,8 @@ TEST(Echo, ConcurrentEnginesEachCountTheirOwnReply) {
                     std::string(reinterpret_cast<char*>(reply->data), reply->dataSize) == payload)
                     ++good[e];
         });
-    for (auto& t : threads)
-        t.join();
-    for (int e = 0; e < Engines; ++e)
-        EXPECT_EQ(good[e], Echoes) << "engine " << e;
+    for (auto& t : threads) t.join();
+    for (int e = 0; e < Engines; ++e) EXPECT_EQ(good[e], Echoes) << "engine " << e;
 }
 
 // With the ping group range closed and CAP_NET_RAW dropped, no ICMP socket opens:
@@ -163,17 +159,13 @@ TEST(Echo, NoSocketAtAllIsAFailure) {
         syscall(SYS_capget, &header, data);
         data[CAP_NET_RAW / 32].effective &= ~(1u << (CAP_NET_RAW % 32));
         data[CAP_NET_RAW / 32].permitted &= ~(1u << (CAP_NET_RAW % 32));
-        if (syscall(SYS_capset, &header, data) != 0)
-            _exit(10);
+        if (syscall(SYS_capset, &header, data) != 0) _exit(10);
         EchoEngine engine;
         auto reply = std::make_unique<EchoReply>();
         const int32_t status = engine.SendEcho("127.0.0.1", "x", *reply);
-        if (status != 11050)
-            _exit(11);
-        if (engine.lastSocketKind() != IcmpSocketKind::None)
-            _exit(12);
-        if (engine.pingOpenErrno() != EACCES || engine.rawOpenErrno() != EPERM)
-            _exit(13);
+        if (status != 11050) _exit(11);
+        if (engine.lastSocketKind() != IcmpSocketKind::None) _exit(12);
+        if (engine.pingOpenErrno() != EACCES || engine.rawOpenErrno() != EPERM) _exit(13);
         _exit(0);
     }
     int wstatus = 0;

@@ -9,18 +9,11 @@ using namespace vorlan;
 
 TEST(ResolveHostName, HostsFile) {
     const std::vector<std::pair<std::string, std::string>> rows = {
-        {"alpha.vorlan.test", "127.0.0.2"},
-        {"alpha", "127.0.0.2"},
-        {"peer.vorlan.test", "198.18.0.2"},
-        {"localhost", "127.0.0.1"},
-        {"no-such-host.vorlan.test", ""},
-        {"", ""},
-        {std::string("alpha\0junk", 10), ""},
-        {std::string(300, 'a'), ""},
-        {"\xC3\xA9t\xC3\xA9", ""},
+        {"alpha.vorlan.test", "127.0.0.2"},   {"alpha", "127.0.0.2"},           {"peer.vorlan.test", "198.18.0.2"},
+        {"localhost", "127.0.0.1"},           {"no-such-host.vorlan.test", ""}, {"", ""},
+        {std::string("alpha\0junk", 10), ""}, {std::string(300, 'a'), ""},      {"\xC3\xA9t\xC3\xA9", ""},
     };
-    for (const auto& [name, address] : rows)
-        EXPECT_EQ(ResolveHostName(name), address) << name;
+    for (const auto& [name, address] : rows) EXPECT_EQ(ResolveHostName(name), address) << name;
 }
 
 // The test network has lo and, with --peer, the veth end 198.18.0.1 without a

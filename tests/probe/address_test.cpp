@@ -38,17 +38,15 @@ TEST(CheckAddress, Table) {
         {"1.2.3.0000000000000000000000001", "1.2.3.1"},
         {"...", ""},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(CheckAddress(c.input), c.expected) << "input: \"" << c.input << "\"";
+    for (const auto& c : cases) EXPECT_EQ(CheckAddress(c.input), c.expected) << "input: \"" << c.input << "\"";
 }
 
 TEST(CheckStrictAddress, Table) {
     const std::vector<Case> cases = {
-        {"router", ""}, {"1.2.3", ""}, {"10.0.0.1", "10.0.0.1"}, {" 010.000.0.01 ", "10.0.0.1"},
-        {"1.2.3.4.5", ""}, {"1.2.3.256", ""}, {"a.b.c.d", ""}, {"", ""},
+        {"router", ""},    {"1.2.3", ""},     {"10.0.0.1", "10.0.0.1"}, {" 010.000.0.01 ", "10.0.0.1"},
+        {"1.2.3.4.5", ""}, {"1.2.3.256", ""}, {"a.b.c.d", ""},          {"", ""},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(CheckStrictAddress(c.input), c.expected) << "input: \"" << c.input << "\"";
+    for (const auto& c : cases) EXPECT_EQ(CheckStrictAddress(c.input), c.expected) << "input: \"" << c.input << "\"";
 }
 
 TEST(AddressChecks, HostileInputNeverBreaks) {
@@ -90,31 +88,30 @@ TEST(SortAddressList, Examples) {
 
 TEST(AddressOrderKey, Table) {
     const std::vector<Case> cases = {
-        {"9.0.0.1", "009000000001"},
-        {"10.20.30.255", "010020030255"},
-        {"router", "router"},
-        {"1.2.3", ":1.2.3"},
-        {"1.2.3.256", ":1.2.3.256"},
+        {"9.0.0.1", "009000000001"}, {"10.20.30.255", "010020030255"}, {"router", "router"},
+        {"1.2.3", ":1.2.3"},         {"1.2.3.256", ":1.2.3.256"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(AddressOrderKey(c.input), c.expected) << c.input;
+    for (const auto& c : cases) EXPECT_EQ(AddressOrderKey(c.input), c.expected) << c.input;
 }
 
 TEST(PadOctet, Table) {
-    const std::vector<Case> cases = {{"0", "000"}, {"9", "009"}, {"10", "010"}, {"99", "099"},
+    const std::vector<Case> cases = {{"0", "000"},   {"9", "009"},   {"10", "010"}, {"99", "099"},
                                      {"100", "100"}, {"255", "255"}, {"01", "0001"}};
-    for (const auto& c : cases)
-        EXPECT_EQ(PadOctet(c.input), c.expected) << c.input;
+    for (const auto& c : cases) EXPECT_EQ(PadOctet(c.input), c.expected) << c.input;
 }
 
 TEST(NetworkAndBroadcast, Table) {
     const std::vector<Case> base = {
-        {"10.20.30.40", "10.20.30.0"}, {"10.20.30.4", "10.20.30.0"}, {"10.20.30.255", "10.20.30.0"},
-        {"127.0.0.1", "127.0.0.0"},    {"", ""},                     {"abc", ""},
-        {"abcdefg", "abc0"},           {"1.2", "1.0"},
+        {"10.20.30.40", "10.20.30.0"},
+        {"10.20.30.4", "10.20.30.0"},
+        {"10.20.30.255", "10.20.30.0"},
+        {"127.0.0.1", "127.0.0.0"},
+        {"", ""},
+        {"abc", ""},
+        {"abcdefg", "abc0"},
+        {"1.2", "1.0"},
     };
-    for (const auto& c : base)
-        EXPECT_EQ(NetworkBaseAddress(c.input), c.expected) << c.input;
+    for (const auto& c : base) EXPECT_EQ(NetworkBaseAddress(c.input), c.expected) << c.input;
     EXPECT_EQ(BroadcastAddress("10.20.30.0"), "10.20.30.255");
     EXPECT_EQ(BroadcastAddress("127.0.0.0"), "127.0.0.255");
     EXPECT_EQ(BroadcastAddress(""), "");

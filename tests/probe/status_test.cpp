@@ -43,8 +43,7 @@ TEST(StatusText, EveryCodeOfTheTable) {
         {-2, "unknown msg returned"},
         {INT32_MAX, "unknown msg returned"},
     };
-    for (const auto& [code, text] : table)
-        EXPECT_EQ(StatusText(code), text) << code;
+    for (const auto& [code, text] : table) EXPECT_EQ(StatusText(code), text) << code;
     // Only a reply reads as success, and only a timeout carries "timed  out".
     for (int32_t code = -5; code < 12000; ++code) {
         EXPECT_EQ(StatusText(code).find("success") != std::string::npos, code == 0) << code;
@@ -58,34 +57,27 @@ TEST(IcmpErrorStatus, LinuxEvidence) {
         int32_t status;
     };
     const std::vector<Row> rows = {
-        {3, 0, 11002},  {3, 6, 11002},  {3, 9, 11002},  {3, 11, 11002}, {3, 1, 11003},
-        {3, 7, 11003},  {3, 8, 11003},  {3, 10, 11003}, {3, 12, 11003}, {3, 13, 11003},
-        {3, 15, 11003}, {3, 2, 11004},  {3, 3, 11005},  {3, 4, 11009},  {3, 5, 11050},
-        {11, 0, 11013}, {11, 1, 11014}, {12, 0, 11015}, {4, 0, 11016},  {5, 1, -2},
-        {0, 0, -2},     {8, 0, -2},     {42, 0, 11050},
+        {3, 0, 11002}, {3, 6, 11002},  {3, 9, 11002},  {3, 11, 11002}, {3, 1, 11003},  {3, 7, 11003},
+        {3, 8, 11003}, {3, 10, 11003}, {3, 12, 11003}, {3, 13, 11003}, {3, 15, 11003}, {3, 2, 11004},
+        {3, 3, 11005}, {3, 4, 11009},  {3, 5, 11050},  {11, 0, 11013}, {11, 1, 11014}, {12, 0, 11015},
+        {4, 0, 11016}, {5, 1, -2},     {0, 0, -2},     {8, 0, -2},     {42, 0, 11050},
     };
-    for (const auto& r : rows)
-        EXPECT_EQ(IcmpErrorStatus(r.type, r.code), r.status) << r.type << "/" << r.code;
+    for (const auto& r : rows) EXPECT_EQ(IcmpErrorStatus(r.type, r.code), r.status) << r.type << "/" << r.code;
 }
 
 TEST(SendErrnoStatus, LinuxEvidence) {
     const std::vector<std::pair<int, int32_t>> rows = {
-        {ENETUNREACH, 11002}, {EHOSTUNREACH, 11003}, {ENOBUFS, 11006}, {ENOMEM, 11006},
-        {EAGAIN, 11006},      {EMSGSIZE, 11009},     {EACCES, 11050},  {EPERM, 11050},
-        {EINVAL, 11050},
+        {ENETUNREACH, 11002}, {EHOSTUNREACH, 11003}, {ENOBUFS, 11006}, {ENOMEM, 11006}, {EAGAIN, 11006},
+        {EMSGSIZE, 11009},    {EACCES, 11050},       {EPERM, 11050},   {EINVAL, 11050},
     };
-    for (const auto& [err, status] : rows)
-        EXPECT_EQ(SendErrnoStatus(err), status) << err;
+    for (const auto& [err, status] : rows) EXPECT_EQ(SendErrnoStatus(err), status) << err;
 }
 
 TEST(Sockets, MessagesAndLinuxNeverFails) {
     EXPECT_EQ(SocketsStartupMessage(10091, 0x0101, 1), "Winsock.dll is not responding.");
-    EXPECT_EQ(SocketsStartupMessage(0, 0x0001, 1),
-              "Windows Sockets version 1.0 is not supported by winsock.dll ");
-    EXPECT_EQ(SocketsStartupMessage(0, 0x0100, 1),
-              "Windows Sockets version 0.1 is not supported by winsock.dll ");
-    EXPECT_EQ(SocketsStartupMessage(0, 0x0101, 0),
-              "This application requires a minimum of 1 supported sockets.");
+    EXPECT_EQ(SocketsStartupMessage(0, 0x0001, 1), "Windows Sockets version 1.0 is not supported by winsock.dll ");
+    EXPECT_EQ(SocketsStartupMessage(0, 0x0100, 1), "Windows Sockets version 0.1 is not supported by winsock.dll ");
+    EXPECT_EQ(SocketsStartupMessage(0, 0x0101, 0), "This application requires a minimum of 1 supported sockets.");
     EXPECT_EQ(SocketsStartupMessage(0, 0x0202, 1), std::nullopt);
     EXPECT_EQ(SocketsCleanupMessage(-1), "Socket error -1 occurred in Cleanup \"");
     EXPECT_EQ(SocketsCleanupMessage(0), std::nullopt);

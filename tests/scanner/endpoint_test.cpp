@@ -46,19 +46,15 @@ std::vector<CopyDataMessage> Serve(ResultReceiver& r, size_t count, std::chrono:
     auto deadline = std::chrono::steady_clock::now() + limit;
     while (got.size() < count && std::chrono::steady_clock::now() < deadline) {
         std::vector<pollfd> fds{{r.listenFd(), POLLIN, 0}};
-        for (int fd : r.connections())
-            fds.push_back({fd, POLLIN, 0});
-        if (::poll(fds.data(), fds.size(), 10) <= 0)
-            continue;
+        for (int fd : r.connections()) fds.push_back({fd, POLLIN, 0});
+        if (::poll(fds.data(), fds.size(), 10) <= 0) continue;
         r.AcceptWaiting();
         for (int fd : std::vector<int>(r.connections())) {
             CopyDataMessage m;
-            if (r.Read(fd, &m) != ResultReceiver::ReadOutcome::Message)
-                continue;
+            if (r.Read(fd, &m) != ResultReceiver::ReadOutcome::Message) continue;
             got.push_back(m);
             std::this_thread::sleep_for(hold);
-            if (beforeAnswer)
-                beforeAnswer();
+            if (beforeAnswer) beforeAnswer();
             r.Answer(fd);
         }
     }
@@ -144,17 +140,14 @@ TEST_F(Endpoint, FiftySendersAtOnceAreAllFiled) {
     for (int i = 0; i < 50; ++i)
         senders.emplace_back([i, &delivered] {
             std::string text = std::to_string(i) + ",Dead";
-            if (SendResultMessage(7, 3, text + '\0') == SendOutcome::Delivered)
-                ++delivered;
+            if (SendResultMessage(7, 3, text + '\0') == SendOutcome::Delivered) ++delivered;
         });
     auto got = Serve(*r, 50, 0ms, 20000ms);
-    for (auto& t : senders)
-        t.join();
+    for (auto& t : senders) t.join();
     EXPECT_EQ(delivered.load(), 50);
     ASSERT_EQ(got.size(), 50u);
     std::vector<bool> seen(50);
-    for (const auto& m : got)
-        seen[size_t(std::stoi(m.payload))] = true;
+    for (const auto& m : got) seen[size_t(std::stoi(m.payload))] = true;
     EXPECT_EQ(std::count(seen.begin(), seen.end(), true), 50);
 }
 
@@ -173,23 +166,20 @@ TEST_F(Endpoint, SenderOfAnotherUserIsClosedUnread) {
 
 // A real process of another user cannot reach the endpoint at all.
 TEST_F(Endpoint, ProcessOfAnotherUserIsRefused) {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "needs root to become nobody";
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to become nobody";
     auto r = ResultReceiver::Open(7);
     ASSERT_TRUE(r);
     std::string path = r->path();
     ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0); // let nobody walk to the folder
     pid_t child = ::fork();
     if (child == 0) {
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
-            ::_exit(2);
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
         int fd = ::socket(AF_UNIX, SOCK_SEQPACKET, 0);
         sockaddr_un a{};
         a.sun_family = AF_UNIX;
         std::snprintf(a.sun_path, sizeof a.sun_path, "%s", path.c_str());
         bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-        if (connected)
-            (void)::send(fd, "\3\0\0\0\1\0\0\0x", 9, MSG_NOSIGNAL);
+        if (connected) (void)::send(fd, "\3\0\0\0\1\0\0\0x", 9, MSG_NOSIGNAL);
         ::_exit(connected ? 1 : 0);
     }
     int status = 0;
@@ -260,7 +250,11 @@ TEST_F(Endpoint, SendersThatDieMidExchange) {
     int beforeFrame = ConnectRaw(r->path());
     ASSERT_GE(afterFrame, 0);
     ASSERT_GE(beforeFrame, 0);
-    ASSERT_EQ(::send(afterFrame, "\3\0\0\0\7\0\0\0" "7,Dead\0", 15, 0), 15);
+    ASSERT_EQ(::send(afterFrame,
+                     "\3\0\0\0\7\0\0\0"
+                     "7,Dead\0",
+                     15, 0),
+              15);
     ::close(afterFrame);
     ::close(beforeFrame);
     auto got = Serve(*r, 1);
@@ -276,7 +270,11 @@ TEST_F(Endpoint, EnvelopeClaimingMoreBytesThanSent) {
     ASSERT_TRUE(r);
     int fd = ConnectRaw(r->path());
     ASSERT_GE(fd, 0);
-    ASSERT_EQ(::send(fd, "\xEF\xBE\xAD\xDE\xFF\xFF\xFF\xFF" "abc", 11, 0), 11);
+    ASSERT_EQ(::send(fd,
+                     "\xEF\xBE\xAD\xDE\xFF\xFF\xFF\xFF"
+                     "abc",
+                     11, 0),
+              11);
     auto got = Serve(*r, 1);
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].kind, 0xDEADBEEFu);

@@ -30,45 +30,129 @@ ScanRecord Earlier() { return {"192.168.1.7", "", "", "OLD-MAC", "old-type", ""}
 TEST(ReceiveCopyData, Table) {
     const std::string full255(255, 'x');
     const std::vector<Row> rows = {
-        {"dead", "Scan", 3, std::string("7,Dead\0", 7), -1, 7,
-         {"192.168.1.7", "Dead", "", "OLD-MAC", "old-type", ""}, {1, 0, 1, 9}},
-        {"five fields", "Scan", 3, "7,12,128,PC1,00-0C-29-3A-4B-5C", -1, 7,
-         {"192.168.1.7", "12", "PC1", "00-0C-29-3A-4B-5C", "Win2K/XP", "128"}, {1, 1, 0, 9}},
-        {"four fields keep the hardware address", "Scan", 3, "7,12,64,PC1", -1, 7,
-         {"192.168.1.7", "12", "PC1", "OLD-MAC", "LINUX", "64"}, {1, 1, 0, 9}},
-        {"three fields set only Ping", "Scan", 3, "7,12,64", -1, 7,
-         {"192.168.1.7", "12", "", "OLD-MAC", "old-type", ""}, {1, 0, 0, 9}},
+        {"dead",
+         "Scan",
+         3,
+         std::string("7,Dead\0", 7),
+         -1,
+         7,
+         {"192.168.1.7", "Dead", "", "OLD-MAC", "old-type", ""},
+         {1, 0, 1, 9}},
+        {"five fields",
+         "Scan",
+         3,
+         "7,12,128,PC1,00-0C-29-3A-4B-5C",
+         -1,
+         7,
+         {"192.168.1.7", "12", "PC1", "00-0C-29-3A-4B-5C", "Win2K/XP", "128"},
+         {1, 1, 0, 9}},
+        {"four fields keep the hardware address",
+         "Scan",
+         3,
+         "7,12,64,PC1",
+         -1,
+         7,
+         {"192.168.1.7", "12", "PC1", "OLD-MAC", "LINUX", "64"},
+         {1, 1, 0, 9}},
+        {"three fields set only Ping",
+         "Scan",
+         3,
+         "7,12,64",
+         -1,
+         7,
+         {"192.168.1.7", "12", "", "OLD-MAC", "old-type", ""},
+         {1, 0, 0, 9}},
         {"one field", "Scan", 3, "7", -1, 7, Earlier(), {1, 0, 0, 9}},
         {"empty text", "Scan", 3, "", -1, 7, Earlier(), {1, 0, 0, 9}},
         {"index not a number", "Scan", 3, "x,12,128,PC1,", -1, 7, Earlier(), {1, 1, 0, 9}},
         {"index beyond the last entry", "Scan", 3, "10,Dead", -1, 7, Earlier(), {1, 0, 1, 9}},
         {"negative index", "Scan", 3, "-1,Dead", -1, 7, Earlier(), {1, 0, 1, 9}},
-        {"index rounded", "Scan", 3, "6.6,Dead", -1, 7, {"192.168.1.7", "Dead", "", "OLD-MAC", "old-type", ""},
+        {"index rounded",
+         "Scan",
+         3,
+         "6.6,Dead",
+         -1,
+         7,
+         {"192.168.1.7", "Dead", "", "OLD-MAC", "old-type", ""},
          {1, 0, 1, 9}},
-        {"index half rounds to even", "Scan", 3, "7.5,Dead", -1, 8,
-         {"192.168.1.7", "Dead", "", "OLD-MAC", "old-type", ""}, {1, 0, 1, 9}},
-        {"index just below zero rounds to 0", "Scan", 3, "-0.4,Dead", -1, 0,
-         {"192.168.1.7", "Dead", "", "OLD-MAC", "old-type", ""}, {1, 0, 1, 9}},
+        {"index half rounds to even",
+         "Scan",
+         3,
+         "7.5,Dead",
+         -1,
+         8,
+         {"192.168.1.7", "Dead", "", "OLD-MAC", "old-type", ""},
+         {1, 0, 1, 9}},
+        {"index just below zero rounds to 0",
+         "Scan",
+         3,
+         "-0.4,Dead",
+         -1,
+         0,
+         {"192.168.1.7", "Dead", "", "OLD-MAC", "old-type", ""},
+         {1, 0, 1, 9}},
         {"index 2^32 + 7 does not wrap", "Scan", 3, "4294967303,Dead", -1, 7, Earlier(), {1, 0, 1, 9}},
         {"index beyond 64 bits", "Scan", 3, "99999999999999999999999,Dead", -1, 7, Earlier(), {1, 0, 1, 9}},
         {"index of 240 digits", "Scan", 3, std::string(240, '9') + ",Dead", -1, 7, Earlier(), {1, 0, 1, 9}},
         {"index in exponent form", "Scan", 3, "7e0,Dead", -1, 7, Earlier(), {1, 0, 1, 9}},
-        {"TTL not a number", "Scan", 3, "7,12,abc,PC1,", -1, 7,
-         {"192.168.1.7", "12", "PC1", "", "old-type", "abc"}, {1, 1, 0, 9}},
-        {"TTL beyond 16 bits", "Scan", 3, "7,12,40000,PC1,", -1, 7,
-         {"192.168.1.7", "12", "PC1", "", "old-type", "40000"}, {1, 1, 0, 9}},
-        {"spaces around fields", "Scan", 3, " 7 , 12 , 64 , PC1 , 00-0C-29-3A-4B-5C ", -1, 7,
-         {"192.168.1.7", "12", "PC1", "00-0C-29-3A-4B-5C", "LINUX", "64"}, {1, 1, 0, 9}},
+        {"TTL not a number",
+         "Scan",
+         3,
+         "7,12,abc,PC1,",
+         -1,
+         7,
+         {"192.168.1.7", "12", "PC1", "", "old-type", "abc"},
+         {1, 1, 0, 9}},
+        {"TTL beyond 16 bits",
+         "Scan",
+         3,
+         "7,12,40000,PC1,",
+         -1,
+         7,
+         {"192.168.1.7", "12", "PC1", "", "old-type", "40000"},
+         {1, 1, 0, 9}},
+        {"spaces around fields",
+         "Scan",
+         3,
+         " 7 , 12 , 64 , PC1 , 00-0C-29-3A-4B-5C ",
+         -1,
+         7,
+         {"192.168.1.7", "12", "PC1", "00-0C-29-3A-4B-5C", "LINUX", "64"},
+         {1, 1, 0, 9}},
         {"kind 2", "Scan", 2, "7,Dead", -1, 7, Earlier(), {0, 0, 0, 10}},
         {"no mode yet", "", 3, "7,Dead", -1, 7, Earlier(), {0, 0, 0, 10}},
-        {"cut at the first NUL", "Scan", 3, std::string("7,Dead\0,1,2", 11), -1, 7,
-         {"192.168.1.7", "Dead", "", "OLD-MAC", "old-type", ""}, {1, 0, 1, 9}},
-        {"byte count shorter than the payload", "Scan", 3, "7,Dead,junk", 6, 7,
-         {"192.168.1.7", "Dead", "", "OLD-MAC", "old-type", ""}, {1, 0, 1, 9}},
-        {"255 bytes without NUL: two fields", "Scan", 3, "7," + std::string(253, 'D'), -1, 7,
-         {"192.168.1.7", std::string(253, 'D'), "", "OLD-MAC", "old-type", ""}, {1, 0, 1, 9}},
-        {"longer payload cut at 255", "Scan", 3, "7," + std::string(253, 'D') + ",1,2", -1, 7,
-         {"192.168.1.7", std::string(253, 'D'), "", "OLD-MAC", "old-type", ""}, {1, 0, 1, 9}},
+        {"cut at the first NUL",
+         "Scan",
+         3,
+         std::string("7,Dead\0,1,2", 11),
+         -1,
+         7,
+         {"192.168.1.7", "Dead", "", "OLD-MAC", "old-type", ""},
+         {1, 0, 1, 9}},
+        {"byte count shorter than the payload",
+         "Scan",
+         3,
+         "7,Dead,junk",
+         6,
+         7,
+         {"192.168.1.7", "Dead", "", "OLD-MAC", "old-type", ""},
+         {1, 0, 1, 9}},
+        {"255 bytes without NUL: two fields",
+         "Scan",
+         3,
+         "7," + std::string(253, 'D'),
+         -1,
+         7,
+         {"192.168.1.7", std::string(253, 'D'), "", "OLD-MAC", "old-type", ""},
+         {1, 0, 1, 9}},
+        {"longer payload cut at 255",
+         "Scan",
+         3,
+         "7," + std::string(253, 'D') + ",1,2",
+         -1,
+         7,
+         {"192.168.1.7", std::string(253, 'D'), "", "OLD-MAC", "old-type", ""},
+         {1, 0, 1, 9}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -123,12 +207,11 @@ TEST(ReceivedText, ZeroFilledBufferOf255) {
 
 TEST(SystemTypeFromTtl, ExactValuesOnly) {
     const std::vector<std::pair<int16_t, const char*>> rows = {
-        {31, "Win9x/Me"}, {32, "Win9x/Me"}, {63, "LINUX"}, {64, "LINUX"}, {127, "Win2K/XP"},
-        {128, "Win2K/XP"}, {254, "Unix"}, {255, "Unix"}, {30, "---"}, {65, "---"}, {129, "---"},
-        {0, "---"}, {-1, "---"}, {256, "---"}, {-32768, "---"}, {32767, "---"},
+        {31, "Win9x/Me"}, {32, "Win9x/Me"}, {63, "LINUX"},   {64, "LINUX"},  {127, "Win2K/XP"}, {128, "Win2K/XP"},
+        {254, "Unix"},    {255, "Unix"},    {30, "---"},     {65, "---"},    {129, "---"},      {0, "---"},
+        {-1, "---"},      {256, "---"},     {-32768, "---"}, {32767, "---"},
     };
-    for (auto [ttl, type] : rows)
-        EXPECT_EQ(SystemTypeFromTtl(ttl), type) << ttl;
+    for (auto [ttl, type] : rows) EXPECT_EQ(SystemTypeFromTtl(ttl), type) << ttl;
 }
 
 // Messages before any scan was set up, and hostile ones: nothing is written
@@ -143,9 +226,28 @@ TEST(ReceiveCopyData, HostileMessagesStayInsideTheResults) {
     EXPECT_EQ(empty.ActiveCount, 1);
     EXPECT_EQ(empty.OutstandingCount, -1);
 
-    const std::vector<std::string> pieces = {"", ",", " ", "0", "1", "2", "-1", "2.5", "-0.5", "3.", ".",
-                                             "+", "-", "1e9", "nan", "inf", "4294967296", "\xff",
-                                             std::string(1, '\0'), std::string(40, '9'), "Dead", "128"};
+    const std::vector<std::string> pieces = {"",
+                                             ",",
+                                             " ",
+                                             "0",
+                                             "1",
+                                             "2",
+                                             "-1",
+                                             "2.5",
+                                             "-0.5",
+                                             "3.",
+                                             ".",
+                                             "+",
+                                             "-",
+                                             "1e9",
+                                             "nan",
+                                             "inf",
+                                             "4294967296",
+                                             "\xff",
+                                             std::string(1, '\0'),
+                                             std::string(40, '9'),
+                                             "Dead",
+                                             "128"};
     ScanIntakeState scan;
     scan.results.assign(3, Earlier());
     uint32_t seed = 12345;
@@ -153,8 +255,7 @@ TEST(ReceiveCopyData, HostileMessagesStayInsideTheResults) {
     int32_t filed = 0;
     for (int i = 0; i < 20000; ++i) {
         std::string payload;
-        for (int n = int(next() % 9); n > 0; --n)
-            payload += pieces[next() % pieces.size()];
+        for (int n = int(next() % 9); n > 0; --n) payload += pieces[next() % pieces.size()];
         uint32_t count = next() % 3 == 0 ? 0xFFFFFFFFu : uint32_t(payload.size());
         ReceiveCopyData(3, payload, count, program, scan);
         ++filed;
@@ -163,6 +264,5 @@ TEST(ReceiveCopyData, HostileMessagesStayInsideTheResults) {
     EXPECT_EQ(scan.ReceivedCount, filed);
     EXPECT_EQ(scan.OutstandingCount, -filed);
     EXPECT_LE(scan.ActiveCount + scan.DeadCount, filed);
-    for (const auto& r : scan.results)
-        EXPECT_EQ(r.IP, "192.168.1.7");
+    for (const auto& r : scan.results) EXPECT_EQ(r.IP, "192.168.1.7");
 }

@@ -33,20 +33,19 @@ private Q_SLOTS:
     void filesOnTheWindowThread() {
         QWidget window;
         std::vector<std::pair<CopyDataMessage, QThread*>> filed;
-        auto hook = std::make_unique<MessageHook>(
-            [&](const CopyDataMessage& m) { filed.push_back({m, QThread::currentThread()}); });
+        auto hook = std::make_unique<MessageHook>([&](const CopyDataMessage& m) {
+            filed.push_back({m, QThread::currentThread()});
+        });
         QVERIFY(hook->isOpen());
         uint32_t handle = hook->handle();
         std::atomic<int> delivered{0};
         std::vector<std::thread> senders;
         for (int i = 0; i < 20; ++i)
             senders.emplace_back([handle, i, &delivered] {
-                if (SendResultMessage(handle, 3, std::to_string(i) + ",Dead") == SendOutcome::Delivered)
-                    ++delivered;
+                if (SendResultMessage(handle, 3, std::to_string(i) + ",Dead") == SendOutcome::Delivered) ++delivered;
             });
         QTRY_COMPARE_WITH_TIMEOUT(int(filed.size()), 20, 10000);
-        for (auto& t : senders)
-            t.join();
+        for (auto& t : senders) t.join();
         QCOMPARE(delivered.load(), 20);
         for (const auto& [m, thread] : filed) {
             QCOMPARE(m.kind, 3u);
@@ -96,15 +95,17 @@ private Q_SLOTS:
         low.rlim_cur = std::min<rlim_t>(before.rlim_cur, 512);
         QCOMPARE(::setrlimit(RLIMIT_NOFILE, &low), 0);
         std::vector<int> fillers;
-        for (int fd; (fd = ::dup(sender)) >= 0;)
-            fillers.push_back(fd);
+        for (int fd; (fd = ::dup(sender)) >= 0;) fillers.push_back(fd);
         QCOMPARE(errno, EMFILE);
-        QCOMPARE(::send(sender, "\3\0\0\0\7\0\0\0" "7,Dead", 14, MSG_NOSIGNAL), ssize_t(14));
+        QCOMPARE(::send(sender,
+                        "\3\0\0\0\7\0\0\0"
+                        "7,Dead",
+                        14, MSG_NOSIGNAL),
+                 ssize_t(14));
         QTRY_VERIFY_WITH_TIMEOUT(!hook->accepting(), 2000);
         QVERIFY(filed.empty());
 
-        for (int fd : fillers)
-            ::close(fd);
+        for (int fd : fillers) ::close(fd);
         QCOMPARE(::setrlimit(RLIMIT_NOFILE, &before), 0);
         QTRY_COMPARE_WITH_TIMEOUT(int(filed.size()), 1, 5000);
         QCOMPARE(filed[0].payload, std::string("7,Dead"));
@@ -125,7 +126,8 @@ private Q_SLOTS:
     void workerFileIsEmbedded() {
         QByteArray bytes = WorkerProgramBytes();
         QVERIFY(bytes.size() > 1000);
-        QVERIFY(bytes.startsWith("\x7f" "ELF"));
+        QVERIFY(bytes.startsWith("\x7f"
+                                 "ELF"));
     }
 
 private:

@@ -105,8 +105,7 @@ TEST(NodeStatus, MutatedAnswers) {
     auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
     for (int round = 0; round < 20000; ++round) {
         std::vector<uint8_t> p = valid;
-        for (int n = int(next() % 4); n >= 0; --n)
-            p[next() % p.size()] = uint8_t(next() >> 24);
+        for (int n = int(next() % 4); n >= 0; --n) p[next() % p.size()] = uint8_t(next() >> 24);
         p.resize(next() % (p.size() + 1));
         auto hw = ParseNodeStatus(p.data(), p.size(), Id);
         if (hw) {
@@ -116,13 +115,12 @@ TEST(NodeStatus, MutatedAnswers) {
 }
 
 TEST(NeighbourTable, CompleteEntriesOnly) {
-    const std::string table =
-        "IP address       HW type     Flags       HW address            Mask     Device\n"
-        "198.18.0.2       0x1         0x2         0a:1b:2c:3d:4e:5f     *        vorlan0\n"
-        "198.18.0.3       0x1         0x0         00:00:00:00:00:00     *        vorlan0\n"
-        "198.18.0.4       0x1         0x2         00:00:00:00:00:00     *        vorlan0\n"
-        "198.18.0.5       0x1         0x2         garbage               *        vorlan0\n"
-        "short line\n";
+    const std::string table = "IP address       HW type     Flags       HW address            Mask     Device\n"
+                              "198.18.0.2       0x1         0x2         0a:1b:2c:3d:4e:5f     *        vorlan0\n"
+                              "198.18.0.3       0x1         0x0         00:00:00:00:00:00     *        vorlan0\n"
+                              "198.18.0.4       0x1         0x2         00:00:00:00:00:00     *        vorlan0\n"
+                              "198.18.0.5       0x1         0x2         garbage               *        vorlan0\n"
+                              "short line\n";
     auto at = [](const char* a) { return uint32_t(inet_addr(a)); };
     auto hit = NeighbourEntry(table, at("198.18.0.2"));
     ASSERT_TRUE(hit.has_value());

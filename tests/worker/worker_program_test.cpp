@@ -11,11 +11,11 @@
 
 #include <csignal>
 
-#include <poll.h>
-#include <spawn.h>
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sched.h>
+#include <spawn.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -66,15 +66,12 @@ private:
     void Serve() {
         while (!stop_) {
             std::vector<pollfd> fds{{receiver_.listenFd(), POLLIN, 0}};
-            for (int fd : receiver_.connections())
-                fds.push_back({fd, POLLIN, 0});
-            if (::poll(fds.data(), fds.size(), 20) <= 0)
-                continue;
+            for (int fd : receiver_.connections()) fds.push_back({fd, POLLIN, 0});
+            if (::poll(fds.data(), fds.size(), 20) <= 0) continue;
             receiver_.AcceptWaiting();
             for (int fd : std::vector<int>(receiver_.connections())) {
                 CopyDataMessage m;
-                if (receiver_.Read(fd, &m) != ResultReceiver::ReadOutcome::Message)
-                    continue;
+                if (receiver_.Read(fd, &m) != ResultReceiver::ReadOutcome::Message) continue;
                 ucred cred{};
                 socklen_t len = sizeof cred;
                 ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len);
@@ -105,8 +102,7 @@ std::set<pid_t> Children() {
     for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
         std::ifstream list(task.path() / "children");
         pid_t pid;
-        while (list >> pid)
-            pids.insert(pid);
+        while (list >> pid) pids.insert(pid);
     }
     return pids;
 }
@@ -130,22 +126,18 @@ bool RunWorkerTree(const std::string& argument, bool hideProc = false) {
             ::execve(VORLAN_WORKER_PATH, argv, environ);
             ::_exit(127);
         }
-        if (pid < 0)
-            return false;
+        if (pid < 0) return false;
     } else if (::posix_spawn(&pid, VORLAN_WORKER_PATH, nullptr, nullptr, argv, environ) != 0) {
         return false;
     }
     auto deadline = std::chrono::steady_clock::now() + 20s;
     while (std::chrono::steady_clock::now() < deadline) {
         for (pid_t child : Children()) {
-            if (!g_helpers.count(child))
-                ::waitpid(child, nullptr, WNOHANG);
+            if (!g_helpers.count(child)) ::waitpid(child, nullptr, WNOHANG);
         }
         bool left = false;
-        for (pid_t child : Children())
-            left = left || !g_helpers.count(child);
-        if (!left)
-            return true;
+        for (pid_t child : Children()) left = left || !g_helpers.count(child);
+        if (!left) return true;
         std::this_thread::sleep_for(2ms);
     }
     return false;
@@ -158,18 +150,16 @@ std::string H(const std::string& rest) { return std::to_string(Handle) + "," + r
 class EchoCounter {
 public:
     explicit EchoCounter(std::string address) : address_(std::move(address)) {
-        std::string cmd = "nft insert rule ip vorlan_testnet input ip daddr " + address_ +
-                          " icmp type echo-request counter";
+        std::string cmd =
+            "nft insert rule ip vorlan_testnet input ip daddr " + address_ + " icmp type echo-request counter";
         EXPECT_EQ(std::system(cmd.c_str()), 0);
     }
     int packets() const {
         FILE* p = ::popen("nft list chain ip vorlan_testnet input", "r");
         std::string out;
         char buf[512];
-        while (p && std::fgets(buf, sizeof buf, p))
-            out += buf;
-        if (p)
-            ::pclose(p);
+        while (p && std::fgets(buf, sizeof buf, p)) out += buf;
+        if (p) ::pclose(p);
         std::smatch m;
         std::regex rule("daddr " + std::regex_replace(address_, std::regex("\\."), "\\.") +
                         " icmp type echo-request counter packets ([0-9]+)");
@@ -182,37 +172,30 @@ private:
 
 std::string PeerHardwareAddress() {
     const char* peer = std::getenv("VORLAN_PEER_PID");
-    if (!peer)
-        return {};
+    if (!peer) return {};
     std::string cmd = std::string("nsenter --net=/proc/") + peer + "/ns/net ip -o link show vorlan1";
     FILE* p = ::popen(cmd.c_str(), "r");
     std::string out;
     char buf[512];
-    while (p && std::fgets(buf, sizeof buf, p))
-        out += buf;
-    if (p)
-        ::pclose(p);
+    while (p && std::fgets(buf, sizeof buf, p)) out += buf;
+    if (p) ::pclose(p);
     std::smatch m;
-    if (!std::regex_search(out, m, std::regex("link/ether ([0-9a-f:]{17})")))
-        return {};
+    if (!std::regex_search(out, m, std::regex("link/ether ([0-9a-f:]{17})"))) return {};
     std::string mac = m[1];
-    for (char& c : mac)
-        c = c == ':' ? '-' : char(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : mac) c = c == ':' ? '-' : char(std::toupper(static_cast<unsigned char>(c)));
     return mac;
 }
 
 void ExpectAnswer(const Recorded& r, const std::string& index, const std::string& rest) {
     EXPECT_EQ(r.kind, 3u);
     EXPECT_EQ(r.byteCount, r.text.size() + 1) << r.text;
-    std::regex form(std::regex_replace(index, std::regex("[.^$|()\\[\\]{}*+?\\\\]"), "\\$&") + ",[0-9]+," +
-                    rest);
+    std::regex form(std::regex_replace(index, std::regex("[.^$|()\\[\\]{}*+?\\\\]"), "\\$&") + ",[0-9]+," + rest);
     EXPECT_TRUE(std::regex_match(r.text, form)) << r.text << " / " << rest;
 }
 
 std::set<pid_t> Senders(const std::vector<Recorded>& m) {
     std::set<pid_t> s;
-    for (auto& r : m)
-        s.insert(r.sender);
+    for (auto& r : m) s.insert(r.sender);
     return s;
 }
 
@@ -271,8 +254,7 @@ TEST_F(WorkerProgram, ThreeSlotsFirstAnswers) {
     auto got = receiver.messages();
     ASSERT_EQ(got.size(), 3u);
     std::map<std::string, Recorded> byIndex;
-    for (auto& r : got)
-        byIndex[r.text.substr(0, 2)] = r;
+    for (auto& r : got) byIndex[r.text.substr(0, 2)] = r;
     // The first worker reports slot A only; its follow-on reports B (dead) and C.
     ExpectAnswer(byIndex["10"], "10", "64,alpha\\.vorlan\\.test,");
     EXPECT_EQ(byIndex["11"].text, "11,Dead");
@@ -321,8 +303,8 @@ TEST_F(WorkerProgram, ThreeSlotsNoneAnswers) {
 // Single-message cases, each with its exact text or pattern.
 TEST_F(WorkerProgram, OneMessageCases) {
     // A hosts-file name of 255 characters makes a report longer than 254 bytes.
-    std::string longName = std::string(63, 'a') + "." + std::string(63, 'b') + "." + std::string(63, 'c') +
-                           "." + std::string(63, 'd');
+    std::string longName =
+        std::string(63, 'a') + "." + std::string(63, 'b') + "." + std::string(63, 'c') + "." + std::string(63, 'd');
     {
         std::ofstream hosts("/etc/hosts", std::ios::app);
         hosts << "127.0.0.77\t" << longName << "\n";
@@ -341,8 +323,7 @@ TEST_F(WorkerProgram, OneMessageCases) {
         {"blanks around the address are trimmed for the echo", H(" 127.0.0.2 ,3,,,,,-1"), "", "64,,", "3"},
         {"name-only mode", H("0,127.0.0.2"), "alpha.vorlan.test", "", ""},
         {"name-only mode without a name", H("0,127.0.0.9"), "", "", ""},
-        {"fields after the eighth are ignored", H("127.0.0.3,5,,,,,A(7),x,y"), "", "64,bravo\\.vorlan\\.test,",
-         "5"},
+        {"fields after the eighth are ignored", H("127.0.0.3,5,,,,,A(7),x,y"), "", "64,bravo\\.vorlan\\.test,", "5"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -411,9 +392,7 @@ TEST_F(WorkerProgram, FollowOnThatCannotStartEndsSilently) {
 
 // With no endpoint for the handle the worker goes on at once and still reports
 // every slot of its group (to nobody); the tree ends without leftovers.
-TEST_F(WorkerProgram, NoReceiver) {
-    ASSERT_TRUE(RunWorkerTree(H("127.0.0.2,1,127.0.0.3,2,127.0.0.4,3,0")));
-}
+TEST_F(WorkerProgram, NoReceiver) { ASSERT_TRUE(RunWorkerTree(H("127.0.0.2,1,127.0.0.3,2,127.0.0.4,3,0"))); }
 
 namespace {
 
@@ -463,23 +442,20 @@ protected:
         responder_ = ::fork();
         if (responder_ == 0) {
             int ns = ::open((std::string("/proc/") + peer + "/ns/net").c_str(), O_RDONLY);
-            if (ns < 0 || ::setns(ns, CLONE_NEWNET) != 0)
-                ::_exit(1);
+            if (ns < 0 || ::setns(ns, CLONE_NEWNET) != 0) ::_exit(1);
             int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
             sockaddr_in a{};
             a.sin_family = AF_INET;
             a.sin_port = htons(137);
             a.sin_addr.s_addr = inet_addr(NetbiosHost);
-            if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
-                ::_exit(1);
+            if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) ::_exit(1);
             (void)::write(ready[1], "x", 1);
             for (;;) {
                 uint8_t request[600];
                 sockaddr_in from{};
                 socklen_t len = sizeof from;
                 ssize_t got = ::recvfrom(fd, request, sizeof request, 0, reinterpret_cast<sockaddr*>(&from), &len);
-                if (got != 50 || request[13] != 'C' || request[14] != 'K' || request[47] != 0x21)
-                    continue;
+                if (got != 50 || request[13] != 'C' || request[14] != 'K' || request[47] != 0x21) continue;
                 auto answer = NodeStatusAnswer(uint16_t(request[0] << 8 | request[1]));
                 ::sendto(fd, answer.data(), answer.size(), 0, reinterpret_cast<sockaddr*>(&from), len);
             }
