@@ -1,5 +1,6 @@
 // Address book commands and operations of both windows.
 #include "addressbook/address_book.hpp"
+#include "text/fields.hpp"
 
 #include "addressbook/form_add_ip.hpp"
 #include "addressbook/list_file.hpp"

@@ -1,5 +1,6 @@
 // Address list file format and change planning.
 #include "addressbook/address_list.hpp"
+#include "text/fields.hpp"
 
 #include "probe/address.hpp"
 

@@ -1,5 +1,6 @@
 // The add-address and add-range dialogs.
 #include "addressbook/form_add_ip.hpp"
+#include "text/fields.hpp"
 
 #include "addressbook/address_list.hpp"
 #include "periphery/program_state.hpp"

@@ -1,5 +1,6 @@
 // The monitor window's start-up, activation, ping run and quitting.
 #include "monitor/form_main.hpp"
+#include "text/fields.hpp"
 
 #include "addressbook/address_book.hpp"
 #include "monitor/ping_log_menu.hpp"

@@ -1,5 +1,6 @@
 // Ping log menu and run hand-offs.
 #include "monitor/ping_log_menu.hpp"
+#include "text/fields.hpp"
 
 #include "probe/address.hpp"
 

@@ -1,4 +1,5 @@
 #include "monitor/run_text.hpp"
+#include "text/fields.hpp"
 
 #include "probe/address.hpp"
 

@@ -1,7 +1,7 @@
 // The local endpoint through which scan workers hand result messages to a window:
 // a Unix-domain SOCK_SEQPACKET socket named after the window's handle in the
 // user's private runtime folder. One message per connection; the sender waits for
-// the receiver's answer (a synchronous send). The frame is in scanner/result_protocol.hpp.
+// the receiver's answer (a synchronous send). The frame is in protocol/result_protocol.hpp.
 #pragma once
 
 #include <sys/types.h>

@@ -2,7 +2,7 @@
 // message is one packet and a connection's end is seen by both sides at once.
 #include "platform/result_endpoint.hpp"
 
-#include "scanner/result_protocol.hpp"
+#include "protocol/result_protocol.hpp"
 
 #include <sys/socket.h>
 #include <sys/stat.h>

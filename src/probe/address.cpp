@@ -1,6 +1,8 @@
 // Address checks and address-list ordering.
 #include "probe/address.hpp"
 
+#include "text/fields.hpp"
+
 #include <algorithm>
 #include <optional>
 
@@ -37,27 +39,6 @@ std::string NormaliseDigitsAndDots(std::string_view text) {
 }
 
 } // namespace
-
-std::vector<std::string> SplitText(std::string_view text, char separator) {
-    std::vector<std::string> fields;
-    size_t start = 0;
-    for (;;) {
-        size_t at = text.find(separator, start);
-        if (at == std::string_view::npos) {
-            fields.emplace_back(text.substr(start));
-            return fields;
-        }
-        fields.emplace_back(text.substr(start, at - start));
-        start = at + 1;
-    }
-}
-
-std::string TrimBlanks(std::string_view text) {
-    size_t first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) return {};
-    size_t last = text.find_last_not_of(' ');
-    return std::string(text.substr(first, last - first + 1));
-}
 
 std::string CheckAddress(std::string_view text) {
     std::string trimmed = TrimBlanks(text);

@@ -33,10 +33,4 @@ void SortAddressList(std::vector<std::string>& entries);
 std::string NetworkBaseAddress(std::string_view text);
 std::string BroadcastAddress(std::string_view text);
 
-// Leading and trailing blanks removed (blanks only, as typed-text trimming does).
-std::string TrimBlanks(std::string_view text);
-
-// The text split at every separator: n separators give n + 1 fields, empty ones kept.
-std::vector<std::string> SplitText(std::string_view text, char separator);
-
 } // namespace vorlan

@@ -1,7 +1,8 @@
 #include "scanner/scan_results.hpp"
+#include "text/fields.hpp"
 
 #include "probe/address.hpp"
-#include "scanner/result_protocol.hpp"
+#include "protocol/result_protocol.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,8 @@
 #include "worker/command_line.hpp"
+#include "text/fields.hpp"
 
 #include "probe/address.hpp"
-#include "scanner/result_protocol.hpp"
+#include "protocol/result_protocol.hpp"
 
 #include <charconv>
 #include <cmath>

@@ -1,5 +1,5 @@
 // The scan worker's reading of its command line and the texts of its reports:
-// pure functions over the protocol of scanner/result_protocol.hpp. None of them
+// pure functions over the protocol of protocol/result_protocol.hpp. None of them
 // fails or exits; the worker's main decides what an unusable value means.
 #pragma once
 

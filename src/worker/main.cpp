@@ -12,7 +12,8 @@
 #include "platform/result_endpoint.hpp"
 #include "platform/spawn.hpp"
 #include "probe/address.hpp"
-#include "scanner/result_protocol.hpp"
+#include "protocol/result_protocol.hpp"
+#include "text/fields.hpp"
 #include "worker/command_line.hpp"
 
 #include <csignal>

@@ -1,7 +1,7 @@
 // The result-message endpoint: synchronous delivery, the 255-byte cut, senders of
 // another user, missing and stale endpoints, many senders at once.
 #include "platform/result_endpoint.hpp"
-#include "scanner/result_protocol.hpp"
+#include "protocol/result_protocol.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,16 @@
+// Plain text helpers for typed text, list-file lines, command lines and messages.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vorlan {
+
+// Leading and trailing blanks removed (blanks only, as typed-text trimming does).
+std::string TrimBlanks(std::string_view text);
+
+// The text split at every separator: n separators give n + 1 fields, empty ones kept.
+std::vector<std::string> SplitText(std::string_view text, char separator);
+
+} // namespace vorlan
