@@ -2,6 +2,7 @@
 #include "addressbook/list_file.hpp"
 
 #include "platform/file_io.hpp"
+#include "platform/unique_fd.hpp"
 
 #include <cerrno>
 #include <cstdlib>
@@ -17,30 +18,6 @@ namespace {
 ListFileError Failure(int code, const std::string& what, const std::string& path) {
     return {code, what + " " + path + ": " + std::strerror(code)};
 }
-
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() { reset(); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
-    // Closes now and reports close's own error (a delayed write error on some file
-    // systems).
-    int close() {
-        int rc = fd_ >= 0 ? ::close(fd_) : 0;
-        fd_ = -1;
-        return rc;
-    }
-    void reset() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_;
-};
 
 std::string LockPath(const std::string& folder) { return AddressListPath(folder) + ".lock"; }
 
@@ -85,7 +62,7 @@ ListFileError MakeFolder(const std::string& folder) {
 ListFileLines ReadAddressList(const std::string& folder, ListFileError& error) {
     error = {};
     std::string path = AddressListPath(folder);
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd) {
         if (errno != ENOENT) error = Failure(errno, "Cannot read", path);
         return {};
@@ -99,7 +76,7 @@ ListFileError WriteAddressListAtomic(const std::string& folder, const std::vecto
     // A fixed name is enough: only the holder of the lock writes it, and one left
     // by a killed writer is simply overwritten by the next change.
     std::string temp = path + ".new";
-    Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666));
+    UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666));
     if (!fd) return Failure(errno, "Cannot write", path);
     int code = 0;
     if (!WriteAll(fd.get(), FormatListFile(lines)) || ::fsync(fd.get()) != 0) code = errno;
@@ -110,7 +87,7 @@ ListFileError WriteAddressListAtomic(const std::string& folder, const std::vecto
         return Failure(code, "Cannot write", path);
     }
     // Make the rename itself durable; a failure here loses nothing already written.
-    Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir) ::fsync(dir.get());
     return {};
 }
@@ -118,7 +95,7 @@ ListFileError WriteAddressListAtomic(const std::string& folder, const std::vecto
 ListFileError ChangeAddressList(const std::string& folder, const ListChange& change, ListFileLines* seen) {
     if (auto error = MakeFolder(folder)) return error;
     std::string lockPath = LockPath(folder);
-    Fd lock(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    UniqueFd lock(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (!lock) return Failure(errno, "Cannot lock", lockPath);
     while (::flock(lock.get(), LOCK_EX) != 0) {
         if (errno != EINTR) return Failure(errno, "Cannot lock", lockPath);

@@ -1,6 +1,9 @@
 // ICMP echo on Linux: ping socket first, raw socket as the fallback.
 #include "platform/echo.hpp"
 
+#include "platform/byte_order.hpp"
+#include "platform/unique_fd.hpp"
+
 #include "probe/status.hpp"
 
 #include <arpa/inet.h>
@@ -25,13 +28,6 @@ using Clock = std::chrono::steady_clock;
 constexpr size_t IcmpHeaderSize = 8;
 constexpr int32_t KeepWaiting = -2;
 
-struct Fd {
-    int fd = -1;
-    ~Fd() {
-        if (fd >= 0) ::close(fd);
-    }
-};
-
 uint16_t Checksum(const unsigned char* data, size_t len) {
     uint32_t sum = 0;
     for (size_t i = 0; i + 1 < len; i += 2) sum += uint32_t(data[i]) << 8 | data[i + 1];
@@ -39,8 +35,6 @@ uint16_t Checksum(const unsigned char* data, size_t len) {
     while (sum >> 16) sum = (sum & 0xFFFF) + (sum >> 16);
     return htons(uint16_t(~sum));
 }
-
-uint16_t Read16(const unsigned char* p) { return uint16_t(p[0] << 8 | p[1]); }
 
 // Raw sockets see every ICMP packet of the namespace, so each echo needs an
 // identifier of its own; ping sockets get theirs from the kernel (the local port).
@@ -121,7 +115,7 @@ int32_t ReadPingErrorQueue(int fd, const Probe& probe, std::vector<unsigned char
         if (n < 0) return KeepWaiting;
         // The data is the echo header we sent; the kernel routed the error to this
         // socket by its identifier, so sequence and original destination decide.
-        if (n < 8 || Read16(buf.data() + 6) != probe.seq) continue;
+        if (n < 8 || ReadBe16(buf.data() + 6) != probe.seq) continue;
         if (msg.msg_namelen >= sizeof original && original.sin_addr.s_addr != probe.target) continue;
         for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
             if (c->cmsg_level != IPPROTO_IP || c->cmsg_type != IP_RECVERR) continue;
@@ -156,7 +150,7 @@ int32_t ReadPingReply(int fd, const Probe& probe, std::vector<unsigned char>& bu
             if (errno == EAGAIN || errno == EWOULDBLOCK) return KeepWaiting;
             return ReadPingErrorQueue(fd, probe, buf, reply);
         }
-        if (size_t(n) < IcmpHeaderSize || buf[0] != ICMP_ECHOREPLY || Read16(buf.data() + 6) != probe.seq ||
+        if (size_t(n) < IcmpHeaderSize || buf[0] != ICMP_ECHOREPLY || ReadBe16(buf.data() + 6) != probe.seq ||
             from.sin_addr.s_addr != probe.target)
             continue;
         int ttl = 0;
@@ -184,7 +178,8 @@ int32_t ReadRawPackets(int fd, const Probe& probe, std::vector<unsigned char>& b
         const unsigned char* icmp = buf.data() + ihl;
         const int type = icmp[0];
         if (type == ICMP_ECHOREPLY) {
-            if (Read16(icmp + 4) != probe.id || Read16(icmp + 6) != probe.seq || from.sin_addr.s_addr != probe.target)
+            if (ReadBe16(icmp + 4) != probe.id || ReadBe16(icmp + 6) != probe.seq ||
+                from.sin_addr.s_addr != probe.target)
                 continue;
             return AcceptReply(probe, icmp + IcmpHeaderSize, len - ihl - IcmpHeaderSize, truncated, buf[8], reply);
         }
@@ -198,8 +193,8 @@ int32_t ReadRawPackets(int fd, const Probe& probe, std::vector<unsigned char>& b
         in_addr_t innerDst;
         std::memcpy(&innerDst, inner + 16, 4);
         const unsigned char* quoted = inner + innerIhl;
-        if (innerDst != probe.target || quoted[0] != ICMP_ECHO || Read16(quoted + 4) != probe.id ||
-            Read16(quoted + 6) != probe.seq)
+        if (innerDst != probe.target || quoted[0] != ICMP_ECHO || ReadBe16(quoted + 4) != probe.id ||
+            ReadBe16(quoted + 6) != probe.seq)
             continue;
         reply.address = from.sin_addr.s_addr;
         return status;
@@ -249,15 +244,14 @@ int32_t EchoEngine::SendEcho(std::string_view address, std::string_view payload,
     // iputils' order: the ping socket unless the group range forbids it (EACCES) or
     // the kernel lacks it (EAFNOSUPPORT, EPROTONOSUPPORT); then raw, which needs
     // CAP_NET_RAW (EPERM without it).
-    Fd sock;
-    sock.fd = OpenPingSocket();
+    UniqueFd sock(OpenPingSocket());
     IcmpSocketKind kind = IcmpSocketKind::Ping;
     int pingErr = 0;
-    if (sock.fd < 0) {
+    if (!sock) {
         pingErr = errno;
-        sock.fd = OpenRawSocket();
+        sock.reset(OpenRawSocket());
         kind = IcmpSocketKind::Raw;
-        if (sock.fd < 0) {
+        if (!sock) {
             pingErrno_ = pingErr;
             rawErrno_ = errno;
             lastKind_ = IcmpSocketKind::None;
@@ -275,7 +269,7 @@ int32_t EchoEngine::SendEcho(std::string_view address, std::string_view payload,
 
     probe.sent = Clock::now();
     const auto deadline = probe.sent + std::chrono::milliseconds(timeoutMs_);
-    if (::sendto(sock.fd, packet.data(), packet.size(), 0, reinterpret_cast<sockaddr*>(&dest), sizeof dest) < 0)
+    if (::sendto(sock.get(), packet.data(), packet.size(), 0, reinterpret_cast<sockaddr*>(&dest), sizeof dest) < 0)
         return finish(SendErrnoStatus(errno));
 
     // One receive buffer per thread: zeroing 64 KiB for every echo costs more than
@@ -284,7 +278,7 @@ int32_t EchoEngine::SendEcho(std::string_view address, std::string_view payload,
     // On loopback and other local paths the answer is often queued before sendto
     // returns, so the first round reads before it waits.
     for (bool first = true;; first = false) {
-        pollfd pfd{sock.fd, POLLIN, POLLIN | POLLERR};
+        pollfd pfd{sock.get(), POLLIN, POLLIN | POLLERR};
         if (!first) {
             const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - Clock::now()).count();
             if (left <= 0) return finish(Status::ReqTimedOut);
@@ -295,11 +289,11 @@ int32_t EchoEngine::SendEcho(std::string_view address, std::string_view payload,
         }
         int32_t status = KeepWaiting;
         if (kind == IcmpSocketKind::Raw)
-            status = ReadRawPackets(sock.fd, probe, buf, reply);
+            status = ReadRawPackets(sock.get(), probe, buf, reply);
         else {
-            if (pfd.revents & POLLIN) status = ReadPingReply(sock.fd, probe, buf, reply);
+            if (pfd.revents & POLLIN) status = ReadPingReply(sock.get(), probe, buf, reply);
             if (status == KeepWaiting && (pfd.revents & POLLERR))
-                status = ReadPingErrorQueue(sock.fd, probe, buf, reply);
+                status = ReadPingErrorQueue(sock.get(), probe, buf, reply);
         }
         if (status != KeepWaiting) return finish(status);
     }

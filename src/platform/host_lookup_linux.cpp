@@ -2,7 +2,9 @@
 // neighbour table in /proc/net/arp and NetBIOS node status over UDP.
 #include "platform/host_lookup.hpp"
 
+#include "platform/byte_order.hpp"
 #include "platform/file_io.hpp"
+#include "platform/unique_fd.hpp"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -28,8 +30,6 @@ constexpr uint16_t TypeNbstat = 0x0021;
 constexpr uint16_t ClassInternet = 0x0001;
 constexpr size_t HeaderBytes = 12;
 constexpr size_t NameEntryBytes = 18;
-
-uint16_t Read16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
 
 bool AllZero(const HardwareAddress& a) {
     for (uint8_t b : a)
@@ -105,16 +105,15 @@ bool OwnAddress(in_addr_t address, std::optional<HardwareAddress>* hw) {
 // The text of a /proc file (no streams: they would load the locale machinery
 // into every worker); at most 1 MiB.
 std::string ReadSmallFile(const char* path) {
-    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return {};
-    std::string text = ReadAll(fd, 1u << 20);
-    ::close(fd);
-    return text;
+    UniqueFd fd(::open(path, O_RDONLY | O_CLOEXEC));
+    if (!fd) return {};
+    return ReadAll(fd.get(), 1u << 20);
 }
 
 std::optional<HardwareAddress> QueryNodeStatus(in_addr_t address, int waitMs) {
-    int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return std::nullopt;
+    UniqueFd socket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    if (!socket) return std::nullopt;
+    const int fd = socket.get();
     std::optional<HardwareAddress> result;
     sockaddr_in to{};
     to.sin_family = AF_INET;
@@ -146,7 +145,6 @@ std::optional<HardwareAddress> QueryNodeStatus(in_addr_t address, int waitMs) {
             if (result) break;
         }
     }
-    ::close(fd);
     return result;
 }
 
@@ -201,12 +199,12 @@ std::array<uint8_t, 50> NodeStatusRequest(uint16_t transactionId) {
 }
 
 std::optional<HardwareAddress> ParseNodeStatus(const uint8_t* packet, size_t size, uint16_t transactionId) {
-    if (!packet || size < HeaderBytes || Read16(packet) != transactionId) return std::nullopt;
-    uint16_t flags = Read16(packet + 2);
+    if (!packet || size < HeaderBytes || ReadBe16(packet) != transactionId) return std::nullopt;
+    uint16_t flags = ReadBe16(packet + 2);
     if (!(flags & 0x8000) || (flags & 0x000F) != 0) // a response, without an error code
         return std::nullopt;
-    uint16_t questions = Read16(packet + 4);
-    if (Read16(packet + 6) == 0) return std::nullopt;
+    uint16_t questions = ReadBe16(packet + 4);
+    if (ReadBe16(packet + 6) == 0) return std::nullopt;
     size_t at = HeaderBytes;
     for (uint16_t q = 0; q < questions; ++q) {
         if (!SkipName(packet, size, &at) || size - at < 4) return std::nullopt;
@@ -214,8 +212,8 @@ std::optional<HardwareAddress> ParseNodeStatus(const uint8_t* packet, size_t siz
     }
     // The first answer record: name, type, class, TTL, RDLENGTH, then the data.
     if (!SkipName(packet, size, &at) || size - at < 10) return std::nullopt;
-    if (Read16(packet + at) != TypeNbstat) return std::nullopt;
-    size_t dataLength = Read16(packet + at + 8);
+    if (ReadBe16(packet + at) != TypeNbstat) return std::nullopt;
+    size_t dataLength = ReadBe16(packet + at + 8);
     at += 10;
     if (dataLength > size - at || dataLength < 1) return std::nullopt;
     const uint8_t* data = packet + at;

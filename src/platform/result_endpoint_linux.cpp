@@ -2,6 +2,7 @@
 // message is one packet and a connection's end is seen by both sides at once.
 #include "platform/result_endpoint.hpp"
 
+#include "platform/byte_order.hpp"
 #include "protocol/result_protocol.hpp"
 
 #include <sys/socket.h>
@@ -33,17 +34,6 @@ bool FillAddress(const std::string& path, sockaddr_un& address) {
     if (path.empty() || path.size() >= sizeof address.sun_path) return false;
     std::memcpy(address.sun_path, path.data(), path.size());
     return true;
-}
-
-void PutLe32(unsigned char* p, uint32_t v) {
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-    p[2] = uint8_t(v >> 16);
-    p[3] = uint8_t(v >> 24);
-}
-
-uint32_t GetLe32(const unsigned char* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
 // Whether a live receiver listens at the path: a socket left by a program that
@@ -89,8 +79,8 @@ SendOutcome SendResultMessage(uint32_t handle, uint32_t kind, std::string_view p
     if (rc == 0) {
         std::string frame(protocol::FrameHeaderBytes, '\0');
         auto* head = reinterpret_cast<unsigned char*>(frame.data());
-        PutLe32(head, kind);
-        PutLe32(head + 4, uint32_t(payload.size()));
+        WriteLe32(head, kind);
+        WriteLe32(head + 4, uint32_t(payload.size()));
         frame.append(payload);
         ssize_t sent;
         do {
@@ -216,8 +206,8 @@ ResultReceiver::ReadOutcome ResultReceiver::Read(int fd, CopyDataMessage* out) {
         Drop(fd);
         return ReadOutcome::Closed;
     }
-    out->kind = GetLe32(buffer);
-    out->byteCount = GetLe32(buffer + 4);
+    out->kind = ReadLe32(buffer);
+    out->byteCount = ReadLe32(buffer + 4);
     size_t present = size_t(got) - protocol::FrameHeaderBytes;
     size_t take = std::min<size_t>(out->byteCount, present);
     out->payload.assign(reinterpret_cast<const char*>(buffer + protocol::FrameHeaderBytes), take);
@@ -226,7 +216,7 @@ ResultReceiver::ReadOutcome ResultReceiver::Read(int fd, CopyDataMessage* out) {
 
 void ResultReceiver::Answer(int fd) {
     unsigned char answer[protocol::AnswerBytes];
-    PutLe32(answer, 0);
+    WriteLe32(answer, 0);
     (void)::send(fd, answer, sizeof answer, MSG_NOSIGNAL | MSG_DONTWAIT);
     Drop(fd);
 }
