@@ -26,7 +26,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr size_t IcmpHeaderSize = 8;
-constexpr int32_t KeepWaiting = -2;
 
 uint16_t Checksum(const unsigned char* data, size_t len) {
     uint32_t sum = 0;
@@ -112,7 +111,7 @@ int32_t ReadPingErrorQueue(int fd, const Probe& probe, std::vector<unsigned char
         iovec iov{buf.data(), buf.size()};
         msghdr msg = ReceiveHeader(iov, original, control, sizeof control);
         ssize_t n = ::recvmsg(fd, &msg, MSG_ERRQUEUE | MSG_DONTWAIT);
-        if (n < 0) return KeepWaiting;
+        if (n < 0) return Status::KeepWaiting;
         // The data is the echo header we sent; the kernel routed the error to this
         // socket by its identifier, so sequence and original destination decide.
         if (n < 8 || ReadBe16(buf.data() + 6) != probe.seq) continue;
@@ -121,12 +120,12 @@ int32_t ReadPingErrorQueue(int fd, const Probe& probe, std::vector<unsigned char
             if (c->cmsg_level != IPPROTO_IP || c->cmsg_type != IP_RECVERR) continue;
             sock_extended_err err;
             std::memcpy(&err, CMSG_DATA(c), sizeof err);
-            int32_t status = KeepWaiting;
+            int32_t status = Status::KeepWaiting;
             if (err.ee_origin == SO_EE_ORIGIN_ICMP)
                 status = IcmpErrorStatus(err.ee_type, err.ee_code);
             else if (err.ee_origin == SO_EE_ORIGIN_LOCAL)
                 status = SendErrnoStatus(int(err.ee_errno));
-            if (status == KeepWaiting) continue;
+            if (status == Status::KeepWaiting) continue;
             // The offender's address follows the extended error in the same cmsg.
             if (c->cmsg_len >= CMSG_LEN(sizeof err + sizeof(sockaddr_in))) {
                 sockaddr_in offender;
@@ -147,7 +146,7 @@ int32_t ReadPingReply(int fd, const Probe& probe, std::vector<unsigned char>& bu
         ssize_t n = ::recvmsg(fd, &msg, MSG_DONTWAIT);
         if (n < 0) {
             // A pending error can surface here once; the error queue holds it.
-            if (errno == EAGAIN || errno == EWOULDBLOCK) return KeepWaiting;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) return Status::KeepWaiting;
             return ReadPingErrorQueue(fd, probe, buf, reply);
         }
         if (size_t(n) < IcmpHeaderSize || buf[0] != ICMP_ECHOREPLY || ReadBe16(buf.data() + 6) != probe.seq ||
@@ -169,7 +168,7 @@ int32_t ReadRawPackets(int fd, const Probe& probe, std::vector<unsigned char>& b
         socklen_t fromLen = sizeof from;
         ssize_t n = ::recvfrom(fd, buf.data(), buf.size(), MSG_DONTWAIT | MSG_TRUNC, reinterpret_cast<sockaddr*>(&from),
                                &fromLen);
-        if (n < 0) return KeepWaiting;
+        if (n < 0) return Status::KeepWaiting;
         const bool truncated = size_t(n) > buf.size();
         const size_t len = truncated ? buf.size() : size_t(n);
         if (len < 20) continue;
@@ -184,7 +183,7 @@ int32_t ReadRawPackets(int fd, const Probe& probe, std::vector<unsigned char>& b
             return AcceptReply(probe, icmp + IcmpHeaderSize, len - ihl - IcmpHeaderSize, truncated, buf[8], reply);
         }
         const int32_t status = IcmpErrorStatus(type, icmp[1]);
-        if (status == KeepWaiting) continue;
+        if (status == Status::KeepWaiting) continue;
         const unsigned char* inner = icmp + IcmpHeaderSize;
         const size_t innerLen = len - ihl - IcmpHeaderSize;
         if (innerLen < 20) continue;
@@ -287,15 +286,15 @@ int32_t EchoEngine::SendEcho(std::string_view address, std::string_view payload,
             if (ready < 0 && errno != EINTR) return finish(Status::GeneralFailure);
             if (ready <= 0) continue;
         }
-        int32_t status = KeepWaiting;
+        int32_t status = Status::KeepWaiting;
         if (kind == IcmpSocketKind::Raw)
             status = ReadRawPackets(sock.get(), probe, buf, reply);
         else {
             if (pfd.revents & POLLIN) status = ReadPingReply(sock.get(), probe, buf, reply);
-            if (status == KeepWaiting && (pfd.revents & POLLERR))
+            if (status == Status::KeepWaiting && (pfd.revents & POLLERR))
                 status = ReadPingErrorQueue(sock.get(), probe, buf, reply);
         }
-        if (status != KeepWaiting) return finish(status);
+        if (status != Status::KeepWaiting) return finish(status);
     }
 }
 

@@ -8,35 +8,35 @@ namespace vorlan {
 
 std::string StatusText(int32_t status) {
     switch (status) {
-    case 0: return "ip success";
-    case 500: return "Ping timed out";
-    case 11001: return "ip buf too_small";
-    case 11002: return "ip dest net unreachable";
-    case 11003: return "ip dest host unreachable";
-    // 11004 shares the text of 11005.
-    case 11004: return "ip dest port unreachable";
-    case 11005: return "ip dest port unreachable";
-    case 11006: return "ip no resources";
-    case 11007: return "ip bad option";
-    case 11008: return "ip hw_error";
-    case 11009: return "ip packet too_big";
-    case 11010: return "Request  timed  out.";
-    case 11011: return "ip bad req";
-    case 11012: return "ip bad route";
-    case 11013: return "ip ttl expired transit";
-    case 11014: return "ip ttl expired reassem";
-    case 11015: return "ip param_problem";
-    case 11016: return "ip source quench";
-    case 11017: return "ip option too_big";
-    case 11018: return "ip bad destination";
-    case 11019: return "ip addr deleted";
-    case 11020: return "ip spec mtu change";
-    case 11021: return "ip mtu_change";
-    case 11022: return "ip unload";
-    case 11023: return "ip addr added";
-    case 11050: return "ip general failure";
-    case 11255: return "ip pending";
-    case -1: return "inet_addr: bad IP format";
+    case Status::Success: return "ip success";
+    case Status::PingTimedOut: return "Ping timed out";
+    case Status::BufTooSmall: return "ip buf too_small";
+    case Status::DestNetUnreachable: return "ip dest net unreachable";
+    case Status::DestHostUnreachable: return "ip dest host unreachable";
+    // Protocol unreachable shares the text of port unreachable.
+    case Status::DestProtUnreachable: return "ip dest port unreachable";
+    case Status::DestPortUnreachable: return "ip dest port unreachable";
+    case Status::NoResources: return "ip no resources";
+    case Status::BadOption: return "ip bad option";
+    case Status::HwError: return "ip hw_error";
+    case Status::PacketTooBig: return "ip packet too_big";
+    case Status::ReqTimedOut: return "Request  timed  out.";
+    case Status::BadReq: return "ip bad req";
+    case Status::BadRoute: return "ip bad route";
+    case Status::TtlExpiredTransit: return "ip ttl expired transit";
+    case Status::TtlExpiredReassem: return "ip ttl expired reassem";
+    case Status::ParamProblem: return "ip param_problem";
+    case Status::SourceQuench: return "ip source quench";
+    case Status::OptionTooBig: return "ip option too_big";
+    case Status::BadDestination: return "ip bad destination";
+    case Status::AddrDeleted: return "ip addr deleted";
+    case Status::SpecMtuChange: return "ip spec mtu change";
+    case Status::MtuChange: return "ip mtu_change";
+    case Status::Unload: return "ip unload";
+    case Status::AddrAdded: return "ip addr added";
+    case Status::GeneralFailure: return "ip general failure";
+    case Status::Pending: return "ip pending";
+    case Status::BadAddress: return "inet_addr: bad IP format";
     default: return "unknown msg returned";
     }
 }
@@ -68,7 +68,7 @@ int32_t IcmpErrorStatus(int type, int code) {
     case 5: // redirect: not an error of the echo
     case 0: // a reply, handled elsewhere
     case 8: // a request, e.g. our own on a raw socket
-        return -2;
+        return Status::KeepWaiting;
     default: return Status::GeneralFailure;
     }
 }

@@ -36,13 +36,17 @@ inline constexpr int32_t Unload = 11022;
 inline constexpr int32_t AddrAdded = 11023;
 inline constexpr int32_t GeneralFailure = 11050;
 inline constexpr int32_t Pending = 11255;
+// Not a status of an echo: the packet just read is not an answer to it (a redirect,
+// a reply to another echo), so the engine keeps waiting. No status code is negative
+// but BadAddress, so this value never stands for a result.
+inline constexpr int32_t KeepWaiting = INT32_MIN;
 } // namespace Status
 
 // The text printed for a status code; "unknown msg returned" for unlisted codes.
 std::string StatusText(int32_t status);
 
-// Status for an ICMP error message. Returns -2 for types that are not errors of an
-// echo (redirects and anything else the caller should ignore and keep waiting on).
+// Status for an ICMP error message. Returns Status::KeepWaiting for types that are
+// not errors of an echo (redirects and anything else the caller should ignore).
 int32_t IcmpErrorStatus(int type, int code);
 
 // Status for a failed sendto() or a locally generated error-queue entry.

@@ -41,6 +41,7 @@ TEST(StatusText, EveryCodeOfTheTable) {
         {1, "unknown msg returned"},
         {11024, "unknown msg returned"},
         {-2, "unknown msg returned"},
+        {Status::KeepWaiting, "unknown msg returned"},
         {INT32_MAX, "unknown msg returned"},
     };
     for (const auto& [code, text] : table) EXPECT_EQ(StatusText(code), text) << code;
@@ -57,10 +58,29 @@ TEST(IcmpErrorStatus, LinuxEvidence) {
         int32_t status;
     };
     const std::vector<Row> rows = {
-        {3, 0, 11002}, {3, 6, 11002},  {3, 9, 11002},  {3, 11, 11002}, {3, 1, 11003},  {3, 7, 11003},
-        {3, 8, 11003}, {3, 10, 11003}, {3, 12, 11003}, {3, 13, 11003}, {3, 15, 11003}, {3, 2, 11004},
-        {3, 3, 11005}, {3, 4, 11009},  {3, 5, 11050},  {11, 0, 11013}, {11, 1, 11014}, {12, 0, 11015},
-        {4, 0, 11016}, {5, 1, -2},     {0, 0, -2},     {8, 0, -2},     {42, 0, 11050},
+        {3, 0, 11002},
+        {3, 6, 11002},
+        {3, 9, 11002},
+        {3, 11, 11002},
+        {3, 1, 11003},
+        {3, 7, 11003},
+        {3, 8, 11003},
+        {3, 10, 11003},
+        {3, 12, 11003},
+        {3, 13, 11003},
+        {3, 15, 11003},
+        {3, 2, 11004},
+        {3, 3, 11005},
+        {3, 4, 11009},
+        {3, 5, 11050},
+        {11, 0, 11013},
+        {11, 1, 11014},
+        {12, 0, 11015},
+        {4, 0, 11016},
+        {5, 1, Status::KeepWaiting},
+        {0, 0, Status::KeepWaiting},
+        {8, 0, Status::KeepWaiting},
+        {42, 0, 11050},
     };
     for (const auto& r : rows) EXPECT_EQ(IcmpErrorStatus(r.type, r.code), r.status) << r.type << "/" << r.code;
 }
