@@ -26,6 +26,10 @@ inline constexpr size_t ScanFieldCount = 8;     // fewer: the worker ends silent
 inline constexpr size_t NameOnlyFieldCount = 3; // name-only mode needs fields 1 to 3
 inline constexpr size_t SlotCount = 3;
 
+// The most yield rounds one pause takes, whatever field 8 says: the largest thread
+// rate the scanner passes, so that no command line keeps a worker alive for long.
+inline constexpr uint64_t MaxPauseRounds = 32767;
+
 // Field 2 of a name-only command line; field 3 is then the address to name.
 inline constexpr std::string_view NameOnlyMark = "0";
 // PauseRounds given to a follow-on worker; reads as 0, i.e. one yield per pause.

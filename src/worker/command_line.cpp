@@ -1,9 +1,9 @@
 #include "worker/command_line.hpp"
+
+#include "protocol/result_protocol.hpp"
 #include "text/fields.hpp"
 
-#include "probe/address.hpp"
-#include "protocol/result_protocol.hpp"
-
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -58,11 +58,10 @@ double LeadingNumber(std::string_view text) {
 }
 
 uint64_t PauseRoundCount(std::string_view field) {
-    constexpr double MaxRounds = 1e9;
     double value = LeadingNumber(field);
     if (!(value >= 0)) return 0;
-    if (value >= MaxRounds) return uint64_t(MaxRounds);
-    return uint64_t(std::floor(value)) + 1;
+    if (value >= double(p::MaxPauseRounds)) return p::MaxPauseRounds;
+    return std::min(uint64_t(std::floor(value)) + 1, p::MaxPauseRounds);
 }
 
 std::optional<uint32_t> ParseHandle(std::string_view field) {

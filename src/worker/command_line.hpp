@@ -20,8 +20,8 @@ std::vector<std::string> SplitFields(std::string_view text);
 double LeadingNumber(std::string_view text);
 
 // Yield rounds of one pause for field 8: one for every whole number from 0 up to
-// the value, so 0 gives 1, 2.5 gives 3, a negative value none. Capped far beyond
-// any real setting so that a huge value cannot overflow.
+// the value, so 0 gives 1, 2.5 gives 3, a negative value none; at most
+// protocol::MaxPauseRounds (32,767), however large the value.
 uint64_t PauseRoundCount(std::string_view field);
 
 // Field 1 read as the receiving window's handle: decimal digits, blanks around

@@ -13,10 +13,31 @@ TEST(WorkerCommandLine, SplitKeepsFieldsAsTheyStand) {
 
 TEST(WorkerCommandLine, PauseRoundsByTheLeadingNumberRule) {
     const std::vector<std::pair<std::string, uint64_t>> rows = {
-        {"A(7)", 1},   {"0", 1},        {"2.5", 3}, {"-1", 0},   {"-0.5", 0},
-        {"350", 351},  {"  12abc", 13}, {"", 1},    {"+4", 5},   {"1e2", 101},
-        {"1e", 2},     {".5", 1},       {"3.", 4},  {"x5", 1},   {"1e400", 1000000000},
-        {"-1e400", 0}, {"nan", 1},      {"inf", 1}, {"0x10", 1},
+        {"A(7)", 1},
+        {"0", 1},
+        {"2.5", 3},
+        {"-1", 0},
+        {"-0.5", 0},
+        {"350", 351},
+        {"  12abc", 13},
+        {"", 1},
+        {"+4", 5},
+        {"1e2", 101},
+        {"1e", 2},
+        {".5", 1},
+        {"3.", 4},
+        {"x5", 1},
+        {"1e400", 32767},
+        {"-1e400", 0},
+        {"nan", 1},
+        {"inf", 1},
+        {"0x10", 1},
+        // The cap: the largest thread rate, and values that would pause for minutes.
+        {"32765", 32766},
+        {"32766", 32767},
+        {"32767", 32767},
+        {"99999999999", 32767},
+        {"1e308", 32767},
     };
     for (const auto& [field, rounds] : rows) EXPECT_EQ(PauseRoundCount(field), rounds) << '"' << field << '"';
 }
