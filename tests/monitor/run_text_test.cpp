@@ -66,8 +66,14 @@ TEST(ReplyLine, FieldOfHundredCharacters) {
 }
 
 TEST(LossRate, FourPlacesTiesToEvenTwoDecimals) {
-    // The text must not follow the user's locale.
-    std::setlocale(LC_ALL, "de_DE.UTF-8");
+    // The text must not follow the user's locale: a German one writes a decimal comma.
+    // The build makes that locale and points LOCPATH at it.
+    struct GermanLocale {
+        bool ok = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
+        ~GermanLocale() { std::setlocale(LC_ALL, "C"); }
+    } german;
+    if (!german.ok) GTEST_SKIP() << "the de_DE.UTF-8 locale is missing (LOCPATH unset or localedef failed)";
+    ASSERT_STREQ(std::localeconv()->decimal_point, ",");
     struct Case {
         double lost, sent;
         const char* text;
@@ -75,7 +81,6 @@ TEST(LossRate, FourPlacesTiesToEvenTwoDecimals) {
                  {2, 3, "66.67"}, {1, 32, "3.12"}, {3, 32, "9.38"}, {1, 7, "14.29"}};
     for (const auto& c : cases) EXPECT_EQ(LossRateText(c.lost, c.sent), c.text) << c.lost << " of " << c.sent;
     EXPECT_FALSE(LossRateText(0, 0).has_value());
-    std::setlocale(LC_ALL, "C");
 }
 
 TEST(StatsPanel, LabelsAndValues) {
