@@ -5,6 +5,7 @@
 #include "addressbook/form_add_ip.hpp"
 #include "addressbook/list_file.hpp"
 #include "periphery/program_state.hpp"
+#include "periphery/qt_text.hpp"
 #include "probe/address.hpp"
 
 #include <QAbstractButton>
@@ -22,34 +23,33 @@ constexpr int DeleteYield = 3001;
 constexpr int CreateYield = 301;
 constexpr int RangePauseMs = 100;
 
-std::string Std(const QString& text) { return text.toStdString(); }
-QString Qt(const std::string& text) { return QString::fromStdString(text); }
-
 } // namespace
 
 AddressBookBase::AddressBookBase(QWidget* window, QListWidget* list1, AddDialog dialog, QObject* parent)
     : QObject(parent), window_(window), list1_(list1), prompts_(Prompts::Standard()), addDialog_(std::move(dialog)) {}
 
-QString AddressBookBase::folder() const { return folder_.isEmpty() ? Qt(AddressBookFolder()) : folder_; }
+QString AddressBookBase::folder() const { return folder_.isEmpty() ? ToQString(AddressBookFolder()) : folder_; }
 
 std::vector<std::string> AddressBookBase::shownEntries() const {
     std::vector<std::string> entries;
-    for (int i = 0; i < list1_->count(); ++i) entries.push_back(Std(list1_->item(i)->text()));
+    for (int i = 0; i < list1_->count(); ++i) entries.push_back(ToStdString(list1_->item(i)->text()));
     return entries;
 }
 
 void AddressBookBase::showEntries(const std::vector<std::string>& entries) {
     reloading_ = true;
     list1_->clear();
-    for (const auto& entry : entries) list1_->addItem(Qt(entry));
+    for (const auto& entry : entries) list1_->addItem(ToQString(entry));
     reloading_ = false;
 }
 
-void AddressBookBase::failed(const std::string& description) { prompts_.warning(window_, Qt(description) + " ()"); }
+void AddressBookBase::failed(const std::string& description) {
+    prompts_.warning(window_, ToQString(description) + " ()");
+}
 
 bool AddressBookBase::readFile(ListFileLines& lines) {
     ListFileError error;
-    lines = ReadAddressList(Std(folder()), error);
+    lines = ReadAddressList(ToStdString(folder()), error);
     if (error) {
         failed(error.description);
         return false;
@@ -58,7 +58,7 @@ bool AddressBookBase::readFile(ListFileLines& lines) {
 }
 
 bool AddressBookBase::changeFile(const ListChange& change) {
-    ListFileError error = ChangeAddressList(Std(folder()), change);
+    ListFileError error = ChangeAddressList(ToStdString(folder()), change);
     if (error) {
         failed(error.description);
         return false;
@@ -110,14 +110,14 @@ bool MonitorAddressBook::loadMonitorList() {
     showEntries(entries);
     if (picker_) {
         QStringList list;
-        for (const auto& entry : entries) list << Qt(entry);
+        for (const auto& entry : entries) list << ToQString(entry);
         picker_(list);
     }
     return true;
 }
 
 bool MonitorAddressBook::addMonitorAddress(const QString& entry) {
-    std::string e = Std(entry);
+    std::string e = ToStdString(entry);
     if (!IsStorableEntry(e) || ListHoldsIgnoringCase(shownEntries(), e)) return true;
     prompts_.yield(LongYield);
     if (!changeFile([&](const ListFileLines& file) { return LinesAfterAddMonitor(file, e); })) return false;
@@ -128,7 +128,7 @@ bool MonitorAddressBook::addMonitorAddress(const QString& entry) {
 }
 
 bool MonitorAddressBook::deleteMonitorAddress(const QString& entry) {
-    std::string e = Std(entry);
+    std::string e = ToStdString(entry);
     prompts_.yield(LongYield);
     if (!changeFile([&](const ListFileLines& file) { return LinesAfterDeleteMonitor(file, e); })) return false;
     prompts_.yield(DeleteYield);
@@ -137,7 +137,7 @@ bool MonitorAddressBook::deleteMonitorAddress(const QString& entry) {
 }
 
 bool MonitorAddressBook::appendPingedTarget(const QString& typedText) {
-    std::string e = Std(typedText);
+    std::string e = ToStdString(typedText);
     if (e.empty() || !IsStorableEntry(e) || ListHoldsExactly(shownEntries(), e)) return true;
     // The single entries come from the file as it reads under the lock, not from
     // List1, so that entries another copy of the program added since List1 was
@@ -151,7 +151,7 @@ bool MonitorAddressBook::appendPingedTarget(const QString& typedText) {
 void MonitorAddressBook::addAddressCommand() {
     std::string entry = runAddDialog();
     if (entry.empty()) return;
-    addMonitorAddress(Qt(entry));
+    addMonitorAddress(ToQString(entry));
 }
 
 void MonitorAddressBook::deleteAddressCommand() {
@@ -190,7 +190,7 @@ bool ScannerAddressBook::loadScannerList() {
 }
 
 bool ScannerAddressBook::addScannerRange(const QString& rangeText) {
-    std::string range = Std(rangeText);
+    std::string range = ToStdString(rangeText);
     if (range.empty() || !IsStorableEntry(range) || ListHoldsIgnoringCase(shownEntries(), range)) return true;
     prompts_.yield(LongYield);
     prompts_.sleep(RangePauseMs);
@@ -203,7 +203,7 @@ bool ScannerAddressBook::addScannerRange(const QString& rangeText) {
 }
 
 bool ScannerAddressBook::deleteScannerRange(const QString& rangeText) {
-    std::string range = Std(rangeText);
+    std::string range = ToStdString(rangeText);
     prompts_.yield(LongYield);
     if (!changeFile([&](const ListFileLines& file) { return LinesAfterDeleteRange(file, range); })) return false;
     prompts_.yield(DeleteYield);
@@ -211,7 +211,7 @@ bool ScannerAddressBook::deleteScannerRange(const QString& rangeText) {
     return loadScannerList();
 }
 
-void ScannerAddressBook::addRangeCommand() { addScannerRange(Qt(runAddDialog())); }
+void ScannerAddressBook::addRangeCommand() { addScannerRange(ToQString(runAddDialog())); }
 
 void ScannerAddressBook::deleteRangeCommand() {
     if (deleteSelected([this](const QString& text) { return deleteScannerRange(text); })) listClicked();
@@ -220,14 +220,14 @@ void ScannerAddressBook::deleteRangeCommand() {
 void ScannerAddressBook::listClicked() {
     QListWidgetItem* item = list1_->currentItem();
     if (!item || !item->isSelected()) return;
-    std::string text = TrimBlanks(Std(item->text()));
+    std::string text = TrimBlanks(ToStdString(item->text()));
     if (text.empty()) return;
-    textIP_->setText(Qt(TrimBlanks(text.substr(0, 40))));
-    textIP2_->setText(Qt(text.size() > 39 ? TrimBlanks(text.substr(39, 99)) : std::string()));
+    textIP_->setText(ToQString(TrimBlanks(text.substr(0, 40))));
+    textIP2_->setText(ToQString(text.size() > 39 ? TrimBlanks(text.substr(39, 99)) : std::string()));
 }
 
 void ScannerAddressBook::copyFirstFieldCommand() {
-    textIP2_->setText(Qt(TrimBlanks(Std(textIP_->text()))));
+    textIP2_->setText(ToQString(TrimBlanks(ToStdString(textIP_->text()))));
     textIP2_->setFocus();
     textIP2_->end(false);
 }

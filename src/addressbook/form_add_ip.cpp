@@ -4,6 +4,7 @@
 
 #include "addressbook/address_list.hpp"
 #include "periphery/program_state.hpp"
+#include "periphery/qt_text.hpp"
 #include "periphery/twips.hpp"
 #include "probe/address.hpp"
 
@@ -73,7 +74,7 @@ QPushButton* Button(QWidget* parent, const char* name, const char* caption, QRec
     return button;
 }
 
-QString TrimmedBlanks(const QString& text) { return QString::fromStdString(TrimBlanks(text.toStdString())); }
+QString TrimmedBlanks(const QString& text) { return ToQString(TrimBlanks(ToStdString(text))); }
 
 } // namespace
 
@@ -128,7 +129,7 @@ void FormAddIP::activated() {
 }
 
 void FormAddIP::ok() {
-    std::string typed = text2_->text().toStdString();
+    std::string typed = ToStdString(text2_->text());
     std::string checked = CheckAddress(typed);
     if (checked.empty()) {
         prompts_.inputError(this, InvalidEntry);
@@ -201,12 +202,12 @@ void FormAddIPG::copyFirstField() {
 }
 
 void FormAddIPG::ok() {
-    std::string first = CheckStrictAddress(textIP_->text().toStdString());
+    std::string first = CheckStrictAddress(ToStdString(textIP_->text()));
     if (first.empty()) {
         prompts_.inputError(this, InvalidField1);
         return;
     }
-    std::string second = CheckStrictAddress(textIP2_->text().toStdString());
+    std::string second = CheckStrictAddress(ToStdString(textIP2_->text()));
     if (second.empty()) {
         prompts_.inputError(this, InvalidField2);
         return;

@@ -1,5 +1,6 @@
 #include "monitor/dialog_multi_buffer.hpp"
 
+#include "periphery/qt_text.hpp"
 #include "periphery/twips.hpp"
 
 #include <QCloseEvent>
@@ -45,7 +46,7 @@ void DialogMultiBuffer::setInitialTexts() {
 }
 
 void DialogMultiBuffer::accept() {
-    for (int k = 0; k < 4; ++k) sizes_[k] = SizeFromText(combos_[k]->currentText().toStdString());
+    for (int k = 0; k < 4; ++k) sizes_[k] = SizeFromText(ToStdString(combos_[k]->currentText()));
     accepted_ = true;
     QDialog::accept();
 }

@@ -9,6 +9,7 @@
 #include "monitor/dialog_multi_buffer.hpp"
 #include "monitor/reply_surface.hpp"
 #include "periphery/program_state.hpp"
+#include "periphery/qt_text.hpp"
 #include "periphery/twips.hpp"
 #include "periphery/yield.hpp"
 #include "platform/netinfo.hpp"
@@ -40,10 +41,8 @@ namespace vorlan {
 
 namespace {
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
-
 // Texts are kept with CR LF line ends; text boxes show plain line breaks.
-QString ForDisplay(const std::string& text) { return Q(text).replace("\r\n", "\n"); }
+QString ForDisplay(const std::string& text) { return ToQString(text).replace("\r\n", "\n"); }
 
 constexpr int StartMarkerInterval = 99; // the first echo of a run follows after 99 ms
 constexpr int ActivationYields = 30001;
@@ -84,13 +83,13 @@ void FormMain::startUp(const QString& commandLine) {
     text6_->hide();
     text12_->resize(text12_->width(), Px(99999));
     loadMonitorList();
-    textIP_->setText(Q(LocalAddress()));
+    textIP_->setText(ToQString(LocalAddress()));
     text5_->setPlainText(ForDisplay(StatsLabelsText()));
     deployWorker();
     multiBufferSizes_ = StartMultiSizes;
     fillConsoleCommands();
-    if (const auto address = CommandLineAddress(commandLine.toStdString())) {
-        textIP_->setText(Q(*address));
+    if (const auto address = CommandLineAddress(ToStdString(commandLine))) {
+        textIP_->setText(ToQString(*address));
         pingCommand();
     }
 }
@@ -181,7 +180,7 @@ void FormMain::pingCommand() {
         pager_.drawnLineCount = 0;
         Yield(501);
 
-        targetAddress_ = TrimBlanks(textIP_->text().toStdString());
+        targetAddress_ = TrimBlanks(ToStdString(textIP_->text()));
         if (CheckAddress(targetAddress_) != HostNameMark) {
             Program().monitorHostText.clear();
         } else {
@@ -189,7 +188,7 @@ void FormMain::pingCommand() {
             const std::string resolved = ResolveHostName(targetAddress_);
             if (resolved.empty()) {
                 text12_->print("  ");
-                text12_->print(Q("  Unknow  host  " + targetAddress_ + " ."));
+                text12_->print(ToQString("  Unknow  host  " + targetAddress_ + " ."));
                 return;
             }
             targetAddress_ = resolved;
@@ -206,8 +205,8 @@ void FormMain::pingCommand() {
             sequenceNumber_ = 1;
             if (!openLogForRun()) return;
             const size_t payload = multiSizeChosen() ? multiBuffers_[0].size() : sendBuffer_.size();
-            text12_->print(Q(" \n    Pinging  " + targetAddress_ + "  with " + std::to_string(payload) +
-                             " bytes of data:\n      ."));
+            text12_->print(ToQString(" \n    Pinging  " + targetAddress_ + "  with " + std::to_string(payload) +
+                                     " bytes of data:\n      ."));
             SetRunTarget(stats_, targetAddress_);
             // The interval chosen in the menu, not the 99 ms start marker that a run
             // stopped before its first tick leaves behind.
@@ -222,7 +221,7 @@ void FormMain::pingCommand() {
         text6_->show();
 
         const QString typed = textIP_->text();
-        Program().pendingAddress = typed.toStdString();
+        Program().pendingAddress = ToStdString(typed);
         if (typed.isEmpty()) return;
         for (int i = 0; i < list1_->count(); ++i)
             if (list1_->item(i)->text() == typed) return;
@@ -235,7 +234,7 @@ void FormMain::pingCommand() {
 void FormMain::startSecondCopy() {
     const QPoint position = pos();
     const QString argument =
-        Q(SecondCopyArgument(textIP_->text().toStdString(), Twips(position.x()), Twips(position.y())));
+        ToQString(SecondCopyArgument(ToStdString(textIP_->text()), Twips(position.x()), Twips(position.y())));
     if (!starter_(QStringLiteral("/proc/self/exe"), {argument}))
         throw std::runtime_error("Cannot start a second copy of Vorlan");
     move(position.x() - Px(450), position.y() - Px(450));
@@ -284,8 +283,8 @@ void FormMain::processEcho() {
 void FormMain::drawEchoLine(const std::string& replyLine) {
     const ReplyPager::EchoStep step = pager_.echoLine();
     if (step.moveUp) text12_->moveUpOneLine();
-    const QString shown = Q(replyLine + "    _");
-    const QString record = Q(replyLine.substr(std::min(replyLine.find_first_not_of(' '), replyLine.size())));
+    const QString shown = ToQString(replyLine + "    _");
+    const QString record = ToQString(replyLine.substr(std::min(replyLine.find_first_not_of(' '), replyLine.size())));
     if (step.newPage) {
         text12_->clear();
         text12_->setTopTwips(0);
@@ -303,7 +302,7 @@ void FormMain::multiSizeStep() {
     sendBuffer_ = multiBuffers_[*index];
     const std::string header = FitReplyLine(MultiSizeHeader(sendBuffer_.size()));
     if (step.moveUpForHeader) text12_->moveUpOneLine();
-    text12_->print(Q(header + "    _"));
+    text12_->print(ToQString(header + "    _"));
 }
 
 void FormMain::rewriteText6() { text6_->setPlainText(ForDisplay(StatsValuesText(stats_, Program().monitorHostText))); }
@@ -313,7 +312,7 @@ void FormMain::stopCommand() {
     runActive_ = false;
     vScroll1_->setValue(ScrollEndPosition(vScroll1_->maximum()));
     QStringList lines;
-    for (const std::string& line : SummaryLines(stats_)) lines << Q(line);
+    for (const std::string& line : SummaryLines(stats_)) lines << ToQString(line);
     writeLogStopBlock(lines);
 }
 
@@ -321,23 +320,23 @@ void FormMain::copyPingResult() {
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->clear();
     // Nothing sent: the loss rate, and so the text, does not exist.
-    if (const auto text = SummaryClipboardText(stats_)) clipboard->setText(Q(*text));
+    if (const auto text = SummaryClipboardText(stats_)) clipboard->setText(ToQString(*text));
 }
 
 void FormMain::showIcmpHintOnce() {
     static bool shown = false;
     if (shown) return;
     shown = true;
-    auto* box =
-        new QMessageBox(QMessageBox::Warning, "Vorlan",
-                        Q(IcmpAccessHint(engine_.pingOpenErrno(), engine_.rawOpenErrno())), QMessageBox::Ok, this);
+    auto* box = new QMessageBox(QMessageBox::Warning, "Vorlan",
+                                ToQString(IcmpAccessHint(engine_.pingOpenErrno(), engine_.rawOpenErrno())),
+                                QMessageBox::Ok, this);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal); // the run goes on and shows the failures
     box->show();
 }
 
 void FormMain::showFailure(const std::exception& failure) {
-    QMessageBox::warning(this, "Vorlan", Q(std::string(failure.what()) + " ()"));
+    QMessageBox::warning(this, "Vorlan", ToQString(std::string(failure.what()) + " ()"));
 }
 
 void FormMain::quit() { close(); }

@@ -2,6 +2,7 @@
 #include "monitor/form_main.hpp"
 
 #include "monitor/reply_surface.hpp"
+#include "periphery/qt_text.hpp"
 #include "periphery/twips.hpp"
 
 #include <QAction>
@@ -293,7 +294,7 @@ void FormMain::buildMenus() {
         sizeActions_[i] = a;
     }
     sizes->addSeparator();
-    mnubm1_ = item(sizes, "mnubm1", QString::fromStdString(MultiSizeCaption(StartMultiSizes)));
+    mnubm1_ = item(sizes, "mnubm1", ToQString(MultiSizeCaption(StartMultiSizes)));
     mnubm1_->setCheckable(true);
     connect(mnubm1_, &QAction::triggered, this, &FormMain::chooseMultiSize);
     connect(item(sizes, "mnubm2", "Multi Buffer Size Setting"), &QAction::triggered, this,

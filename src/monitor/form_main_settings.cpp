@@ -2,6 +2,7 @@
 // multi-size mode. The check marks are the state; every choice takes effect at once.
 #include "monitor/dialog_multi_buffer.hpp"
 #include "monitor/form_main.hpp"
+#include "periphery/qt_text.hpp"
 
 #include <QAction>
 #include <QTimer>
@@ -47,7 +48,7 @@ void FormMain::openMultiBufferDialog() {
     dialogMultiBuffer_->exec();
     const bool accepted = dialogMultiBuffer_ && dialogMultiBuffer_->multiBufferAccepted();
     if (accepted) multiBufferSizes_ = dialogMultiBuffer_->sizes();
-    mnubm1_->setText(QString::fromStdString(MultiSizeCaption(multiBufferSizes_)));
+    mnubm1_->setText(ToQString(MultiSizeCaption(multiBufferSizes_)));
     if (accepted) {
         commonSizeReset();
         chooseMultiSize();

@@ -2,6 +2,7 @@
 #include "monitor/ping_log_menu.hpp"
 #include "text/fields.hpp"
 
+#include "periphery/qt_text.hpp"
 #include "probe/address.hpp"
 
 #include <QAction>
@@ -16,8 +17,6 @@ namespace vorlan {
 namespace {
 
 constexpr const char* FileType = "Text Files (*.txt)";
-
-std::string Std(const QString& text) { return text.toStdString(); }
 
 QAction* Item(QMenu* menu, const char* name, const char* caption) {
     QAction* action = menu->addAction(caption);
@@ -38,7 +37,7 @@ LogDialogs LogDialogs::Standard() {
         dialog.setOption(QFileDialog::DontConfirmOverwrite);
         dialog.selectFile(proposedName);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
-        return QString::fromStdString(TrimBlanks(Std(dialog.selectedFiles().first())));
+        return ToQString(TrimBlanks(ToStdString(dialog.selectedFiles().first())));
     };
     d.open = [](QWidget* parent) {
         return QFileDialog::getOpenFileName(parent, "Open Ping Log File", QDir::homePath(), FileType);
@@ -109,10 +108,9 @@ void PingLog::showChecks() {
 
 bool PingLog::openLogForRun() {
     if (!active()) return true;
-    if (int code = stream_.open(Std(logFileName_))) {
-        prompts_.warning(window_,
-                         QString::fromStdString(LogFileErrorText(code, "Cannot open the ping log", Std(logFileName_))) +
-                             " ()");
+    if (int code = stream_.open(ToStdString(logFileName_))) {
+        prompts_.warning(
+            window_, ToQString(LogFileErrorText(code, "Cannot open the ping log", ToStdString(logFileName_))) + " ()");
         return false;
     }
     return true;
@@ -120,22 +118,22 @@ bool PingLog::openLogForRun() {
 
 void PingLog::writeLogRecord(const QString& replyLine) {
     if (!active()) return;
-    std::string record = LogRecordText(Std(replyLine));
+    std::string record = LogRecordText(ToStdString(replyLine));
     if (LogAccepts(mode(), record)) stream_.writeLine(record); // a failed write loses the record; the run goes on
 }
 
 void PingLog::writeLogStopBlock(const QStringList& summaryLines) {
     if (!active()) return;
     std::vector<std::string> summary;
-    for (const QString& line : summaryLines) summary.push_back(Std(line));
+    for (const QString& line : summaryLines) summary.push_back(ToStdString(line));
     for (const std::string& line : LogStopBlock(summary)) stream_.writeLine(line);
     stream_.close();
 }
 
 bool PingLog::prepareFile(const QString& qpath) {
-    std::string path = Std(qpath);
+    std::string path = ToStdString(qpath);
     auto failed = [&](int code, const char* what) {
-        prompts_.plain(window_, QString::fromStdString(LogFileErrorText(code, what, path)));
+        prompts_.plain(window_, ToQString(LogFileErrorText(code, what, path)));
         return false;
     };
     if (!LogFileExists(path)) {
@@ -160,7 +158,7 @@ void PingLog::startLogSaving(QAction* modeItem) {
         mnuStopLog_->setEnabled(true);
         return;
     }
-    QString proposed = QString::fromStdString(ProposedLogName(Std(textIP_ ? textIP_->text() : QString())));
+    QString proposed = ToQString(ProposedLogName(ToStdString(textIP_ ? textIP_->text() : QString())));
     QString path = dialogs_.save(window_, proposed);
     if (path.isEmpty()) return;
     if (!prepareFile(path)) return;

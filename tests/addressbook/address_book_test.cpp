@@ -3,6 +3,7 @@
 #include "addressbook/address_book.hpp"
 #include "addressbook/list_file.hpp"
 #include "periphery/program_state.hpp"
+#include "periphery/qt_text.hpp"
 
 #include <QAction>
 #include <QFile>
@@ -17,7 +18,7 @@ using namespace vorlan;
 
 namespace {
 
-QString Range(const char* first, const char* last) { return QString::fromStdString(RangeText(first, last)); }
+QString Range(const char* first, const char* last) { return ToQString(RangeText(first, last)); }
 
 QStringList Items(const QListWidget& list) {
     QStringList items;
@@ -70,7 +71,7 @@ private:
         Monitor(const Prompts& prompts) {
             book.setPrompts(prompts);
             book.setAddDialog(
-                [this](QWidget*, const Prompts&) { Program().pendingAddress = nextDialogResult.toStdString(); });
+                [this](QWidget*, const Prompts&) { Program().pendingAddress = ToStdString(nextDialogResult); });
             book.connectCommands(command3, command4, nullptr, nullptr);
         }
     };
@@ -86,7 +87,7 @@ private:
         Scanner(const Prompts& prompts) {
             book.setPrompts(prompts);
             book.setAddDialog(
-                [this](QWidget*, const Prompts&) { Program().pendingAddress = nextDialogResult.toStdString(); });
+                [this](QWidget*, const Prompts&) { Program().pendingAddress = ToStdString(nextDialogResult); });
             book.connectCommands(nullptr, nullptr, nullptr, nullptr, command8);
         }
     };
@@ -96,7 +97,7 @@ private Q_SLOTS:
         QVERIFY(home_.isValid());
         qputenv("HOME", home_.path().toUtf8());
         qputenv("XDG_DATA_HOME", (home_.path() + "/data").toUtf8());
-        folder_ = QString::fromStdString(AddressBookFolder());
+        folder_ = ToQString(AddressBookFolder());
         QCOMPARE(folder_, home_.path() + "/data/vorlan");
     }
     void init() {
@@ -202,7 +203,7 @@ private Q_SLOTS:
         };
         m.book.addMonitorAddress("10.0.0.1");
         ListFileError error;
-        auto lines = ReadAddressList(folder_.toStdString(), error).lines;
+        auto lines = ReadAddressList(ToStdString(folder_), error).lines;
         std::sort(lines.begin(), lines.end());
         QCOMPARE(lines, (std::vector<std::string>{"10.0.0.1", "10.0.0.2", "10.0.0.3"}));
         QCOMPARE(m.list1->count(), 3);

@@ -3,6 +3,7 @@
 #include "addressbook/address_list.hpp"
 #include "addressbook/form_add_ip.hpp"
 #include "periphery/program_state.hpp"
+#include "periphery/qt_text.hpp"
 
 #include <QLabel>
 #include <QPushButton>
@@ -79,7 +80,7 @@ private Q_SLOTS:
                 QCOMPARE(errors_, QStringList{"Invalid IP entry, Please check.   "});
                 QCOMPARE(dialog.text2()->text(), typed);
             }
-            QCOMPARE(QString::fromStdString(Pending()), stored);
+            QCOMPARE(ToQString(Pending()), stored);
         }
     }
 
@@ -140,7 +141,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("stored");
         QTest::newRow("range kept in entered order") << "10.0.0.9"
                                                      << "10.0.0.1"
-                                                     << "" << QString::fromStdString(RangeText("10.0.0.9", "10.0.0.1"));
+                                                     << "" << ToQString(RangeText("10.0.0.9", "10.0.0.1"));
         QTest::newRow("host name in field 1") << "router"
                                               << "10.0.0.1"
                                               << "Invalid IP entry, Please check IP Field 1.   "
@@ -175,7 +176,7 @@ private Q_SLOTS:
             QCOMPARE(errors_, QStringList{error});
             QVERIFY(dialog.isVisible());
         }
-        QCOMPARE(QString::fromStdString(Pending()), stored);
+        QCOMPARE(ToQString(Pending()), stored);
     }
 
     // Coming back to an open dialog (from a refusal's message box or from another

@@ -3,6 +3,7 @@
 // which gives it a private mount namespace for its own small tmpfs.
 #include "addressbook/address_book.hpp"
 #include "addressbook/list_file.hpp"
+#include "periphery/qt_text.hpp"
 
 #include <QFile>
 #include <QLineEdit>
@@ -37,7 +38,7 @@ private Q_SLOTS:
         QVERIFY(home_.isValid());
         qputenv("HOME", home_.path().toUtf8());
         qputenv("XDG_DATA_HOME", (home_.path() + "/data").toUtf8());
-        folder_ = QString::fromStdString(AddressBookFolder());
+        folder_ = ToQString(AddressBookFolder());
         QVERIFY(QDir().mkpath(folder_));
         QVERIFY2(::mount("tmpfs", folder_.toUtf8().constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k,mode=0700") ==
                      0,
