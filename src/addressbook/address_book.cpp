@@ -6,6 +6,7 @@
 #include "addressbook/list_file.hpp"
 #include "periphery/program_state.hpp"
 #include "periphery/qt_text.hpp"
+#include "periphery/yield_counts.hpp"
 #include "probe/address.hpp"
 
 #include <QAbstractButton>
@@ -17,10 +18,7 @@
 namespace vorlan {
 namespace {
 
-// The pauses of the changes; each operation uses them in its own order.
-constexpr int LongYield = 20001;
-constexpr int DeleteYield = 3001;
-constexpr int CreateYield = 301;
+// The scanner's changes also sleep; each operation pauses in its own order.
 constexpr int RangePauseMs = 100;
 
 } // namespace
@@ -119,20 +117,20 @@ bool MonitorAddressBook::loadMonitorList() {
 bool MonitorAddressBook::addMonitorAddress(const QString& entry) {
     std::string e = ToStdString(entry);
     if (!IsStorableEntry(e) || ListHoldsIgnoringCase(shownEntries(), e)) return true;
-    prompts_.yield(LongYield);
+    prompts_.yield(ListChangeYields);
     if (!changeFile([&](const ListFileLines& file) { return LinesAfterAddMonitor(file, e); })) return false;
-    prompts_.yield(DeleteYield);
-    prompts_.yield(CreateYield);
-    prompts_.yield(LongYield);
+    prompts_.yield(FileDeletedYields);
+    prompts_.yield(FileCreatedYields);
+    prompts_.yield(ListChangeYields);
     return loadMonitorList();
 }
 
 bool MonitorAddressBook::deleteMonitorAddress(const QString& entry) {
     std::string e = ToStdString(entry);
-    prompts_.yield(LongYield);
+    prompts_.yield(ListChangeYields);
     if (!changeFile([&](const ListFileLines& file) { return LinesAfterDeleteMonitor(file, e); })) return false;
-    prompts_.yield(DeleteYield);
-    prompts_.yield(CreateYield);
+    prompts_.yield(FileDeletedYields);
+    prompts_.yield(FileCreatedYields);
     return loadMonitorList();
 }
 
@@ -143,8 +141,8 @@ bool MonitorAddressBook::appendPingedTarget(const QString& typedText) {
     // List1, so that entries another copy of the program added since List1 was
     // loaded are kept.
     if (!changeFile([&](const ListFileLines& file) { return LinesAfterAppendPinged(file, e); })) return false;
-    prompts_.yield(DeleteYield);
-    prompts_.yield(CreateYield);
+    prompts_.yield(FileDeletedYields);
+    prompts_.yield(FileCreatedYields);
     return loadMonitorList();
 }
 
@@ -192,22 +190,22 @@ bool ScannerAddressBook::loadScannerList() {
 bool ScannerAddressBook::addScannerRange(const QString& rangeText) {
     std::string range = ToStdString(rangeText);
     if (range.empty() || !IsStorableEntry(range) || ListHoldsIgnoringCase(shownEntries(), range)) return true;
-    prompts_.yield(LongYield);
+    prompts_.yield(ListChangeYields);
     prompts_.sleep(RangePauseMs);
     if (!changeFile([&](const ListFileLines& file) { return LinesAfterAddRange(file, range); })) return false;
-    prompts_.yield(DeleteYield);
-    prompts_.yield(CreateYield);
-    prompts_.yield(LongYield);
+    prompts_.yield(FileDeletedYields);
+    prompts_.yield(FileCreatedYields);
+    prompts_.yield(ListChangeYields);
     prompts_.sleep(RangePauseMs);
     return loadScannerList();
 }
 
 bool ScannerAddressBook::deleteScannerRange(const QString& rangeText) {
     std::string range = ToStdString(rangeText);
-    prompts_.yield(LongYield);
+    prompts_.yield(ListChangeYields);
     if (!changeFile([&](const ListFileLines& file) { return LinesAfterDeleteRange(file, range); })) return false;
-    prompts_.yield(DeleteYield);
-    prompts_.yield(CreateYield);
+    prompts_.yield(FileDeletedYields);
+    prompts_.yield(FileCreatedYields);
     return loadScannerList();
 }
 

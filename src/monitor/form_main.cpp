@@ -12,6 +12,7 @@
 #include "periphery/qt_text.hpp"
 #include "periphery/twips.hpp"
 #include "periphery/yield.hpp"
+#include "periphery/yield_counts.hpp"
 #include "platform/netinfo.hpp"
 #include "probe/address.hpp"
 #include "probe/sockets.hpp"
@@ -45,7 +46,6 @@ namespace {
 QString ForDisplay(const std::string& text) { return ToQString(text).replace("\r\n", "\n"); }
 
 constexpr int StartMarkerInterval = 99; // the first echo of a run follows after 99 ms
-constexpr int ActivationYields = 30001;
 
 } // namespace
 
@@ -161,7 +161,7 @@ void FormMain::pingCommand() {
         };
         darken(text12_);
         darken(text11_);
-        Yield(5001);
+        Yield(ReplyListRepaintYields);
         darken(text1_);
         darken(text5_);
         darken(text6_);
@@ -178,7 +178,7 @@ void FormMain::pingCommand() {
         ResetRunStats(stats_);
         text6_->clear();
         pager_.drawnLineCount = 0;
-        Yield(501);
+        Yield(CheckingNoticeYields);
 
         targetAddress_ = TrimBlanks(ToStdString(textIP_->text()));
         if (CheckAddress(targetAddress_) != HostNameMark) {
@@ -264,7 +264,7 @@ void FormMain::processEcho() {
         StopSockets();
         const std::string line = FitReplyLine(RecordEcho(stats_, sequenceNumber_, stamp, targetAddress_, outcome));
 
-        Yield(101);
+        Yield(BetweenEchoesYields);
         drawEchoLine(line);
         vScroll1_->setRange(0, pager_.scrollMaximum());
         vScroll1_->setSingleStep(1);

@@ -3,6 +3,7 @@
 #include "text/fields.hpp"
 
 #include "periphery/qt_text.hpp"
+#include "periphery/yield_counts.hpp"
 #include "probe/address.hpp"
 
 #include <QAction>
@@ -138,15 +139,15 @@ bool PingLog::prepareFile(const QString& qpath) {
     };
     if (!LogFileExists(path)) {
         if (int code = CreateLogFile(path)) return failed(code, "Cannot create the ping log");
-        prompts_.yield(301);
+        prompts_.yield(FileCreatedYields);
         return true;
     }
     if (!prompts_.askYesNo(window_, "Information", "The same filename exist, overwrite it?"))
         return true; // new records follow the old content
     if (int code = DeleteLogFile(path)) return failed(code, "Cannot delete the ping log");
-    prompts_.yield(3001);
+    prompts_.yield(FileDeletedYields);
     if (int code = CreateLogFile(path)) return failed(code, "Cannot create the ping log");
-    prompts_.yield(301);
+    prompts_.yield(FileCreatedYields);
     return true;
 }
 
