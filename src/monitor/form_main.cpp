@@ -145,7 +145,7 @@ void FormMain::pingCommand() {
     try {
         pager_.extraRows = 0;
         cycle_.pingCommand(multiSizeChosen());
-        Program().messageMode = "Ping";
+        Program().messageMode = MessageMode::Ping;
         if (multiSizeChosen()) sendBuffer_ = multiBuffers_[0];
         if (runActive_) {
             startSecondCopy();

@@ -186,7 +186,7 @@ private Q_SLOTS:
         TextIP(w)->setText("127.0.0.1");
         w.pingCommand();
         QVERIFY(w.runActive());
-        QCOMPARE(vorlan::Program().messageMode, std::string("Ping"));
+        QCOMPARE(vorlan::Program().messageMode, vorlan::MessageMode::Ping);
         QTRY_VERIFY_WITH_TIMEOUT(!w.runActive(), 10000);
         QVERIFY(!Timer1(w)->isActive());
         QTest::qWait(300);
