@@ -251,16 +251,15 @@ void FormMain::processEcho() {
     try {
         // targetAddress_ was trimmed (or resolved) when the run started.
         const int32_t status = engine_.SendEcho(targetAddress_, sendBuffer_, *reply_);
-        const std::string statusText = StatusText(status);
         Q_EMIT echoSent(static_cast<int>(sendBuffer_.size()), reply_->dataSize, status);
         if (engine_.lastSocketKind() == IcmpSocketKind::None) showIcmpHintOnce();
 
         const Stamp stamp = StampNow();
         EchoOutcome outcome;
-        outcome.replied = statusText.find("success") != std::string::npos;
+        outcome.replied = status == Status::Success;
         outcome.roundTripTime = reply_->roundTripTime;
         outcome.ttl = reply_->ttl;
-        outcome.statusText = statusText;
+        outcome.statusText = StatusText(status);
         StopSockets();
         const std::string line = FitReplyLine(RecordEcho(stats_, sequenceNumber_, stamp, targetAddress_, outcome));
 
