@@ -61,7 +61,7 @@ private Q_SLOTS:
         LogDialogs dialogs;
         dialogs.save = [&](QWidget*, const QString&) { return logPath; };
         log->setDialogs(dialogs);
-        log->mnuExpAll()->trigger();
+        log->saveAllAction()->trigger();
         QVERIFY(log->active());
 
         w.findChild<QLineEdit*>("TextIP")->setText("127.0.0.1");
