@@ -23,21 +23,21 @@ constexpr int RangePauseMs = 100;
 
 } // namespace
 
-AddressBookBase::AddressBookBase(QWidget* window, QListWidget* list1, AddDialog dialog, QObject* parent)
-    : QObject(parent), window_(window), list1_(list1), prompts_(Prompts::Standard()), addDialog_(std::move(dialog)) {}
+AddressBookBase::AddressBookBase(QWidget* window, QListWidget* list, AddDialog dialog, QObject* parent)
+    : QObject(parent), window_(window), list_(list), prompts_(Prompts::Standard()), addDialog_(std::move(dialog)) {}
 
 QString AddressBookBase::folder() const { return folder_.isEmpty() ? ToQString(AddressBookFolder()) : folder_; }
 
 std::vector<std::string> AddressBookBase::shownEntries() const {
     std::vector<std::string> entries;
-    for (int i = 0; i < list1_->count(); ++i) entries.push_back(ToStdString(list1_->item(i)->text()));
+    for (int i = 0; i < list_->count(); ++i) entries.push_back(ToStdString(list_->item(i)->text()));
     return entries;
 }
 
 void AddressBookBase::showEntries(const std::vector<std::string>& entries) {
     reloading_ = true;
-    list1_->clear();
-    for (const auto& entry : entries) list1_->addItem(ToQString(entry));
+    list_->clear();
+    for (const auto& entry : entries) list_->addItem(ToQString(entry));
     reloading_ = false;
 }
 
@@ -71,32 +71,32 @@ std::string AddressBookBase::runAddDialog() {
 }
 
 bool AddressBookBase::deleteSelected(const std::function<bool(const QString&)>& remove) {
-    int position = list1_->currentRow();
-    QListWidgetItem* item = list1_->currentItem();
+    int position = list_->currentRow();
+    QListWidgetItem* item = list_->currentItem();
     if (position < 0 || !item || !item->isSelected()) return false;
     if (!remove(item->text())) return false;
     reloading_ = true;
-    if (list1_->count() > 0)
-        list1_->setCurrentRow(std::min(position, list1_->count() - 1));
+    if (list_->count() > 0)
+        list_->setCurrentRow(std::min(position, list_->count() - 1));
     else
-        list1_->setCurrentRow(-1);
+        list_->setCurrentRow(-1);
     reloading_ = false;
     return true;
 }
 
 // ---------------------------------------------------------------- monitor
 
-MonitorAddressBook::MonitorAddressBook(QWidget* window, QListWidget* list1, QLineEdit* textIP, QObject* parent)
-    : AddressBookBase(window, list1, RunFormAddIP, parent), textIP_(textIP) {}
+MonitorAddressBook::MonitorAddressBook(QWidget* window, QListWidget* list, QLineEdit* addressField, QObject* parent)
+    : AddressBookBase(window, list, RunFormAddIP, parent), addressField_(addressField) {}
 
-void MonitorAddressBook::connectCommands(QAbstractButton* command3, QAbstractButton* command4, QAction* mnuAddIP,
-                                         QAction* mnuDelIP) {
-    if (command3) connect(command3, &QAbstractButton::clicked, this, &MonitorAddressBook::addAddressCommand);
-    if (command4) connect(command4, &QAbstractButton::clicked, this, &MonitorAddressBook::deleteAddressCommand);
-    if (mnuAddIP) connect(mnuAddIP, &QAction::triggered, this, &MonitorAddressBook::addAddressCommand);
-    if (mnuDelIP) connect(mnuDelIP, &QAction::triggered, this, &MonitorAddressBook::deleteAddressCommand);
-    connect(list1_, &QListWidget::itemClicked, this, &MonitorAddressBook::listClicked);
-    connect(list1_, &QListWidget::currentRowChanged, this, [this](int row) {
+void MonitorAddressBook::connectCommands(QAbstractButton* addButton, QAbstractButton* deleteButton, QAction* addAction,
+                                         QAction* deleteAction) {
+    if (addButton) connect(addButton, &QAbstractButton::clicked, this, &MonitorAddressBook::addAddressCommand);
+    if (deleteButton) connect(deleteButton, &QAbstractButton::clicked, this, &MonitorAddressBook::deleteAddressCommand);
+    if (addAction) connect(addAction, &QAction::triggered, this, &MonitorAddressBook::addAddressCommand);
+    if (deleteAction) connect(deleteAction, &QAction::triggered, this, &MonitorAddressBook::deleteAddressCommand);
+    connect(list_, &QListWidget::itemClicked, this, &MonitorAddressBook::listClicked);
+    connect(list_, &QListWidget::currentRowChanged, this, [this](int row) {
         if (!reloading_ && row >= 0) listClicked();
     });
 }
@@ -138,8 +138,8 @@ bool MonitorAddressBook::appendPingedTarget(const QString& typedText) {
     std::string e = ToStdString(typedText);
     if (e.empty() || !IsStorableEntry(e) || ListHoldsExactly(shownEntries(), e)) return true;
     // The single entries come from the file as it reads under the lock, not from
-    // List1, so that entries another copy of the program added since List1 was
-    // loaded are kept.
+    // the shown list, so that entries another copy of the program added since the
+    // list was loaded are kept.
     if (!changeFile([&](const ListFileLines& file) { return LinesAfterAppendPinged(file, e); })) return false;
     prompts_.yield(FileDeletedYields);
     prompts_.yield(FileCreatedYields);
@@ -157,25 +157,25 @@ void MonitorAddressBook::deleteAddressCommand() {
 }
 
 void MonitorAddressBook::listClicked() {
-    QListWidgetItem* item = list1_->currentItem();
-    textIP_->setText(item && item->isSelected() ? item->text() : QString());
+    QListWidgetItem* item = list_->currentItem();
+    addressField_->setText(item && item->isSelected() ? item->text() : QString());
 }
 
 // ---------------------------------------------------------------- scanner
 
-ScannerAddressBook::ScannerAddressBook(QWidget* window, QListWidget* list1, QLineEdit* textIP, QLineEdit* textIP2,
+ScannerAddressBook::ScannerAddressBook(QWidget* window, QListWidget* list, QLineEdit* firstField, QLineEdit* lastField,
                                        QObject* parent)
-    : AddressBookBase(window, list1, RunFormAddIPG, parent), textIP_(textIP), textIP2_(textIP2) {}
+    : AddressBookBase(window, list, RunFormAddIPG, parent), firstField_(firstField), lastField_(lastField) {}
 
-void ScannerAddressBook::connectCommands(QAbstractButton* command3, QAbstractButton* command4, QAction* mnuAddIP,
-                                         QAction* mnuDelIP, QAbstractButton* command8) {
-    if (command3) connect(command3, &QAbstractButton::clicked, this, &ScannerAddressBook::addRangeCommand);
-    if (command4) connect(command4, &QAbstractButton::clicked, this, &ScannerAddressBook::deleteRangeCommand);
-    if (mnuAddIP) connect(mnuAddIP, &QAction::triggered, this, &ScannerAddressBook::addRangeCommand);
-    if (mnuDelIP) connect(mnuDelIP, &QAction::triggered, this, &ScannerAddressBook::deleteRangeCommand);
-    if (command8) connect(command8, &QAbstractButton::clicked, this, &ScannerAddressBook::copyFirstFieldCommand);
-    connect(list1_, &QListWidget::itemClicked, this, &ScannerAddressBook::listClicked);
-    connect(list1_, &QListWidget::currentRowChanged, this, [this](int row) {
+void ScannerAddressBook::connectCommands(QAbstractButton* addButton, QAbstractButton* deleteButton, QAction* addAction,
+                                         QAction* deleteAction, QAbstractButton* copyButton) {
+    if (addButton) connect(addButton, &QAbstractButton::clicked, this, &ScannerAddressBook::addRangeCommand);
+    if (deleteButton) connect(deleteButton, &QAbstractButton::clicked, this, &ScannerAddressBook::deleteRangeCommand);
+    if (addAction) connect(addAction, &QAction::triggered, this, &ScannerAddressBook::addRangeCommand);
+    if (deleteAction) connect(deleteAction, &QAction::triggered, this, &ScannerAddressBook::deleteRangeCommand);
+    if (copyButton) connect(copyButton, &QAbstractButton::clicked, this, &ScannerAddressBook::copyFirstFieldCommand);
+    connect(list_, &QListWidget::itemClicked, this, &ScannerAddressBook::listClicked);
+    connect(list_, &QListWidget::currentRowChanged, this, [this](int row) {
         if (!reloading_ && row >= 0) listClicked();
     });
 }
@@ -216,18 +216,18 @@ void ScannerAddressBook::deleteRangeCommand() {
 }
 
 void ScannerAddressBook::listClicked() {
-    QListWidgetItem* item = list1_->currentItem();
+    QListWidgetItem* item = list_->currentItem();
     if (!item || !item->isSelected()) return;
     std::string text = TrimBlanks(ToStdString(item->text()));
     if (text.empty()) return;
-    textIP_->setText(ToQString(TrimBlanks(text.substr(0, 40))));
-    textIP2_->setText(ToQString(text.size() > 39 ? TrimBlanks(text.substr(39, 99)) : std::string()));
+    firstField_->setText(ToQString(TrimBlanks(text.substr(0, 40))));
+    lastField_->setText(ToQString(text.size() > 39 ? TrimBlanks(text.substr(39, 99)) : std::string()));
 }
 
 void ScannerAddressBook::copyFirstFieldCommand() {
-    textIP2_->setText(ToQString(TrimBlanks(ToStdString(textIP_->text()))));
-    textIP2_->setFocus();
-    textIP2_->end(false);
+    lastField_->setText(ToQString(TrimBlanks(ToStdString(firstField_->text()))));
+    lastField_->setFocus();
+    lastField_->end(false);
 }
 
 } // namespace vorlan

@@ -51,9 +51,9 @@ private Q_SLOTS:
 
     void fullThenReadOnlyDiskKeepsTheOldFile() {
         QWidget window;
-        auto* list1 = new QListWidget(&window);
-        auto* textIP = new QLineEdit(&window);
-        MonitorAddressBook book(&window, list1, textIP);
+        auto* list = new QListWidget(&window);
+        auto* addressField = new QLineEdit(&window);
+        MonitorAddressBook book(&window, list, addressField);
         Prompts prompts;
         prompts.warning = [this](QWidget*, const QString& text) { warnings_ << text; };
         prompts.yield = [](int) {};
@@ -78,7 +78,7 @@ private Q_SLOTS:
         QCOMPARE(warnings_.size(), 1);
         QVERIFY2(warnings_[0].endsWith("No space left on device ()"), qPrintable(warnings_[0]));
         QCOMPARE(fileBytes(), before);
-        QCOMPARE(list1->count(), 2);
+        QCOMPARE(list->count(), 2);
         QVERIFY(!QFile::exists(folder_ + "/VorlanIPsList.txt.new"));
         QVERIFY(!book.deleteMonitorAddress("10.0.0.1"));
         QCOMPARE(fileBytes(), before);
@@ -86,7 +86,7 @@ private Q_SLOTS:
         // Room again: the change goes through.
         QVERIFY(QFile::remove(QString::fromUtf8(filler)));
         QVERIFY(book.addMonitorAddress("10.0.0.3"));
-        QCOMPARE(list1->count(), 3);
+        QCOMPARE(list->count(), 3);
         const QByteArray later = fileBytes();
 
         QVERIFY2(::mount(nullptr, folder_.toUtf8().constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0,
@@ -96,7 +96,7 @@ private Q_SLOTS:
         QCOMPARE(warnings_.size(), 1);
         QVERIFY2(warnings_[0].endsWith("Read-only file system ()"), qPrintable(warnings_[0]));
         QCOMPARE(fileBytes(), later);
-        QCOMPARE(list1->count(), 3);
+        QCOMPARE(list->count(), 3);
     }
 };
 
