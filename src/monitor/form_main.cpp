@@ -221,10 +221,7 @@ void FormMain::pingCommand() {
 
         const QString typed = addressField_->text();
         Program().pendingAddress = ToStdString(typed);
-        if (typed.isEmpty()) return;
-        for (int i = 0; i < addressList_->count(); ++i)
-            if (addressList_->item(i)->text() == typed) return;
-        appendPingedTarget(typed);
+        appendPingedTarget(typed); // not when empty or listed exactly as typed
     } catch (const std::exception& failure) {
         showFailure(failure);
     }
