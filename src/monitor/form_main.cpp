@@ -186,6 +186,7 @@ void FormMain::pingCommand() {
             Program().monitorHostText = targetAddress_;
             const std::string resolved = ResolveHostName(targetAddress_);
             if (resolved.empty()) {
+                // "Unknow" and the double blanks on purpose: the line users know, not a typo to fix.
                 replySurface_->print("  ");
                 replySurface_->print(ToQString("  Unknow  host  " + targetAddress_ + " ."));
                 return;

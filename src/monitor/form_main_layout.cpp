@@ -250,6 +250,7 @@ void FormMain::buildMenus() {
 
     QMenu* file = menu("mnuFile", "&File");
     addAddressAction_ = item(file, "mnuAddIP", "Add IP Address", Qt::Key_F2);
+    // "Seleted" on purpose: the caption users know, not a typo to fix.
     deleteAddressAction_ = item(file, "mnuDelIP", "Delete Seleted IP", Qt::Key_F3);
     file->addSeparator();
     item(file, "mnuWebsite", "Goto Our Website", Qt::Key_F11);
@@ -271,6 +272,7 @@ void FormMain::buildMenus() {
     connect(item(operate, "mnuPing", "Ping", Qt::Key_F7), &QAction::triggered, this, &FormMain::pingCommand);
     connect(item(operate, "mnuStop", "Stop", Qt::Key_F8), &QAction::triggered, this, &FormMain::stopCommand);
     operate->addSeparator();
+    // "IPcopfig" on purpose: the caption users know, not a typo to fix.
     item(operate, "mnuIPconfig", "IPcopfig", Qt::Key_F9);
 
     logMenu_ = menu("mnuExportPing", "&Auto.Save.Ping.Log"); // its items come from the ping log
