@@ -4,6 +4,7 @@
 #include "addressbook/list_file.hpp"
 #include "periphery/program_state.hpp"
 #include "periphery/qt_text.hpp"
+#include "scoped_environment.hpp"
 
 #include <QAction>
 #include <QFile>
@@ -32,6 +33,7 @@ class AddressBookTest : public QObject {
     Q_OBJECT
 private:
     QTemporaryDir home_;
+    testing::ScopedEnvironment environment_;
     QString folder_;
     QStringList warnings_;
     int yields_ = 0;
@@ -95,17 +97,19 @@ private:
 private Q_SLOTS:
     void initTestCase() {
         QVERIFY(home_.isValid());
-        qputenv("HOME", home_.path().toUtf8());
-        qputenv("XDG_DATA_HOME", (home_.path() + "/data").toUtf8());
+        environment_.set("HOME", ToStdString(home_.path()));
+        environment_.set("XDG_DATA_HOME", ToStdString(home_.path() + "/data"));
         folder_ = ToQString(AddressBookFolder());
         QCOMPARE(folder_, home_.path() + "/data/vorlan");
     }
+    void cleanupTestCase() { environment_.restore(); }
     void init() {
         QDir(home_.path() + "/data").removeRecursively();
         warnings_.clear();
         yields_ = 0;
         duringYield_ = nullptr;
     }
+    void cleanup() { Program() = {}; } // the dialog stand-ins leave their entry there
 
     void noFileGivesEmptyListsAndFirstAddCreatesIt() {
         Monitor m(testPrompts());

@@ -28,6 +28,7 @@ private Q_SLOTS:
         errors_.clear();
         Program().pendingAddress = "left over";
     }
+    void cleanup() { Program() = {}; }
 
     void addressDialogLooksAsItShould() {
         FormAddIP dialog(QPoint(100, 200), nullptr, prompts());

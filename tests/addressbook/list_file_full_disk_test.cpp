@@ -4,6 +4,7 @@
 #include "addressbook/address_book.hpp"
 #include "addressbook/list_file.hpp"
 #include "periphery/qt_text.hpp"
+#include "scoped_environment.hpp"
 
 #include <QFile>
 #include <QLineEdit>
@@ -23,6 +24,7 @@ class FullDiskTest : public QObject {
     Q_OBJECT
 private:
     QTemporaryDir home_;
+    testing::ScopedEnvironment environment_;
     QString folder_;
     bool mounted_ = false;
     QStringList warnings_;
@@ -36,8 +38,8 @@ private Q_SLOTS:
     void initTestCase() {
         if (qgetenv("VORLAN_TESTNET") != "1") QSKIP("needs the private mount namespace of tests/netns/run-in-testnet");
         QVERIFY(home_.isValid());
-        qputenv("HOME", home_.path().toUtf8());
-        qputenv("XDG_DATA_HOME", (home_.path() + "/data").toUtf8());
+        environment_.set("HOME", ToStdString(home_.path()));
+        environment_.set("XDG_DATA_HOME", ToStdString(home_.path() + "/data"));
         folder_ = ToQString(AddressBookFolder());
         QVERIFY(QDir().mkpath(folder_));
         QVERIFY2(::mount("tmpfs", folder_.toUtf8().constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k,mode=0700") ==
@@ -47,6 +49,7 @@ private Q_SLOTS:
     }
     void cleanupTestCase() {
         if (mounted_) ::umount2(folder_.toUtf8().constData(), MNT_DETACH);
+        environment_.restore();
     }
 
     void fullThenReadOnlyDiskKeepsTheOldFile() {

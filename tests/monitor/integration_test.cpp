@@ -37,7 +37,7 @@ QStringList Entries(QListWidget* list) {
 class IntegrationTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void init() { Program() = {}; }
+    void cleanup() { Program() = {}; }
 
     void runFillsListFileAndLog() {
         const QString folder = qEnvironmentVariable("XDG_DATA_HOME") + "/vorlan";

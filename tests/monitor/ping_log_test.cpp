@@ -1,6 +1,8 @@
 // The ping log: its menu, the three modes against a run's reply lines, the
 // overwrite question, the block that Stop appends, and a log file that vanished.
 #include "monitor/ping_log_menu.hpp"
+#include "periphery/qt_text.hpp"
+#include "scoped_environment.hpp"
 
 #include <QAction>
 #include <QFile>
@@ -54,6 +56,7 @@ class PingLogTest : public QObject {
     Q_OBJECT
 private:
     QTemporaryDir home_;
+    testing::ScopedEnvironment environment_;
     QString path_;
     QStringList warnings_, plains_, questions_, saveProposals_, opened_;
     bool answerYes_ = true;
@@ -95,10 +98,11 @@ private:
 private Q_SLOTS:
     void initTestCase() {
         QVERIFY(home_.isValid());
-        qputenv("HOME", home_.path().toUtf8());
-        qputenv("XDG_DATA_HOME", (home_.path() + "/data").toUtf8());
+        environment_.set("HOME", ToStdString(home_.path()));
+        environment_.set("XDG_DATA_HOME", ToStdString(home_.path() + "/data"));
         path_ = home_.path() + "/Ping_10_0_0_1.txt";
     }
+    void cleanupTestCase() { environment_.restore(); }
     void init() {
         QFile::remove(path_);
         warnings_.clear();
