@@ -18,7 +18,6 @@
 #include "probe/sockets.hpp"
 #include "probe/status.hpp"
 
-#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
