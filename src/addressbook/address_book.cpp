@@ -5,6 +5,8 @@
 #include "addressbook/form_add_ip.hpp"
 #include "addressbook/list_file.hpp"
 #include "periphery/program_state.hpp"
+#include "periphery/qt_text.hpp"
+#include "periphery/yield_counts.hpp"
 #include "probe/address.hpp"
 
 #include <QAbstractButton>
@@ -16,40 +18,36 @@
 namespace vorlan {
 namespace {
 
-// The pauses of the changes; each operation uses them in its own order.
-constexpr int LongYield = 20001;
-constexpr int DeleteYield = 3001;
-constexpr int CreateYield = 301;
+// The scanner's changes also sleep; each operation pauses in its own order.
 constexpr int RangePauseMs = 100;
-
-std::string Std(const QString& text) { return text.toStdString(); }
-QString Qt(const std::string& text) { return QString::fromStdString(text); }
 
 } // namespace
 
-AddressBookBase::AddressBookBase(QWidget* window, QListWidget* list1, AddDialog dialog, QObject* parent)
-    : QObject(parent), window_(window), list1_(list1), prompts_(Prompts::Standard()), addDialog_(std::move(dialog)) {}
+AddressBookBase::AddressBookBase(QWidget* window, QListWidget* list, AddDialog dialog, QObject* parent)
+    : QObject(parent), window_(window), list_(list), prompts_(Prompts::Standard()), addDialog_(std::move(dialog)) {}
 
-QString AddressBookBase::folder() const { return folder_.isEmpty() ? Qt(AddressBookFolder()) : folder_; }
+QString AddressBookBase::folder() const { return folder_.isEmpty() ? ToQString(AddressBookFolder()) : folder_; }
 
 std::vector<std::string> AddressBookBase::shownEntries() const {
     std::vector<std::string> entries;
-    for (int i = 0; i < list1_->count(); ++i) entries.push_back(Std(list1_->item(i)->text()));
+    for (int i = 0; i < list_->count(); ++i) entries.push_back(ToStdString(list_->item(i)->text()));
     return entries;
 }
 
 void AddressBookBase::showEntries(const std::vector<std::string>& entries) {
     reloading_ = true;
-    list1_->clear();
-    for (const auto& entry : entries) list1_->addItem(Qt(entry));
+    list_->clear();
+    for (const auto& entry : entries) list_->addItem(ToQString(entry));
     reloading_ = false;
 }
 
-void AddressBookBase::failed(const std::string& description) { prompts_.warning(window_, Qt(description) + " ()"); }
+void AddressBookBase::failed(const std::string& description) {
+    prompts_.warning(window_, ToQString(description) + " ()");
+}
 
 bool AddressBookBase::readFile(ListFileLines& lines) {
     ListFileError error;
-    lines = ReadAddressList(Std(folder()), error);
+    lines = ReadAddressList(ToStdString(folder()), error);
     if (error) {
         failed(error.description);
         return false;
@@ -58,7 +56,7 @@ bool AddressBookBase::readFile(ListFileLines& lines) {
 }
 
 bool AddressBookBase::changeFile(const ListChange& change) {
-    ListFileError error = ChangeAddressList(Std(folder()), change);
+    ListFileError error = ChangeAddressList(ToStdString(folder()), change);
     if (error) {
         failed(error.description);
         return false;
@@ -73,32 +71,32 @@ std::string AddressBookBase::runAddDialog() {
 }
 
 bool AddressBookBase::deleteSelected(const std::function<bool(const QString&)>& remove) {
-    int position = list1_->currentRow();
-    QListWidgetItem* item = list1_->currentItem();
+    int position = list_->currentRow();
+    QListWidgetItem* item = list_->currentItem();
     if (position < 0 || !item || !item->isSelected()) return false;
     if (!remove(item->text())) return false;
     reloading_ = true;
-    if (list1_->count() > 0)
-        list1_->setCurrentRow(std::min(position, list1_->count() - 1));
+    if (list_->count() > 0)
+        list_->setCurrentRow(std::min(position, list_->count() - 1));
     else
-        list1_->setCurrentRow(-1);
+        list_->setCurrentRow(-1);
     reloading_ = false;
     return true;
 }
 
 // ---------------------------------------------------------------- monitor
 
-MonitorAddressBook::MonitorAddressBook(QWidget* window, QListWidget* list1, QLineEdit* textIP, QObject* parent)
-    : AddressBookBase(window, list1, RunFormAddIP, parent), textIP_(textIP) {}
+MonitorAddressBook::MonitorAddressBook(QWidget* window, QListWidget* list, QLineEdit* addressField, QObject* parent)
+    : AddressBookBase(window, list, RunFormAddIP, parent), addressField_(addressField) {}
 
-void MonitorAddressBook::connectCommands(QAbstractButton* command3, QAbstractButton* command4, QAction* mnuAddIP,
-                                         QAction* mnuDelIP) {
-    if (command3) connect(command3, &QAbstractButton::clicked, this, &MonitorAddressBook::addAddressCommand);
-    if (command4) connect(command4, &QAbstractButton::clicked, this, &MonitorAddressBook::deleteAddressCommand);
-    if (mnuAddIP) connect(mnuAddIP, &QAction::triggered, this, &MonitorAddressBook::addAddressCommand);
-    if (mnuDelIP) connect(mnuDelIP, &QAction::triggered, this, &MonitorAddressBook::deleteAddressCommand);
-    connect(list1_, &QListWidget::itemClicked, this, &MonitorAddressBook::listClicked);
-    connect(list1_, &QListWidget::currentRowChanged, this, [this](int row) {
+void MonitorAddressBook::connectCommands(QAbstractButton* addButton, QAbstractButton* deleteButton, QAction* addAction,
+                                         QAction* deleteAction) {
+    if (addButton) connect(addButton, &QAbstractButton::clicked, this, &MonitorAddressBook::addAddressCommand);
+    if (deleteButton) connect(deleteButton, &QAbstractButton::clicked, this, &MonitorAddressBook::deleteAddressCommand);
+    if (addAction) connect(addAction, &QAction::triggered, this, &MonitorAddressBook::addAddressCommand);
+    if (deleteAction) connect(deleteAction, &QAction::triggered, this, &MonitorAddressBook::deleteAddressCommand);
+    connect(list_, &QListWidget::itemClicked, this, &MonitorAddressBook::listClicked);
+    connect(list_, &QListWidget::currentRowChanged, this, [this](int row) {
         if (!reloading_ && row >= 0) listClicked();
     });
 }
@@ -110,48 +108,48 @@ bool MonitorAddressBook::loadMonitorList() {
     showEntries(entries);
     if (picker_) {
         QStringList list;
-        for (const auto& entry : entries) list << Qt(entry);
+        for (const auto& entry : entries) list << ToQString(entry);
         picker_(list);
     }
     return true;
 }
 
 bool MonitorAddressBook::addMonitorAddress(const QString& entry) {
-    std::string e = Std(entry);
+    std::string e = ToStdString(entry);
     if (!IsStorableEntry(e) || ListHoldsIgnoringCase(shownEntries(), e)) return true;
-    prompts_.yield(LongYield);
+    prompts_.yield(ListChangeYields);
     if (!changeFile([&](const ListFileLines& file) { return LinesAfterAddMonitor(file, e); })) return false;
-    prompts_.yield(DeleteYield);
-    prompts_.yield(CreateYield);
-    prompts_.yield(LongYield);
+    prompts_.yield(FileDeletedYields);
+    prompts_.yield(FileCreatedYields);
+    prompts_.yield(ListChangeYields);
     return loadMonitorList();
 }
 
 bool MonitorAddressBook::deleteMonitorAddress(const QString& entry) {
-    std::string e = Std(entry);
-    prompts_.yield(LongYield);
+    std::string e = ToStdString(entry);
+    prompts_.yield(ListChangeYields);
     if (!changeFile([&](const ListFileLines& file) { return LinesAfterDeleteMonitor(file, e); })) return false;
-    prompts_.yield(DeleteYield);
-    prompts_.yield(CreateYield);
+    prompts_.yield(FileDeletedYields);
+    prompts_.yield(FileCreatedYields);
     return loadMonitorList();
 }
 
 bool MonitorAddressBook::appendPingedTarget(const QString& typedText) {
-    std::string e = Std(typedText);
+    std::string e = ToStdString(typedText);
     if (e.empty() || !IsStorableEntry(e) || ListHoldsExactly(shownEntries(), e)) return true;
     // The single entries come from the file as it reads under the lock, not from
-    // List1, so that entries another copy of the program added since List1 was
-    // loaded are kept.
+    // the shown list, so that entries another copy of the program added since the
+    // list was loaded are kept.
     if (!changeFile([&](const ListFileLines& file) { return LinesAfterAppendPinged(file, e); })) return false;
-    prompts_.yield(DeleteYield);
-    prompts_.yield(CreateYield);
+    prompts_.yield(FileDeletedYields);
+    prompts_.yield(FileCreatedYields);
     return loadMonitorList();
 }
 
 void MonitorAddressBook::addAddressCommand() {
     std::string entry = runAddDialog();
     if (entry.empty()) return;
-    addMonitorAddress(Qt(entry));
+    addMonitorAddress(ToQString(entry));
 }
 
 void MonitorAddressBook::deleteAddressCommand() {
@@ -159,25 +157,25 @@ void MonitorAddressBook::deleteAddressCommand() {
 }
 
 void MonitorAddressBook::listClicked() {
-    QListWidgetItem* item = list1_->currentItem();
-    textIP_->setText(item && item->isSelected() ? item->text() : QString());
+    QListWidgetItem* item = list_->currentItem();
+    addressField_->setText(item && item->isSelected() ? item->text() : QString());
 }
 
 // ---------------------------------------------------------------- scanner
 
-ScannerAddressBook::ScannerAddressBook(QWidget* window, QListWidget* list1, QLineEdit* textIP, QLineEdit* textIP2,
+ScannerAddressBook::ScannerAddressBook(QWidget* window, QListWidget* list, QLineEdit* firstField, QLineEdit* lastField,
                                        QObject* parent)
-    : AddressBookBase(window, list1, RunFormAddIPG, parent), textIP_(textIP), textIP2_(textIP2) {}
+    : AddressBookBase(window, list, RunFormAddIPG, parent), firstField_(firstField), lastField_(lastField) {}
 
-void ScannerAddressBook::connectCommands(QAbstractButton* command3, QAbstractButton* command4, QAction* mnuAddIP,
-                                         QAction* mnuDelIP, QAbstractButton* command8) {
-    if (command3) connect(command3, &QAbstractButton::clicked, this, &ScannerAddressBook::addRangeCommand);
-    if (command4) connect(command4, &QAbstractButton::clicked, this, &ScannerAddressBook::deleteRangeCommand);
-    if (mnuAddIP) connect(mnuAddIP, &QAction::triggered, this, &ScannerAddressBook::addRangeCommand);
-    if (mnuDelIP) connect(mnuDelIP, &QAction::triggered, this, &ScannerAddressBook::deleteRangeCommand);
-    if (command8) connect(command8, &QAbstractButton::clicked, this, &ScannerAddressBook::copyFirstFieldCommand);
-    connect(list1_, &QListWidget::itemClicked, this, &ScannerAddressBook::listClicked);
-    connect(list1_, &QListWidget::currentRowChanged, this, [this](int row) {
+void ScannerAddressBook::connectCommands(QAbstractButton* addButton, QAbstractButton* deleteButton, QAction* addAction,
+                                         QAction* deleteAction, QAbstractButton* copyButton) {
+    if (addButton) connect(addButton, &QAbstractButton::clicked, this, &ScannerAddressBook::addRangeCommand);
+    if (deleteButton) connect(deleteButton, &QAbstractButton::clicked, this, &ScannerAddressBook::deleteRangeCommand);
+    if (addAction) connect(addAction, &QAction::triggered, this, &ScannerAddressBook::addRangeCommand);
+    if (deleteAction) connect(deleteAction, &QAction::triggered, this, &ScannerAddressBook::deleteRangeCommand);
+    if (copyButton) connect(copyButton, &QAbstractButton::clicked, this, &ScannerAddressBook::copyFirstFieldCommand);
+    connect(list_, &QListWidget::itemClicked, this, &ScannerAddressBook::listClicked);
+    connect(list_, &QListWidget::currentRowChanged, this, [this](int row) {
         if (!reloading_ && row >= 0) listClicked();
     });
 }
@@ -190,46 +188,46 @@ bool ScannerAddressBook::loadScannerList() {
 }
 
 bool ScannerAddressBook::addScannerRange(const QString& rangeText) {
-    std::string range = Std(rangeText);
+    std::string range = ToStdString(rangeText);
     if (range.empty() || !IsStorableEntry(range) || ListHoldsIgnoringCase(shownEntries(), range)) return true;
-    prompts_.yield(LongYield);
+    prompts_.yield(ListChangeYields);
     prompts_.sleep(RangePauseMs);
     if (!changeFile([&](const ListFileLines& file) { return LinesAfterAddRange(file, range); })) return false;
-    prompts_.yield(DeleteYield);
-    prompts_.yield(CreateYield);
-    prompts_.yield(LongYield);
+    prompts_.yield(FileDeletedYields);
+    prompts_.yield(FileCreatedYields);
+    prompts_.yield(ListChangeYields);
     prompts_.sleep(RangePauseMs);
     return loadScannerList();
 }
 
 bool ScannerAddressBook::deleteScannerRange(const QString& rangeText) {
-    std::string range = Std(rangeText);
-    prompts_.yield(LongYield);
+    std::string range = ToStdString(rangeText);
+    prompts_.yield(ListChangeYields);
     if (!changeFile([&](const ListFileLines& file) { return LinesAfterDeleteRange(file, range); })) return false;
-    prompts_.yield(DeleteYield);
-    prompts_.yield(CreateYield);
+    prompts_.yield(FileDeletedYields);
+    prompts_.yield(FileCreatedYields);
     return loadScannerList();
 }
 
-void ScannerAddressBook::addRangeCommand() { addScannerRange(Qt(runAddDialog())); }
+void ScannerAddressBook::addRangeCommand() { addScannerRange(ToQString(runAddDialog())); }
 
 void ScannerAddressBook::deleteRangeCommand() {
     if (deleteSelected([this](const QString& text) { return deleteScannerRange(text); })) listClicked();
 }
 
 void ScannerAddressBook::listClicked() {
-    QListWidgetItem* item = list1_->currentItem();
+    QListWidgetItem* item = list_->currentItem();
     if (!item || !item->isSelected()) return;
-    std::string text = TrimBlanks(Std(item->text()));
+    std::string text = TrimBlanks(ToStdString(item->text()));
     if (text.empty()) return;
-    textIP_->setText(Qt(TrimBlanks(text.substr(0, 40))));
-    textIP2_->setText(Qt(text.size() > 39 ? TrimBlanks(text.substr(39, 99)) : std::string()));
+    firstField_->setText(ToQString(TrimBlanks(text.substr(0, 40))));
+    lastField_->setText(ToQString(text.size() > 39 ? TrimBlanks(text.substr(39, 99)) : std::string()));
 }
 
 void ScannerAddressBook::copyFirstFieldCommand() {
-    textIP2_->setText(Qt(TrimBlanks(Std(textIP_->text()))));
-    textIP2_->setFocus();
-    textIP2_->end(false);
+    lastField_->setText(ToQString(TrimBlanks(ToStdString(firstField_->text()))));
+    lastField_->setFocus();
+    lastField_->end(false);
 }
 
 } // namespace vorlan

@@ -1,14 +1,15 @@
 // The address book seen from the windows: loading the monitor's and the scanner's
-// List1 from the address list file, the changes that add and delete entries, and
-// the Add, Delete and list-click commands with their dialogs.
+// address lists from the address list file, the changes that add and delete entries,
+// and the Add, Delete and list-click commands with their dialogs.
 //
 // Wiring in FormMain (the controller does not own the widgets):
-//   book_ = new MonitorAddressBook(this, List1, TextIP, this);
-//   book_->connectCommands(Command3, Command4, mnuAddIP, mnuDelIP); // also List1 clicks
+//   book_ = new MonitorAddressBook(this, addressList_, addressField_, this);
+//   book_->connectCommands(addAddressButton_, deleteAddressButton_, addAddressAction_,
+//                          deleteAddressAction_); // also the list's clicks
 //   start-up:               book_->loadMonitorList();
-//   end of the Ping command: book_->appendPingedTarget(TextIP->text());
-// and, once the console panel exists, book_->setConsolePicker(...) to fill its List2.
-// The scanner window does the same with ScannerAddressBook.
+//   end of the Ping command: book_->appendPingedTarget(addressField_->text());
+// and, once the console panel exists, book_->setConsolePicker(...) to fill its
+// address picker. The scanner window does the same with ScannerAddressBook.
 //
 // Every change reads, changes and writes the file in one locked step (list_file.hpp),
 // so what other copies of the program or a re-entered command wrote meanwhile is
@@ -49,7 +50,7 @@ public:
     QString folder() const;
 
 protected:
-    AddressBookBase(QWidget* window, QListWidget* list1, AddDialog dialog, QObject* parent);
+    AddressBookBase(QWidget* window, QListWidget* list, AddDialog dialog, QObject* parent);
 
     std::vector<std::string> shownEntries() const;
     void showEntries(const std::vector<std::string>& entries);
@@ -68,7 +69,7 @@ protected:
     void failed(const std::string& description);
 
     QWidget* window_;
-    QListWidget* list1_;
+    QListWidget* list_; // the window's address list
     Prompts prompts_;
     AddDialog addDialog_;
     QString folder_;
@@ -80,11 +81,13 @@ protected:
 class MonitorAddressBook : public AddressBookBase {
     Q_OBJECT
 public:
-    MonitorAddressBook(QWidget* window, QListWidget* list1, QLineEdit* textIP, QObject* parent = nullptr);
+    MonitorAddressBook(QWidget* window, QListWidget* list, QLineEdit* addressField, QObject* parent = nullptr);
 
-    // Command3 and mnuAddIP add, Command4 and mnuDelIP delete (the window gives the
-    // items their F2 and F3 keys); clicks and key moves in List1 fill TextIP.
-    void connectCommands(QAbstractButton* command3, QAbstractButton* command4, QAction* mnuAddIP, QAction* mnuDelIP);
+    // The add button and action add, the delete button and action delete (the window
+    // gives the actions their F2 and F3 keys); clicks and key moves in the list fill
+    // the address field. A null button or action is left out.
+    void connectCommands(QAbstractButton* addButton, QAbstractButton* deleteButton, QAction* addAction,
+                         QAction* deleteAction);
     // Receives the single entries in list order after every load (the console
     // panel's address picker).
     void setConsolePicker(std::function<void(const QStringList&)> picker) { picker_ = std::move(picker); }
@@ -100,18 +103,20 @@ public:
     void listClicked();
 
 private:
-    QLineEdit* textIP_;
+    QLineEdit* addressField_;
     std::function<void(const QStringList&)> picker_;
 };
 
 class ScannerAddressBook : public AddressBookBase {
     Q_OBJECT
 public:
-    ScannerAddressBook(QWidget* window, QListWidget* list1, QLineEdit* textIP, QLineEdit* textIP2,
+    // firstField and lastField: the range's two address fields.
+    ScannerAddressBook(QWidget* window, QListWidget* list, QLineEdit* firstField, QLineEdit* lastField,
                        QObject* parent = nullptr);
 
-    void connectCommands(QAbstractButton* command3, QAbstractButton* command4, QAction* mnuAddIP, QAction* mnuDelIP,
-                         QAbstractButton* command8);
+    // As the monitor's, for ranges; the copy button runs copyFirstFieldCommand.
+    void connectCommands(QAbstractButton* addButton, QAbstractButton* deleteButton, QAction* addAction,
+                         QAction* deleteAction, QAbstractButton* copyButton);
 
     bool loadScannerList();
     // `rangeText` is first address + forty blanks + last address.
@@ -125,8 +130,8 @@ public:
     void copyFirstFieldCommand();
 
 private:
-    QLineEdit* textIP_;
-    QLineEdit* textIP2_;
+    QLineEdit* firstField_;
+    QLineEdit* lastField_;
 };
 
 } // namespace vorlan

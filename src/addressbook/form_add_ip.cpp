@@ -4,6 +4,7 @@
 
 #include "addressbook/address_list.hpp"
 #include "periphery/program_state.hpp"
+#include "periphery/qt_text.hpp"
 #include "periphery/twips.hpp"
 #include "probe/address.hpp"
 
@@ -73,7 +74,7 @@ QPushButton* Button(QWidget* parent, const char* name, const char* caption, QRec
     return button;
 }
 
-QString TrimmedBlanks(const QString& text) { return QString::fromStdString(TrimBlanks(text.toStdString())); }
+QString TrimmedBlanks(const QString& text) { return ToQString(TrimBlanks(ToStdString(text))); }
 
 } // namespace
 
@@ -97,18 +98,18 @@ FormAddIP::FormAddIP(QPoint callerTopLeft, QWidget* parent, Prompts prompts)
     : QDialog(parent), callerTopLeft_(callerTopLeft), prompts_(prompts.Complete()) {
     SetUpDialog(this, "FormAddIP", " Add  IP", QSize(300, 150));
     BoldLabel(this, "Add a IP to the List:", QRect(16, 12, 268, 20));
-    text1_ = FrameBox(this, QRect(16, 40, 268, 48));
-    text2_ = AddressField(this, "Text2", 18, QRect(20, 44, 260, 40));
-    command1_ = Button(this, "Command1", "OK", QRect(60, 106, 80, 28));
-    command2_ = Button(this, "Command2", "Cancel", QRect(160, 106, 80, 28));
-    command1_->setDefault(true);
-    setTabOrder(text2_, command1_);
-    setTabOrder(command1_, command2_);
+    EntryField* frame = FrameBox(this, QRect(16, 40, 268, 48));
+    addressField_ = AddressField(this, "Text2", 18, QRect(20, 44, 260, 40));
+    okButton_ = Button(this, "Command1", "OK", QRect(60, 106, 80, 28));
+    cancelButton_ = Button(this, "Command2", "Cancel", QRect(160, 106, 80, 28));
+    okButton_->setDefault(true);
+    setTabOrder(addressField_, okButton_);
+    setTabOrder(okButton_, cancelButton_);
 
-    connect(text1_, &EntryField::focusReceived, this, [this] { text2_->setFocus(); });
-    connect(text2_, &EntryField::enterPressed, this, &FormAddIP::ok);
-    connect(command1_, &QPushButton::clicked, this, &FormAddIP::ok);
-    connect(command2_, &QPushButton::clicked, this, &QDialog::reject);
+    connect(frame, &EntryField::focusReceived, this, [this] { addressField_->setFocus(); });
+    connect(addressField_, &EntryField::enterPressed, this, &FormAddIP::ok);
+    connect(okButton_, &QPushButton::clicked, this, &FormAddIP::ok);
+    connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
     Program().pendingAddress.clear();
 }
 
@@ -123,12 +124,12 @@ bool FormAddIP::event(QEvent* event) {
 
 void FormAddIP::activated() {
     move(AddDialogPosition(callerTopLeft_));
-    text2_->setFocus();
+    addressField_->setFocus();
     Program().pendingAddress.clear();
 }
 
 void FormAddIP::ok() {
-    std::string typed = text2_->text().toStdString();
+    std::string typed = ToStdString(addressField_->text());
     std::string checked = CheckAddress(typed);
     if (checked.empty()) {
         prompts_.inputError(this, InvalidEntry);
@@ -142,35 +143,35 @@ FormAddIPG::FormAddIPG(QPoint callerTopLeft, QWidget* parent, Prompts prompts)
     : QDialog(parent), callerTopLeft_(callerTopLeft), prompts_(prompts.Complete()) {
     SetUpDialog(this, "FormAddIPG", " Add  IP Group", QSize(400, 150));
     BoldLabel(this, "Add a IP Group to the List:", QRect(16, 12, 368, 20));
-    text1_ = FrameBox(this, QRect(16, 40, 336, 40));
-    textIP_ = AddressField(this, "TextIP", 12, QRect(20, 44, 140, 32));
-    text4_ = new QLineEdit("to", this);
-    text4_->setObjectName("Text4");
-    text4_->setReadOnly(true);
-    text4_->setFrame(false);
-    text4_->setAlignment(Qt::AlignCenter);
-    text4_->setFocusPolicy(Qt::NoFocus);
-    text4_->setGeometry(162, 44, 28, 32);
-    textIP2_ = AddressField(this, "TextIP2", 12, QRect(192, 44, 140, 32));
-    command3_ = Button(this, "Command3", "=", QRect(358, 46, 26, 28));
-    command1_ = Button(this, "Command1", "OK", QRect(110, 106, 80, 28));
-    command2_ = Button(this, "Command2", "Cancel", QRect(210, 106, 80, 28));
-    setTabOrder(textIP_, textIP2_);
-    setTabOrder(textIP2_, command3_);
-    setTabOrder(command3_, command1_);
-    setTabOrder(command1_, command2_);
+    EntryField* frame = FrameBox(this, QRect(16, 40, 336, 40));
+    firstField_ = AddressField(this, "TextIP", 12, QRect(20, 44, 140, 32));
+    auto* between = new QLineEdit("to", this);
+    between->setObjectName("Text4");
+    between->setReadOnly(true);
+    between->setFrame(false);
+    between->setAlignment(Qt::AlignCenter);
+    between->setFocusPolicy(Qt::NoFocus);
+    between->setGeometry(162, 44, 28, 32);
+    lastField_ = AddressField(this, "TextIP2", 12, QRect(192, 44, 140, 32));
+    copyButton_ = Button(this, "Command3", "=", QRect(358, 46, 26, 28));
+    okButton_ = Button(this, "Command1", "OK", QRect(110, 106, 80, 28));
+    cancelButton_ = Button(this, "Command2", "Cancel", QRect(210, 106, 80, 28));
+    setTabOrder(firstField_, lastField_);
+    setTabOrder(lastField_, copyButton_);
+    setTabOrder(copyButton_, okButton_);
+    setTabOrder(okButton_, cancelButton_);
 
-    connect(text1_, &EntryField::focusReceived, this, [this] { textIP_->setFocus(); });
-    connect(textIP_, &EntryField::enterPressed, this, [this] {
-        textIP2_->setFocus();
+    connect(frame, &EntryField::focusReceived, this, [this] { firstField_->setFocus(); });
+    connect(firstField_, &EntryField::enterPressed, this, [this] {
+        lastField_->setFocus();
         secondFieldFocused(); // also when the window system delivers no focus event
-        textIP2_->selectAll();
+        lastField_->selectAll();
     });
-    connect(textIP2_, &EntryField::focusReceived, this, &FormAddIPG::secondFieldFocused);
-    connect(textIP2_, &EntryField::enterPressed, this, &FormAddIPG::ok);
-    connect(command3_, &QPushButton::clicked, this, &FormAddIPG::copyFirstField);
-    connect(command1_, &QPushButton::clicked, this, &FormAddIPG::ok);
-    connect(command2_, &QPushButton::clicked, this, &QDialog::reject);
+    connect(lastField_, &EntryField::focusReceived, this, &FormAddIPG::secondFieldFocused);
+    connect(lastField_, &EntryField::enterPressed, this, &FormAddIPG::ok);
+    connect(copyButton_, &QPushButton::clicked, this, &FormAddIPG::copyFirstField);
+    connect(okButton_, &QPushButton::clicked, this, &FormAddIPG::ok);
+    connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
     Program().pendingAddress.clear();
 }
 
@@ -183,30 +184,30 @@ bool FormAddIPG::event(QEvent* event) {
 
 void FormAddIPG::activated() {
     move(AddDialogPosition(callerTopLeft_));
-    textIP_->setFocus();
+    firstField_->setFocus();
     Program().pendingAddress.clear();
 }
 
 void FormAddIPG::secondFieldFocused() {
-    if (TrimmedBlanks(textIP2_->text()).isEmpty()) {
-        textIP2_->setText(TrimmedBlanks(textIP_->text()));
-        textIP2_->end(false);
+    if (TrimmedBlanks(lastField_->text()).isEmpty()) {
+        lastField_->setText(TrimmedBlanks(firstField_->text()));
+        lastField_->end(false);
     }
 }
 
 void FormAddIPG::copyFirstField() {
-    textIP2_->setText(TrimmedBlanks(textIP_->text()));
-    textIP2_->setFocus();
-    textIP2_->end(false);
+    lastField_->setText(TrimmedBlanks(firstField_->text()));
+    lastField_->setFocus();
+    lastField_->end(false);
 }
 
 void FormAddIPG::ok() {
-    std::string first = CheckStrictAddress(textIP_->text().toStdString());
+    std::string first = CheckStrictAddress(ToStdString(firstField_->text()));
     if (first.empty()) {
         prompts_.inputError(this, InvalidField1);
         return;
     }
-    std::string second = CheckStrictAddress(textIP2_->text().toStdString());
+    std::string second = CheckStrictAddress(ToStdString(lastField_->text()));
     if (second.empty()) {
         prompts_.inputError(this, InvalidField2);
         return;

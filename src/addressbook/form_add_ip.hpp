@@ -39,9 +39,9 @@ class FormAddIP : public QDialog {
 public:
     explicit FormAddIP(QPoint callerTopLeft, QWidget* parent = nullptr, Prompts prompts = {});
 
-    EntryField* text2() const { return text2_; }
-    QPushButton* okButton() const { return command1_; }
-    QPushButton* cancelButton() const { return command2_; }
+    EntryField* addressField() const { return addressField_; }
+    QPushButton* okButton() const { return okButton_; }
+    QPushButton* cancelButton() const { return cancelButton_; }
 
     static constexpr const char* InvalidEntry = "Invalid IP entry, Please check.   ";
 
@@ -54,10 +54,9 @@ private:
 
     QPoint callerTopLeft_;
     Prompts prompts_;
-    EntryField* text1_;
-    EntryField* text2_;
-    QPushButton* command1_;
-    QPushButton* command2_;
+    EntryField* addressField_;
+    QPushButton* okButton_;
+    QPushButton* cancelButton_;
 };
 
 class FormAddIPG : public QDialog {
@@ -65,11 +64,11 @@ class FormAddIPG : public QDialog {
 public:
     explicit FormAddIPG(QPoint callerTopLeft, QWidget* parent = nullptr, Prompts prompts = {});
 
-    EntryField* textIP() const { return textIP_; }
-    EntryField* textIP2() const { return textIP2_; }
-    QPushButton* copyButton() const { return command3_; }
-    QPushButton* okButton() const { return command1_; }
-    QPushButton* cancelButton() const { return command2_; }
+    EntryField* firstField() const { return firstField_; }
+    EntryField* lastField() const { return lastField_; }
+    QPushButton* copyButton() const { return copyButton_; }
+    QPushButton* okButton() const { return okButton_; }
+    QPushButton* cancelButton() const { return cancelButton_; }
 
     static constexpr const char* InvalidField1 = "Invalid IP entry, Please check IP Field 1.   ";
     static constexpr const char* InvalidField2 = "Invalid IP entry, Please check IP Field 2.   ";
@@ -85,13 +84,11 @@ private:
 
     QPoint callerTopLeft_;
     Prompts prompts_;
-    EntryField* text1_;
-    EntryField* textIP_;
-    QLineEdit* text4_;
-    EntryField* textIP2_;
-    QPushButton* command3_;
-    QPushButton* command1_;
-    QPushButton* command2_;
+    EntryField* firstField_;
+    EntryField* lastField_;
+    QPushButton* copyButton_;
+    QPushButton* okButton_;
+    QPushButton* cancelButton_;
 };
 
 // Shows the dialog modally for `window` and returns when it is closed.

@@ -1,5 +1,7 @@
+// The multi-size dialog: four editable size boxes, OK and Cancel.
 #include "monitor/dialog_multi_buffer.hpp"
 
+#include "periphery/qt_text.hpp"
 #include "periphery/twips.hpp"
 
 #include <QCloseEvent>
@@ -25,7 +27,7 @@ DialogMultiBuffer::DialogMultiBuffer(QWidget* parent)
         combo->setInsertPolicy(QComboBox::NoInsert);
         for (const auto& item : SizeItems) combo->addItem(item.caption);
         combo->setGeometry(Px(1920), Px(270 + k * 500), Px(2400), Px(375));
-        combos_[k] = combo;
+        sizeBoxes_[k] = combo;
     }
     auto* ok = new QPushButton("OK", this);
     ok->setObjectName("OKButton");
@@ -41,11 +43,11 @@ DialogMultiBuffer::DialogMultiBuffer(QWidget* parent)
 
 void DialogMultiBuffer::setInitialTexts() {
     static constexpr std::array<int, 4> start{0, 1, 2, 6}; // 16, 32, 64 and 1024 bytes
-    for (int k = 0; k < 4; ++k) combos_[k]->setCurrentText(SizeItems[start[k]].caption);
+    for (int k = 0; k < 4; ++k) sizeBoxes_[k]->setCurrentText(SizeItems[start[k]].caption);
 }
 
 void DialogMultiBuffer::accept() {
-    for (int k = 0; k < 4; ++k) sizes_[k] = SizeFromText(combos_[k]->currentText().toStdString());
+    for (int k = 0; k < 4; ++k) sizes_[k] = SizeFromText(ToStdString(sizeBoxes_[k]->currentText()));
     accepted_ = true;
     QDialog::accept();
 }

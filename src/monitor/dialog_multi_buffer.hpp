@@ -33,7 +33,7 @@ protected:
 private:
     void setInitialTexts();
 
-    std::array<QComboBox*, 4> combos_{};
+    std::array<QComboBox*, 4> sizeBoxes_{}; // Combo1 to Combo4
     MultiSizes sizes_ = StartMultiSizes;
     bool accepted_ = false;
 };

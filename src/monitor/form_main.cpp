@@ -9,14 +9,15 @@
 #include "monitor/dialog_multi_buffer.hpp"
 #include "monitor/reply_surface.hpp"
 #include "periphery/program_state.hpp"
+#include "periphery/qt_text.hpp"
 #include "periphery/twips.hpp"
 #include "periphery/yield.hpp"
+#include "periphery/yield_counts.hpp"
 #include "platform/netinfo.hpp"
 #include "probe/address.hpp"
 #include "probe/sockets.hpp"
 #include "probe/status.hpp"
 
-#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -40,13 +41,10 @@ namespace vorlan {
 
 namespace {
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
-
 // Texts are kept with CR LF line ends; text boxes show plain line breaks.
-QString ForDisplay(const std::string& text) { return Q(text).replace("\r\n", "\n"); }
+QString ForDisplay(const std::string& text) { return ToQString(text).replace("\r\n", "\n"); }
 
 constexpr int StartMarkerInterval = 99; // the first echo of a run follows after 99 ms
-constexpr int ActivationYields = 30001;
 
 } // namespace
 
@@ -63,10 +61,9 @@ FormMain::FormMain(Options options, QWidget* parent)
     setWindowTitle("Vorlan 3.06");
     buildControls();
     buildMenus();
-    book_ = new MonitorAddressBook(this, list1_, textIP_, this);
-    book_->connectCommands(findChild<QAbstractButton*>("Command3"), findChild<QAbstractButton*>("Command4"),
-                           findChild<QAction*>("mnuAddIP"), findChild<QAction*>("mnuDelIP"));
-    log_ = new PingLog(findChild<QMenu*>("mnuExportPing"), this, textIP_, this);
+    book_ = new MonitorAddressBook(this, addressList_, addressField_, this);
+    book_->connectCommands(addAddressButton_, deleteAddressButton_, addAddressAction_, deleteAddressAction_);
+    log_ = new PingLog(logMenu_, this, addressField_, this);
     setFixedSize(Px(11940), Px(8055) + menuBar()->sizeHint().height());
     connect(qApp, &QGuiApplication::focusWindowChanged, this, &FormMain::onFocusWindowChanged);
     startUp(options.commandLine);
@@ -80,17 +77,17 @@ void FormMain::startUp(const QString& commandLine) {
     Program().threadRate = 350;
     chooseSize(1); // "32  Bytes"
     createConsoleRunner();
-    text5_->hide();
-    text6_->hide();
-    text12_->resize(text12_->width(), Px(99999));
+    statisticsLabels_->hide();
+    statisticsValues_->hide();
+    replySurface_->resize(replySurface_->width(), Px(99999));
     loadMonitorList();
-    textIP_->setText(Q(LocalAddress()));
-    text5_->setPlainText(ForDisplay(StatsLabelsText()));
+    addressField_->setText(ToQString(LocalAddress()));
+    statisticsLabels_->setPlainText(ForDisplay(StatsLabelsText()));
     deployWorker();
     multiBufferSizes_ = StartMultiSizes;
     fillConsoleCommands();
-    if (const auto address = CommandLineAddress(commandLine.toStdString())) {
-        textIP_->setText(Q(*address));
+    if (const auto address = CommandLineAddress(ToStdString(commandLine))) {
+        addressField_->setText(ToQString(*address));
         pingCommand();
     }
 }
@@ -135,9 +132,9 @@ void FormMain::activate() {
         const int top = (Twips(screenArea.height()) - Twips(outer.height())) / 2 - 100;
         move(screenArea.left() + Px(left), screenArea.top() + Px(top));
     }
-    textIP_->setFocus();
-    textIP_->setCursorPosition(22);
-    lastFocusName_ = "TextIP";
+    addressField_->setFocus();
+    addressField_->setCursorPosition(22);
+    lastFocusName_ = addressField_->objectName();
     Yield(ActivationYields);
     loadScannerWindow();
 }
@@ -146,7 +143,7 @@ void FormMain::pingCommand() {
     try {
         pager_.extraRows = 0;
         cycle_.pingCommand(multiSizeChosen());
-        Program().messageMode = "Ping";
+        Program().messageMode = MessageMode::Ping;
         if (multiSizeChosen()) sendBuffer_ = multiBuffers_[0];
         if (runActive_) {
             startSecondCopy();
@@ -160,41 +157,42 @@ void FormMain::pingCommand() {
             p.setColor(QPalette::Base, menuText);
             w->setPalette(p);
         };
-        darken(text12_);
-        darken(text11_);
-        Yield(5001);
-        darken(text1_);
-        darken(text5_);
-        darken(text6_);
-        timer1_->stop();
-        text12_->clear();
-        text12_->setTopTwips(0);
-        text12_->show();
-        text1_->hide();
-        text5_->show();
-        text6_->show();
+        darken(replySurface_);
+        darken(replyFrame_);
+        Yield(ReplyListRepaintYields);
+        darken(ipconfigText_);
+        darken(statisticsLabels_);
+        darken(statisticsValues_);
+        runTimer_->stop();
+        replySurface_->clear();
+        replySurface_->setTopTwips(0);
+        replySurface_->show();
+        ipconfigText_->hide();
+        statisticsLabels_->show();
+        statisticsValues_->show();
 
-        text12_->print("  ");
-        text12_->print("   Checking IP address, Please wait ...");
+        replySurface_->print("  ");
+        replySurface_->print("   Checking IP address, Please wait ...");
         ResetRunStats(stats_);
-        text6_->clear();
+        statisticsValues_->clear();
         pager_.drawnLineCount = 0;
-        Yield(501);
+        Yield(CheckingNoticeYields);
 
-        targetAddress_ = TrimBlanks(textIP_->text().toStdString());
+        targetAddress_ = TrimBlanks(ToStdString(addressField_->text()));
         if (CheckAddress(targetAddress_) != HostNameMark) {
             Program().monitorHostText.clear();
         } else {
             Program().monitorHostText = targetAddress_;
             const std::string resolved = ResolveHostName(targetAddress_);
             if (resolved.empty()) {
-                text12_->print("  ");
-                text12_->print(Q("  Unknow  host  " + targetAddress_ + " ."));
+                // "Unknow" and the double blanks on purpose: the line users know, not a typo to fix.
+                replySurface_->print("  ");
+                replySurface_->print(ToQString("  Unknow  host  " + targetAddress_ + " ."));
                 return;
             }
             targetAddress_ = resolved;
         }
-        text12_->clear();
+        replySurface_->clear();
 
         bool socketsStarted = true;
         try {
@@ -206,27 +204,24 @@ void FormMain::pingCommand() {
             sequenceNumber_ = 1;
             if (!openLogForRun()) return;
             const size_t payload = multiSizeChosen() ? multiBuffers_[0].size() : sendBuffer_.size();
-            text12_->print(Q(" \n    Pinging  " + targetAddress_ + "  with " + std::to_string(payload) +
-                             " bytes of data:\n      ."));
+            replySurface_->print(ToQString(" \n    Pinging  " + targetAddress_ + "  with " + std::to_string(payload) +
+                                           " bytes of data:\n      ."));
             SetRunTarget(stats_, targetAddress_);
             // The interval chosen in the menu, not the 99 ms start marker that a run
             // stopped before its first tick leaves behind.
             savedInterval_ = intervalSetting_;
-            timer1_->setInterval(StartMarkerInterval);
-            timer1_->start();
+            runTimer_->setInterval(StartMarkerInterval);
+            runTimer_->start();
             runActive_ = true;
             pager_.pageNumber = 1;
             stats_.minimumTime = NoReplyYet;
         }
-        text5_->show();
-        text6_->show();
+        statisticsLabels_->show();
+        statisticsValues_->show();
 
-        const QString typed = textIP_->text();
-        Program().pendingAddress = typed.toStdString();
-        if (typed.isEmpty()) return;
-        for (int i = 0; i < list1_->count(); ++i)
-            if (list1_->item(i)->text() == typed) return;
-        appendPingedTarget(typed);
+        const QString typed = addressField_->text();
+        Program().pendingAddress = ToStdString(typed);
+        appendPingedTarget(typed); // not when empty or listed exactly as typed
     } catch (const std::exception& failure) {
         showFailure(failure);
     }
@@ -235,14 +230,14 @@ void FormMain::pingCommand() {
 void FormMain::startSecondCopy() {
     const QPoint position = pos();
     const QString argument =
-        Q(SecondCopyArgument(textIP_->text().toStdString(), Twips(position.x()), Twips(position.y())));
+        ToQString(SecondCopyArgument(ToStdString(addressField_->text()), Twips(position.x()), Twips(position.y())));
     if (!starter_(QStringLiteral("/proc/self/exe"), {argument}))
         throw std::runtime_error("Cannot start a second copy of Vorlan");
     move(position.x() - Px(450), position.y() - Px(450));
 }
 
 void FormMain::tick() {
-    if (timer1_->interval() == StartMarkerInterval) timer1_->setInterval(savedInterval_);
+    if (runTimer_->interval() == StartMarkerInterval) runTimer_->setInterval(savedInterval_);
     if (multiSizeChosen()) multiSizeStep();
     processEcho();
     if (pingTimes_ > 0 && stats_.sent >= pingTimes_) stopCommand();
@@ -252,25 +247,24 @@ void FormMain::processEcho() {
     try {
         // targetAddress_ was trimmed (or resolved) when the run started.
         const int32_t status = engine_.SendEcho(targetAddress_, sendBuffer_, *reply_);
-        const std::string statusText = StatusText(status);
         Q_EMIT echoSent(static_cast<int>(sendBuffer_.size()), reply_->dataSize, status);
         if (engine_.lastSocketKind() == IcmpSocketKind::None) showIcmpHintOnce();
 
         const Stamp stamp = StampNow();
         EchoOutcome outcome;
-        outcome.replied = statusText.find("success") != std::string::npos;
+        outcome.replied = status == Status::Success;
         outcome.roundTripTime = reply_->roundTripTime;
         outcome.ttl = reply_->ttl;
-        outcome.statusText = statusText;
+        outcome.statusText = StatusText(status);
         StopSockets();
         const std::string line = FitReplyLine(RecordEcho(stats_, sequenceNumber_, stamp, targetAddress_, outcome));
 
-        Yield(101);
+        Yield(BetweenEchoesYields);
         drawEchoLine(line);
-        vScroll1_->setRange(0, pager_.scrollMaximum());
-        vScroll1_->setSingleStep(1);
-        vScroll1_->setPageStep(20);
-        rewriteText6();
+        replyScrollBar_->setRange(0, pager_.scrollMaximum());
+        replyScrollBar_->setSingleStep(1);
+        replyScrollBar_->setPageStep(20);
+        rewriteStatistics();
         ++sequenceNumber_;
         if (++linkRefreshCount_ >= 2) {
             linkRefreshCount_ = -5;
@@ -283,37 +277,39 @@ void FormMain::processEcho() {
 
 void FormMain::drawEchoLine(const std::string& replyLine) {
     const ReplyPager::EchoStep step = pager_.echoLine();
-    if (step.moveUp) text12_->moveUpOneLine();
-    const QString shown = Q(replyLine + "    _");
-    const QString record = Q(replyLine.substr(std::min(replyLine.find_first_not_of(' '), replyLine.size())));
+    if (step.moveUp) replySurface_->moveUpOneLine();
+    const QString shown = ToQString(replyLine + "    _");
+    const QString record = ToQString(replyLine.substr(std::min(replyLine.find_first_not_of(' '), replyLine.size())));
     if (step.newPage) {
-        text12_->clear();
-        text12_->setTopTwips(0);
+        replySurface_->clear();
+        replySurface_->setTopTwips(0);
     }
     writeLogRecord(record);
-    text12_->print(shown);
+    replySurface_->print(shown);
 }
 
 void FormMain::multiSizeStep() {
     const auto index = cycle_.tick();
     if (!index) return;
     const ReplyPager::MultiSizeStep step = pager_.multiSizeLines();
-    text12_->print("    ");
-    if (step.moveUpForBlank) text12_->moveUpOneLine();
+    replySurface_->print("    ");
+    if (step.moveUpForBlank) replySurface_->moveUpOneLine();
     sendBuffer_ = multiBuffers_[*index];
     const std::string header = FitReplyLine(MultiSizeHeader(sendBuffer_.size()));
-    if (step.moveUpForHeader) text12_->moveUpOneLine();
-    text12_->print(Q(header + "    _"));
+    if (step.moveUpForHeader) replySurface_->moveUpOneLine();
+    replySurface_->print(ToQString(header + "    _"));
 }
 
-void FormMain::rewriteText6() { text6_->setPlainText(ForDisplay(StatsValuesText(stats_, Program().monitorHostText))); }
+void FormMain::rewriteStatistics() {
+    statisticsValues_->setPlainText(ForDisplay(StatsValuesText(stats_, Program().monitorHostText)));
+}
 
 void FormMain::stopCommand() {
-    timer1_->stop();
+    runTimer_->stop();
     runActive_ = false;
-    vScroll1_->setValue(ScrollEndPosition(vScroll1_->maximum()));
+    replyScrollBar_->setValue(ScrollEndPosition(replyScrollBar_->maximum()));
     QStringList lines;
-    for (const std::string& line : SummaryLines(stats_)) lines << Q(line);
+    for (const std::string& line : SummaryLines(stats_)) lines << ToQString(line);
     writeLogStopBlock(lines);
 }
 
@@ -321,30 +317,30 @@ void FormMain::copyPingResult() {
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->clear();
     // Nothing sent: the loss rate, and so the text, does not exist.
-    if (const auto text = SummaryClipboardText(stats_)) clipboard->setText(Q(*text));
+    if (const auto text = SummaryClipboardText(stats_)) clipboard->setText(ToQString(*text));
 }
 
 void FormMain::showIcmpHintOnce() {
     static bool shown = false;
     if (shown) return;
     shown = true;
-    auto* box =
-        new QMessageBox(QMessageBox::Warning, "Vorlan",
-                        Q(IcmpAccessHint(engine_.pingOpenErrno(), engine_.rawOpenErrno())), QMessageBox::Ok, this);
+    auto* box = new QMessageBox(QMessageBox::Warning, "Vorlan",
+                                ToQString(IcmpAccessHint(engine_.pingOpenErrno(), engine_.rawOpenErrno())),
+                                QMessageBox::Ok, this);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal); // the run goes on and shows the failures
     box->show();
 }
 
 void FormMain::showFailure(const std::exception& failure) {
-    QMessageBox::warning(this, "Vorlan", Q(std::string(failure.what()) + " ()"));
+    QMessageBox::warning(this, "Vorlan", ToQString(std::string(failure.what()) + " ()"));
 }
 
 void FormMain::quit() { close(); }
 
 void FormMain::closeEvent(QCloseEvent* event) {
     // A run that is going on ends without its summary.
-    timer1_->stop();
+    runTimer_->stop();
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w != this && w->isWindow()) w->close();
     removeHook();
@@ -353,17 +349,11 @@ void FormMain::closeEvent(QCloseEvent* event) {
 }
 
 bool FormMain::eventFilter(QObject* watched, QEvent* event) {
+    // The filter watches the address field, the statistics fields and the address list.
     if (event->type() == QEvent::FocusIn) {
-        if (watched == textIP_)
-            lastFocusName_ = "TextIP";
-        else if (watched == text5_)
-            lastFocusName_ = "Text5";
-        else if (watched == text6_)
-            lastFocusName_ = "Text6";
-        else if (watched == list1_)
-            lastFocusName_ = "List1";
-    } else if (event->type() == QEvent::MouseButtonDblClick && watched == textIP_) {
-        textIP_->selectAll();
+        lastFocusName_ = watched->objectName();
+    } else if (event->type() == QEvent::MouseButtonDblClick && watched == addressField_) {
+        addressField_->selectAll();
         return true;
     }
     return QMainWindow::eventFilter(watched, event);

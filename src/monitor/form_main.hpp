@@ -1,5 +1,5 @@
-// The monitor window: pings one target continuously, one echo per tick of Timer1,
-// with a scrolling reply list, a statistics panel and the ping settings menus.
+// The monitor window: pings one target continuously, one echo per tick of the run
+// timer, with a scrolling reply list, a statistics panel and the ping settings menus.
 #pragma once
 
 #include "monitor/ping_settings.hpp"
@@ -13,15 +13,16 @@
 #include <functional>
 #include <memory>
 
+class QAbstractButton;
 class QAction;
+class QFrame;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QMenu;
 class QPlainTextEdit;
 class QScrollBar;
 class QTimer;
-class QFrame;
-class QLabel;
 
 namespace vorlan {
 
@@ -79,7 +80,7 @@ private:
     void processEcho();
     void drawEchoLine(const std::string& replyLine);
     void multiSizeStep();
-    void rewriteText6();
+    void rewriteStatistics();
     void showIcmpHintOnce();
     void showFailure(const std::exception& failure);
 
@@ -140,26 +141,30 @@ private:
     bool activatedOnce_ = false;
     QPointer<QWindow> lastFocusWindow_;
 
-    // Controls, named as the window names them.
-    QWidget* picture1_ = nullptr;
-    QLineEdit* textIP_ = nullptr;
-    QLineEdit* text3_ = nullptr;
-    QLineEdit* text4_ = nullptr;
-    QListWidget* list1_ = nullptr;
-    QFrame* text11_ = nullptr;
-    ReplySurface* text12_ = nullptr;
-    QScrollBar* vScroll1_ = nullptr;
-    QPlainTextEdit* text1_ = nullptr;
-    QPlainTextEdit* text5_ = nullptr;
-    QPlainTextEdit* text6_ = nullptr;
-    QLabel* text2_ = nullptr;
-    QTimer* timer1_ = nullptr;
+    // Controls by role; the comments give their objectNames, by which the tests and
+    // the other windows find them.
+    QWidget* background_ = nullptr;                  // Picture1
+    QLineEdit* addressField_ = nullptr;              // TextIP
+    QAbstractButton* addAddressButton_ = nullptr;    // Command3
+    QAbstractButton* deleteAddressButton_ = nullptr; // Command4
+    QListWidget* addressList_ = nullptr;             // List1
+    QFrame* replyFrame_ = nullptr;                   // Text11
+    ReplySurface* replySurface_ = nullptr;           // Text12
+    QScrollBar* replyScrollBar_ = nullptr;           // VScroll1
+    QPlainTextEdit* ipconfigText_ = nullptr;         // Text1, stays empty and hidden
+    QPlainTextEdit* statisticsLabels_ = nullptr;     // Text5
+    QPlainTextEdit* statisticsValues_ = nullptr;     // Text6
+    QLabel* linkLabel_ = nullptr;                    // Text2
+    QTimer* runTimer_ = nullptr;                     // Timer1
 
+    QAction* addAddressAction_ = nullptr;    // mnuAddIP
+    QAction* deleteAddressAction_ = nullptr; // mnuDelIP
+    QMenu* logMenu_ = nullptr;               // mnuExportPing, filled by the ping log
     std::array<QAction*, IntervalItems.size()> intervalActions_{};
     std::array<QAction*, CountItems.size()> countActions_{};
     std::array<QAction*, SizeItems.size()> sizeActions_{};
-    QAction* mnubm1_ = nullptr;
-    QPointer<DialogMultiBuffer> dialogMultiBuffer_;
+    QAction* multiSizeAction_ = nullptr; // mnubm1
+    QPointer<DialogMultiBuffer> multiBufferDialog_;
 };
 
 } // namespace vorlan

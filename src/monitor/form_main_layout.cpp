@@ -2,6 +2,7 @@
 #include "monitor/form_main.hpp"
 
 #include "monitor/reply_surface.hpp"
+#include "periphery/qt_text.hpp"
 #include "periphery/twips.hpp"
 
 #include <QAction>
@@ -95,47 +96,48 @@ void FormMain::buildControls() {
     central->setObjectName("FormMainClient");
     setCentralWidget(central);
 
-    auto* background = new BackgroundPicture(central, [this] { switchToScanner(); });
-    picture1_ = background;
-    picture1_->setObjectName("Picture1");
-    Place(picture1_, 0, 0, 12015, 8055);
+    background_ = new BackgroundPicture(central, [this] { switchToScanner(); });
+    background_->setObjectName("Picture1");
+    Place(background_, 0, 0, 12015, 8055);
 
-    // Raised frames behind the groups; they hand any focus on to Text4.
-    text4_ = new QLineEdit(picture1_);
-    text4_->setObjectName("Text4");
-    Place(text4_, 60, 7950, 15, 15);
+    // Raised frames behind the groups; they hand any focus on to a tiny focus sink.
+    auto* focusSink = new QLineEdit(background_);
+    focusSink->setObjectName("Text4");
+    Place(focusSink, 60, 7950, 15, 15);
     struct Frame {
         const char* name;
         int l, t, w, h;
     };
     for (const Frame& f : {Frame{"Command6", 75, 330, 11790, 7680}, Frame{"Command1", 150, 420, 11640, 795},
                            Frame{"Command2", 150, 1260, 2505, 6675}, Frame{"Command5", 2820, 1260, 8985, 6675}}) {
-        auto* b = new QPushButton(picture1_);
+        auto* b = new QPushButton(background_);
         b->setObjectName(f.name);
-        b->setFocusProxy(text4_);
+        b->setFocusProxy(focusSink);
         Place(b, f.l, f.t, f.w, f.h);
     }
 
-    text3_ = new QLineEdit(picture1_);
-    text3_->setObjectName("Text3");
-    text3_->setReadOnly(true);
-    Place(text3_, 2925, 525, 3015, 580);
+    auto* addressFrame = new QLineEdit(background_);
+    addressFrame->setObjectName("Text3");
+    addressFrame->setReadOnly(true);
+    Place(addressFrame, 2925, 525, 3015, 580);
 
-    textIP_ = new QLineEdit(picture1_);
-    textIP_->setObjectName("TextIP");
-    textIP_->setFrame(false);
-    textIP_->setAlignment(Qt::AlignCenter);
-    textIP_->setMaxLength(40);
-    textIP_->setFont(LayoutFont(13.5, false));
-    SetColours(textIP_, QColor(0, 0, 192), Qt::white);
-    Place(textIP_, 3045, 645, 2775, 390);
-    text3_->setFocusProxy(textIP_);
+    addressField_ = new QLineEdit(background_);
+    addressField_->setObjectName("TextIP");
+    addressField_->setFrame(false);
+    addressField_->setAlignment(Qt::AlignCenter);
+    addressField_->setMaxLength(40);
+    addressField_->setFont(LayoutFont(13.5, false));
+    SetColours(addressField_, QColor(0, 0, 192), Qt::white);
+    Place(addressField_, 3045, 645, 2775, 390);
+    addressFrame->setFocusProxy(addressField_);
 
-    auto* ping = PictureButton(picture1_, "CommandPing", ":/monitor/ping.svg", {});
-    auto* stop = PictureButton(picture1_, "CommandStop", ":/monitor/stop.svg", {});
-    auto* ipconfig = PictureButton(picture1_, "CommandIpconfig", ":/monitor/ipconfig.svg", {});
-    auto* add = PictureButton(picture1_, "Command3", ":/monitor/add.svg", "Add  IP");
-    auto* del = PictureButton(picture1_, "Command4", ":/monitor/delete.svg", "Delete IP");
+    auto* ping = PictureButton(background_, "CommandPing", ":/monitor/ping.svg", {});
+    auto* stop = PictureButton(background_, "CommandStop", ":/monitor/stop.svg", {});
+    auto* ipconfig = PictureButton(background_, "CommandIpconfig", ":/monitor/ipconfig.svg", {});
+    auto* add = PictureButton(background_, "Command3", ":/monitor/add.svg", "Add  IP");
+    auto* del = PictureButton(background_, "Command4", ":/monitor/delete.svg", "Delete IP");
+    addAddressButton_ = add;
+    deleteAddressButton_ = del;
     Place(ping, 6045, 510, 1500, 615);
     Place(stop, 7620, 510, 1500, 615);
     Place(ipconfig, 9375, 510, 2295, 615);
@@ -148,40 +150,40 @@ void FormMain::buildControls() {
     connect(ping, &QToolButton::clicked, this, &FormMain::pingCommand);
     connect(stop, &QToolButton::clicked, this, &FormMain::stopCommand);
 
-    auto* picture3 = new QWidget(picture1_);
-    picture3->setObjectName("Picture3");
-    SetColours(picture3, Qt::black, Qt::white);
-    Place(picture3, 255, 1350, 2295, 6495);
-    list1_ = new QListWidget(picture3);
-    list1_->setObjectName("List1");
-    list1_->setFrameShape(QFrame::NoFrame);
-    list1_->setFont(LayoutFont(9.75, false));
-    Place(list1_, 0, 80, 2230, 6270);
+    auto* listBox = new QWidget(background_);
+    listBox->setObjectName("Picture3");
+    SetColours(listBox, Qt::black, Qt::white);
+    Place(listBox, 255, 1350, 2295, 6495);
+    addressList_ = new QListWidget(listBox);
+    addressList_->setObjectName("List1");
+    addressList_->setFrameShape(QFrame::NoFrame);
+    addressList_->setFont(LayoutFont(9.75, false));
+    Place(addressList_, 0, 80, 2230, 6270);
 
-    text11_ = new QFrame(picture1_);
-    text11_->setObjectName("Text11");
-    SetColours(text11_, QColor(192, 192, 192), QColor(128, 128, 128));
-    Place(text11_, 2925, 1350, 8775, 6495);
-    text12_ = new ReplySurface(text11_);
-    text12_->setObjectName("Text12");
-    text12_->setFont(LayoutFont(9.75, true));
-    SetColours(text12_, QColor(192, 192, 192), QColor(128, 128, 128));
-    Place(text12_, 50, 0, 6015, 6495);
-    vScroll1_ = new QScrollBar(Qt::Vertical, text11_);
-    vScroll1_->setObjectName("VScroll1");
-    vScroll1_->setRange(0, 0);
-    Place(vScroll1_, 8430, 0, 280, 6430);
-    connect(vScroll1_, &QScrollBar::valueChanged, this,
-            [this](int value) { text12_->setTopTwips(-LineTwips * value); });
+    replyFrame_ = new QFrame(background_);
+    replyFrame_->setObjectName("Text11");
+    SetColours(replyFrame_, QColor(192, 192, 192), QColor(128, 128, 128));
+    Place(replyFrame_, 2925, 1350, 8775, 6495);
+    replySurface_ = new ReplySurface(replyFrame_);
+    replySurface_->setObjectName("Text12");
+    replySurface_->setFont(LayoutFont(9.75, true));
+    SetColours(replySurface_, QColor(192, 192, 192), QColor(128, 128, 128));
+    Place(replySurface_, 50, 0, 6015, 6495);
+    replyScrollBar_ = new QScrollBar(Qt::Vertical, replyFrame_);
+    replyScrollBar_->setObjectName("VScroll1");
+    replyScrollBar_->setRange(0, 0);
+    Place(replyScrollBar_, 8430, 0, 280, 6430);
+    connect(replyScrollBar_, &QScrollBar::valueChanged, this,
+            [this](int value) { replySurface_->setTopTwips(-LineTwips * value); });
 
-    text1_ = new QPlainTextEdit(picture1_);
-    text1_->setObjectName("Text1");
-    text1_->setReadOnly(true);
-    Place(text1_, 2925, 1350, 8775, 6495);
-    text1_->hide();
+    ipconfigText_ = new QPlainTextEdit(background_);
+    ipconfigText_->setObjectName("Text1");
+    ipconfigText_->setReadOnly(true);
+    Place(ipconfigText_, 2925, 1350, 8775, 6495);
+    ipconfigText_->hide();
 
     auto statsBox = [this](const char* name, int l, int t, int w, int h) {
-        auto* box = new QPlainTextEdit(picture1_);
+        auto* box = new QPlainTextEdit(background_);
         box->setObjectName(name);
         box->setReadOnly(true);
         box->setFrameShape(QFrame::NoFrame);
@@ -195,34 +197,34 @@ void FormMain::buildControls() {
         Place(box, l, t, w, h);
         return box;
     };
-    text5_ = statsBox("Text5", 9135, 1650, 1150, 3955);
-    text6_ = statsBox("Text6", 10335, 1650, 1035, 5255);
+    statisticsLabels_ = statsBox("Text5", 9135, 1650, 1150, 3955);
+    statisticsValues_ = statsBox("Text6", 10335, 1650, 1035, 5255);
 
-    auto* console = new QWidget(picture1_);
+    auto* console = new QWidget(background_);
     console->setObjectName("Text111");
     SetColours(console, Qt::black, QColor(192, 192, 192));
     Place(console, 2925, 510, 8775, 7335);
     console->hide();
 
-    text2_ = new QLabel(picture1_);
-    text2_->setObjectName("Text2");
-    text2_->setAlignment(Qt::AlignCenter);
-    text2_->setCursor(Qt::PointingHandCursor);
-    text2_->setAttribute(Qt::WA_TranslucentBackground);
-    QPalette linkPalette = text2_->palette();
+    linkLabel_ = new QLabel(background_);
+    linkLabel_->setObjectName("Text2");
+    linkLabel_->setAlignment(Qt::AlignCenter);
+    linkLabel_->setCursor(Qt::PointingHandCursor);
+    linkLabel_->setAttribute(Qt::WA_TranslucentBackground);
+    QPalette linkPalette = linkLabel_->palette();
     linkPalette.setColor(QPalette::WindowText, QColor(0, 0, 255));
-    text2_->setPalette(linkPalette);
-    Place(text2_, 6240, 30, 3435, 255);
+    linkLabel_->setPalette(linkPalette);
+    Place(linkLabel_, 6240, 30, 3435, 255);
 
-    for (QWidget* w : {static_cast<QWidget*>(textIP_), static_cast<QWidget*>(text5_), static_cast<QWidget*>(text6_),
-                       static_cast<QWidget*>(list1_)})
+    for (QWidget* w : {static_cast<QWidget*>(addressField_), static_cast<QWidget*>(statisticsLabels_),
+                       static_cast<QWidget*>(statisticsValues_), static_cast<QWidget*>(addressList_)})
         w->installEventFilter(this);
-    connect(textIP_, &QLineEdit::returnPressed, this, &FormMain::pingCommand);
+    connect(addressField_, &QLineEdit::returnPressed, this, &FormMain::pingCommand);
 
-    timer1_ = new QTimer(this);
-    timer1_->setObjectName("Timer1");
-    timer1_->setInterval(StartInterval);
-    connect(timer1_, &QTimer::timeout, this, &FormMain::tick);
+    runTimer_ = new QTimer(this);
+    runTimer_->setObjectName("Timer1");
+    runTimer_->setInterval(StartInterval);
+    connect(runTimer_, &QTimer::timeout, this, &FormMain::tick);
 
     central->setFixedSize(Px(11940), Px(8055));
 }
@@ -247,8 +249,9 @@ void FormMain::buildMenus() {
     };
 
     QMenu* file = menu("mnuFile", "&File");
-    item(file, "mnuAddIP", "Add IP Address", Qt::Key_F2);
-    item(file, "mnuDelIP", "Delete Seleted IP", Qt::Key_F3);
+    addAddressAction_ = item(file, "mnuAddIP", "Add IP Address", Qt::Key_F2);
+    // "Seleted" on purpose: the caption users know, not a typo to fix.
+    deleteAddressAction_ = item(file, "mnuDelIP", "Delete Seleted IP", Qt::Key_F3);
     file->addSeparator();
     item(file, "mnuWebsite", "Goto Our Website", Qt::Key_F11);
     file->addSeparator();
@@ -269,9 +272,10 @@ void FormMain::buildMenus() {
     connect(item(operate, "mnuPing", "Ping", Qt::Key_F7), &QAction::triggered, this, &FormMain::pingCommand);
     connect(item(operate, "mnuStop", "Stop", Qt::Key_F8), &QAction::triggered, this, &FormMain::stopCommand);
     operate->addSeparator();
+    // "IPcopfig" on purpose: the caption users know, not a typo to fix.
     item(operate, "mnuIPconfig", "IPcopfig", Qt::Key_F9);
 
-    menu("mnuExportPing", "&Auto.Save.Ping.Log"); // its items come from the ping log
+    logMenu_ = menu("mnuExportPing", "&Auto.Save.Ping.Log"); // its items come from the ping log
 
     QMenu* interval = menu("mnuPingInterval", "&Ping.Interval");
     interval->addSeparator();
@@ -293,9 +297,9 @@ void FormMain::buildMenus() {
         sizeActions_[i] = a;
     }
     sizes->addSeparator();
-    mnubm1_ = item(sizes, "mnubm1", QString::fromStdString(MultiSizeCaption(StartMultiSizes)));
-    mnubm1_->setCheckable(true);
-    connect(mnubm1_, &QAction::triggered, this, &FormMain::chooseMultiSize);
+    multiSizeAction_ = item(sizes, "mnubm1", ToQString(MultiSizeCaption(StartMultiSizes)));
+    multiSizeAction_->setCheckable(true);
+    connect(multiSizeAction_, &QAction::triggered, this, &FormMain::chooseMultiSize);
     connect(item(sizes, "mnubm2", "Multi Buffer Size Setting"), &QAction::triggered, this,
             &FormMain::openMultiBufferDialog);
     sizes->addSeparator();

@@ -2,6 +2,7 @@
 // multi-size mode. The check marks are the state; every choice takes effect at once.
 #include "monitor/dialog_multi_buffer.hpp"
 #include "monitor/form_main.hpp"
+#include "periphery/qt_text.hpp"
 
 #include <QAction>
 #include <QTimer>
@@ -12,7 +13,7 @@ void FormMain::chooseInterval(size_t item) {
     for (QAction* a : intervalActions_) a->setChecked(false);
     intervalActions_[item]->setChecked(true);
     intervalSetting_ = IntervalItems[item].milliseconds;
-    timer1_->setInterval(intervalSetting_); // a running timer restarts with it
+    runTimer_->setInterval(intervalSetting_); // a running timer restarts with it
 }
 
 void FormMain::chooseCount(size_t item) {
@@ -25,7 +26,7 @@ void FormMain::chooseCount(size_t item) {
 void FormMain::commonSizeReset() {
     sendBuffer_.clear();
     for (QAction* a : sizeActions_) a->setChecked(false);
-    mnubm1_->setChecked(false);
+    multiSizeAction_->setChecked(false);
 }
 
 void FormMain::chooseSize(size_t item) {
@@ -37,17 +38,17 @@ void FormMain::chooseSize(size_t item) {
 void FormMain::chooseMultiSize() {
     commonSizeReset();
     for (size_t k = 0; k < multiBuffers_.size(); ++k) multiBuffers_[k] = PayloadForSize(multiBufferSizes_[k]);
-    mnubm1_->setChecked(true);
+    multiSizeAction_->setChecked(true);
 }
 
-bool FormMain::multiSizeChosen() const { return mnubm1_->isChecked(); }
+bool FormMain::multiSizeChosen() const { return multiSizeAction_->isChecked(); }
 
 void FormMain::openMultiBufferDialog() {
-    if (!dialogMultiBuffer_) dialogMultiBuffer_ = new DialogMultiBuffer(this);
-    dialogMultiBuffer_->exec();
-    const bool accepted = dialogMultiBuffer_ && dialogMultiBuffer_->multiBufferAccepted();
-    if (accepted) multiBufferSizes_ = dialogMultiBuffer_->sizes();
-    mnubm1_->setText(QString::fromStdString(MultiSizeCaption(multiBufferSizes_)));
+    if (!multiBufferDialog_) multiBufferDialog_ = new DialogMultiBuffer(this);
+    multiBufferDialog_->exec();
+    const bool accepted = multiBufferDialog_ && multiBufferDialog_->multiBufferAccepted();
+    if (accepted) multiBufferSizes_ = multiBufferDialog_->sizes();
+    multiSizeAction_->setText(ToQString(MultiSizeCaption(multiBufferSizes_)));
     if (accepted) {
         commonSizeReset();
         chooseMultiSize();

@@ -1,12 +1,11 @@
 // The ping log of the monitor window: the menu "&Auto.Save.Ping.Log", starting and
 // stopping a log, the record filter of a run and the block that Stop appends.
 //
-// Wiring in FormMain (the window creates the menu; this fills it or takes the
-// items it holds):
-//   log_ = new PingLog(mnuExportPing, this, TextIP, this);
+// Wiring in FormMain (the window creates the empty menu; the ping log fills it):
+//   log_ = new PingLog(logMenu_, this, addressField_, this);
 //   run start (Ping command):      if (!log_->openLogForRun()) { end the command }
 //       (false: the warning box has been shown; no run starts, the list is untouched)
-//   each reply line (ProcessEcho): log_->writeLogRecord(replyLine);
+//   each reply line (processEcho): log_->writeLogRecord(replyLine);
 //   Stop command:                  log_->writeLogStopBlock(twelveSummaryLines);
 #pragma once
 
@@ -43,16 +42,14 @@ struct LogDialogs {
 class PingLog : public QObject {
     Q_OBJECT
 public:
-    // mnuExportPing: the top menu. Items the window already put there are found by
-    // their names (mnuStartLog, mnuExpAll, ...) and given their commands; when it
-    // is empty they are made here. textIP: the monitor's address field, whose text
-    // proposes the file name.
-    PingLog(QMenu* mnuExportPing, QWidget* window, QLineEdit* textIP, QObject* parent = nullptr);
+    // logMenu: the empty top menu, which gets its title and every item here.
+    // addressField: the monitor's address field, whose text proposes the file name.
+    PingLog(QMenu* logMenu, QWidget* window, QLineEdit* addressField, QObject* parent = nullptr);
 
     void setPrompts(const Prompts& prompts) { prompts_ = prompts.Complete(); }
     void setDialogs(const LogDialogs& dialogs) { dialogs_ = dialogs.Complete(); }
 
-    // LogFileName: the active log, empty when none.
+    // The active log's file, empty when none.
     QString logFileName() const { return logFileName_; }
     bool active() const { return !logFileName_.isEmpty(); }
     LogMode mode() const;
@@ -74,26 +71,26 @@ public:
     void stopLog();
     void openPingLogFile();
 
-    QMenu* mnuStartLog() const { return mnuStartLog_; }
-    QAction* mnuExpAll() const { return mnuExpAll_; }
-    QAction* mnuExpTimeout() const { return mnuExpTimeout_; }
-    QAction* mnuExpSucceed() const { return mnuExpSucceed_; }
-    QAction* mnuStopLog() const { return mnuStopLog_; }
-    QAction* mnuOpenPingLog() const { return mnuOpenPingLog_; }
+    QMenu* startLogMenu() const { return startLogMenu_; }
+    QAction* saveAllAction() const { return saveAllAction_; }
+    QAction* saveTimeoutsAction() const { return saveTimeoutsAction_; }
+    QAction* saveSuccessesAction() const { return saveSuccessesAction_; }
+    QAction* stopLogAction() const { return stopLogAction_; }
+    QAction* openLogAction() const { return openLogAction_; }
 
 private:
     void showChecks();
     bool prepareFile(const QString& path);
 
-    QMenu* mnuExportPing_;
+    QMenu* logMenu_;
     QWidget* window_;
-    QLineEdit* textIP_;
-    QMenu* mnuStartLog_;
-    QAction* mnuExpAll_;
-    QAction* mnuExpTimeout_;
-    QAction* mnuExpSucceed_;
-    QAction* mnuStopLog_;
-    QAction* mnuOpenPingLog_;
+    QLineEdit* addressField_;
+    QMenu* startLogMenu_;
+    QAction* saveAllAction_;
+    QAction* saveTimeoutsAction_;
+    QAction* saveSuccessesAction_;
+    QAction* stopLogAction_;
+    QAction* openLogAction_;
     // The checked mode item; the check marks mirror it (Qt toggles a checkable
     // item by itself before a command could refuse the change).
     QAction* checked_ = nullptr;

@@ -1,3 +1,4 @@
+// The reply list's drawing surface: the lines it keeps and their painting.
 #include "monitor/reply_surface.hpp"
 
 #include "monitor/reply_pager.hpp"

@@ -6,14 +6,16 @@
 
 namespace vorlan {
 
+// Which window's work an arriving result message belongs to: none at start-up, then
+// whichever of a ping run and a scan started last.
+enum class MessageMode { None, Ping, Scan };
+
 struct ProgramState {
-    std::string messageMode;     // "Scan" or "Ping" after the last start of either
+    MessageMode messageMode = MessageMode::None;
     std::string monitorHostText; // host name shown on the monitor's statistics panel
     std::string pendingAddress;  // entry handed from a dialog or start command to the list file
     int scanPause = 10;          // ms between worker starts
     int threadRate = 350;
-    std::string workerPath;   // where the worker program file was put
-    bool consoleStop = false; // the console panel asks the runner to stop reading
 };
 
 // The program's one instance.

@@ -60,11 +60,11 @@ void ReceiveCopyData(uint32_t kind, std::string_view payload, uint32_t byteCount
                      ScanIntakeState& scan) {
     if (kind != p::ResultKind) return;
     std::string text = ReceivedText(payload, byteCount);
-    if (program.messageMode == "Ping") {
+    if (program.messageMode == MessageMode::Ping) {
         program.monitorHostText = TrimBlanks(text);
         return;
     }
-    if (program.messageMode != "Scan") return;
+    if (program.messageMode != MessageMode::Scan) return;
 
     const std::vector<std::string> fields = SplitMessage(text);
     ++scan.ReceivedCount;

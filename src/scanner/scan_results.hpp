@@ -45,8 +45,8 @@ ScanIntakeState& ScanIntake();
 // cbData bytes that arrived) in a zero-filled 255-byte buffer, cut at the first NUL.
 std::string ReceivedText(std::string_view payload, uint32_t byteCount);
 
-// Files one message of the given kind: nothing unless the kind is 3; in "Ping"
-// mode the trimmed text becomes MonitorHostText; in "Scan" mode the fields go into
+// Files one message of the given kind: nothing unless the kind is 3; in Ping mode
+// the trimmed text becomes monitorHostText; in Scan mode the fields go into
 // the entry that field 0 names and the counters move (each assignment stands
 // alone, so a malformed field skips only its own).
 void ReceiveCopyData(uint32_t kind, std::string_view payload, uint32_t byteCount, ProgramState& program,

@@ -3,6 +3,8 @@
 #include "addressbook/address_book.hpp"
 #include "addressbook/list_file.hpp"
 #include "periphery/program_state.hpp"
+#include "periphery/qt_text.hpp"
+#include "scoped_environment.hpp"
 
 #include <QAction>
 #include <QFile>
@@ -17,7 +19,7 @@ using namespace vorlan;
 
 namespace {
 
-QString Range(const char* first, const char* last) { return QString::fromStdString(RangeText(first, last)); }
+QString Range(const char* first, const char* last) { return ToQString(RangeText(first, last)); }
 
 QStringList Items(const QListWidget& list) {
     QStringList items;
@@ -31,6 +33,7 @@ class AddressBookTest : public QObject {
     Q_OBJECT
 private:
     QTemporaryDir home_;
+    testing::ScopedEnvironment environment_;
     QString folder_;
     QStringList warnings_;
     int yields_ = 0;
@@ -61,59 +64,61 @@ private:
 
     struct Monitor {
         QWidget window;
-        QListWidget* list1 = new QListWidget(&window);
-        QLineEdit* textIP = new QLineEdit(&window);
-        QPushButton* command3 = new QPushButton(&window);
-        QPushButton* command4 = new QPushButton(&window);
-        MonitorAddressBook book{&window, list1, textIP};
+        QListWidget* list = new QListWidget(&window);
+        QLineEdit* addressField = new QLineEdit(&window);
+        QPushButton* addButton = new QPushButton(&window);
+        QPushButton* deleteButton = new QPushButton(&window);
+        MonitorAddressBook book{&window, list, addressField};
         QString nextDialogResult;
         Monitor(const Prompts& prompts) {
             book.setPrompts(prompts);
             book.setAddDialog(
-                [this](QWidget*, const Prompts&) { Program().pendingAddress = nextDialogResult.toStdString(); });
-            book.connectCommands(command3, command4, nullptr, nullptr);
+                [this](QWidget*, const Prompts&) { Program().pendingAddress = ToStdString(nextDialogResult); });
+            book.connectCommands(addButton, deleteButton, nullptr, nullptr);
         }
     };
 
     struct Scanner {
         QWidget window;
-        QListWidget* list1 = new QListWidget(&window);
-        QLineEdit* textIP = new QLineEdit(&window);
-        QLineEdit* textIP2 = new QLineEdit(&window);
-        QPushButton* command8 = new QPushButton(&window);
-        ScannerAddressBook book{&window, list1, textIP, textIP2};
+        QListWidget* list = new QListWidget(&window);
+        QLineEdit* firstField = new QLineEdit(&window);
+        QLineEdit* lastField = new QLineEdit(&window);
+        QPushButton* copyButton = new QPushButton(&window);
+        ScannerAddressBook book{&window, list, firstField, lastField};
         QString nextDialogResult;
         Scanner(const Prompts& prompts) {
             book.setPrompts(prompts);
             book.setAddDialog(
-                [this](QWidget*, const Prompts&) { Program().pendingAddress = nextDialogResult.toStdString(); });
-            book.connectCommands(nullptr, nullptr, nullptr, nullptr, command8);
+                [this](QWidget*, const Prompts&) { Program().pendingAddress = ToStdString(nextDialogResult); });
+            book.connectCommands(nullptr, nullptr, nullptr, nullptr, copyButton);
         }
     };
 
 private Q_SLOTS:
     void initTestCase() {
         QVERIFY(home_.isValid());
-        qputenv("HOME", home_.path().toUtf8());
-        qputenv("XDG_DATA_HOME", (home_.path() + "/data").toUtf8());
-        folder_ = QString::fromStdString(AddressBookFolder());
+        environment_.set("HOME", ToStdString(home_.path()));
+        environment_.set("XDG_DATA_HOME", ToStdString(home_.path() + "/data"));
+        folder_ = ToQString(AddressBookFolder());
         QCOMPARE(folder_, home_.path() + "/data/vorlan");
     }
+    void cleanupTestCase() { environment_.restore(); }
     void init() {
         QDir(home_.path() + "/data").removeRecursively();
         warnings_.clear();
         yields_ = 0;
         duringYield_ = nullptr;
     }
+    void cleanup() { Program() = {}; } // the dialog stand-ins leave their entry there
 
     void noFileGivesEmptyListsAndFirstAddCreatesIt() {
         Monitor m(testPrompts());
         QVERIFY(m.book.loadMonitorList());
-        QCOMPARE(m.list1->count(), 0);
+        QCOMPARE(m.list->count(), 0);
         m.nextDialogResult = "10.0.0.1";
-        m.command3->click();
+        m.addButton->click();
         QCOMPARE(fileBytes(), QByteArray("10.0.0.1\r\n \r\n"));
-        QCOMPARE(Items(*m.list1), QStringList{"10.0.0.1"});
+        QCOMPARE(Items(*m.list), QStringList{"10.0.0.1"});
         QCOMPARE(yields_, 20001 + 3001 + 301 + 20001);
         QVERIFY(warnings_.isEmpty());
     }
@@ -126,9 +131,9 @@ private Q_SLOTS:
         m.book.setConsolePicker([&](const QStringList& entries) { picker = entries; });
         m.book.loadMonitorList();
         s.book.loadScannerList();
-        QCOMPARE(Items(*m.list1), (QStringList{"10.0.0.1", "10.0.0.2"}));
-        QCOMPARE(picker, Items(*m.list1));
-        QCOMPARE(Items(*s.list1), QStringList{Range("10.0.0.1", "10.0.0.9")});
+        QCOMPARE(Items(*m.list), (QStringList{"10.0.0.1", "10.0.0.2"}));
+        QCOMPARE(picker, Items(*m.list));
+        QCOMPARE(Items(*s.list), QStringList{Range("10.0.0.1", "10.0.0.9")});
     }
 
     void addingKeepsTheOtherKindAndIgnoresCaseDuplicates() {
@@ -154,9 +159,9 @@ private Q_SLOTS:
         s.book.addRangeCommand();
         QCOMPARE(fileBytes(),
                  "=" + Range("10.0.1.1", "10.0.1.2").toUtf8() + "\r\n10.0.0.5\r\nServer\r\n" + range + "\r\n \r\n");
-        QCOMPARE(s.list1->count(), 2);
+        QCOMPARE(s.list->count(), 2);
         // The scanner's change does not reload the monitor's list, and the other way round.
-        QCOMPARE(Items(*m.list1), (QStringList{"10.0.0.5", "Server"}));
+        QCOMPARE(Items(*m.list), (QStringList{"10.0.0.5", "Server"}));
         s.nextDialogResult = Range("10.0.1.1", "10.0.1.2");
         yields_ = 0;
         s.book.addRangeCommand();
@@ -173,11 +178,11 @@ private Q_SLOTS:
         QCOMPARE(yields_, 0);
         m.book.appendPingedTarget("Router");
         QCOMPARE(fileBytes(), "10.0.0.7\r\nrouter\r\nRouter\r\n" + range + "\r\n \r\n");
-        QCOMPARE(m.list1->count(), 3);
+        QCOMPARE(m.list->count(), 3);
     }
 
     // Single entries come from the file under the lock, so what another copy of
-    // the program added after List1 was loaded is kept.
+    // the program added after the list was loaded is kept.
     void pingStartKeepsEntriesAddedElsewhere() {
         writeFile("10.0.0.1\r\n \r\n");
         Monitor m(testPrompts());
@@ -189,7 +194,7 @@ private Q_SLOTS:
         writeFile("10.0.0.1\r\nlate\r\n \r\n");
         m.book.appendPingedTarget("late");
         QCOMPARE(fileBytes(), QByteArray("10.0.0.1\r\nlate\r\n \r\n"));
-        QCOMPARE(Items(*m.list1), (QStringList{"10.0.0.1", "late"}));
+        QCOMPARE(Items(*m.list), (QStringList{"10.0.0.1", "late"}));
     }
 
     // A second change started during the yields of the first one loses nothing.
@@ -202,10 +207,10 @@ private Q_SLOTS:
         };
         m.book.addMonitorAddress("10.0.0.1");
         ListFileError error;
-        auto lines = ReadAddressList(folder_.toStdString(), error).lines;
+        auto lines = ReadAddressList(ToStdString(folder_), error).lines;
         std::sort(lines.begin(), lines.end());
         QCOMPARE(lines, (std::vector<std::string>{"10.0.0.1", "10.0.0.2", "10.0.0.3"}));
-        QCOMPARE(m.list1->count(), 3);
+        QCOMPARE(m.list->count(), 3);
     }
 
     void deleteSelectionRules_data() {
@@ -213,7 +218,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("selected");
         QTest::addColumn<QStringList>("after");
         QTest::addColumn<int>("selectedAfter");
-        QTest::addColumn<QString>("textIP");
+        QTest::addColumn<QString>("addressField");
         QTest::newRow("only entry") << QByteArray("10.0.0.1\r\n") << 0 << QStringList{} << -1 << "";
         QTest::newRow("last entry") << QByteArray("10.0.0.1\r\n10.0.0.2\r\n10.0.0.3\r\n") << 2
                                     << QStringList{"10.0.0.1", "10.0.0.2"} << 1 << "10.0.0.2";
@@ -228,16 +233,16 @@ private Q_SLOTS:
         QFETCH(int, selected);
         QFETCH(QStringList, after);
         QFETCH(int, selectedAfter);
-        QFETCH(QString, textIP);
+        QFETCH(QString, addressField);
         QByteArray range = "=" + Range("1.1.1.1", "1.1.1.9").toUtf8();
         writeFile(file + range + "\r\n \r\n");
         Monitor m(testPrompts());
         m.book.loadMonitorList();
-        m.list1->setCurrentRow(selected);
-        m.command4->click();
-        QCOMPARE(Items(*m.list1), after);
-        QCOMPARE(m.list1->currentRow(), selectedAfter);
-        QCOMPARE(m.textIP->text(), textIP);
+        m.list->setCurrentRow(selected);
+        m.deleteButton->click();
+        QCOMPARE(Items(*m.list), after);
+        QCOMPARE(m.list->currentRow(), selectedAfter);
+        QCOMPARE(m.addressField->text(), addressField);
         QVERIFY(fileBytes().contains(range));
     }
 
@@ -245,10 +250,10 @@ private Q_SLOTS:
         writeFile("10.0.0.1\r\n \r\n");
         Monitor m(testPrompts());
         m.book.loadMonitorList();
-        m.textIP->setText("typed");
-        m.command4->click();
-        QCOMPARE(m.list1->count(), 1);
-        QCOMPARE(m.textIP->text(), QString("typed"));
+        m.addressField->setText("typed");
+        m.deleteButton->click();
+        QCOMPARE(m.list->count(), 1);
+        QCOMPARE(m.addressField->text(), QString("typed"));
         QCOMPARE(yields_, 0);
     }
 
@@ -258,18 +263,18 @@ private Q_SLOTS:
         Scanner s(testPrompts());
         m.book.loadMonitorList();
         s.book.loadScannerList();
-        m.textIP->setText("old");
-        QCOMPARE(m.textIP->text(), QString("old")); // loading does not click
-        m.list1->setCurrentRow(0);
-        QCOMPARE(m.textIP->text(), QString("10.0.0.1"));
-        s.list1->setCurrentRow(0);
-        QCOMPARE(s.textIP->text(), QString("10.0.0.1"));
-        QCOMPARE(s.textIP2->text(), QString("10.0.0.254"));
+        m.addressField->setText("old");
+        QCOMPARE(m.addressField->text(), QString("old")); // loading does not click
+        m.list->setCurrentRow(0);
+        QCOMPARE(m.addressField->text(), QString("10.0.0.1"));
+        s.list->setCurrentRow(0);
+        QCOMPARE(s.firstField->text(), QString("10.0.0.1"));
+        QCOMPARE(s.lastField->text(), QString("10.0.0.254"));
 
-        s.textIP->setText("  10.0.0.7 ");
-        s.command8->click();
-        QCOMPARE(s.textIP2->text(), QString("10.0.0.7"));
-        QCOMPARE(s.textIP2->cursorPosition(), 8);
+        s.firstField->setText("  10.0.0.7 ");
+        s.copyButton->click();
+        QCOMPARE(s.lastField->text(), QString("10.0.0.7"));
+        QCOMPARE(s.lastField->cursorPosition(), 8);
     }
 
     void scannerDeleteKeepsSinglesAndFieldsWhenEmptied() {
@@ -277,11 +282,11 @@ private Q_SLOTS:
         writeFile("10.0.0.1\r\n=" + r1.toUtf8() + "\r\n \r\n");
         Scanner s(testPrompts());
         s.book.loadScannerList();
-        s.list1->setCurrentRow(0);
-        s.textIP->setText("kept");
+        s.list->setCurrentRow(0);
+        s.firstField->setText("kept");
         s.book.deleteRangeCommand();
-        QCOMPARE(s.list1->count(), 0);
-        QCOMPARE(s.textIP->text(), QString("kept"));
+        QCOMPARE(s.list->count(), 0);
+        QCOMPARE(s.firstField->text(), QString("kept"));
         QCOMPARE(fileBytes(), QByteArray("10.0.0.1\r\n \r\n"));
     }
 
@@ -298,11 +303,11 @@ private Q_SLOTS:
         m.book.addAddressCommand();
         QCOMPARE(warnings_.size(), 1);
         QVERIFY2(warnings_[0].endsWith(": Not a directory ()"), qPrintable(warnings_[0]));
-        QCOMPARE(Items(*m.list1), QStringList{"10.0.0.1"});
-        m.list1->setCurrentRow(0);
+        QCOMPARE(Items(*m.list), QStringList{"10.0.0.1"});
+        m.list->setCurrentRow(0);
         m.book.deleteAddressCommand();
         QCOMPARE(warnings_.size(), 2);
-        QCOMPARE(Items(*m.list1), QStringList{"10.0.0.1"});
+        QCOMPARE(Items(*m.list), QStringList{"10.0.0.1"});
         QFile::remove(folder_);
     }
 };

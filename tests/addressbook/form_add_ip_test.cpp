@@ -3,6 +3,7 @@
 #include "addressbook/address_list.hpp"
 #include "addressbook/form_add_ip.hpp"
 #include "periphery/program_state.hpp"
+#include "periphery/qt_text.hpp"
 
 #include <QLabel>
 #include <QPushButton>
@@ -27,6 +28,7 @@ private Q_SLOTS:
         errors_.clear();
         Program().pendingAddress = "left over";
     }
+    void cleanup() { Program() = {}; }
 
     void addressDialogLooksAsItShould() {
         FormAddIP dialog(QPoint(100, 200), nullptr, prompts());
@@ -36,14 +38,14 @@ private Q_SLOTS:
         QCOMPARE(dialog.windowTitle(), QString(" Add  IP"));
         QCOMPARE(dialog.findChild<QLabel*>("Label1")->text(), QString("Add a IP to the List:"));
         QVERIFY(dialog.findChild<QLabel*>("Label1")->font().bold());
-        QCOMPARE(dialog.text2()->maxLength(), 16);
-        QCOMPARE(dialog.text2()->font().pointSize(), 18);
+        QCOMPARE(dialog.addressField()->maxLength(), 16);
+        QCOMPARE(dialog.addressField()->font().pointSize(), 18);
         QVERIFY(dialog.okButton()->isDefault());
         QCOMPARE(dialog.pos(), QPoint(100 + 16, 200 + 109));
         QCOMPARE(Pending(), std::string());
         // The frame hands the focus on.
         dialog.findChild<QLineEdit*>("Text1")->setFocus();
-        QTRY_VERIFY(dialog.text2()->hasFocus());
+        QTRY_VERIFY(dialog.addressField()->hasFocus());
     }
 
     void addressDialogAcceptsAndRefuses_data() {
@@ -65,9 +67,9 @@ private Q_SLOTS:
             errors_.clear();
             FormAddIP dialog(QPoint(), nullptr, prompts());
             dialog.show();
-            QTest::keyClicks(dialog.text2(), typed);
+            QTest::keyClicks(dialog.addressField(), typed);
             if (byEnter)
-                QTest::keyClick(dialog.text2(), Qt::Key_Return);
+                QTest::keyClick(dialog.addressField(), Qt::Key_Return);
             else
                 dialog.okButton()->click();
             if (accepted) {
@@ -77,9 +79,9 @@ private Q_SLOTS:
             } else {
                 QVERIFY(dialog.isVisible());
                 QCOMPARE(errors_, QStringList{"Invalid IP entry, Please check.   "});
-                QCOMPARE(dialog.text2()->text(), typed);
+                QCOMPARE(dialog.addressField()->text(), typed);
             }
-            QCOMPARE(QString::fromStdString(Pending()), stored);
+            QCOMPARE(ToQString(Pending()), stored);
         }
     }
 
@@ -87,7 +89,7 @@ private Q_SLOTS:
         for (int way = 0; way < 3; ++way) {
             FormAddIP dialog(QPoint(), nullptr, prompts());
             dialog.show();
-            QTest::keyClicks(dialog.text2(), "10.0.0.1");
+            QTest::keyClicks(dialog.addressField(), "10.0.0.1");
             if (way == 0)
                 dialog.cancelButton()->click();
             else if (way == 1)
@@ -107,13 +109,13 @@ private Q_SLOTS:
         QCOMPARE(dialog.windowTitle(), QString(" Add  IP Group"));
         QCOMPARE(dialog.findChild<QLabel*>("Label1")->text(), QString("Add a IP Group to the List:"));
         QCOMPARE(dialog.findChild<QLineEdit*>("Text4")->text(), QString("to"));
-        QCOMPARE(dialog.textIP()->maxLength(), 16);
-        QCOMPARE(dialog.textIP2()->maxLength(), 16);
-        QCOMPARE(dialog.textIP()->font().pointSize(), 12);
+        QCOMPARE(dialog.firstField()->maxLength(), 16);
+        QCOMPARE(dialog.lastField()->maxLength(), 16);
+        QCOMPARE(dialog.firstField()->font().pointSize(), 12);
         QVERIFY(!dialog.okButton()->isDefault());
         QCOMPARE(dialog.copyButton()->text(), QString("="));
         QCOMPARE(dialog.pos(), QPoint(10 + 16, 20 + 109));
-        QTRY_VERIFY(dialog.textIP()->hasFocus());
+        QTRY_VERIFY(dialog.firstField()->hasFocus());
     }
 
     // Enter in the first field copies it into the empty second one; OK then stores
@@ -122,13 +124,13 @@ private Q_SLOTS:
         FormAddIPG dialog(QPoint(), nullptr, prompts());
         dialog.show();
         QVERIFY(QTest::qWaitForWindowActive(&dialog));
-        QTest::keyClicks(dialog.textIP(), " 010.0.0.1 ");
-        QTest::keyClick(dialog.textIP(), Qt::Key_Return);
+        QTest::keyClicks(dialog.firstField(), " 010.0.0.1 ");
+        QTest::keyClick(dialog.firstField(), Qt::Key_Return);
         QVERIFY(dialog.isVisible());
-        QTRY_VERIFY(dialog.textIP2()->hasFocus());
-        QCOMPARE(dialog.textIP2()->text(), QString("010.0.0.1"));
-        QCOMPARE(dialog.textIP2()->selectedText(), QString("010.0.0.1"));
-        QTest::keyClick(dialog.textIP2(), Qt::Key_Return);
+        QTRY_VERIFY(dialog.lastField()->hasFocus());
+        QCOMPARE(dialog.lastField()->text(), QString("010.0.0.1"));
+        QCOMPARE(dialog.lastField()->selectedText(), QString("010.0.0.1"));
+        QTest::keyClick(dialog.lastField(), Qt::Key_Return);
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QCOMPARE(Pending(), RangeText("10.0.0.1", "10.0.0.1"));
     }
@@ -140,7 +142,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("stored");
         QTest::newRow("range kept in entered order") << "10.0.0.9"
                                                      << "10.0.0.1"
-                                                     << "" << QString::fromStdString(RangeText("10.0.0.9", "10.0.0.1"));
+                                                     << "" << ToQString(RangeText("10.0.0.9", "10.0.0.1"));
         QTest::newRow("host name in field 1") << "router"
                                               << "10.0.0.1"
                                               << "Invalid IP entry, Please check IP Field 1.   "
@@ -165,8 +167,8 @@ private Q_SLOTS:
         QFETCH(QString, stored);
         FormAddIPG dialog(QPoint(), nullptr, prompts());
         dialog.show();
-        dialog.textIP()->setText(first);
-        dialog.textIP2()->setText(second);
+        dialog.firstField()->setText(first);
+        dialog.lastField()->setText(second);
         dialog.okButton()->click();
         if (error.isEmpty()) {
             QVERIFY(errors_.isEmpty());
@@ -175,7 +177,7 @@ private Q_SLOTS:
             QCOMPARE(errors_, QStringList{error});
             QVERIFY(dialog.isVisible());
         }
-        QCOMPARE(QString::fromStdString(Pending()), stored);
+        QCOMPARE(ToQString(Pending()), stored);
     }
 
     // Coming back to an open dialog (from a refusal's message box or from another
@@ -184,30 +186,30 @@ private Q_SLOTS:
         FormAddIPG dialog(QPoint(10, 20), nullptr, prompts());
         dialog.show();
         QVERIFY(QTest::qWaitForWindowActive(&dialog));
-        QTest::keyClicks(dialog.textIP(), "10.0.0.1");
-        QTest::keyClick(dialog.textIP(), Qt::Key_Return);
-        QTRY_VERIFY(dialog.textIP2()->hasFocus());
-        QTest::keyClicks(dialog.textIP2(), "router");
+        QTest::keyClicks(dialog.firstField(), "10.0.0.1");
+        QTest::keyClick(dialog.firstField(), Qt::Key_Return);
+        QTRY_VERIFY(dialog.lastField()->hasFocus());
+        QTest::keyClicks(dialog.lastField(), "router");
         QWidget other;
         other.show();
         other.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&other));
         dialog.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&dialog));
-        QVERIFY(dialog.textIP2()->hasFocus());
-        QCOMPARE(dialog.textIP2()->text(), QString("router"));
+        QVERIFY(dialog.lastField()->hasFocus());
+        QCOMPARE(dialog.lastField()->text(), QString("router"));
     }
 
     void rangeDialogCopyButtonAndCancel() {
         FormAddIPG dialog(QPoint(), nullptr, prompts());
         dialog.show();
         QVERIFY(QTest::qWaitForWindowActive(&dialog));
-        dialog.textIP()->setText("  10.0.0.4 ");
-        dialog.textIP2()->setText("10.0.0.8");
+        dialog.firstField()->setText("  10.0.0.4 ");
+        dialog.lastField()->setText("10.0.0.8");
         dialog.copyButton()->click();
-        QCOMPARE(dialog.textIP2()->text(), QString("10.0.0.4"));
-        QTRY_VERIFY(dialog.textIP2()->hasFocus());
-        QCOMPARE(dialog.textIP2()->cursorPosition(), 8);
+        QCOMPARE(dialog.lastField()->text(), QString("10.0.0.4"));
+        QTRY_VERIFY(dialog.lastField()->hasFocus());
+        QCOMPARE(dialog.lastField()->cursorPosition(), 8);
         QTest::keyClick(&dialog, Qt::Key_Escape);
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
         QCOMPARE(Pending(), std::string());

@@ -3,6 +3,8 @@
 // which gives it a private mount namespace for its own small tmpfs.
 #include "addressbook/address_book.hpp"
 #include "addressbook/list_file.hpp"
+#include "periphery/qt_text.hpp"
+#include "scoped_environment.hpp"
 
 #include <QFile>
 #include <QLineEdit>
@@ -22,6 +24,7 @@ class FullDiskTest : public QObject {
     Q_OBJECT
 private:
     QTemporaryDir home_;
+    testing::ScopedEnvironment environment_;
     QString folder_;
     bool mounted_ = false;
     QStringList warnings_;
@@ -35,9 +38,9 @@ private Q_SLOTS:
     void initTestCase() {
         if (qgetenv("VORLAN_TESTNET") != "1") QSKIP("needs the private mount namespace of tests/netns/run-in-testnet");
         QVERIFY(home_.isValid());
-        qputenv("HOME", home_.path().toUtf8());
-        qputenv("XDG_DATA_HOME", (home_.path() + "/data").toUtf8());
-        folder_ = QString::fromStdString(AddressBookFolder());
+        environment_.set("HOME", ToStdString(home_.path()));
+        environment_.set("XDG_DATA_HOME", ToStdString(home_.path() + "/data"));
+        folder_ = ToQString(AddressBookFolder());
         QVERIFY(QDir().mkpath(folder_));
         QVERIFY2(::mount("tmpfs", folder_.toUtf8().constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k,mode=0700") ==
                      0,
@@ -46,13 +49,14 @@ private Q_SLOTS:
     }
     void cleanupTestCase() {
         if (mounted_) ::umount2(folder_.toUtf8().constData(), MNT_DETACH);
+        environment_.restore();
     }
 
     void fullThenReadOnlyDiskKeepsTheOldFile() {
         QWidget window;
-        auto* list1 = new QListWidget(&window);
-        auto* textIP = new QLineEdit(&window);
-        MonitorAddressBook book(&window, list1, textIP);
+        auto* list = new QListWidget(&window);
+        auto* addressField = new QLineEdit(&window);
+        MonitorAddressBook book(&window, list, addressField);
         Prompts prompts;
         prompts.warning = [this](QWidget*, const QString& text) { warnings_ << text; };
         prompts.yield = [](int) {};
@@ -77,7 +81,7 @@ private Q_SLOTS:
         QCOMPARE(warnings_.size(), 1);
         QVERIFY2(warnings_[0].endsWith("No space left on device ()"), qPrintable(warnings_[0]));
         QCOMPARE(fileBytes(), before);
-        QCOMPARE(list1->count(), 2);
+        QCOMPARE(list->count(), 2);
         QVERIFY(!QFile::exists(folder_ + "/VorlanIPsList.txt.new"));
         QVERIFY(!book.deleteMonitorAddress("10.0.0.1"));
         QCOMPARE(fileBytes(), before);
@@ -85,7 +89,7 @@ private Q_SLOTS:
         // Room again: the change goes through.
         QVERIFY(QFile::remove(QString::fromUtf8(filler)));
         QVERIFY(book.addMonitorAddress("10.0.0.3"));
-        QCOMPARE(list1->count(), 3);
+        QCOMPARE(list->count(), 3);
         const QByteArray later = fileBytes();
 
         QVERIFY2(::mount(nullptr, folder_.toUtf8().constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0,
@@ -95,7 +99,7 @@ private Q_SLOTS:
         QCOMPARE(warnings_.size(), 1);
         QVERIFY2(warnings_[0].endsWith("Read-only file system ()"), qPrintable(warnings_[0]));
         QCOMPARE(fileBytes(), later);
-        QCOMPARE(list1->count(), 3);
+        QCOMPARE(list->count(), 3);
     }
 };
 

@@ -31,16 +31,16 @@ QAction* Item(FormMain& w, const char* name) {
     return a;
 }
 vorlan::ReplySurface* Surface(FormMain& w) { return w.findChild<vorlan::ReplySurface*>("Text12"); }
-QTimer* Timer1(FormMain& w) { return w.findChild<QTimer*>("Timer1"); }
-QLineEdit* TextIP(FormMain& w) { return w.findChild<QLineEdit*>("TextIP"); }
-QStringList Text6Lines(FormMain& w) { return w.findChild<QPlainTextEdit*>("Text6")->toPlainText().split('\n'); }
+QTimer* RunTimer(FormMain& w) { return w.findChild<QTimer*>("Timer1"); }
+QLineEdit* AddressField(FormMain& w) { return w.findChild<QLineEdit*>("TextIP"); }
+QStringList StatisticsValues(FormMain& w) { return w.findChild<QPlainTextEdit*>("Text6")->toPlainText().split('\n'); }
 
 // Starts a run and takes the timer away, so the test gives the ticks itself.
 void StartByHand(FormMain& w, const QString& target) {
-    TextIP(w)->setText(target);
+    AddressField(w)->setText(target);
     w.pingCommand();
     QVERIFY(w.runActive());
-    Timer1(w)->stop();
+    RunTimer(w)->stop();
 }
 
 const QRegularExpression
@@ -51,9 +51,14 @@ const QRegularExpression
 class FormMainTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void init() { vorlan::Program() = {}; }
+    void cleanup() {
+        vorlan::Program() = {};
+        QGuiApplication::clipboard()->clear();
+    }
 
     void startUpState() {
+        vorlan::Program().scanPause = 0; // start-up sets the scanner's defaults
+        vorlan::Program().threadRate = 0;
         FormMain w;
         QCOMPARE(w.objectName(), QString("FormMain"));
         QCOMPARE(w.centralWidget()->size(), QSize(11940 / 15, 8055 / 15));
@@ -65,13 +70,13 @@ private Q_SLOTS:
             if (a->isChecked()) ++checked;
         QCOMPARE(checked, 3);
         QCOMPARE(w.sendBuffer(), std::string(32, 'X'));
-        QCOMPARE(Timer1(w)->interval(), 600);
-        QVERIFY(!Timer1(w)->isActive());
+        QCOMPARE(RunTimer(w)->interval(), 600);
+        QVERIFY(!RunTimer(w)->isActive());
         QCOMPARE(Item(w, "mnubm1")->text(), QString("16/32/64/1024  Bytes"));
-        QCOMPARE(w.multiBufferSizes(), vorlan::StartMultiSizes);
+        QCOMPARE(w.multiBufferSizes(), (vorlan::MultiSizes{16, 32, 64, 1024}));
         QVERIFY(!Item(w, "mnuStopLog")->isEnabled());
-        QCOMPARE(TextIP(w)->text(), QString("127.0.0.1")); // only loopback in the test network
-        QCOMPARE(TextIP(w)->maxLength(), 40);
+        QCOMPARE(AddressField(w)->text(), QString("127.0.0.1")); // only loopback in the test network
+        QCOMPARE(AddressField(w)->maxLength(), 40);
         QCOMPARE(
             w.findChild<QPlainTextEdit*>("Text5")->toPlainText(),
             QString("Sent:\nReceived:\nLost:\nLoss Rate:\n \nMin Time:\nMax Time:\nAvg Time:\nAvg TTL:\n \n \nHost:"));
@@ -118,12 +123,15 @@ private Q_SLOTS:
         w.show();
         QTRY_COMPARE(w.lastFocusName(), QString("TextIP"));
         QCOMPARE(w.windowTitle(), QString("Vorlan 3.06"));
+        // Centred across, and 100 twips (under 7 pixels, 7 after rounding down) above
+        // the middle.
         const QRect screen = w.screen()->geometry();
-        const QSize outer = w.frameGeometry().size();
-        QCOMPARE(w.pos(), QPoint(((screen.width() - outer.width()) * 15 / 2) / 15,
-                                 ((screen.height() - outer.height()) * 15 / 2 - 100) / 15));
-        QVERIFY(TextIP(w)->hasFocus());
-        QCOMPARE(TextIP(w)->cursorPosition(), TextIP(w)->text().size()); // 22, or the end of a shorter text
+        const QRect outer = w.frameGeometry();
+        QVERIFY2(qAbs(outer.center().x() - screen.center().x()) <= 1, qPrintable(QString::number(outer.left())));
+        const int aboveMiddle = (screen.top() + (screen.height() - outer.height()) / 2) - outer.top();
+        QVERIFY2(aboveMiddle >= 6 && aboveMiddle <= 7, qPrintable(QString::number(aboveMiddle)));
+        QVERIFY(AddressField(w)->hasFocus());
+        QCOMPARE(AddressField(w)->cursorPosition(), AddressField(w)->text().size()); // 22, or the end of a shorter text
     }
 
     // The name of the field that last took the focus, for the copy and paste commands.
@@ -159,7 +167,8 @@ private Q_SLOTS:
         });
         QMessageBox::information(&w, "Vorlan", "x");
         w.activateWindow(); // the offscreen platform hands the focus back only when asked
-        QTest::qWait(50);
+        // An activation would run as the focus comes back, before the wait ends.
+        QVERIFY(QTest::qWaitForWindowActive(&w));
         QCOMPARE(w.pos(), centred + QPoint(40, 40));
         // The program's own dialog closing activates the monitor again: it is centred.
         QTimer::singleShot(0, [] {
@@ -183,13 +192,14 @@ private Q_SLOTS:
         Item(w, "mnuTimes4")->trigger();
         QCOMPARE(w.pingTimes(), int16_t(4));
         QSignalSpy echoes(&w, &FormMain::echoSent);
-        TextIP(w)->setText("127.0.0.1");
+        AddressField(w)->setText("127.0.0.1");
         w.pingCommand();
         QVERIFY(w.runActive());
-        QCOMPARE(vorlan::Program().messageMode, std::string("Ping"));
+        QCOMPARE(vorlan::Program().messageMode, vorlan::MessageMode::Ping);
         QTRY_VERIFY_WITH_TIMEOUT(!w.runActive(), 10000);
-        QVERIFY(!Timer1(w)->isActive());
-        QTest::qWait(300);
+        QVERIFY(!RunTimer(w)->isActive());
+        // A fifth echo would follow within one 100 ms interval.
+        QVERIFY2(!echoes.wait(500), "an echo after the fourth");
         QCOMPARE(echoes.count(), 4);
         QCOMPARE(w.runStats().sent, 4.0);
         QCOMPARE(w.runStats().lost, 0.0);
@@ -203,8 +213,8 @@ private Q_SLOTS:
         QVERIFY(lines[3].startsWith("    1.   "));
         QVERIFY(lines[6].startsWith("    4.   "));
         QCOMPARE(lines[6].size(), 105);
-        QCOMPARE(Text6Lines(w).mid(0, 4), QStringList({"4", "4", "0", "0.00 %"}));
-        QCOMPARE(Text6Lines(w)[11], QString(""));
+        QCOMPARE(StatisticsValues(w).mid(0, 4), QStringList({"4", "4", "0", "0.00 %"}));
+        QCOMPARE(StatisticsValues(w)[11], QString(""));
 
         // The run's figures stay for "Copy Ping Result".
         Item(w, "mnuCopyPing")->trigger();
@@ -225,7 +235,8 @@ private Q_SLOTS:
         QVERIFY2(lines[3].startsWith("    1.   ") && lines[3].contains("  Request  timed  out.   "),
                  qPrintable(lines[3]));
         QVERIFY(lines[4].startsWith("    2.   "));
-        QCOMPARE(Text6Lines(w), QStringList({"2", "0", "2", "100.00 %", " ", " ", "0 ms", "0 ms", "0", " ", " ", ""}));
+        QCOMPARE(StatisticsValues(w),
+                 QStringList({"2", "0", "2", "100.00 %", " ", " ", "0 ms", "0 ms", "0", " ", " ", ""}));
     }
 
     void surfaceMovesFromTheTwentyFourthLineAndThePageEndsAt400() {
@@ -297,10 +308,10 @@ private Q_SLOTS:
 
     void hostNames() {
         FormMain w;
-        TextIP(w)->setText("nosuch.vorlan.test");
+        AddressField(w)->setText("nosuch.vorlan.test");
         w.pingCommand();
         QVERIFY(!w.runActive());
-        QVERIFY(!Timer1(w)->isActive());
+        QVERIFY(!RunTimer(w)->isActive());
         QCOMPARE(Surface(w)->lines(), QStringList({"  ", "   Checking IP address, Please wait ...", "  ",
                                                    "  Unknow  host  nosuch.vorlan.test ."}));
         QVERIFY(w.findChild<QPlainTextEdit*>("Text6")->isVisibleTo(&w));
@@ -310,19 +321,19 @@ private Q_SLOTS:
         QCOMPARE(vorlan::Program().monitorHostText, std::string("echo.vorlan.test"));
         QCOMPARE(vorlan::Program().pendingAddress, std::string(" echo.vorlan.test "));
         w.tick();
-        QCOMPARE(Text6Lines(w)[11], QString("echo.vorlan.test"));
+        QCOMPARE(StatisticsValues(w)[11], QString("echo.vorlan.test"));
         QVERIFY(Surface(w)->lines()[3].contains("  127.0.0.5  time"));
     }
 
     void commandLineStartsARunAtOnce() {
         FormMain w(FormMain::Options{"127.0.0.5,100,200", {}});
-        QCOMPARE(TextIP(w)->text(), QString("127.0.0.5"));
+        QCOMPARE(AddressField(w)->text(), QString("127.0.0.5"));
         QVERIFY(w.runActive());
         QCOMPARE(w.targetAddress(), std::string("127.0.0.5"));
         QSignalSpy echoes(&w, &FormMain::echoSent);
         w.show();
         QTRY_VERIFY_WITH_TIMEOUT(echoes.count() >= 1, 5000);
-        QCOMPARE(Timer1(w)->interval(), 600);
+        QCOMPARE(RunTimer(w)->interval(), 600);
     }
 
     void pingDuringARunStartsASecondCopy() {
@@ -339,7 +350,7 @@ private Q_SLOTS:
         const QPoint before = w.pos();
         StartByHand(w, "127.0.0.1");
         w.tick();
-        TextIP(w)->setText("  127.0.0.2 ");
+        AddressField(w)->setText("  127.0.0.2 ");
         w.pingCommand();
         QCOMPARE(program, QString("/proc/self/exe"));
         QCOMPARE(arguments, QStringList({QString("127.0.0.2,%1,%2").arg(before.x() * 15).arg(before.y() * 15)}));
@@ -367,22 +378,22 @@ private Q_SLOTS:
         QCOMPARE(echoes.at(0).at(1).toInt(), 16000);
         // A new interval restarts a running timer.
         Item(w, "mnuTimes0")->trigger();
-        TextIP(w)->setText("127.0.0.1");
+        AddressField(w)->setText("127.0.0.1");
         w.pingCommand();
         Item(w, "mnuPI20")->trigger();
-        QCOMPARE(Timer1(w)->interval(), 2000);
-        QVERIFY(Timer1(w)->isActive());
+        QCOMPARE(RunTimer(w)->interval(), 2000);
+        QVERIFY(RunTimer(w)->isActive());
         QVERIFY(Item(w, "mnuPI20")->isChecked() && !Item(w, "mnuPI06")->isChecked());
     }
 
     void runStoppedBeforeItsFirstTickKeepsTheChosenInterval() {
         FormMain w;
-        TextIP(w)->setText("127.0.0.1");
+        AddressField(w)->setText("127.0.0.1");
         w.pingCommand();
         w.stopCommand(); // before the first tick: the timer still has the 99 ms start
         StartByHand(w, "127.0.0.1");
         w.tick();
-        QCOMPARE(Timer1(w)->interval(), 600);
+        QCOMPARE(RunTimer(w)->interval(), 600);
     }
 
     void multiBufferDialog() {

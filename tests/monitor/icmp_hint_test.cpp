@@ -3,6 +3,7 @@
 // lines show the failure.
 #include "monitor/form_main.hpp"
 #include "monitor/reply_surface.hpp"
+#include "periphery/program_state.hpp"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -15,6 +16,8 @@ using vorlan::FormMain;
 class IcmpHintTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void cleanup() { vorlan::Program() = {}; }
+
     void toldOnceWhenNoIcmpSocketOpens() {
         auto boxes = [] {
             QList<QMessageBox*> found;

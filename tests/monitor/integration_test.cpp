@@ -37,7 +37,7 @@ QStringList Entries(QListWidget* list) {
 class IntegrationTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void init() { Program() = {}; }
+    void cleanup() { Program() = {}; }
 
     void runFillsListFileAndLog() {
         const QString folder = qEnvironmentVariable("XDG_DATA_HOME") + "/vorlan";
@@ -61,13 +61,13 @@ private Q_SLOTS:
         LogDialogs dialogs;
         dialogs.save = [&](QWidget*, const QString&) { return logPath; };
         log->setDialogs(dialogs);
-        log->mnuExpAll()->trigger();
+        log->saveAllAction()->trigger();
         QVERIFY(log->active());
 
         w.findChild<QLineEdit*>("TextIP")->setText("127.0.0.1");
         w.pingCommand();
         QVERIFY(w.runActive());
-        QCOMPARE(Program().messageMode, std::string("Ping"));
+        QCOMPARE(Program().messageMode, MessageMode::Ping);
         w.findChild<QTimer*>("Timer1")->stop();
         for (int i = 0; i < 3; ++i) w.tick();
         w.stopCommand();
@@ -92,7 +92,7 @@ private Q_SLOTS:
         const QStringList endpoints = QDir(folder).entryList(QDir::System | QDir::NoDotAndDotDot);
         QCOMPARE(endpoints.size(), 1);
         const uint32_t handle = endpoints.first().toUInt();
-        Program().messageMode = "Ping";
+        Program().messageMode = MessageMode::Ping;
 
         SendOutcome outcome = SendOutcome::NoWindow;
         std::thread sender([&] { outcome = SendResultMessage(handle, 3, "  pc-7.vorlan.test  "); });

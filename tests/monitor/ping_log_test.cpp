@@ -1,6 +1,8 @@
 // The ping log: its menu, the three modes against a run's reply lines, the
 // overwrite question, the block that Stop appends, and a log file that vanished.
 #include "monitor/ping_log_menu.hpp"
+#include "periphery/qt_text.hpp"
+#include "scoped_environment.hpp"
 
 #include <QAction>
 #include <QFile>
@@ -54,6 +56,7 @@ class PingLogTest : public QObject {
     Q_OBJECT
 private:
     QTemporaryDir home_;
+    testing::ScopedEnvironment environment_;
     QString path_;
     QStringList warnings_, plains_, questions_, saveProposals_, opened_;
     bool answerYes_ = true;
@@ -62,9 +65,9 @@ private:
 
     struct Window {
         QWidget widget;
-        QLineEdit* textIP = new QLineEdit("10.0.0.1", &widget);
+        QLineEdit* addressField = new QLineEdit("10.0.0.1", &widget);
         QMenu* menu = new QMenu(&widget);
-        PingLog log{menu, &widget, textIP};
+        PingLog log{menu, &widget, addressField};
     };
     std::unique_ptr<Window> w_;
 
@@ -78,13 +81,13 @@ private:
         f.write(bytes);
     }
     QList<bool> checks() const {
-        return {w_->log.mnuExpAll()->isChecked(), w_->log.mnuExpTimeout()->isChecked(),
-                w_->log.mnuExpSucceed()->isChecked()};
+        return {w_->log.saveAllAction()->isChecked(), w_->log.saveTimeoutsAction()->isChecked(),
+                w_->log.saveSuccessesAction()->isChecked()};
     }
     void expectNoLog() {
         QVERIFY(!w_->log.active());
         QCOMPARE(checks(), (QList<bool>{false, false, false}));
-        QVERIFY(!w_->log.mnuStopLog()->isEnabled());
+        QVERIFY(!w_->log.stopLogAction()->isEnabled());
     }
     void runAll() {
         QVERIFY(w_->log.openLogForRun());
@@ -95,10 +98,11 @@ private:
 private Q_SLOTS:
     void initTestCase() {
         QVERIFY(home_.isValid());
-        qputenv("HOME", home_.path().toUtf8());
-        qputenv("XDG_DATA_HOME", (home_.path() + "/data").toUtf8());
+        environment_.set("HOME", ToStdString(home_.path()));
+        environment_.set("XDG_DATA_HOME", ToStdString(home_.path() + "/data"));
         path_ = home_.path() + "/Ping_10_0_0_1.txt";
     }
+    void cleanupTestCase() { environment_.restore(); }
     void init() {
         QFile::remove(path_);
         warnings_.clear();
@@ -143,17 +147,17 @@ private Q_SLOTS:
         const QList<QAction*> items = menu->actions();
         QCOMPARE(items.size(), 7);
         QVERIFY(items[0]->isSeparator());
-        QCOMPARE(items[1]->menu(), w_->log.mnuStartLog());
+        QCOMPARE(items[1]->menu(), w_->log.startLogMenu());
         QCOMPARE(items[1]->text(), QString("Start Ping Log Auto Saving"));
         QVERIFY(items[2]->isSeparator());
-        QCOMPARE(items[3], w_->log.mnuStopLog());
+        QCOMPARE(items[3], w_->log.stopLogAction());
         QCOMPARE(items[3]->text(), QString("Stop Ping Log's Auto Saving"));
         QVERIFY(items[4]->isSeparator());
-        QCOMPARE(items[5], w_->log.mnuOpenPingLog());
+        QCOMPARE(items[5], w_->log.openLogAction());
         QCOMPARE(items[5]->text(), QString("Open Ping Log File"));
         QVERIFY(items[5]->isEnabled());
         QVERIFY(items[6]->isSeparator());
-        const QList<QAction*> modes = w_->log.mnuStartLog()->actions();
+        const QList<QAction*> modes = w_->log.startLogMenu()->actions();
         QCOMPARE(modes.size(), 3);
         QCOMPARE(modes[0]->text(), QString("Auto Save All Ping Records to Text File"));
         QCOMPARE(modes[1]->text(), QString("Auto Save Only Ping Time Out Records to Text File"));
@@ -167,46 +171,6 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(path_));
     }
 
-    // The window may lay the items out itself; they are taken, not doubled.
-    void itemsLaidOutByTheWindowAreTaken() {
-        QWidget widget;
-        QMenu menu(&widget);
-        menu.setObjectName("mnuExportPing");
-        auto item = [](QMenu* m, const char* name, const char* caption) {
-            QAction* a = m->addAction(caption);
-            a->setObjectName(name);
-            return a;
-        };
-        menu.addSeparator();
-        QMenu* start = menu.addMenu("Start Ping Log Auto Saving");
-        start->setObjectName("mnuStartLog");
-        QAction* all = item(start, "mnuExpAll", "Auto Save All Ping Records to Text File");
-        item(start, "mnuExpTimeout", "Auto Save Only Ping Time Out Records to Text File");
-        item(start, "mnuExpSucceed", "Auto Save Only Ping Succeed Records to Text File");
-        menu.addSeparator();
-        QAction* stop = item(&menu, "mnuStopLog", "Stop Ping Log's Auto Saving");
-        menu.addSeparator();
-        item(&menu, "mnuOpenPingLog", "Open Ping Log File");
-        menu.addSeparator();
-
-        PingLog log(&menu, &widget, nullptr);
-        QCOMPARE(menu.actions().size(), 7);
-        QCOMPARE(start->actions().size(), 3);
-        QCOMPARE(log.mnuExpAll(), all);
-        QCOMPARE(log.mnuStopLog(), stop);
-        QVERIFY(all->isCheckable());
-        QVERIFY(!stop->isEnabled());
-        LogDialogs dialogs;
-        dialogs.save = [this](QWidget*, const QString& proposed) {
-            saveProposals_ << proposed;
-            return QString();
-        };
-        log.setDialogs(dialogs);
-        all->trigger();
-        QCOMPARE(saveProposals_, QStringList{"Ping_"});
-        QVERIFY(!all->isChecked());
-    }
-
     void modesAgainstARun_data() {
         QTest::addColumn<int>("item");
         QTest::addColumn<QList<int>>("written");
@@ -217,7 +181,7 @@ private Q_SLOTS:
     void modesAgainstARun() {
         QFETCH(int, item);
         QFETCH(QList<int>, written);
-        QAction* modeItem = w_->log.mnuStartLog()->actions()[item];
+        QAction* modeItem = w_->log.startLogMenu()->actions()[item];
         modeItem->trigger();
         QCOMPARE(saveProposals_, QStringList{"Ping_10_0_0_1"});
         QVERIFY(questions_.isEmpty()); // a new file: no question
@@ -225,7 +189,7 @@ private Q_SLOTS:
         QList<bool> expected{false, false, false};
         expected[item] = true;
         QCOMPARE(checks(), expected);
-        QVERIFY(w_->log.mnuStopLog()->isEnabled());
+        QVERIFY(w_->log.stopLogAction()->isEnabled());
         QCOMPARE(w_->menu->title(), QString("Auto.Saving.Ping.Log..."));
         QCOMPARE(fileBytes(), QByteArray());
 
@@ -239,7 +203,7 @@ private Q_SLOTS:
         w_->log.writeLogStopBlock(Summary());
         QCOMPARE(fileBytes(), bytes);
 
-        w_->log.mnuStopLog()->trigger();
+        w_->log.stopLogAction()->trigger();
         expectNoLog();
         QCOMPARE(w_->menu->title(), QString("Auto.Save.Ping.Log"));
         QVERIFY(w_->log.openLogForRun());
@@ -252,7 +216,7 @@ private Q_SLOTS:
             init();
             writeFile("old line\r\n");
             answerYes_ = yes;
-            w_->log.mnuExpAll()->trigger();
+            w_->log.saveAllAction()->trigger();
             QCOMPARE(questions_, QStringList{"Information|The same filename exist, overwrite it?"});
             QVERIFY(w_->log.active());
             QVERIFY(w_->log.openLogForRun());
@@ -263,20 +227,20 @@ private Q_SLOTS:
 
     void cancelledSaveDialogChangesNothing() {
         saveAnswer_.clear();
-        w_->log.mnuExpTimeout()->trigger();
+        w_->log.saveTimeoutsAction()->trigger();
         QCOMPARE(saveProposals_.size(), 1);
         expectNoLog();
         QCOMPARE(w_->menu->title(), QString("&Auto.Save.Ping.Log"));
     }
 
     void secondModeOnlyMovesTheCheckMark() {
-        w_->log.mnuExpAll()->trigger();
+        w_->log.saveAllAction()->trigger();
         QVERIFY(w_->log.openLogForRun());
-        w_->log.mnuExpTimeout()->trigger();
+        w_->log.saveTimeoutsAction()->trigger();
         QCOMPARE(saveProposals_.size(), 1);
         QCOMPARE(checks(), (QList<bool>{false, true, false}));
         // Clicking the checked item again keeps it checked.
-        w_->log.mnuExpTimeout()->trigger();
+        w_->log.saveTimeoutsAction()->trigger();
         QCOMPARE(checks(), (QList<bool>{false, true, false}));
         for (const QString& line : RunLines) w_->log.writeLogRecord(line);
         QCOMPARE(fileBytes(), Record(1));
@@ -284,7 +248,7 @@ private Q_SLOTS:
 
     // A log started during a run receives records from the next run on.
     void logStartedDuringARunWaitsForTheNextRun() {
-        w_->log.mnuExpAll()->trigger();
+        w_->log.saveAllAction()->trigger();
         w_->log.writeLogRecord(RunLines[0]);
         w_->log.writeLogStopBlock(Summary());
         QCOMPARE(fileBytes(), QByteArray());
@@ -294,7 +258,7 @@ private Q_SLOTS:
     }
 
     void deletedLogFileStopsTheRunStart() {
-        w_->log.mnuExpAll()->trigger();
+        w_->log.saveAllAction()->trigger();
         QVERIFY(QFile::remove(path_));
         QVERIFY(!w_->log.openLogForRun());
         QCOMPARE(warnings_.size(), 1);
@@ -304,22 +268,22 @@ private Q_SLOTS:
 
     void unwritableFolderRefusesTheLog() {
         saveAnswer_ = home_.path() + "/no-such-folder/log.txt";
-        w_->log.mnuExpAll()->trigger();
+        w_->log.saveAllAction()->trigger();
         QCOMPARE(plains_.size(), 1);
         expectNoLog();
     }
 
     void openPingLogFile() {
         // No log: the open dialog; Cancel opens nothing.
-        w_->log.mnuOpenPingLog()->trigger();
+        w_->log.openLogAction()->trigger();
         QCOMPARE(openDialogs_, 1);
         QVERIFY(opened_.isEmpty());
         openAnswer_ = "/some/file.txt";
-        w_->log.mnuOpenPingLog()->trigger();
+        w_->log.openLogAction()->trigger();
         QCOMPARE(opened_, QStringList{"/some/file.txt"});
         // An active log opens without a dialog.
-        w_->log.mnuExpAll()->trigger();
-        w_->log.mnuOpenPingLog()->trigger();
+        w_->log.saveAllAction()->trigger();
+        w_->log.openLogAction()->trigger();
         QCOMPARE(openDialogs_, 2);
         QCOMPARE(opened_.last(), path_);
     }

@@ -14,7 +14,7 @@ struct Counters {
 
 struct Row {
     const char* name;
-    std::string mode;
+    MessageMode mode;
     uint32_t kind;
     std::string payload;
     int64_t byteCount; // -1: the payload's size
@@ -31,7 +31,7 @@ TEST(ReceiveCopyData, Table) {
     const std::string full255(255, 'x');
     const std::vector<Row> rows = {
         {"dead",
-         "Scan",
+         MessageMode::Scan,
          3,
          std::string("7,Dead\0", 7),
          -1,
@@ -39,7 +39,7 @@ TEST(ReceiveCopyData, Table) {
          {"192.168.1.7", "Dead", "", "OLD-MAC", "old-type", ""},
          {1, 0, 1, 9}},
         {"five fields",
-         "Scan",
+         MessageMode::Scan,
          3,
          "7,12,128,PC1,00-0C-29-3A-4B-5C",
          -1,
@@ -47,7 +47,7 @@ TEST(ReceiveCopyData, Table) {
          {"192.168.1.7", "12", "PC1", "00-0C-29-3A-4B-5C", "Win2K/XP", "128"},
          {1, 1, 0, 9}},
         {"four fields keep the hardware address",
-         "Scan",
+         MessageMode::Scan,
          3,
          "7,12,64,PC1",
          -1,
@@ -55,20 +55,20 @@ TEST(ReceiveCopyData, Table) {
          {"192.168.1.7", "12", "PC1", "OLD-MAC", "LINUX", "64"},
          {1, 1, 0, 9}},
         {"three fields set only Ping",
-         "Scan",
+         MessageMode::Scan,
          3,
          "7,12,64",
          -1,
          7,
          {"192.168.1.7", "12", "", "OLD-MAC", "old-type", ""},
          {1, 0, 0, 9}},
-        {"one field", "Scan", 3, "7", -1, 7, Earlier(), {1, 0, 0, 9}},
-        {"empty text", "Scan", 3, "", -1, 7, Earlier(), {1, 0, 0, 9}},
-        {"index not a number", "Scan", 3, "x,12,128,PC1,", -1, 7, Earlier(), {1, 1, 0, 9}},
-        {"index beyond the last entry", "Scan", 3, "10,Dead", -1, 7, Earlier(), {1, 0, 1, 9}},
-        {"negative index", "Scan", 3, "-1,Dead", -1, 7, Earlier(), {1, 0, 1, 9}},
+        {"one field", MessageMode::Scan, 3, "7", -1, 7, Earlier(), {1, 0, 0, 9}},
+        {"empty text", MessageMode::Scan, 3, "", -1, 7, Earlier(), {1, 0, 0, 9}},
+        {"index not a number", MessageMode::Scan, 3, "x,12,128,PC1,", -1, 7, Earlier(), {1, 1, 0, 9}},
+        {"index beyond the last entry", MessageMode::Scan, 3, "10,Dead", -1, 7, Earlier(), {1, 0, 1, 9}},
+        {"negative index", MessageMode::Scan, 3, "-1,Dead", -1, 7, Earlier(), {1, 0, 1, 9}},
         {"index rounded",
-         "Scan",
+         MessageMode::Scan,
          3,
          "6.6,Dead",
          -1,
@@ -76,7 +76,7 @@ TEST(ReceiveCopyData, Table) {
          {"192.168.1.7", "Dead", "", "OLD-MAC", "old-type", ""},
          {1, 0, 1, 9}},
         {"index half rounds to even",
-         "Scan",
+         MessageMode::Scan,
          3,
          "7.5,Dead",
          -1,
@@ -84,19 +84,19 @@ TEST(ReceiveCopyData, Table) {
          {"192.168.1.7", "Dead", "", "OLD-MAC", "old-type", ""},
          {1, 0, 1, 9}},
         {"index just below zero rounds to 0",
-         "Scan",
+         MessageMode::Scan,
          3,
          "-0.4,Dead",
          -1,
          0,
          {"192.168.1.7", "Dead", "", "OLD-MAC", "old-type", ""},
          {1, 0, 1, 9}},
-        {"index 2^32 + 7 does not wrap", "Scan", 3, "4294967303,Dead", -1, 7, Earlier(), {1, 0, 1, 9}},
-        {"index beyond 64 bits", "Scan", 3, "99999999999999999999999,Dead", -1, 7, Earlier(), {1, 0, 1, 9}},
-        {"index of 240 digits", "Scan", 3, std::string(240, '9') + ",Dead", -1, 7, Earlier(), {1, 0, 1, 9}},
-        {"index in exponent form", "Scan", 3, "7e0,Dead", -1, 7, Earlier(), {1, 0, 1, 9}},
+        {"index 2^32 + 7 does not wrap", MessageMode::Scan, 3, "4294967303,Dead", -1, 7, Earlier(), {1, 0, 1, 9}},
+        {"index beyond 64 bits", MessageMode::Scan, 3, "99999999999999999999999,Dead", -1, 7, Earlier(), {1, 0, 1, 9}},
+        {"index of 240 digits", MessageMode::Scan, 3, std::string(240, '9') + ",Dead", -1, 7, Earlier(), {1, 0, 1, 9}},
+        {"index in exponent form", MessageMode::Scan, 3, "7e0,Dead", -1, 7, Earlier(), {1, 0, 1, 9}},
         {"TTL not a number",
-         "Scan",
+         MessageMode::Scan,
          3,
          "7,12,abc,PC1,",
          -1,
@@ -104,7 +104,7 @@ TEST(ReceiveCopyData, Table) {
          {"192.168.1.7", "12", "PC1", "", "old-type", "abc"},
          {1, 1, 0, 9}},
         {"TTL beyond 16 bits",
-         "Scan",
+         MessageMode::Scan,
          3,
          "7,12,40000,PC1,",
          -1,
@@ -112,17 +112,17 @@ TEST(ReceiveCopyData, Table) {
          {"192.168.1.7", "12", "PC1", "", "old-type", "40000"},
          {1, 1, 0, 9}},
         {"spaces around fields",
-         "Scan",
+         MessageMode::Scan,
          3,
          " 7 , 12 , 64 , PC1 , 00-0C-29-3A-4B-5C ",
          -1,
          7,
          {"192.168.1.7", "12", "PC1", "00-0C-29-3A-4B-5C", "LINUX", "64"},
          {1, 1, 0, 9}},
-        {"kind 2", "Scan", 2, "7,Dead", -1, 7, Earlier(), {0, 0, 0, 10}},
-        {"no mode yet", "", 3, "7,Dead", -1, 7, Earlier(), {0, 0, 0, 10}},
+        {"kind 2", MessageMode::Scan, 2, "7,Dead", -1, 7, Earlier(), {0, 0, 0, 10}},
+        {"no mode yet", MessageMode::None, 3, "7,Dead", -1, 7, Earlier(), {0, 0, 0, 10}},
         {"cut at the first NUL",
-         "Scan",
+         MessageMode::Scan,
          3,
          std::string("7,Dead\0,1,2", 11),
          -1,
@@ -130,7 +130,7 @@ TEST(ReceiveCopyData, Table) {
          {"192.168.1.7", "Dead", "", "OLD-MAC", "old-type", ""},
          {1, 0, 1, 9}},
         {"byte count shorter than the payload",
-         "Scan",
+         MessageMode::Scan,
          3,
          "7,Dead,junk",
          6,
@@ -138,7 +138,7 @@ TEST(ReceiveCopyData, Table) {
          {"192.168.1.7", "Dead", "", "OLD-MAC", "old-type", ""},
          {1, 0, 1, 9}},
         {"255 bytes without NUL: two fields",
-         "Scan",
+         MessageMode::Scan,
          3,
          "7," + std::string(253, 'D'),
          -1,
@@ -146,7 +146,7 @@ TEST(ReceiveCopyData, Table) {
          {"192.168.1.7", std::string(253, 'D'), "", "OLD-MAC", "old-type", ""},
          {1, 0, 1, 9}},
         {"longer payload cut at 255",
-         "Scan",
+         MessageMode::Scan,
          3,
          "7," + std::string(253, 'D') + ",1,2",
          -1,
@@ -184,7 +184,7 @@ TEST(ReceiveCopyData, Table) {
 
 TEST(ReceiveCopyData, PingModeStoresTheTrimmedText) {
     ProgramState program;
-    program.messageMode = "Ping";
+    program.messageMode = MessageMode::Ping;
     program.monitorHostText = "before";
     ScanIntakeState scan;
     scan.results.assign(8, Earlier());
@@ -218,7 +218,7 @@ TEST(SystemTypeFromTtl, ExactValuesOnly) {
 // outside ScanResults, and every message is counted once.
 TEST(ReceiveCopyData, HostileMessagesStayInsideTheResults) {
     ProgramState program;
-    program.messageMode = "Scan";
+    program.messageMode = MessageMode::Scan;
     ScanIntakeState empty;
     ReceiveCopyData(3, "0,12,64,PC1,00-0C-29-3A-4B-5C", 29, program, empty);
     EXPECT_TRUE(empty.results.empty());

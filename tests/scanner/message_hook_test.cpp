@@ -59,7 +59,7 @@ private Q_SLOTS:
         QWidget window;
         auto hook = InstallHook(&window);
         QVERIFY(hook && hook->isOpen());
-        Program().messageMode = "Scan";
+        Program().messageMode = MessageMode::Scan;
         ScanIntake().results.assign(8, ScanRecord{});
         ScanIntake().OutstandingCount = 8;
         int32_t shown = -1;

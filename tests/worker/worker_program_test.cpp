@@ -222,7 +222,7 @@ TEST_F(WorkerProgram, AnsweringPeerWithNameAndHardwareAddress) {
     ExpectAnswer(got[0], "7", "128,peer\\.vorlan\\.test," + mac);
 
     ProgramState program;
-    program.messageMode = "Scan";
+    program.messageMode = MessageMode::Scan;
     ScanIntakeState scan;
     scan.results.resize(8);
     scan.OutstandingCount = 8;

@@ -1,0 +1,29 @@
+// How many times each pause of the window code yields (yield.hpp). The counts are
+// part of the behaviour: they decide how much of the waiting work (painting, clicks,
+// timer ticks, result messages, commands entered again) runs inside a command.
+#pragma once
+
+namespace vorlan {
+
+// Monitor activation, after the address field took the focus: lets the centred
+// window paint before the scanner window loads.
+inline constexpr int ActivationYields = 30001;
+// Ping command, after the reply list turned dark: lets it repaint before the
+// statistics fields follow.
+inline constexpr int ReplyListRepaintYields = 5001;
+// Ping command: lets "Checking IP address, Please wait ..." show before the look-up
+// of the target blocks the window.
+inline constexpr int CheckingNoticeYields = 501;
+// After each echo, before its line is drawn: lets Stop, menu commands and clicks
+// run between two echoes.
+inline constexpr int BetweenEchoesYields = 101;
+// Address book changes, around reading the list file and before reloading the list:
+// lets other commands (another change among them) run meanwhile.
+inline constexpr int ListChangeYields = 20001;
+// After a file was deleted to be made anew (an overwritten ping log); the list
+// file's rewrite, which replaces the file in one step, keeps this pause too.
+inline constexpr int FileDeletedYields = 3001;
+// After a file was created (a new ping log); the list file's rewrite keeps it too.
+inline constexpr int FileCreatedYields = 301;
+
+} // namespace vorlan
