@@ -37,7 +37,10 @@ std::string Slurp(const std::string& path) {
 }
 
 void Spit(const std::string& path, const std::string& bytes, mode_t mode) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    out.close();
+    ASSERT_TRUE(out) << "cannot write " << path;
     ASSERT_EQ(::chmod(path.c_str(), mode), 0) << path;
 }
 
@@ -266,12 +269,12 @@ TEST_F(WorkerFileTest, AReadOnlyFolderIsOneClearError) {
         GTEST_SKIP() << "needs the private mount namespace of tests/netns/run-in-testnet";
     ASSERT_EQ(::mkdir((root_ + "/data").c_str(), 0700), 0);
     ASSERT_EQ(::mkdir((root_ + "/data/vorlan").c_str(), 0700), 0);
-    ASSERT_EQ(::mount("tmpfs", folder_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=2m,mode=0700"), 0)
+    ASSERT_EQ(::mount("tmpfs", folder_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64m,mode=0700"), 0)
         << std::strerror(errno);
     mounted_ = true;
     auto readOnly = [&](bool on) {
         ASSERT_EQ(::mount(nullptr, folder_.c_str(), nullptr, MS_REMOUNT | MS_NOSUID | MS_NODEV | (on ? MS_RDONLY : 0),
-                          "size=2m,mode=0700"),
+                          "size=64m,mode=0700"),
                   0)
             << std::strerror(errno);
     };
