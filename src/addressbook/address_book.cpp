@@ -41,7 +41,11 @@ std::vector<std::string> AddressBookBase::shownEntries() const {
 void AddressBookBase::showEntries(const std::vector<std::string>& entries) {
     reloading_ = true;
     list1_->clear();
-    for (const auto& entry : entries) list1_->addItem(Qt(entry));
+    // One insertion for the whole list rather than one per entry.
+    QStringList texts;
+    texts.reserve(static_cast<qsizetype>(entries.size()));
+    for (const auto& entry : entries) texts << Qt(entry);
+    list1_->addItems(texts);
     reloading_ = false;
 }
 
