@@ -71,7 +71,8 @@ ListFileLines ReadAddressList(const std::string& folder, ListFileError& error) {
     return ParseListText(ReadAll(fd.get()));
 }
 
-ListFileError WriteAddressListAtomic(const std::string& folder, const std::vector<std::string>& lines) {
+ListFileError WriteAddressListAtomic(const std::string& folder, const std::vector<std::string>& lines,
+                                     std::string_view tail) {
     std::string path = AddressListPath(folder);
     // A fixed name is enough: only the holder of the lock writes it, and one left
     // by a killed writer is simply overwritten by the next change.
@@ -79,7 +80,7 @@ ListFileError WriteAddressListAtomic(const std::string& folder, const std::vecto
     UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666));
     if (!fd) return Failure(errno, "Cannot write", path);
     int code = 0;
-    if (!WriteAll(fd.get(), FormatListFile(lines)) || ::fsync(fd.get()) != 0) code = errno;
+    if (!WriteAll(fd.get(), FormatListFile(lines, tail)) || ::fsync(fd.get()) != 0) code = errno;
     if (fd.close() != 0 && code == 0) code = errno;
     if (code == 0 && ::rename(temp.c_str(), path.c_str()) != 0) code = errno;
     if (code != 0) {
@@ -106,7 +107,7 @@ ListFileError ChangeAddressList(const std::string& folder, const ListChange& cha
     if (error) return error;
     std::optional<std::vector<std::string>> lines = change(file);
     if (!lines) return {};
-    return WriteAddressListAtomic(folder, *lines);
+    return WriteAddressListAtomic(folder, *lines, file.tail);
     // The lock goes with the descriptor.
 }
 

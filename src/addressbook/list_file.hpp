@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vorlan {
@@ -38,18 +39,20 @@ ListFileError MakeFolder(const std::string& folder);
 // the error; a read failure ends the list as the end of the file would.
 ListFileLines ReadAddressList(const std::string& folder, ListFileError& error);
 
-// Writes lines + end line to a temporary file, fsyncs it, renames it over the
-// list file and fsyncs the folder. The caller holds the lock. On failure the old
-// file is untouched and the temporary file removed.
-ListFileError WriteAddressListAtomic(const std::string& folder, const std::vector<std::string>& lines);
+// Writes lines + end line + tail (FormatListFile) to a temporary file, fsyncs it,
+// renames it over the list file and fsyncs the folder. The caller holds the lock.
+// On failure the old file is untouched and the temporary file removed.
+ListFileError WriteAddressListAtomic(const std::string& folder, const std::vector<std::string>& lines,
+                                     std::string_view tail = {});
 
 // Computes the new lines from the file as it stands; returns nothing to leave
 // the file as it is.
 using ListChange = std::function<std::optional<std::vector<std::string>>(const ListFileLines&)>;
 
 // Makes the folder when needed, takes the lock, reads the file, applies the
-// change and writes the result, then releases the lock. The lines read are left in
-// `seen` (what the change was computed from).
+// change and writes the result followed by the tail the file had behind its list,
+// then releases the lock. The lines read are left in `seen` (what the change was
+// computed from).
 ListFileError ChangeAddressList(const std::string& folder, const ListChange& change, ListFileLines* seen = nullptr);
 
 } // namespace vorlan

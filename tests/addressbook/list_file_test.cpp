@@ -90,6 +90,40 @@ TEST_F(ListFileTest, LfOnlyFilesAreRead) {
     EXPECT_EQ(Read().lines, (Lines{"b", "=" + RangeText("1.1.1.1", "1.1.1.2")}));
 }
 
+// Whatever stands behind the line that ends the list is never shown, but every
+// rewrite carries it through byte for byte; a file the program wrote does not grow.
+TEST_F(ListFileTest, RewritesCarryTheLinesBehindTheListThrough) {
+    struct Case {
+        const char* name;
+        std::string before;
+        std::string afterAdd; // after adding "new"
+        Lines shown;          // the lines read after the change
+    };
+    const Case cases[] = {
+        {"written by the program", "a\r\n \r\n", "new\r\na\r\n \r\n", {"new", "a"}},
+        {"blank line in the middle",
+         "a\r\n\r\nhidden\r\n=r\r\n \r\n",
+         "new\r\na\r\n \r\nhidden\r\n=r\r\n \r\n",
+         {"new", "a"}},
+        {"first line blank", "\r\n10.0.0.1\r\n=r\r\n", "new\r\n \r\n10.0.0.1\r\n=r\r\n", {"new"}},
+        {"line of blanks, LF ends, no last line end", "a\n   \nx \n\ny", "new\r\na\r\n \r\nx \n\ny", {"new", "a"}},
+        {"more blank lines behind the end line", "a\r\n \r\n \r\n\r\n", "new\r\na\r\n \r\n \r\n\r\n", {"new", "a"}},
+        {"no end line", "a\r\nb", "new\r\na\r\nb\r\n \r\n", {"new", "a", "b"}},
+    };
+    const std::string path = AddressListPath(folder_);
+    ASSERT_FALSE(MakeFolder(folder_));
+    for (const auto& c : cases) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << c.before;
+        ASSERT_FALSE(Add("new")) << c.name;
+        EXPECT_EQ(Slurp(path), c.afterAdd) << c.name;
+        EXPECT_EQ(Read().lines, c.shown) << c.name;
+        // A change that keeps the lines writes the same bytes again.
+        ASSERT_FALSE(
+            ChangeAddressList(folder_, [](const ListFileLines& file) { return std::optional<Lines>(file.lines); }));
+        EXPECT_EQ(Slurp(path), c.afterAdd) << c.name;
+    }
+}
+
 TEST_F(ListFileTest, UnusableFolderIsReportedAndNothingIsWritten) {
     ASSERT_EQ(::mkdir((root_ + "/data").c_str(), 0700), 0);
     std::ofstream(folder_) << "not a folder";
