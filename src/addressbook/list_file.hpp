@@ -41,7 +41,12 @@ ListFileLines ReadAddressList(const std::string& folder, ListFileError& error);
 
 // Writes lines + end line + tail (FormatListFile) to a temporary file, fsyncs it,
 // renames it over the list file and fsyncs the folder. The caller holds the lock.
-// On failure the old file is untouched and the temporary file removed.
+// A list file whose mode does not let this process write it (owner, group and
+// other bits, also when running as root) is refused with EACCES. The new file
+// keeps the old one's mode (and its owner and group where this process may give
+// them); where the list file is a symbolic link, the file it leads to is replaced
+// and the link stays. On failure the old file is untouched and the temporary file
+// removed.
 ListFileError WriteAddressListAtomic(const std::string& folder, const std::vector<std::string>& lines,
                                      std::string_view tail = {});
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -122,6 +123,109 @@ TEST_F(ListFileTest, RewritesCarryTheLinesBehindTheListThrough) {
             ChangeAddressList(folder_, [](const ListFileLines& file) { return std::optional<Lines>(file.lines); }));
         EXPECT_EQ(Slurp(path), c.afterAdd) << c.name;
     }
+}
+
+struct FileState {
+    std::string bytes;
+    mode_t mode = 0;
+    uid_t uid = 0;
+    gid_t gid = 0;
+    bool operator==(const FileState&) const = default;
+};
+
+void PrintTo(const FileState& state, std::ostream* out) {
+    *out << "mode " << std::oct << state.mode << std::dec << ", owner " << state.uid << ":" << state.gid << ", \""
+         << state.bytes << "\"";
+}
+
+FileState StateOf(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return {Slurp(path), st.st_mode & 07777, st.st_uid, st.st_gid};
+}
+
+// A list file whose mode bits do not let the program write it is refused like a
+// read-only folder, and nothing changes; a writable one keeps its mode and owner.
+// The bits decide, not access(): these tests run as root, whom access() lets write
+// every file. The rows with another owner or group need root for chown and show
+// that the group and other bits are read as for a user without privileges.
+TEST_F(ListFileTest, ReadOnlyListFileIsRefusedAndAWritableOneKeepsItsMode) {
+    struct Case {
+        const char* name;
+        mode_t mode;
+        bool otherOwner, otherGroup;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"owner read-only", 0444, false, false, true},
+        {"owner read-only, group and others may write", 0466, false, false, true},
+        {"owner may write, an unusual mode", 0604, false, false, false},
+        {"another owner, own group may write", 0460, true, false, false},
+        {"another owner, own group may not write though others may", 0646, true, false, true},
+        {"another owner and group, others may write", 0446, true, true, false},
+        {"another owner and group, others may not write", 0664, true, true, true},
+    };
+    const uid_t nobody = 65534;
+    const std::string path = AddressListPath(folder_);
+    ASSERT_FALSE(MakeFolder(folder_));
+    for (const auto& c : cases) {
+        if ((c.otherOwner || c.otherGroup) && ::geteuid() != 0) continue;
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << "a\r\n \r\n";
+        ASSERT_EQ(::chown(path.c_str(), c.otherOwner ? nobody : ::geteuid(), c.otherGroup ? nobody : ::getegid()), 0);
+        ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+        const FileState before = StateOf(path);
+        ListFileError error = Add("new");
+        const FileState after = StateOf(path);
+        if (c.refused) {
+            EXPECT_EQ(error.code, EACCES) << c.name;
+            EXPECT_EQ(error.description, "Cannot write " + path + ": Permission denied") << c.name;
+            EXPECT_EQ(after, before) << c.name;
+        } else {
+            EXPECT_FALSE(error) << c.name << ": " << error.description;
+            EXPECT_EQ(after.bytes, "new\r\na\r\n \r\n") << c.name;
+            EXPECT_EQ(after.mode, c.mode) << c.name;
+            EXPECT_EQ(after.uid, before.uid) << c.name;
+            EXPECT_EQ(after.gid, before.gid) << c.name;
+        }
+        EXPECT_FALSE(Exists(path + ".new")) << c.name;
+    }
+}
+
+// A list file that is a symbolic link (here a relative one, to a second link) is
+// rewritten at the file the links lead to, and the links stay as they are.
+TEST_F(ListFileTest, SymbolicLinkIsRewrittenAtItsTarget) {
+    ASSERT_FALSE(MakeFolder(folder_));
+    const std::string path = AddressListPath(folder_);
+    const std::string kept = root_ + "/kept", middle = kept + "/middle", target = kept + "/list.txt";
+    ASSERT_EQ(::mkdir(kept.c_str(), 0700), 0);
+    std::ofstream(target, std::ios::binary) << "a\r\n \r\n";
+    ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+    ASSERT_EQ(::symlink("../../kept/middle", path.c_str()), 0);
+    ASSERT_EQ(::symlink("list.txt", middle.c_str()), 0);
+    auto linkText = [](const std::string& link) {
+        char buffer[256];
+        ssize_t n = ::readlink(link.c_str(), buffer, sizeof buffer);
+        return n < 0 ? std::string("<no link>") : std::string(buffer, static_cast<size_t>(n));
+    };
+
+    ASSERT_FALSE(Add("new"));
+    EXPECT_EQ(linkText(path), "../../kept/middle");
+    EXPECT_EQ(linkText(middle), "list.txt");
+    EXPECT_EQ(StateOf(target).bytes, "new\r\na\r\n \r\n");
+    EXPECT_EQ(StateOf(target).mode, 0640u);
+    EXPECT_EQ(Read().lines, (Lines{"new", "a"}));
+    for (const auto& leftover : {path + ".new", middle + ".new", target + ".new"}) EXPECT_FALSE(Exists(leftover));
+
+    // Links to a file that does not exist yet: the first change creates it.
+    ASSERT_EQ(::unlink(target.c_str()), 0);
+    ASSERT_FALSE(Add("first"));
+    EXPECT_EQ(linkText(path), "../../kept/middle");
+    EXPECT_EQ(StateOf(target).bytes, "first\r\n \r\n");
+
+    // A read-only file behind the links is refused as well.
+    ASSERT_EQ(::chmod(target.c_str(), 0444), 0);
+    EXPECT_EQ(Add("refused").code, EACCES);
+    EXPECT_EQ(StateOf(target).bytes, "first\r\n \r\n");
 }
 
 TEST_F(ListFileTest, UnusableFolderIsReportedAndNothingIsWritten) {
