@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -271,7 +273,9 @@ TEST_F(ListFileTest, ConcurrentProcessesLoseNoEntry) {
 }
 
 // A writer killed at any moment leaves the old or the new file, never an empty,
-// partial or missing one; the next change cleans up after it.
+// partial or missing one; the next change cleans up after it. The rounds go on
+// until the kills have left both contents and the last one struck during a
+// rewrite (its temporary file is still there), so that each case was met.
 TEST_F(ListFileTest, KilledRewriteLeavesOldOrNewFile) {
     Lines a, b;
     for (int i = 0; i < 4000; ++i) {
@@ -279,12 +283,18 @@ TEST_F(ListFileTest, KilledRewriteLeavesOldOrNewFile) {
         b.push_back("host-" + std::to_string(i) + ".example");
     }
     const std::string bytesA = FormatListFile(a), bytesB = FormatListFile(b);
+    const auto started = std::chrono::steady_clock::now();
     ASSERT_FALSE(ChangeAddressList(folder_, [&](const ListFileLines&) { return std::optional<Lines>(a); }));
+    // Kill moments spread over several rewrites, however long one takes here.
+    const auto rewrite = std::chrono::steady_clock::now() - started;
+    const int latestKillUs =
+        std::max(30000, 3 * static_cast<int>(std::chrono::duration_cast<std::chrono::microseconds>(rewrite).count()));
 
     std::mt19937 random(12345);
     const std::string path = AddressListPath(folder_);
     int sawA = 0, sawB = 0;
-    for (int round = 0; round < 40; ++round) {
+    bool killedDuringRewrite = false;
+    for (int round = 0; round < 40 || (round < 400 && !(sawA > 0 && sawB > 0 && killedDuringRewrite)); ++round) {
         pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
@@ -292,14 +302,17 @@ TEST_F(ListFileTest, KilledRewriteLeavesOldOrNewFile) {
                 ChangeAddressList(
                     folder_, [&](const ListFileLines& file) { return std::optional<Lines>(file.lines == a ? b : a); });
         }
-        ::usleep(std::uniform_int_distribution<int>(0, 30000)(random));
+        ::usleep(std::uniform_int_distribution<int>(0, latestKillUs)(random));
         ::kill(child, SIGKILL);
         ::waitpid(child, nullptr, 0);
         std::string bytes = Slurp(path);
         ASSERT_TRUE(bytes == bytesA || bytes == bytesB) << "round " << round << ": " << bytes.size() << " bytes";
         (bytes == bytesA ? sawA : sawB)++;
+        killedDuringRewrite = Exists(path + ".new");
     }
-    EXPECT_GT(sawA + sawB, 0);
+    EXPECT_GT(sawA, 0) << "no kill left the first content";
+    EXPECT_GT(sawB, 0) << "no kill left the second content";
+    ASSERT_TRUE(killedDuringRewrite) << "the last kill did not strike during a rewrite";
     ASSERT_FALSE(Add("after"));
     EXPECT_EQ(Read().lines.front(), "after");
     EXPECT_FALSE(Exists(path + ".new"));
