@@ -4,9 +4,10 @@
 //
 // Every change is a read-modify-write under an exclusive flock() on the folder's
 // lock file, so a re-entered command and other running copies of the program wait
-// for each other. The new content goes to a temporary file in the same folder,
-// is fsync'ed and renamed over the old file; readers need no lock because they
-// see either the old or the new file. Nothing here yields to a user interface.
+// for each other. The new content goes to a temporary file beside the file it
+// replaces (the list file, or the file a link there leads to), is fsync'ed and
+// renamed over the old file; readers need no lock because they see either the old
+// or the new file. Nothing here yields to a user interface.
 #pragma once
 
 #include "addressbook/address_list.hpp"
