@@ -199,6 +199,17 @@ msghdr ControlHeader(const unsigned char* control, size_t controlSize) {
     return msg;
 }
 
+// The data of a control message when it holds size bytes, else nullptr. The kernel
+// cuts a message that does not fit the buffer short (MSG_CTRUNC) and says so in
+// its cmsg_len, and CMSG_FIRSTHDR checks no length but that of the header, so both
+// the message's length and the end of the control bytes bound the read.
+const unsigned char* ControlData(const msghdr& msg, const cmsghdr* c, size_t size) {
+    const unsigned char* end = static_cast<const unsigned char*>(msg.msg_control) + msg.msg_controllen;
+    const unsigned char* data = CMSG_DATA(c);
+    if (c->cmsg_len < CMSG_LEN(size) || size_t(end - data) < size) return nullptr;
+    return data;
+}
+
 } // namespace
 
 EchoAnswer ParsePingReply(const unsigned char* datagram, size_t size, uint32_t source, const unsigned char* control,
@@ -208,8 +219,10 @@ EchoAnswer ParsePingReply(const unsigned char* datagram, size_t size, uint32_t s
         return {Status::KeepWaiting};
     int ttl = 0;
     msghdr msg = ControlHeader(control, controlSize);
-    for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c))
-        if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_TTL) std::memcpy(&ttl, CMSG_DATA(c), sizeof ttl);
+    for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
+        if (c->cmsg_level != IPPROTO_IP || c->cmsg_type != IP_TTL) continue;
+        if (const unsigned char* value = ControlData(msg, c, sizeof ttl)) std::memcpy(&ttl, value, sizeof ttl);
+    }
     return {Status::Success, IcmpHeaderSize, size - IcmpHeaderSize, ttl, source};
 }
 
@@ -223,7 +236,9 @@ EchoAnswer ParsePingError(const unsigned char* data, size_t size, std::optional<
     for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
         if (c->cmsg_level != IPPROTO_IP || c->cmsg_type != IP_RECVERR) continue;
         sock_extended_err err;
-        std::memcpy(&err, CMSG_DATA(c), sizeof err);
+        const unsigned char* value = ControlData(msg, c, sizeof err);
+        if (!value) continue;
+        std::memcpy(&err, value, sizeof err);
         EchoAnswer answer{Status::KeepWaiting};
         if (err.ee_origin == SO_EE_ORIGIN_ICMP)
             answer.status = IcmpErrorStatus(err.ee_type, err.ee_code);
@@ -231,9 +246,9 @@ EchoAnswer ParsePingError(const unsigned char* data, size_t size, std::optional<
             answer.status = SendErrnoStatus(int(err.ee_errno));
         if (answer.status == Status::KeepWaiting) continue;
         // The offender's address follows the extended error in the same cmsg.
-        if (c->cmsg_len >= CMSG_LEN(sizeof err + sizeof(sockaddr_in))) {
+        if (ControlData(msg, c, sizeof err + sizeof(sockaddr_in))) {
             sockaddr_in offender;
-            std::memcpy(&offender, CMSG_DATA(c) + sizeof err, sizeof offender);
+            std::memcpy(&offender, value + sizeof err, sizeof offender);
             if (offender.sin_family == AF_INET) answer.from = offender.sin_addr.s_addr;
         }
         return answer;
