@@ -58,6 +58,10 @@ public:
         const uint16_t low = Byte();
         return uint16_t(low | Byte() << 8);
     }
+    uint16_t Be16() {
+        const uint16_t high = Byte();
+        return uint16_t(high << 8 | Byte());
+    }
     uint32_t Le32() {
         const uint32_t low = Le16();
         return low | uint32_t(Le16()) << 16;

@@ -9,6 +9,7 @@
 // destination), control-message length (LE16) and bytes, then the datagram.
 #include "fuzz_input.hpp"
 
+#include "platform/byte_order.hpp"
 #include "platform/icmp_packet.hpp"
 #include "probe/status.hpp"
 
@@ -18,8 +19,6 @@ using namespace vorlan;
 using namespace vorlan::icmp;
 
 namespace {
-
-uint16_t Be16(const unsigned char* p) { return uint16_t(p[0] << 8 | p[1]); }
 
 bool KnownError(int32_t status) {
     static const int32_t Errors[] = {
@@ -43,10 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int form = in.Byte() % 4;
     EchoIdentity echo;
     echo.target = in.Raw32();
-    const uint16_t idHigh = in.Byte();
-    echo.id = uint16_t(idHigh << 8 | in.Byte());
-    const uint16_t seqHigh = in.Byte();
-    echo.seq = uint16_t(seqHigh << 8 | in.Byte());
+    echo.id = in.Be16();
+    echo.seq = in.Be16();
     const uint32_t source = in.Raw32();
     const bool haveOriginal = in.Byte() & 1;
     const size_t controlSize = in.Le16();
@@ -63,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(a.status == Status::KeepWaiting || a.status == Status::Success);
         if (a.status != Status::Success) break;
         CheckReplyData(a, n, 8);
-        FUZZ_CHECK(p[0] == 0 && Be16(p + 6) == echo.seq && source == echo.target && a.from == source);
+        FUZZ_CHECK(p[0] == 0 && ReadBe16(p + 6) == echo.seq && source == echo.target && a.from == source);
         FUZZ_CHECK(ParsePingReply(p, n, source, control.data(), control.size(), otherSeq).status ==
                    Status::KeepWaiting);
         break;
@@ -73,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const EchoAnswer a = ParsePingError(p, n, original, control.data(), control.size(), echo);
         FUZZ_CHECK(a.status == Status::KeepWaiting || KnownError(a.status));
         if (a.status == Status::KeepWaiting) break;
-        FUZZ_CHECK(n >= 8 && Be16(p + 6) == echo.seq && (!original || *original == echo.target));
+        FUZZ_CHECK(n >= 8 && ReadBe16(p + 6) == echo.seq && (!original || *original == echo.target));
         FUZZ_CHECK(a.dataSize == 0);
         FUZZ_CHECK(ParsePingError(p, n, original, control.data(), control.size(), otherSeq).status ==
                    Status::KeepWaiting);
@@ -89,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (a.status == Status::Success) {
             CheckReplyData(a, n, ihl + 8);
             FUZZ_CHECK(a.ttl == p[8]);
-            FUZZ_CHECK(p[ihl] == 0 && Be16(p + ihl + 4) == echo.id && Be16(p + ihl + 6) == echo.seq &&
+            FUZZ_CHECK(p[ihl] == 0 && ReadBe16(p + ihl + 4) == echo.id && ReadBe16(p + ihl + 6) == echo.seq &&
                        source == echo.target);
         } else {
             FUZZ_CHECK(p[ihl] != 0);
@@ -102,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!QuotesEcho(p, n, echo)) break;
         const size_t ihl = size_t(p[0] & 0x0F) * 4;
         FUZZ_CHECK(ihl >= 20 && n >= ihl + 8 && p[9] == 1);
-        FUZZ_CHECK(p[ihl] == 8 && Be16(p + ihl + 4) == echo.id && Be16(p + ihl + 6) == echo.seq);
+        FUZZ_CHECK(p[ihl] == 8 && ReadBe16(p + ihl + 4) == echo.id && ReadBe16(p + ihl + 6) == echo.seq);
         FUZZ_CHECK(!QuotesEcho(p, n, otherSeq));
         break;
     }

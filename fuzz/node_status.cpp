@@ -12,8 +12,7 @@ using namespace vorlan;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::InputReader in(data, size);
-    const uint16_t high = in.Byte();
-    const uint16_t id = uint16_t(high << 8 | in.Byte());
+    const uint16_t id = in.Be16();
     const fuzz::ExactBytes packet(in.Rest());
 
     const auto unit = ParseNodeStatus(packet.data(), packet.size(), id);
