@@ -37,7 +37,11 @@ std::vector<std::string> AddressBookBase::shownEntries() const {
 void AddressBookBase::showEntries(const std::vector<std::string>& entries) {
     reloading_ = true;
     list_->clear();
-    for (const auto& entry : entries) list_->addItem(ToQString(entry));
+    // One insertion for the whole list rather than one per entry.
+    QStringList texts;
+    texts.reserve(static_cast<qsizetype>(entries.size()));
+    for (const auto& entry : entries) texts << ToQString(entry);
+    list_->addItems(texts);
     reloading_ = false;
 }
 

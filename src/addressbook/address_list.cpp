@@ -4,7 +4,8 @@
 
 #include "probe/address.hpp"
 
-#include <sstream>
+#include <algorithm>
+#include <iterator>
 
 namespace vorlan {
 
@@ -24,6 +25,14 @@ std::string RangeTextOfLine(std::string_view line) {
     return TrimBlanks(line.substr(0, RangeTextLimit));
 }
 
+namespace {
+// One line of the file as the list takes it: without the CR of a CR LF, trimmed.
+std::string ListLine(std::string_view raw) {
+    if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+    return TrimBlanks(raw);
+}
+} // namespace
+
 std::string ReadListLine(std::istream& in) {
     std::string line;
     try {
@@ -31,33 +40,48 @@ std::string ReadListLine(std::istream& in) {
     } catch (...) {
         return {};
     }
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return TrimBlanks(line);
+    return ListLine(line);
 }
 
 ListFileLines ParseListFile(std::istream& in) {
+    std::string text;
+    try {
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } catch (...) {
+        // A read error ends the text, as the end of the file would.
+    }
+    return ParseListText(text);
+}
+
+ListFileLines ParseListText(std::string_view text) {
     ListFileLines file;
-    for (;;) {
-        std::string line = ReadListLine(in);
-        if (line.empty()) break;
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t end = std::min(text.find('\n', start), text.size());
+        const size_t next = end == text.size() ? end : end + 1;
+        std::string line = ListLine(text.substr(start, end - start));
+        if (line.empty()) {
+            file.tail = text.substr(next);
+            break;
+        }
         file.lines.push_back(std::move(line));
+        start = next;
     }
     file.anyRead = !file.lines.empty();
     return file;
 }
 
-ListFileLines ParseListText(std::string_view text) {
-    std::istringstream in{std::string(text)};
-    return ParseListFile(in);
-}
-
-std::string FormatListFile(const std::vector<std::string>& lines) {
+std::string FormatListFile(const std::vector<std::string>& lines, std::string_view tail) {
+    size_t size = tail.size() + 3;
+    for (const auto& line : lines) size += line.size() + 2;
     std::string out;
+    out.reserve(size);
     for (const auto& line : lines) {
         out += line;
         out += "\r\n";
     }
     out += " \r\n";
+    out += tail;
     return out;
 }
 

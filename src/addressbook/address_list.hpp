@@ -23,6 +23,12 @@ inline constexpr size_t RangeTextLimit = 99;
 struct ListFileLines {
     std::vector<std::string> lines;
     bool anyRead = false;
+    // Every byte behind the line that ended the list (the first line that is empty
+    // after trimming, its line end included), exactly as it stands; empty when the
+    // list ran to the end of the file. The program never reads these lines, but a
+    // rewrite puts them back behind its end line, so a hand-edited file loses nothing.
+    // A file the program wrote ends with the end line, so its tail is empty.
+    std::string tail;
 };
 
 // first + forty blanks + last.
@@ -37,12 +43,14 @@ std::string RangeTextOfLine(std::string_view line);
 // blanks; the empty text at the end of the stream or on a read error. Never throws.
 std::string ReadListLine(std::istream& in);
 
-// Lines up to the first one that is empty after trimming (or the end).
+// Lines up to the first one that is empty after trimming (or the end), and the
+// tail behind that line. The stream is read to its end.
 ListFileLines ParseListFile(std::istream& in);
 ListFileLines ParseListText(std::string_view text);
 
-// The file's bytes for the given lines: each ended by CR LF, then the end line " ".
-std::string FormatListFile(const std::vector<std::string>& lines);
+// The file's bytes for the given lines: each ended by CR LF, then the end line " "
+// and CR LF, then `tail` unchanged.
+std::string FormatListFile(const std::vector<std::string>& lines, std::string_view tail = {});
 
 // What each window shows: the single entries, or the range texts, sorted by
 // SortAddressList.

@@ -4,9 +4,10 @@
 //
 // Every change is a read-modify-write under an exclusive flock() on the folder's
 // lock file, so a re-entered command and other running copies of the program wait
-// for each other. The new content goes to a temporary file in the same folder,
-// is fsync'ed and renamed over the old file; readers need no lock because they
-// see either the old or the new file. Nothing here yields to a user interface.
+// for each other. The new content goes to a temporary file beside the file it
+// replaces (the list file, or the file a link there leads to), is fsync'ed and
+// renamed over the old file; readers need no lock because they see either the old
+// or the new file. Nothing here yields to a user interface.
 #pragma once
 
 #include "addressbook/address_list.hpp"
@@ -14,6 +15,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vorlan {
@@ -38,18 +40,25 @@ ListFileError MakeFolder(const std::string& folder);
 // the error; a read failure ends the list as the end of the file would.
 ListFileLines ReadAddressList(const std::string& folder, ListFileError& error);
 
-// Writes lines + end line to a temporary file, fsyncs it, renames it over the
-// list file and fsyncs the folder. The caller holds the lock. On failure the old
-// file is untouched and the temporary file removed.
-ListFileError WriteAddressListAtomic(const std::string& folder, const std::vector<std::string>& lines);
+// Writes lines + end line + tail (FormatListFile) to a temporary file, fsyncs it,
+// renames it over the list file and fsyncs the folder. The caller holds the lock.
+// A list file whose mode does not let this process write it (owner, group and
+// other bits, also when running as root) is refused with EACCES. The new file
+// keeps the old one's mode (and its owner and group where this process may give
+// them); where the list file is a symbolic link, the file it leads to is replaced
+// and the link stays. On failure the old file is untouched and the temporary file
+// removed.
+ListFileError WriteAddressListAtomic(const std::string& folder, const std::vector<std::string>& lines,
+                                     std::string_view tail = {});
 
 // Computes the new lines from the file as it stands; returns nothing to leave
 // the file as it is.
 using ListChange = std::function<std::optional<std::vector<std::string>>(const ListFileLines&)>;
 
 // Makes the folder when needed, takes the lock, reads the file, applies the
-// change and writes the result, then releases the lock. The lines read are left in
-// `seen` (what the change was computed from).
+// change and writes the result followed by the tail the file had behind its list,
+// then releases the lock. The lines read are left in `seen` (what the change was
+// computed from).
 ListFileError ChangeAddressList(const std::string& folder, const ListChange& change, ListFileLines* seen = nullptr);
 
 } // namespace vorlan

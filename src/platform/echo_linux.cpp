@@ -2,6 +2,7 @@
 #include "platform/echo.hpp"
 
 #include "platform/byte_order.hpp"
+#include "platform/icmp_packet.hpp"
 #include "platform/unique_fd.hpp"
 
 #include "probe/status.hpp"
@@ -18,6 +19,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace vorlan {
@@ -48,11 +50,9 @@ int32_t ElapsedMs(Clock::time_point sent) {
     return int32_t(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent).count());
 }
 
-// What one echo needs to match its answer.
+// What one echo needs to match its answer, and when it left.
 struct Probe {
-    in_addr_t target;
-    uint16_t id;
-    uint16_t seq;
+    icmp::EchoIdentity echo;
     Clock::time_point sent;
 };
 
@@ -60,7 +60,7 @@ struct Probe {
 // does not fit.
 int32_t AcceptReply(const Probe& probe, const unsigned char* data, size_t len, bool truncated, int ttl,
                     EchoReply& reply) {
-    reply.address = probe.target;
+    reply.address = probe.echo.target;
     if (truncated || len > EchoDataCapacity) return Status::BufTooSmall;
     reply.roundTripTime = ElapsedMs(probe.sent);
     reply.ttl = uint8_t(ttl);
@@ -112,28 +112,13 @@ int32_t ReadPingErrorQueue(int fd, const Probe& probe, std::vector<unsigned char
         msghdr msg = ReceiveHeader(iov, original, control, sizeof control);
         ssize_t n = ::recvmsg(fd, &msg, MSG_ERRQUEUE | MSG_DONTWAIT);
         if (n < 0) return Status::KeepWaiting;
-        // The data is the echo header we sent; the kernel routed the error to this
-        // socket by its identifier, so sequence and original destination decide.
-        if (n < 8 || ReadBe16(buf.data() + 6) != probe.seq) continue;
-        if (msg.msg_namelen >= sizeof original && original.sin_addr.s_addr != probe.target) continue;
-        for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
-            if (c->cmsg_level != IPPROTO_IP || c->cmsg_type != IP_RECVERR) continue;
-            sock_extended_err err;
-            std::memcpy(&err, CMSG_DATA(c), sizeof err);
-            int32_t status = Status::KeepWaiting;
-            if (err.ee_origin == SO_EE_ORIGIN_ICMP)
-                status = IcmpErrorStatus(err.ee_type, err.ee_code);
-            else if (err.ee_origin == SO_EE_ORIGIN_LOCAL)
-                status = SendErrnoStatus(int(err.ee_errno));
-            if (status == Status::KeepWaiting) continue;
-            // The offender's address follows the extended error in the same cmsg.
-            if (c->cmsg_len >= CMSG_LEN(sizeof err + sizeof(sockaddr_in))) {
-                sockaddr_in offender;
-                std::memcpy(&offender, CMSG_DATA(c) + sizeof err, sizeof offender);
-                if (offender.sin_family == AF_INET) reply.address = offender.sin_addr.s_addr;
-            }
-            return status;
-        }
+        std::optional<uint32_t> destination;
+        if (msg.msg_namelen >= sizeof original) destination = original.sin_addr.s_addr;
+        const icmp::EchoAnswer answer =
+            icmp::ParsePingError(buf.data(), size_t(n), destination, control, msg.msg_controllen, probe.echo);
+        if (answer.status == Status::KeepWaiting) continue;
+        if (answer.from) reply.address = *answer.from;
+        return answer.status;
     }
 }
 
@@ -149,14 +134,11 @@ int32_t ReadPingReply(int fd, const Probe& probe, std::vector<unsigned char>& bu
             if (errno == EAGAIN || errno == EWOULDBLOCK) return Status::KeepWaiting;
             return ReadPingErrorQueue(fd, probe, buf, reply);
         }
-        if (size_t(n) < IcmpHeaderSize || buf[0] != ICMP_ECHOREPLY || ReadBe16(buf.data() + 6) != probe.seq ||
-            from.sin_addr.s_addr != probe.target)
-            continue;
-        int ttl = 0;
-        for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c))
-            if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_TTL) std::memcpy(&ttl, CMSG_DATA(c), sizeof ttl);
-        return AcceptReply(probe, buf.data() + IcmpHeaderSize, size_t(n) - IcmpHeaderSize,
-                           (msg.msg_flags & MSG_TRUNC) != 0, ttl, reply);
+        const icmp::EchoAnswer answer =
+            icmp::ParsePingReply(buf.data(), size_t(n), from.sin_addr.s_addr, control, msg.msg_controllen, probe.echo);
+        if (answer.status == Status::KeepWaiting) continue;
+        return AcceptReply(probe, buf.data() + answer.dataOffset, answer.dataSize, (msg.msg_flags & MSG_TRUNC) != 0,
+                           answer.ttl, reply);
     }
 }
 
@@ -171,32 +153,12 @@ int32_t ReadRawPackets(int fd, const Probe& probe, std::vector<unsigned char>& b
         if (n < 0) return Status::KeepWaiting;
         const bool truncated = size_t(n) > buf.size();
         const size_t len = truncated ? buf.size() : size_t(n);
-        if (len < 20) continue;
-        const size_t ihl = size_t(buf[0] & 0x0F) * 4;
-        if (ihl < 20 || len < ihl + IcmpHeaderSize) continue;
-        const unsigned char* icmp = buf.data() + ihl;
-        const int type = icmp[0];
-        if (type == ICMP_ECHOREPLY) {
-            if (ReadBe16(icmp + 4) != probe.id || ReadBe16(icmp + 6) != probe.seq ||
-                from.sin_addr.s_addr != probe.target)
-                continue;
-            return AcceptReply(probe, icmp + IcmpHeaderSize, len - ihl - IcmpHeaderSize, truncated, buf[8], reply);
-        }
-        const int32_t status = IcmpErrorStatus(type, icmp[1]);
-        if (status == Status::KeepWaiting) continue;
-        const unsigned char* inner = icmp + IcmpHeaderSize;
-        const size_t innerLen = len - ihl - IcmpHeaderSize;
-        if (innerLen < 20) continue;
-        const size_t innerIhl = size_t(inner[0] & 0x0F) * 4;
-        if (innerIhl < 20 || innerLen < innerIhl + 8 || inner[9] != IPPROTO_ICMP) continue;
-        in_addr_t innerDst;
-        std::memcpy(&innerDst, inner + 16, 4);
-        const unsigned char* quoted = inner + innerIhl;
-        if (innerDst != probe.target || quoted[0] != ICMP_ECHO || ReadBe16(quoted + 4) != probe.id ||
-            ReadBe16(quoted + 6) != probe.seq)
-            continue;
-        reply.address = from.sin_addr.s_addr;
-        return status;
+        const icmp::EchoAnswer answer = icmp::ParseRawPacket(buf.data(), len, from.sin_addr.s_addr, probe.echo);
+        if (answer.status == Status::KeepWaiting) continue;
+        if (answer.status == Status::Success)
+            return AcceptReply(probe, buf.data() + answer.dataOffset, answer.dataSize, truncated, answer.ttl, reply);
+        reply.address = *answer.from;
+        return answer.status;
     }
 }
 
@@ -225,6 +187,104 @@ int OpenRawSocket() {
 }
 
 } // namespace
+
+namespace icmp {
+namespace {
+
+// A control-message walk over bytes that recvmsg filled.
+msghdr ControlHeader(const unsigned char* control, size_t controlSize) {
+    msghdr msg{};
+    msg.msg_control = const_cast<unsigned char*>(control);
+    msg.msg_controllen = controlSize;
+    return msg;
+}
+
+// The data of a control message when it holds size bytes, else nullptr. The kernel
+// cuts a message that does not fit the buffer short (MSG_CTRUNC) and says so in
+// its cmsg_len, and CMSG_FIRSTHDR checks no length but that of the header, so both
+// the message's length and the end of the control bytes bound the read.
+const unsigned char* ControlData(const msghdr& msg, const cmsghdr* c, size_t size) {
+    const unsigned char* end = static_cast<const unsigned char*>(msg.msg_control) + msg.msg_controllen;
+    const unsigned char* data = CMSG_DATA(c);
+    if (c->cmsg_len < CMSG_LEN(size) || size_t(end - data) < size) return nullptr;
+    return data;
+}
+
+} // namespace
+
+EchoAnswer ParsePingReply(const unsigned char* datagram, size_t size, uint32_t source, const unsigned char* control,
+                          size_t controlSize, const EchoIdentity& echo) {
+    if (size < IcmpHeaderSize || datagram[0] != ICMP_ECHOREPLY || ReadBe16(datagram + 6) != echo.seq ||
+        source != echo.target)
+        return {Status::KeepWaiting};
+    int ttl = 0;
+    msghdr msg = ControlHeader(control, controlSize);
+    for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
+        if (c->cmsg_level != IPPROTO_IP || c->cmsg_type != IP_TTL) continue;
+        if (const unsigned char* value = ControlData(msg, c, sizeof ttl)) std::memcpy(&ttl, value, sizeof ttl);
+    }
+    return {Status::Success, IcmpHeaderSize, size - IcmpHeaderSize, ttl, source};
+}
+
+EchoAnswer ParsePingError(const unsigned char* data, size_t size, std::optional<uint32_t> original,
+                          const unsigned char* control, size_t controlSize, const EchoIdentity& echo) {
+    // The data is the echo header we sent; the kernel routed the error to this
+    // socket by its identifier, so sequence and original destination decide.
+    if (size < IcmpHeaderSize || ReadBe16(data + 6) != echo.seq) return {Status::KeepWaiting};
+    if (original && *original != echo.target) return {Status::KeepWaiting};
+    msghdr msg = ControlHeader(control, controlSize);
+    for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
+        if (c->cmsg_level != IPPROTO_IP || c->cmsg_type != IP_RECVERR) continue;
+        sock_extended_err err;
+        const unsigned char* value = ControlData(msg, c, sizeof err);
+        if (!value) continue;
+        std::memcpy(&err, value, sizeof err);
+        EchoAnswer answer{Status::KeepWaiting};
+        if (err.ee_origin == SO_EE_ORIGIN_ICMP)
+            answer.status = IcmpErrorStatus(err.ee_type, err.ee_code);
+        else if (err.ee_origin == SO_EE_ORIGIN_LOCAL)
+            answer.status = SendErrnoStatus(int(err.ee_errno));
+        if (answer.status == Status::KeepWaiting) continue;
+        // The offender's address follows the extended error in the same cmsg.
+        if (ControlData(msg, c, sizeof err + sizeof(sockaddr_in))) {
+            sockaddr_in offender;
+            std::memcpy(&offender, value + sizeof err, sizeof offender);
+            if (offender.sin_family == AF_INET) answer.from = offender.sin_addr.s_addr;
+        }
+        return answer;
+    }
+    return {Status::KeepWaiting};
+}
+
+EchoAnswer ParseRawPacket(const unsigned char* packet, size_t size, uint32_t source, const EchoIdentity& echo) {
+    if (size < 20) return {Status::KeepWaiting};
+    const size_t ihl = size_t(packet[0] & 0x0F) * 4;
+    if (ihl < 20 || size < ihl + IcmpHeaderSize) return {Status::KeepWaiting};
+    const unsigned char* message = packet + ihl;
+    const int type = message[0];
+    if (type == ICMP_ECHOREPLY) {
+        if (ReadBe16(message + 4) != echo.id || ReadBe16(message + 6) != echo.seq || source != echo.target)
+            return {Status::KeepWaiting};
+        return {Status::Success, ihl + IcmpHeaderSize, size - ihl - IcmpHeaderSize, packet[8], source};
+    }
+    const int32_t status = IcmpErrorStatus(type, message[1]);
+    if (status == Status::KeepWaiting) return {Status::KeepWaiting};
+    if (!QuotesEcho(message + IcmpHeaderSize, size - ihl - IcmpHeaderSize, echo)) return {Status::KeepWaiting};
+    return {status, 0, 0, 0, source};
+}
+
+bool QuotesEcho(const unsigned char* quoted, size_t size, const EchoIdentity& echo) {
+    if (size < 20) return false;
+    const size_t ihl = size_t(quoted[0] & 0x0F) * 4;
+    if (ihl < 20 || size < ihl + 8 || quoted[9] != IPPROTO_ICMP) return false;
+    in_addr_t destination;
+    std::memcpy(&destination, quoted + 16, 4);
+    const unsigned char* request = quoted + ihl;
+    return destination == echo.target && request[0] == ICMP_ECHO && ReadBe16(request + 4) == echo.id &&
+           ReadBe16(request + 6) == echo.seq;
+}
+
+} // namespace icmp
 
 int32_t EchoEngine::SendEcho(std::string_view address, std::string_view payload, EchoReply& reply) {
     // inet_addr reads up to a NUL: text with one inside is no address.
@@ -260,8 +320,8 @@ int32_t EchoEngine::SendEcho(std::string_view address, std::string_view payload,
     lastKind_ = kind;
     pingErrno_ = rawErrno_ = 0;
 
-    Probe probe{target, kind == IcmpSocketKind::Raw ? NextRawIdentifier() : uint16_t(0), ++sequence_, {}};
-    auto packet = BuildRequest(payload, probe.id, probe.seq, kind == IcmpSocketKind::Raw);
+    Probe probe{{target, kind == IcmpSocketKind::Raw ? NextRawIdentifier() : uint16_t(0), ++sequence_}, {}};
+    auto packet = BuildRequest(payload, probe.echo.id, probe.echo.seq, kind == IcmpSocketKind::Raw);
     sockaddr_in dest{};
     dest.sin_family = AF_INET;
     dest.sin_addr.s_addr = target;

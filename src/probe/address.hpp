@@ -27,7 +27,8 @@ std::string AddressOrderKey(std::string_view entry);
 
 std::string PadOctet(std::string_view part);
 
-// Ascending exchange sort by AddressOrderKey.
+// Ascending by AddressOrderKey, in O(n log n); entries with equal keys come in the
+// order an exchange sort leaves them (see address.cpp).
 void SortAddressList(std::vector<std::string>& entries);
 
 std::string NetworkBaseAddress(std::string_view text);

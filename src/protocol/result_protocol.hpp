@@ -10,6 +10,11 @@
 
 namespace vorlan::protocol {
 
+// The worker's program file name: the file the window program puts on disk, the
+// name a worker is started under, and the alias of its embedded copy. The build
+// names the worker's target the same (src/worker/CMakeLists.txt).
+inline constexpr std::string_view WorkerProgramName = "Quellix306";
+
 // ---- Worker command line: one text, split at every FieldSeparator, fields kept
 // as they stand (no trimming, quoting or escaping). Positions are 0-based here;
 // the manual numbers them from 1.
@@ -26,8 +31,15 @@ inline constexpr size_t ScanFieldCount = 8;     // fewer: the worker ends silent
 inline constexpr size_t NameOnlyFieldCount = 3; // name-only mode needs fields 1 to 3
 inline constexpr size_t SlotCount = 3;
 
-// The most yield rounds one pause takes, whatever field 8 says: the largest thread
-// rate the scanner passes, so that no command line keeps a worker alive for long.
+// The address and index fields of slot 0 (A), 1 (B) or 2 (C).
+constexpr size_t SlotAddressField(size_t slot) { return FieldAddressA + 2 * slot; }
+constexpr size_t SlotIndexField(size_t slot) { return FieldIndexA + 2 * slot; }
+static_assert(SlotAddressField(1) == FieldAddressB && SlotIndexField(2) == FieldIndexC);
+static_assert(SlotIndexField(SlotCount - 1) + 1 == FieldPauseRounds);
+
+// The most yield rounds one pause takes, whatever field 8 says, so that no command
+// line keeps a worker alive for long; the largest value a 16-bit thread rate can
+// hold (the scanner's options keep theirs at 1000 or less).
 inline constexpr uint64_t MaxPauseRounds = 32767;
 
 // Field 2 of a name-only command line; field 3 is then the address to name.

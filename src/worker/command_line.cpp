@@ -81,7 +81,7 @@ bool NameOnlyMode(const std::vector<std::string>& fields) {
 }
 
 bool SlotPresent(const std::vector<std::string>& fields, int slot) {
-    size_t field = p::FieldAddressA + 2 * size_t(slot);
+    size_t field = p::SlotAddressField(size_t(slot));
     return field < fields.size() && !fields[field].empty();
 }
 
@@ -90,11 +90,10 @@ std::string FollowOnArguments(const std::vector<std::string>& fields, int slot) 
     std::string line = fields[p::FieldHandle];
     // The slots after this one become the follow-on's slots A (and B).
     for (int next = slot + 1; next < int(p::SlotCount); ++next) {
-        size_t address = p::FieldAddressA + 2 * size_t(next);
         line += sep;
-        line += fields[address];
+        line += fields[p::SlotAddressField(size_t(next))];
         line += sep;
-        line += fields[address + 1];
+        line += fields[p::SlotIndexField(size_t(next))];
     }
     // Empty fields for the slots that moved away, then the pause text.
     for (int empty = 0; empty <= slot; ++empty) {

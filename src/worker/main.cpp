@@ -29,7 +29,6 @@ namespace p = vorlan::protocol;
 
 constexpr int EchoTimeoutMs = 1000;
 constexpr std::string_view NoReply = "---";
-constexpr std::string_view ProgramName = "Quellix306";
 
 // Process-wide state of the worker, as long as the process lives.
 EchoReply g_reply; // one record for every echo, never cleared
@@ -64,15 +63,15 @@ void SendReport(const std::string& handleField, std::string text) {
 
 // One slot; slot C (2) starts no follow-on worker.
 std::string HandleSlot(const std::vector<std::string>& fields, int slot) {
-    const std::string& address = fields[p::FieldAddressA + 2 * size_t(slot)];
-    const std::string& index = fields[p::FieldIndexA + 2 * size_t(slot)];
+    const std::string& address = fields[p::SlotAddressField(size_t(slot))];
+    const std::string& index = fields[p::SlotIndexField(size_t(slot))];
     std::string roundTrip = PingAddress(address);
     if (roundTrip == NoReply) roundTrip = PingAddress(address);
     if (roundTrip == NoReply) return worker::DeadReport(index);
     g_handedOff = true;
     // The rest of the group is probed by a new worker while this one looks up.
     if (slot + 1 < int(p::SlotCount) && worker::SlotPresent(fields, slot + 1)) {
-        if (StartOwnProgram(ProgramName, worker::FollowOnArguments(fields, slot)) != 0) EndSilently();
+        if (StartOwnProgram(p::WorkerProgramName, worker::FollowOnArguments(fields, slot)) != 0) EndSilently();
     }
     std::string name = ReverseLookup(address);
     std::string hardware = name.empty() ? std::string() : AdapterAddress(address);

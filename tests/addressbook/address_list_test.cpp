@@ -36,21 +36,30 @@ TEST(AddressListFormat, ReadingStopsAtTheFirstBlankLine) {
         const char* name;
         std::string text;
         Lines lines;
+        std::string tail; // the bytes behind the line that ended the list
     };
     const Case cases[] = {
-        {"crlf", "a\r\nb\r\n \r\n", {"a", "b"}},
-        {"lf only", "a\nb\n \n", {"a", "b"}},
-        {"no end line, no last line end", "a\r\nb", {"a", "b"}},
-        {"blanks around entries are dropped", "  a  \r\n\tb\r\n", {"a", "\tb"}},
-        {"blank line in the middle ends the list", "a\r\n\r\nb\r\n \r\n", {"a"}},
-        {"line of blanks ends the list", "a\r\n   \r\nb\r\n", {"a"}},
-        {"empty file", "", {}},
-        {"only the end line", " \r\n", {}},
+        {"crlf", "a\r\nb\r\n \r\n", {"a", "b"}, ""},
+        {"lf only", "a\nb\n \n", {"a", "b"}, ""},
+        {"no end line, no last line end", "a\r\nb", {"a", "b"}, ""},
+        {"blanks around entries are dropped", "  a  \r\n\tb\r\n", {"a", "\tb"}, ""},
+        {"blank line in the middle ends the list", "a\r\n\r\nb\r\n \r\n", {"a"}, "b\r\n \r\n"},
+        {"line of blanks ends the list", "a\r\n   \r\nb\r\n", {"a"}, "b\r\n"},
+        {"first line blank", "\r\na\r\n", {}, "a\r\n"},
+        {"blank last line without line end", "a\r\n  ", {"a"}, ""},
+        {"tail kept as it stands", "a\n \n\n x\r\n\r", {"a"}, "\n x\r\n\r"},
+        {"empty file", "", {}, ""},
+        {"only the end line", " \r\n", {}, ""},
     };
     for (const auto& c : cases) {
         ListFileLines file = ParseListText(c.text);
         EXPECT_EQ(file.lines, c.lines) << c.name;
         EXPECT_EQ(file.anyRead, !c.lines.empty()) << c.name;
+        EXPECT_EQ(file.tail, c.tail) << c.name;
+        // What a rewrite writes reads back to the same lines and tail.
+        ListFileLines again = ParseListText(FormatListFile(file.lines, file.tail));
+        EXPECT_EQ(again.lines, file.lines) << c.name;
+        EXPECT_EQ(again.tail, file.tail) << c.name;
     }
 }
 
@@ -78,7 +87,7 @@ TEST(AddressListFormat, DuplicateTests) {
 TEST(AddressListChanges, BothKindsSurviveEveryChange) {
     const std::string rangeA = "=" + Range19;
     const std::string rangeB = "=" + RangeText("10.0.1.1", "10.0.1.5");
-    ListFileLines file{{"10.0.0.2", rangeA, "host", rangeB, "10.0.0.1"}, true};
+    ListFileLines file{{"10.0.0.2", rangeA, "host", rangeB, "10.0.0.1"}, true, ""};
 
     EXPECT_EQ(LinesAfterAddMonitor(file, "new"), (Lines{"new", "10.0.0.2", rangeA, "host", rangeB, "10.0.0.1"}));
     EXPECT_EQ(LinesAfterDeleteMonitor(file, "host"), (Lines{"10.0.0.2", rangeA, rangeB, "10.0.0.1"}));
@@ -96,18 +105,18 @@ TEST(AddressListChanges, BothKindsSurviveEveryChange) {
 }
 
 TEST(AddressListChanges, DeletingIsExactAndRemovesEveryCopy) {
-    ListFileLines file{{"Host", "10.0.0.1", "host", "10.0.0.1"}, true};
+    ListFileLines file{{"Host", "10.0.0.1", "host", "10.0.0.1"}, true, ""};
     EXPECT_EQ(LinesAfterDeleteMonitor(file, "10.0.0.1"), (Lines{"Host", "host"}));
     EXPECT_EQ(LinesAfterDeleteMonitor(file, "host"), (Lines{"Host", "10.0.0.1", "10.0.0.1"}));
     // A single entry never matches a range line and the other way round.
-    ListFileLines mixed{{"=" + Range19, Range19}, true};
+    ListFileLines mixed{{"=" + Range19, Range19}, true, ""};
     EXPECT_EQ(LinesAfterDeleteMonitor(mixed, "=" + Range19).size(), 1u);
     EXPECT_EQ(LinesAfterDeleteRange(mixed, Range19), (Lines{Range19}));
 }
 
-TEST(AddressListChanges, LinesBehindABlankLineAreDroppedByTheNextChange) {
+TEST(AddressListChanges, LinesBehindABlankLineComeBackBehindTheEndLine) {
     ListFileLines file = ParseListText("a\r\n\r\nhidden\r\n \r\n");
-    EXPECT_EQ(FormatListFile(LinesAfterAddMonitor(file, "b")), "b\r\na\r\n \r\n");
+    EXPECT_EQ(FormatListFile(LinesAfterAddMonitor(file, "b"), file.tail), "b\r\na\r\n \r\nhidden\r\n \r\n");
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 using namespace vorlan;
 
 namespace {
@@ -84,6 +86,41 @@ TEST(SortAddressList, Examples) {
     std::vector<std::string> empty;
     SortAddressList(empty);
     EXPECT_TRUE(empty.empty());
+}
+
+// The exchange sort the list order is defined by: for each place, every later entry
+// with a smaller key is swapped in. Quadratic; the reference for small lists.
+void ExchangeSort(std::vector<std::string>& entries) {
+    for (size_t i = 0; i < entries.size(); ++i)
+        for (size_t j = i + 1; j < entries.size(); ++j)
+            if (AddressOrderKey(entries[i]) > AddressOrderKey(entries[j])) std::swap(entries[i], entries[j]);
+}
+
+// Distinct texts with equal keys come in the order the exchange sort leaves them,
+// which is not list order.
+TEST(SortAddressList, EqualKeysInExchangeSortOrder) {
+    // Three texts with the key of thirteen zeros, two with "001002003004", two with ":1.2.3".
+    const std::vector<std::string> pool = {"0.00.0.0", "00.0.0.0", "0000000000000", "1.2.3.4", "001002003004",
+                                           "1.2.3",    ":1.2.3",   "10.0.0.1",      "0.0.0.0", "router"};
+    ASSERT_EQ(AddressOrderKey("0.00.0.0"), AddressOrderKey("0000000000000"));
+    ASSERT_EQ(AddressOrderKey("00.0.0.0"), AddressOrderKey("0000000000000"));
+    ASSERT_EQ(AddressOrderKey("1.2.3.4"), AddressOrderKey("001002003004"));
+    ASSERT_EQ(AddressOrderKey("1.2.3"), AddressOrderKey(":1.2.3"));
+
+    std::vector<std::string> swapped = {"1.2.3.4", "001002003004", "0.0.0.0"};
+    SortAddressList(swapped);
+    EXPECT_EQ(swapped, (std::vector<std::string>{"0.0.0.0", "001002003004", "1.2.3.4"}));
+
+    std::mt19937 random(7);
+    for (int round = 0; round < 3000; ++round) {
+        std::vector<std::string> list(std::uniform_int_distribution<size_t>(0, 40)(random));
+        for (auto& entry : list) entry = pool[std::uniform_int_distribution<size_t>(0, pool.size() - 1)(random)];
+        std::vector<std::string> expected = list;
+        ExchangeSort(expected);
+        std::vector<std::string> sorted = list;
+        SortAddressList(sorted);
+        ASSERT_EQ(sorted, expected) << "round " << round;
+    }
 }
 
 TEST(AddressOrderKey, Table) {

@@ -1,0 +1,113 @@
+// Fuzz target: the result-message intake of scanner/scan_results.hpp, in both
+// message modes, filing a run of messages into a fresh scan of a few addresses.
+// Input: mode byte (0 "Scan", 1 "Ping", 2 neither), entry count byte (0 to 15),
+// then messages until the input ends, each: kind (LE32), byte count (LE32, the
+// sender's cbData), payload length (LE16), payload bytes.
+#include "fuzz_input.hpp"
+
+#include "scanner/scan_results.hpp"
+
+#include <algorithm>
+
+using namespace vorlan;
+
+namespace {
+
+bool Trimmed(const std::string& text) { return text.empty() || (text.front() != ' ' && text.back() != ' '); }
+
+// A filed field: one trimmed field of one received text.
+void CheckField(const std::string& field) {
+    FUZZ_CHECK(field.size() <= 254);
+    FUZZ_CHECK(field.find(',') == std::string::npos);
+    FUZZ_CHECK(field.find('\0') == std::string::npos);
+    FUZZ_CHECK(Trimmed(field));
+}
+
+void CheckReceivedText(std::string_view payload, uint32_t byteCount) {
+    const std::string text = ReceivedText(payload, byteCount);
+    const size_t arrived = std::min({payload.size(), size_t(byteCount), size_t(255)});
+    FUZZ_CHECK(text.size() <= arrived);
+    FUZZ_CHECK(payload.substr(0, text.size()) == text);
+    // It ends at the first NUL or where the bytes that count end.
+    FUZZ_CHECK(text.find('\0') == std::string::npos);
+    FUZZ_CHECK(text.size() == arrived || payload[text.size()] == '\0');
+}
+
+struct Counters {
+    int32_t received, active, dead, outstanding;
+    bool operator==(const Counters&) const = default;
+};
+
+Counters CountersOf(const ScanIntakeState& scan) {
+    return {scan.ReceivedCount, scan.ActiveCount, scan.DeadCount, scan.OutstandingCount};
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz::InputReader in(data, size);
+    static const char* const Modes[] = {"Scan", "Ping", ""};
+    ProgramState program;
+    program.messageMode = Modes[in.Byte() % 3];
+    const size_t entries = in.Byte() % 16;
+
+    ScanIntakeState scan;
+    for (size_t i = 0; i < entries; ++i) scan.results.push_back({"10.0.0." + std::to_string(i), "", "", "", "", ""});
+    scan.OutstandingCount = int32_t(entries);
+    int shown = 0;
+    int32_t lastShown = 0;
+    scan.showOutstanding = [&](int32_t outstanding) {
+        ++shown;
+        lastShown = outstanding;
+    };
+
+    while (in.Left() > 0) {
+        const uint32_t kind = in.Le32();
+        const uint32_t byteCount = in.Le32();
+        const size_t length = in.Le16();
+        const fuzz::ExactBytes payload(in.Run(length));
+        CheckReceivedText(payload.text(), byteCount);
+
+        const ScanResults resultsBefore = scan.results;
+        const Counters before = CountersOf(scan);
+        const std::string hostBefore = program.monitorHostText;
+        const int shownBefore = shown;
+        ReceiveCopyData(kind, payload.text(), byteCount, program, scan);
+
+        FUZZ_CHECK(scan.results.size() == entries);
+        for (size_t i = 0; i < entries; ++i) FUZZ_CHECK(scan.results[i].IP == resultsBefore[i].IP);
+        const bool scanMessage = kind == 3 && program.messageMode == "Scan";
+        if (kind == 3 && program.messageMode == "Ping") {
+            FUZZ_CHECK(Trimmed(program.monitorHostText) && program.monitorHostText.size() <= 255);
+            FUZZ_CHECK(program.monitorHostText.find('\0') == std::string::npos);
+            FUZZ_CHECK(ReceivedText(payload.text(), byteCount).find(program.monitorHostText) != std::string::npos);
+        } else {
+            FUZZ_CHECK(program.monitorHostText == hostBefore);
+        }
+        if (!scanMessage) {
+            FUZZ_CHECK(scan.results == resultsBefore);
+            FUZZ_CHECK(CountersOf(scan) == before);
+            FUZZ_CHECK(shown == shownBefore);
+            continue;
+        }
+        // One message: one received, one less outstanding, at most one more
+        // answering or dead address, at most one record written.
+        const Counters after = CountersOf(scan);
+        FUZZ_CHECK(after.received == before.received + 1);
+        FUZZ_CHECK(after.outstanding == before.outstanding - 1);
+        FUZZ_CHECK(after.active - before.active + after.dead - before.dead <= 1);
+        FUZZ_CHECK(after.active >= before.active && after.dead >= before.dead);
+        FUZZ_CHECK(shown == shownBefore + 1 && lastShown == after.outstanding);
+        size_t changed = 0;
+        for (size_t i = 0; i < entries; ++i) {
+            const ScanRecord& r = scan.results[i];
+            if (r == resultsBefore[i]) continue;
+            ++changed;
+            for (const std::string* field : {&r.Ping, &r.HostName, &r.MACAddress, &r.TTL}) CheckField(*field);
+            static const char* const SysTypes[] = {"", "Win9x/Me", "LINUX", "Win2K/XP", "Unix", "---"};
+            FUZZ_CHECK(std::find(std::begin(SysTypes), std::end(SysTypes), r.SysType) != std::end(SysTypes));
+        }
+        FUZZ_CHECK(changed <= 1);
+    }
+    return 0;
+}

@@ -1,0 +1,111 @@
+#include "scanner/result_table.hpp"
+
+#include "protocol/result_protocol.hpp"
+#include "text/fields.hpp"
+
+#include <algorithm>
+
+namespace vorlan {
+
+Rgb RowColour(RowKind kind) {
+    switch (kind) {
+    case RowKind::Unused: return {192, 255, 255};
+    case RowKind::Pending: return {255, 192, 255};
+    case RowKind::Dead: return {255, 255, 192};
+    case RowKind::Answered: return {128, 255, 128};
+    }
+    return {192, 255, 255};
+}
+
+RowKind EntryKind(const ScanRecord& record) {
+    const std::string ping = TrimBlanks(record.Ping);
+    if (ping.empty()) return RowKind::Pending;
+    if (ping == protocol::DeadWord) return RowKind::Dead;
+    return RowKind::Answered;
+}
+
+RowView EntryRow(const ScanRecord& record, int32_t entry) {
+    RowView row{std::to_string(int64_t(entry) + 1) + ".",
+                record.IP,
+                {},
+                record.HostName,
+                record.MACAddress,
+                record.TTL,
+                EntryKind(record)};
+    switch (row.kind) {
+    case RowKind::Pending: row.ping = "Ping ..."; break;
+    case RowKind::Dead: row.ping = "Dead"; break;
+    case RowKind::Answered: row.ping = record.Ping + " ms"; break;
+    case RowKind::Unused: break;
+    }
+    return row;
+}
+
+RowChoice ChooseRows(int32_t scrollValue, int32_t scrollMaximum, const ScanProgress& progress, size_t available) {
+    if (progress.DispatchedCount <= 0) return {};
+    int64_t first = 0;
+    int64_t last = 0;
+    if (scrollValue < TableRows - 1 && progress.DispatchTotal > TableRows - 1) {
+        last = TableRows - 1;
+    } else if (scrollValue > TableRows - 2 || progress.DispatchTotal > TableRows - 2) {
+        first = std::max<int64_t>(0, int64_t(scrollValue) - (TableRows - 1));
+        last = scrollValue;
+    } else {
+        last = scrollMaximum;
+    }
+    last = std::min({last, first + TableRows - 1, int64_t(available) - 1});
+    if (last < first) return {};
+    return {int32_t(first), int32_t(last - first + 1)};
+}
+
+CounterTexts CounterTextsFor(int32_t activeCount, int32_t deadCount) {
+    return {std::to_string(activeCount), "/", std::to_string(deadCount)};
+}
+
+TableView DrawTable(const ScanIntakeState& intake, const ScanProgress& progress, int32_t scrollValue,
+                    int32_t scrollMaximum) {
+    TableView view;
+    if (progress.DispatchedCount <= 0) return view;
+    const RowChoice choice = ChooseRows(scrollValue, scrollMaximum, progress, intake.results.size());
+    for (int32_t entry = choice.first; entry < choice.first + choice.count; ++entry)
+        view.rows.push_back(EntryRow(intake.results[size_t(entry)], entry));
+    view.counters = CounterTextsFor(intake.ActiveCount, intake.DeadCount);
+    view.showOk =
+        !progress.ScanFinished && progress.DispatchTotal > 0 && intake.ReceivedCount >= progress.DispatchTotal;
+    return view;
+}
+
+ScrollRange ScrollRangeFor(int32_t entries) {
+    if (entries <= 0) return {};
+    const int32_t maximum = entries - 1;
+    return {maximum < TableRows ? maximum : TableRows - 1, maximum};
+}
+
+FilterMode FilterModeFromName(std::string_view name) {
+    if (name == "Active") return FilterMode::Active;
+    if (name == "Inactive") return FilterMode::Inactive;
+    return FilterMode::All;
+}
+
+ScanResults FilteredEntries(const ScanResults& snapshot, FilterMode mode) {
+    if (mode == FilterMode::All) return snapshot;
+    const RowKind keep = mode == FilterMode::Active ? RowKind::Answered : RowKind::Dead;
+    ScanResults kept;
+    std::copy_if(snapshot.begin(), snapshot.end(), std::back_inserter(kept),
+                 [&](const ScanRecord& record) { return EntryKind(record) == keep; });
+    return kept;
+}
+
+bool ApplyFilter(FilterMode mode, const ScanResults& snapshot, ScanIntakeState& intake, ScanProgress& progress) {
+    if (snapshot.empty()) return false;
+    intake.results = FilteredEntries(snapshot, mode);
+    const auto kept = int32_t(intake.results.size());
+    progress.DispatchedCount = kept;
+    progress.DispatchTotal = kept;
+    intake.ReceivedCount = 0;
+    progress.OkTicks = 0;
+    progress.ScanFinished = true;
+    return true;
+}
+
+} // namespace vorlan

@@ -1,0 +1,82 @@
+// The worker file on disk (POSIX).
+#include "scanner/worker_file.hpp"
+
+#include "addressbook/list_file.hpp"
+#include "platform/file_io.hpp"
+#include "platform/unique_fd.hpp"
+#include "protocol/result_protocol.hpp"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vorlan {
+namespace {
+
+WorkerDeployment Failure(std::string path, int code, const std::string& cause) {
+    std::string description = "Cannot put the scan worker at " + path + ": " + cause;
+    return {std::move(path), false, code, std::move(description)};
+}
+
+WorkerDeployment Failure(std::string path, int code) { return Failure(std::move(path), code, std::strerror(code)); }
+
+// Whether the file at path is one to keep: see DeployWorker. A FIFO or device at
+// the path is refused by lstat before it could be opened.
+bool Trusted(const std::string& path, std::string_view bytes) {
+    struct stat link {};
+    if (::lstat(path.c_str(), &link) != 0 || !S_ISREG(link.st_mode)) return false;
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd) return false;
+    // Judge the file that was opened, whatever was renamed there meanwhile.
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (st.st_uid != ::geteuid() && st.st_uid != 0) return false;
+    if (st.st_mode & (S_IWGRP | S_IWOTH)) return false;
+    if (::faccessat(AT_FDCWD, path.c_str(), X_OK, AT_EACCESS) != 0) return false;
+    if (uint64_t(st.st_size) != bytes.size()) return false;
+    return ReadAll(fd.get(), bytes.size()) == bytes;
+}
+
+} // namespace
+
+std::string SystemDirectory() { return AddressBookFolder() + "/"; }
+
+std::string WorkerPathIn(std::string_view folder) {
+    std::string path(folder);
+    if (path.empty() || path.back() != '/') path += '/';
+    return path + std::string(protocol::WorkerProgramName);
+}
+
+WorkerDeployment DeployWorker(std::string_view folder, std::string_view bytes) {
+    std::string path = WorkerPathIn(folder);
+    if (bytes.empty()) return Failure(path, ENOEXEC, "this program was built without it");
+    std::string dir(folder);
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    if (auto error = MakeFolder(dir)) return Failure(path, error.code, error.description);
+    if (Trusted(path, bytes)) return {path, false, 0, {}};
+
+    // A unique temporary name: two copies of the program starting at once never
+    // write into the same file.
+    std::string temp = dir + "/." + std::string(protocol::WorkerProgramName) + ".XXXXXX";
+    UniqueFd fd(::mkostemp(temp.data(), O_CLOEXEC));
+    if (!fd) return Failure(path, errno);
+    int code = 0;
+    if (::fchmod(fd.get(), 0700) != 0 || !WriteAll(fd.get(), bytes) || ::fsync(fd.get()) != 0) code = errno;
+    if (fd.close() != 0 && code == 0) code = errno;
+    // rename replaces the old file, or the link, as a whole; a worker running from
+    // the old file keeps it.
+    if (code == 0 && ::rename(temp.c_str(), path.c_str()) != 0) code = errno;
+    if (code != 0) {
+        ::unlink(temp.c_str());
+        return Failure(path, code);
+    }
+    // Make the rename itself durable; a failure here loses nothing already written.
+    UniqueFd folderFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folderFd) ::fsync(folderFd.get());
+    return {path, true, 0, {}};
+}
+
+} // namespace vorlan

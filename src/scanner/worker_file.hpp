@@ -1,0 +1,40 @@
+// Putting the scan worker's program file on disk, in the user's own data folder,
+// where the scanner starts it from. Plain POSIX file work; the window passes in
+// the bytes it carries embedded.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vorlan {
+
+// The folder the worker file lives in, with a trailing "/": $XDG_DATA_HOME/vorlan/
+// (~/.local/share/vorlan/ by default), the address book's folder. Not created here.
+std::string SystemDirectory();
+
+// The folder (with or without its trailing "/") followed by the worker's file name.
+std::string WorkerPathIn(std::string_view folder);
+
+// What DeployWorker did. path is set in every case; code is 0 on success, else
+// the errno of the step that failed, with a description for the user that names
+// the file and the cause.
+struct WorkerDeployment {
+    std::string path;
+    bool replaced = false; // a new file was written (none stood there, or it was replaced)
+    int code = 0;
+    std::string description;
+    bool ok() const { return code == 0; }
+};
+
+// Makes sure that WorkerPathIn(folder) holds exactly `bytes` as a file that no one
+// but this user (or root) can have changed. The folder and any missing parent are
+// made with mode 0700. A file standing there is kept only when it is a regular
+// file (not a link), owned by this user or by root, not writable by group or
+// others, executable by this user and byte-identical to `bytes`; anything else is
+// replaced atomically: a temporary file in the same folder, mode 0700, written and
+// fsync'ed, renamed over the path, then the folder fsync'ed. Running workers keep
+// their old file. On failure nothing at the path has changed and no temporary
+// file is left. Empty bytes (a build without the embedded worker) are refused.
+WorkerDeployment DeployWorker(std::string_view folder, std::string_view bytes);
+
+} // namespace vorlan

@@ -1,0 +1,307 @@
+// Putting the worker file on disk: a trusted identical copy is kept untouched,
+// anything else at the path is replaced atomically, and a folder that cannot take
+// the file gives one clear error. Runs in the test network for its private mount
+// namespace (a read-only tmpfs); the cases that need root skip without it.
+#include "protocol/result_protocol.hpp"
+#include "scanner/worker_file.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fstream>
+#include <functional>
+#include <spawn.h>
+#include <sstream>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace vorlan {
+namespace {
+
+constexpr uid_t OtherUid = 12345;
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void Spit(const std::string& path, const std::string& bytes, mode_t mode) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    out.close();
+    ASSERT_TRUE(out) << "cannot write " << path;
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0) << path;
+}
+
+struct stat Lstat(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path << ": " << std::strerror(errno);
+    return st;
+}
+
+std::vector<std::string> Names(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        while (dirent* entry = ::readdir(dir))
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                names.push_back(entry->d_name);
+        ::closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The bytes the window program carries: the worker the build made.
+const std::string& WorkerBytes() {
+    static const std::string bytes = Slurp(VORLAN_WORKER_PATH);
+    return bytes;
+}
+
+// A private data home; the real one is never touched.
+class WorkerFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_GT(WorkerBytes().size(), 1000u);
+        char pattern[] = "/tmp/vorlan-workerfile.XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        root_ = pattern;
+        ::setenv("XDG_DATA_HOME", (root_ + "/data").c_str(), 1);
+        folder_ = SystemDirectory();
+        path_ = WorkerPathIn(folder_);
+    }
+    void TearDown() override {
+        if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
+        std::system(("rm -rf '" + root_ + "'").c_str());
+    }
+
+    // The file at the path is the worker, as a new file of this user with mode 0700,
+    // and nothing else is left in the folder.
+    void ExpectFreshWorker() {
+        const struct stat st = Lstat(path_);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_mode & 07777, 0700u);
+        EXPECT_EQ(st.st_uid, ::geteuid());
+        EXPECT_TRUE(Slurp(path_) == WorkerBytes());
+        EXPECT_EQ(Names(folder_), std::vector<std::string>{std::string(protocol::WorkerProgramName)});
+    }
+
+    std::string root_, folder_, path_;
+    bool mounted_ = false;
+};
+
+TEST_F(WorkerFileTest, PathFollowsTheDataHomeAndTheWorkersName) {
+    EXPECT_EQ(folder_, root_ + "/data/vorlan/");
+    EXPECT_EQ(path_, root_ + "/data/vorlan/Quellix306");
+    EXPECT_EQ(WorkerPathIn("/x"), "/x/Quellix306");
+    EXPECT_EQ(WorkerPathIn("/x/"), "/x/Quellix306");
+    // The file the build makes carries the name the protocol gives it.
+    const std::string built = VORLAN_WORKER_PATH;
+    EXPECT_EQ(built.substr(built.rfind('/') + 1), protocol::WorkerProgramName);
+}
+
+TEST_F(WorkerFileTest, FirstDeploymentMakesTheFolderAndARunnableFile) {
+    const WorkerDeployment result = DeployWorker(folder_, WorkerBytes());
+    ASSERT_TRUE(result.ok()) << result.description;
+    EXPECT_TRUE(result.replaced);
+    EXPECT_EQ(result.path, path_);
+    EXPECT_EQ(Lstat(root_ + "/data/vorlan").st_mode & 07777, 0700u);
+    ExpectFreshWorker();
+
+    // It runs: with no command line the worker ends at once, silently, sending nothing.
+    pid_t pid = 0;
+    std::string arg0(protocol::WorkerProgramName);
+    char* argv[] = {arg0.data(), nullptr};
+    ASSERT_EQ(::posix_spawn(&pid, path_.c_str(), nullptr, nullptr, argv, environ), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+TEST_F(WorkerFileTest, KeepsATrustedIdenticalFileUntouched) {
+    ASSERT_TRUE(DeployWorker(folder_, WorkerBytes()).ok());
+    const struct stat before = Lstat(path_);
+    const WorkerDeployment again = DeployWorker(folder_, WorkerBytes());
+    ASSERT_TRUE(again.ok()) << again.description;
+    EXPECT_FALSE(again.replaced);
+    const struct stat after = Lstat(path_);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    // Read and execute for others too is fine: only writing by others is not.
+    ASSERT_EQ(::chmod(path_.c_str(), 0755), 0);
+    EXPECT_FALSE(DeployWorker(folder_, WorkerBytes()).replaced);
+    EXPECT_EQ(Lstat(path_).st_ino, before.st_ino);
+}
+
+TEST_F(WorkerFileTest, ReplacesAnythingElse) {
+    struct Row {
+        const char* name;
+        std::function<void(const std::string& path, const std::string& aside)> make;
+    };
+    const std::string& bytes = WorkerBytes();
+    std::string flipped = bytes;
+    flipped[flipped.size() / 2] ^= 0x20;
+    const std::vector<Row> rows = {
+        {"different content of the same size", [&](auto& path, auto&) { Spit(path, flipped, 0700); }},
+        {"a shorter copy", [&](auto& path, auto&) { Spit(path, bytes.substr(0, bytes.size() - 1), 0700); }},
+        {"a longer copy", [&](auto& path, auto&) { Spit(path, bytes + '\0', 0700); }},
+        {"an empty file", [&](auto& path, auto&) { Spit(path, "", 0700); }},
+        {"identical, group-writable", [&](auto& path, auto&) { Spit(path, bytes, 0770); }},
+        {"identical, writable by others", [&](auto& path, auto&) { Spit(path, bytes, 0702); }},
+        {"identical, not executable", [&](auto& path, auto&) { Spit(path, bytes, 0600); }},
+        {"a link to an identical trusted file",
+         [&](auto& path, auto& aside) {
+             Spit(aside, bytes, 0700);
+             ASSERT_EQ(::symlink(aside.c_str(), path.c_str()), 0);
+         }},
+        {"a dangling link", [&](auto& path, auto& aside) { ASSERT_EQ(::symlink(aside.c_str(), path.c_str()), 0); }},
+        {"a named pipe (never opened)", [&](auto& path, auto&) { ASSERT_EQ(::mkfifo(path.c_str(), 0700), 0); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string aside = root_ + "/aside";
+        std::system(("rm -rf '" + root_ + "/data' '" + aside + "'").c_str());
+        ASSERT_EQ(::mkdir((root_ + "/data").c_str(), 0700), 0);
+        ASSERT_EQ(::mkdir((root_ + "/data/vorlan").c_str(), 0700), 0);
+        row.make(path_, aside);
+        const WorkerDeployment result = DeployWorker(folder_, bytes);
+        ASSERT_TRUE(result.ok()) << result.description;
+        EXPECT_TRUE(result.replaced);
+        ExpectFreshWorker();
+        struct stat st {};
+        if (::lstat(aside.c_str(), &st) == 0) {
+            EXPECT_TRUE(Slurp(aside) == bytes) << "a link's target stays as it was";
+        }
+    }
+}
+
+TEST_F(WorkerFileTest, ReplacesAFileOfAnotherUser) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to make a file of another user";
+    ASSERT_TRUE(DeployWorker(folder_, WorkerBytes()).ok());
+    if (::chown(path_.c_str(), OtherUid, OtherUid) != 0)
+        GTEST_SKIP() << "uid " << OtherUid << " is not mapped here: " << std::strerror(errno);
+    ASSERT_EQ(::chmod(path_.c_str(), 0755), 0); // chown cleared nothing we rely on
+    const ino_t before = Lstat(path_).st_ino;
+    const WorkerDeployment result = DeployWorker(folder_, WorkerBytes());
+    ASSERT_TRUE(result.ok()) << result.description;
+    EXPECT_TRUE(result.replaced);
+    EXPECT_NE(Lstat(path_).st_ino, before);
+    ExpectFreshWorker();
+}
+
+// A user keeps root's identical copy (an administrator may put it there) but
+// replaces one of a third user. Run as uid 12345 in a child process.
+TEST_F(WorkerFileTest, AUserKeepsRootsCopyButNotAnotherUsers) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
+    ASSERT_EQ(::mkdir((root_ + "/data").c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir((root_ + "/data/vorlan").c_str(), 0700), 0);
+    for (const char* folder : {"", "/data", "/data/vorlan"}) {
+        if (::chown((root_ + folder).c_str(), OtherUid, OtherUid) != 0)
+            GTEST_SKIP() << "uid " << OtherUid << " is not mapped here: " << std::strerror(errno);
+    }
+    auto deployAsOtherUser = [&]() -> int { // 0 kept, 1 replaced, 2 failed
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            if (::setgid(OtherUid) != 0 || ::setuid(OtherUid) != 0) ::_exit(3);
+            const WorkerDeployment result = DeployWorker(folder_, WorkerBytes());
+            ::_exit(!result.ok() ? 2 : result.replaced ? 1 : 0);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+
+    Spit(path_, WorkerBytes(), 0755); // root's
+    const ino_t rootsCopy = Lstat(path_).st_ino;
+    EXPECT_EQ(deployAsOtherUser(), 0);
+    EXPECT_EQ(Lstat(path_).st_ino, rootsCopy);
+
+    ASSERT_EQ(::chown(path_.c_str(), OtherUid + 1, OtherUid + 1), 0);
+    ASSERT_EQ(::chmod(path_.c_str(), 0755), 0);
+    EXPECT_EQ(deployAsOtherUser(), 1);
+    EXPECT_EQ(Lstat(path_).st_uid, OtherUid);
+    EXPECT_EQ(Lstat(path_).st_mode & 07777, 0700u);
+}
+
+TEST_F(WorkerFileTest, AFolderThatCannotBeMadeIsOneClearError) {
+    std::ofstream(root_ + "/data") << "a file where the data home should be";
+    const WorkerDeployment result = DeployWorker(folder_, WorkerBytes());
+    EXPECT_FALSE(result.ok());
+    EXPECT_EQ(result.code, ENOTDIR);
+    EXPECT_EQ(result.path, path_);
+    EXPECT_EQ(result.description.rfind("Cannot put the scan worker at " + path_ + ": ", 0), 0u) << result.description;
+    EXPECT_NE(result.description.find("Not a directory"), std::string::npos) << result.description;
+}
+
+TEST_F(WorkerFileTest, AFolderAtThePathIsAnErrorAndStays) {
+    ASSERT_EQ(::mkdir((root_ + "/data").c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir((root_ + "/data/vorlan").c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir(path_.c_str(), 0700), 0);
+    const WorkerDeployment result = DeployWorker(folder_, WorkerBytes());
+    EXPECT_FALSE(result.ok());
+    EXPECT_NE(result.description.find(path_), std::string::npos) << result.description;
+    EXPECT_TRUE(S_ISDIR(Lstat(path_).st_mode));
+    EXPECT_EQ(Names(folder_), std::vector<std::string>{std::string(protocol::WorkerProgramName)})
+        << "no temporary file is left";
+}
+
+TEST_F(WorkerFileTest, NoBytesNoFile) {
+    const WorkerDeployment result = DeployWorker(folder_, "");
+    EXPECT_FALSE(result.ok());
+    EXPECT_NE(result.description.find("built without it"), std::string::npos) << result.description;
+    struct stat st {};
+    EXPECT_NE(::lstat(path_.c_str(), &st), 0);
+}
+
+TEST_F(WorkerFileTest, AReadOnlyFolderIsOneClearError) {
+    if (std::getenv("VORLAN_TESTNET") == nullptr || std::string(std::getenv("VORLAN_TESTNET")) != "1")
+        GTEST_SKIP() << "needs the private mount namespace of tests/netns/run-in-testnet";
+    ASSERT_EQ(::mkdir((root_ + "/data").c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir((root_ + "/data/vorlan").c_str(), 0700), 0);
+    ASSERT_EQ(::mount("tmpfs", folder_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64m,mode=0700"), 0)
+        << std::strerror(errno);
+    mounted_ = true;
+    auto readOnly = [&](bool on) {
+        ASSERT_EQ(::mount(nullptr, folder_.c_str(), nullptr, MS_REMOUNT | MS_NOSUID | MS_NODEV | (on ? MS_RDONLY : 0),
+                          "size=64m,mode=0700"),
+                  0)
+            << std::strerror(errno);
+    };
+
+    readOnly(true);
+    WorkerDeployment result = DeployWorker(folder_, WorkerBytes());
+    EXPECT_FALSE(result.ok());
+    EXPECT_EQ(result.code, EROFS);
+    EXPECT_EQ(result.description, "Cannot put the scan worker at " + path_ + ": Read-only file system");
+    EXPECT_TRUE(Names(folder_).empty());
+
+    // A different file there stays as it was.
+    readOnly(false);
+    Spit(path_, "old", 0700);
+    readOnly(true);
+    result = DeployWorker(folder_, WorkerBytes());
+    EXPECT_EQ(result.code, EROFS);
+    EXPECT_EQ(Slurp(path_), "old");
+
+    // A trusted identical copy needs no writing.
+    readOnly(false);
+    Spit(path_, WorkerBytes(), 0700);
+    readOnly(true);
+    result = DeployWorker(folder_, WorkerBytes());
+    EXPECT_TRUE(result.ok()) << result.description;
+    EXPECT_FALSE(result.replaced);
+}
+
+} // namespace
+} // namespace vorlan
