@@ -12,6 +12,7 @@
 #include "platform/netinfo.hpp"
 #include "platform/spawn.hpp"
 #include "probe/address.hpp"
+#include "protocol/result_protocol.hpp"
 #include "scanner/dispatch_plan.hpp"
 #include "scanner/form_options.hpp"
 #include "scanner/message_hook.hpp"
@@ -54,7 +55,9 @@ FormIPScan::ScanPrompts Completed(FormIPScan::ScanPrompts prompts) {
     if (!prompts.error)
         prompts.error = [](QWidget* parent, const QString& text) { QMessageBox::critical(parent, MessageTitle, text); };
     if (!prompts.warning)
-        prompts.warning = [](QWidget* parent, const QString& text) { QMessageBox::warning(parent, MessageTitle, text); };
+        prompts.warning = [](QWidget* parent, const QString& text) {
+            QMessageBox::warning(parent, MessageTitle, text);
+        };
     return prompts;
 }
 
@@ -69,15 +72,14 @@ FormIPScan::FormIPScan(QWidget* monitor, Options options)
     InitScannerResources();
     if (!starter_)
         starter_ = [](const std::string& path, const std::string& argument, int* pid) {
-            return StartProgram(path, "Quellix306", argument, pid);
+            return StartProgram(path, protocol::WorkerProgramName, argument, pid);
         };
     setObjectName("FormIPScan");
     setWindowTitle(" IP Scanner");
     buildControls();
     buildMenus();
     book_ = new ScannerAddressBook(this, rangeList_, firstField_, lastField_, this);
-    book_->connectCommands(addRangeButton_, deleteRangeButton_, addRangeAction_, deleteRangeAction_,
-                           copyFieldButton_);
+    book_->connectCommands(addRangeButton_, deleteRangeButton_, addRangeAction_, deleteRangeAction_, copyFieldButton_);
 
     // Enter in the first field moves on to the second; a blank second field takes
     // the first one's address; Enter there starts the scan (not while disabled).
@@ -126,7 +128,8 @@ void FormIPScan::onFocusWindowChanged(QWindow* window) {
     lastFocusWindow_ = window;
     if (!window || window != windowHandle() || !previous) return;
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->windowHandle() == previous && w != this && QByteArray(w->metaObject()->className()).startsWith("vorlan::"))
+        if (w->windowHandle() == previous && w != this &&
+            QByteArray(w->metaObject()->className()).startsWith("vorlan::"))
             return activate();
 }
 

@@ -131,20 +131,20 @@ private:
     QPointer<QWindow> lastFocusWindow_;
 
     // Controls by role; the comments give their objectNames.
-    QWidget* background_ = nullptr;              // Picture2
-    EntryField* firstField_ = nullptr;           // TextIP
-    EntryField* lastField_ = nullptr;            // TextIP2
-    QAbstractButton* addRangeButton_ = nullptr;  // Command3
+    QWidget* background_ = nullptr;                // Picture2
+    EntryField* firstField_ = nullptr;             // TextIP
+    EntryField* lastField_ = nullptr;              // TextIP2
+    QAbstractButton* addRangeButton_ = nullptr;    // Command3
     QAbstractButton* deleteRangeButton_ = nullptr; // Command4
-    QAbstractButton* copyFieldButton_ = nullptr; // Command8
-    QAbstractButton* startButton_ = nullptr;     // CommandPing
-    QAbstractButton* stopButton_ = nullptr;      // CommandStop
-    QAbstractButton* filterButton_ = nullptr;    // Command7
-    QListWidget* rangeList_ = nullptr;           // List1
-    ResultGrid* table_ = nullptr;                // Picture1
-    QLabel* linkLabel_ = nullptr;                // Text2, the status line while scanning
-    QTimer* refreshTimer_ = nullptr;             // Timer1
-    QTimer* graceTimer_ = nullptr;               // Timer3
+    QAbstractButton* copyFieldButton_ = nullptr;   // Command8
+    QAbstractButton* startButton_ = nullptr;       // CommandPing
+    QAbstractButton* stopButton_ = nullptr;        // CommandStop
+    QAbstractButton* filterButton_ = nullptr;      // Command7
+    QListWidget* rangeList_ = nullptr;             // List1
+    ResultGrid* table_ = nullptr;                  // Picture1
+    QLabel* linkLabel_ = nullptr;                  // Text2, the status line while scanning
+    QTimer* refreshTimer_ = nullptr;               // Timer1
+    QTimer* graceTimer_ = nullptr;                 // Timer3
     QTimer* reapTimer_ = nullptr;
 
     QAction* addRangeAction_ = nullptr;    // mnuAddIP

@@ -146,8 +146,8 @@ void FormIPScan::buildControls() {
     linkLabel_->setPalette(linkPalette);
     Place(linkLabel_, 7680, 30, 4155, 255);
 
-    for (QWidget* w : {static_cast<QWidget*>(firstField_), static_cast<QWidget*>(lastField_),
-                       static_cast<QWidget*>(rangeList_)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(firstField_), static_cast<QWidget*>(lastField_), static_cast<QWidget*>(rangeList_)})
         w->installEventFilter(this);
 
     refreshTimer_ = new QTimer(this);

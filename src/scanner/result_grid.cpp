@@ -60,15 +60,22 @@ ResultGrid::ResultGrid(QWidget* parent) : QWidget(parent) {
         Place(title, c.left, 0, c.array == std::string_view("sHOST") ? HostTitleWidth : c.width, HeaderTwips);
     }
     // The counters stand in the header right of "Host Name": answering / dead.
+    // Green, cyan and yellow do not read on the light menu colour: they sit on a
+    // dark strip of their own.
     const int countersLeft = ColumnsOfTheTable[3].left + HostTitleWidth;
+    auto* counterStrip = new QWidget(header);
+    counterStrip->setObjectName("CounterStrip");
+    SetColours(counterStrip, Qt::white, QColor(64, 64, 64));
+    Place(counterStrip, countersLeft, 30, 1950, HeaderTwips - 60);
     activeCounter_ = NewLabel(header, "LabelOK", titleFont, Qt::AlignRight | Qt::AlignVCenter);
     separator_ = NewLabel(header, "Label9", titleFont, Qt::AlignCenter);
     deadCounter_ = NewLabel(header, "LabelDead", titleFont, Qt::AlignLeft | Qt::AlignVCenter);
     Place(activeCounter_, countersLeft, 0, 900, HeaderTwips);
     Place(separator_, countersLeft + 900, 0, 150, HeaderTwips);
     Place(deadCounter_, countersLeft + 1050, 0, 900, HeaderTwips);
-    for (auto [label, colour] : {std::pair{activeCounter_, QColor(0, 192, 0)}, std::pair{separator_, QColor(0, 255, 255)},
-                                 std::pair{deadCounter_, QColor(255, 255, 0)}}) {
+    for (auto [label, colour] :
+         {std::pair{activeCounter_, QColor(0, 192, 0)}, std::pair{separator_, QColor(0, 255, 255)},
+          std::pair{deadCounter_, QColor(255, 255, 0)}}) {
         QPalette p = label->palette();
         p.setColor(QPalette::WindowText, colour);
         label->setPalette(p);
@@ -100,7 +107,7 @@ ResultGrid::ResultGrid(QWidget* parent) : QWidget(parent) {
 
 void ResultGrid::showRow(int row, const RowView& view) {
     const std::array<const std::string*, Columns> texts{&view.number,   &view.ip,         &view.ping,
-                                                       &view.hostName, &view.macAddress, &view.ttl};
+                                                        &view.hostName, &view.macAddress, &view.ttl};
     auto& labels = rows_[size_t(row)];
     for (int c = 0; c < Columns; ++c) {
         const QString text = ToQString(*texts[size_t(c)]);
