@@ -25,15 +25,20 @@ extern "C" void OnQuitSignal(int) {
 }
 
 // Installs the handlers; false (and the signals keep their default action) when
-// the pipe cannot be made. A second signal of the same kind ends the program at
-// once, for a window that no longer comes back to its event loop.
+// the pipe cannot be made. A signal that the starter set to be ignored stays
+// ignored (nohup, or a shell's background job). A second signal of the same kind
+// ends the program at once, for a window that no longer comes back to its event loop.
 bool CatchQuitSignals() {
     if (::pipe2(quitPipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
     struct sigaction action {};
     action.sa_handler = OnQuitSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART | SA_RESETHAND;
-    for (int signal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(signal, &action, nullptr);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        struct sigaction inherited {};
+        if (::sigaction(signal, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN) continue;
+        ::sigaction(signal, &action, nullptr);
+    }
     return true;
 }
 
