@@ -32,6 +32,10 @@
 
 using namespace vorlan;
 
+// Under LeakSanitizer (VORLAN_SANITIZE): libdbus, which the xcb platform loads,
+// keeps one buffer until the process ends.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
 namespace {
 
 // Generous: each step that waits takes a fraction of a second when all is well.
