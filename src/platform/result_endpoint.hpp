@@ -96,7 +96,8 @@ public:
         // socket stays readable). Otherwise connections are left waiting that cannot
         // be taken now, and the caller should wait a little before trying again:
         // the errno of accept (EMFILE, ENFILE, ENOBUFS, ENOMEM), EMFILE when only
-        // the reserve is free, or EBUSY when every held connection has a frame waiting.
+        // the reserve is free, or EBUSY when every held connection has a frame
+        // waiting or an answer due.
         int error = 0;
     };
     // Takes up to AcceptBatch waiting connections within the limits above.
