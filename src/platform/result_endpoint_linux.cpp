@@ -3,6 +3,7 @@
 #include "platform/result_endpoint.hpp"
 
 #include "platform/byte_order.hpp"
+#include "platform/unique_fd.hpp"
 #include "protocol/result_protocol.hpp"
 
 #include <dirent.h>
@@ -43,12 +44,10 @@ bool FillAddress(const std::string& path, sockaddr_un& address) {
 // Whether a live receiver listens at the path: a socket left by a program that
 // died refuses the connection.
 bool LiveEndpoint(const sockaddr_un& address) {
-    int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0) return true; // cannot tell: leave it alone
-    int rc = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-    int err = errno;
-    ::close(fd);
-    return rc == 0 || (err != ECONNREFUSED && err != ENOENT);
+    UniqueFd fd(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (!fd) return true; // cannot tell: leave it alone
+    int rc = ::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    return rc == 0 || (errno != ECONNREFUSED && errno != ENOENT);
 }
 
 // The descriptors open in this process, or -1 when that cannot be told (no /proc).
@@ -99,8 +98,9 @@ std::string EndpointPath(uint32_t handle) {
 SendOutcome SendResultMessage(uint32_t handle, uint32_t kind, std::string_view payload) {
     sockaddr_un address;
     if (!FillAddress(EndpointPath(handle), address)) return SendOutcome::NoWindow;
-    int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-    if (fd < 0) return SendOutcome::NoWindow;
+    UniqueFd socket(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
+    if (!socket) return SendOutcome::NoWindow;
+    const int fd = socket.get();
     SendOutcome outcome = SendOutcome::NoWindow;
     int rc;
     do {
@@ -127,7 +127,6 @@ SendOutcome SendResultMessage(uint32_t handle, uint32_t kind, std::string_view p
             if (got > 0) outcome = SendOutcome::Delivered;
         }
     }
-    ::close(fd);
     return outcome;
 }
 
@@ -144,8 +143,9 @@ std::optional<ResultReceiver> ResultReceiver::Open(uint32_t handle, uid_t allowe
     sockaddr_un address;
     if (!FillAddress(path, address)) return fail(path.empty() ? EACCES : ENAMETOOLONG);
 
-    int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0) return fail(errno);
+    UniqueFd socket(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (!socket) return fail(errno);
+    const int fd = socket.get();
     int rc = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
     if (rc != 0 && errno == EADDRINUSE) {
         struct stat st {};
@@ -156,15 +156,11 @@ std::optional<ResultReceiver> ResultReceiver::Open(uint32_t handle, uid_t allowe
             errno = EADDRINUSE;
         }
     }
-    if (rc != 0 || ::listen(fd, SOMAXCONN) != 0) {
-        int err = errno;
-        ::close(fd);
-        return fail(err);
-    }
+    if (rc != 0 || ::listen(fd, SOMAXCONN) != 0) return fail(errno);
     ResultReceiver receiver;
     receiver.handle_ = handle;
     receiver.allowedUid_ = allowedUid;
-    receiver.listenFd_ = fd;
+    receiver.listenFd_ = socket.release();
     receiver.path_ = std::move(path);
     return receiver;
 }
