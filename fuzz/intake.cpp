@@ -1,6 +1,6 @@
 // Fuzz target: the result-message intake of scanner/scan_results.hpp, in both
 // message modes, filing a run of messages into a fresh scan of a few addresses.
-// Input: mode byte (0 "Scan", 1 "Ping", 2 neither), entry count byte (0 to 15),
+// Input: mode byte (0 Scan, 1 Ping, 2 neither), entry count byte (0 to 15),
 // then messages until the input ends, each: kind (LE32), byte count (LE32, the
 // sender's cbData), payload length (LE16), payload bytes.
 #include "fuzz_input.hpp"
@@ -46,7 +46,7 @@ Counters CountersOf(const ScanIntakeState& scan) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::InputReader in(data, size);
-    static const char* const Modes[] = {"Scan", "Ping", ""};
+    static const MessageMode Modes[] = {MessageMode::Scan, MessageMode::Ping, MessageMode::None};
     ProgramState program;
     program.messageMode = Modes[in.Byte() % 3];
     const size_t entries = in.Byte() % 16;
@@ -76,8 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
         FUZZ_CHECK(scan.results.size() == entries);
         for (size_t i = 0; i < entries; ++i) FUZZ_CHECK(scan.results[i].IP == resultsBefore[i].IP);
-        const bool scanMessage = kind == 3 && program.messageMode == "Scan";
-        if (kind == 3 && program.messageMode == "Ping") {
+        const bool scanMessage = kind == 3 && program.messageMode == MessageMode::Scan;
+        if (kind == 3 && program.messageMode == MessageMode::Ping) {
             FUZZ_CHECK(Trimmed(program.monitorHostText) && program.monitorHostText.size() <= 255);
             FUZZ_CHECK(program.monitorHostText.find('\0') == std::string::npos);
             FUZZ_CHECK(ReceivedText(payload.text(), byteCount).find(program.monitorHostText) != std::string::npos);
