@@ -37,7 +37,7 @@ std::string NetworkOf(const std::string& pid) {
 
 struct WorkerSample {
     int count = 0;
-    long residentKiB = 0; // summed resident set sizes
+    long residentKiB = 0;     // summed resident set sizes
     long proportionalKiB = 0; // summed proportional set sizes: shared pages split among their users
 };
 
@@ -108,6 +108,7 @@ int main(int argc, char** argv) {
     QElapsedTimer clock;
     clock.start();
     qint64 lastTick = 0, longestGap = 0;
+    qint64 dispatchEnded = 0, lastReport = 0; // when the tick first saw them
     bool measuring = false;
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
@@ -115,6 +116,11 @@ int main(int argc, char** argv) {
         const qint64 now = clock.nsecsElapsed();
         if (measuring && lastTick) longestGap = std::max(longestGap, now - lastTick);
         lastTick = now;
+        if (!measuring) return;
+        if (!dispatchEnded && window.progress().DispatchTotal > 0) dispatchEnded = now;
+        const vorlan::ScanIntakeState& intake = vorlan::ScanIntake();
+        if (!lastReport && !intake.results.empty() && intake.ReceivedCount >= int32_t(intake.results.size()))
+            lastReport = now;
     });
     ticker.start(10);
 
@@ -144,6 +150,7 @@ int main(int argc, char** argv) {
         peak = {};
         longestGap = 0;
         lastTick = 0;
+        dispatchEnded = lastReport = 0;
         measuring = true;
         sampling = true;
         startedAt = clock.nsecsElapsed();
@@ -155,10 +162,11 @@ int main(int argc, char** argv) {
         sampling = false;
         const vorlan::ScanIntakeState& intake = vorlan::ScanIntake();
         std::printf("run %d: %s to %s at speed %s (pause %d ms): finish box after %.2f s (it says %lld s); "
-                    "%d answered, %d dead of %zu; longest stall %.1f ms; peak %d workers, resident %ld KiB "
-                    "(proportional %ld KiB at that peak)\n",
+                    "%d answered, %d dead of %zu; dispatch ended after %.2f s, last report after %.2f s; "
+                    "longest stall %.1f ms; peak %d workers, resident %ld KiB (proportional %ld KiB at that peak)\n",
                     run + 1, qPrintable(first), qPrintable(last), speed.c_str(), vorlan::Program().scanPause, elapsed,
                     static_cast<long long>(seconds), intake.ActiveCount, intake.DeadCount, intake.results.size(),
+                    double(dispatchEnded - startedAt) / 1e9, double(lastReport - startedAt) / 1e9,
                     double(longestGap) / 1e6, peak.count, peak.residentKiB, peak.proportionalKiB);
         if (++run < runs) {
             // Let the stragglers of this run end first.

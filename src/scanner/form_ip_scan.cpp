@@ -145,7 +145,6 @@ void FormIPScan::activate() {
     if (monitor_) move(monitor_->pos());
     setWindowTitle("Vorlan 3.06");
     lastFocus_ = firstField_->objectName();
-    activatedOnce_ = true;
     Q_EMIT activated();
 }
 

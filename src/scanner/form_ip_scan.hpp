@@ -127,7 +127,6 @@ private:
     std::vector<int> workers_; // started, not reaped yet
 
     QString lastFocus_;
-    bool activatedOnce_ = false;
     QPointer<QWindow> lastFocusWindow_;
 
     // Controls by role; the comments give their objectNames.
