@@ -63,10 +63,10 @@ ResultGrid::ResultGrid(QWidget* parent) : QWidget(parent) {
     // Green, cyan and yellow do not read on the light menu colour: they sit on a
     // dark strip of their own.
     const int countersLeft = ColumnsOfTheTable[3].left + HostTitleWidth;
-    auto* counterStrip = new QWidget(header);
-    counterStrip->setObjectName("CounterStrip");
-    SetColours(counterStrip, Qt::white, QColor(64, 64, 64));
-    Place(counterStrip, countersLeft, 30, 1950, HeaderTwips - 60);
+    counterStrip_ = new QWidget(header);
+    counterStrip_->setObjectName("CounterStrip");
+    SetColours(counterStrip_, Qt::white, QColor(64, 64, 64));
+    Place(counterStrip_, countersLeft, 30, 1950, HeaderTwips - 60);
     activeCounter_ = NewLabel(header, "LabelOK", titleFont, Qt::AlignRight | Qt::AlignVCenter);
     separator_ = NewLabel(header, "Label9", titleFont, Qt::AlignCenter);
     deadCounter_ = NewLabel(header, "LabelDead", titleFont, Qt::AlignLeft | Qt::AlignVCenter);
@@ -93,6 +93,7 @@ ResultGrid::ResultGrid(QWidget* parent) : QWidget(parent) {
         rowKinds_[size_t(r)] = RowKind::Pending; // so that clearRows paints every row
     }
 
+    counterStrip_->hide(); // until there are counts to show
     scrollBar_ = new QScrollBar(Qt::Vertical, this);
     scrollBar_->setObjectName("VScroll1");
     scrollBar_->setRange(0, 0);
@@ -135,10 +136,12 @@ void ResultGrid::showCounters(const CounterTexts& counters) {
     activeCounter_->setText(ToQString(counters.active));
     separator_->setText(ToQString(counters.separator));
     deadCounter_->setText(ToQString(counters.dead));
+    counterStrip_->show();
 }
 
 void ResultGrid::clearCounters() {
     for (QLabel* label : {activeCounter_, separator_, deadCounter_}) label->clear();
+    counterStrip_->hide();
 }
 
 void ResultGrid::setScrollRange(const ScrollRange& range) {

@@ -50,6 +50,7 @@ private:
     void showRow(int row, const RowView& view);
 
     QScrollBar* scrollBar_ = nullptr;
+    QWidget* counterStrip_ = nullptr; // the dark strip behind the counters
     QLabel* activeCounter_ = nullptr; // LabelOK
     QLabel* separator_ = nullptr;     // Label9
     QLabel* deadCounter_ = nullptr;   // LabelDead
