@@ -33,6 +33,8 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -192,6 +194,17 @@ void FormIPScan::startCommand() {
         // Refusals come before anything changes, the address list included.
         if (!Program().workerProblem.empty()) {
             prompts_.warning(this, ToQString("Scans cannot start. " + Program().workerProblem));
+            return;
+        }
+        // Without its endpoint the window would dispatch workers whose reports
+        // never arrive, and only Stop would end the scan.
+        if (!hook_ || !hook_->isOpen()) {
+            prompts_.warning(this, ToQString(std::string("Scans cannot start. The scanner window cannot receive the "
+                                                         "workers' reports: its message endpoint in ") +
+                                             (qEnvironmentVariableIsSet("XDG_RUNTIME_DIR")
+                                                  ? "$XDG_RUNTIME_DIR/vorlan/"
+                                                  : "/tmp/vorlan-" + std::to_string(::getuid()) + "/") +
+                                             " could not be made."));
             return;
         }
         const std::string tooLarge =

@@ -25,6 +25,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTemporaryFile>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
@@ -352,6 +353,22 @@ private Q_SLOTS:
         s.start("127.0.0.1", "127.0.0.1");
         QCOMPARE(s.warnings, QStringList({"Scans cannot start. The scan worker could not be put on disk, so the "
                                           "scanner cannot scan:\nx"}));
+        QVERIFY(s.arguments.isEmpty());
+        QCOMPARE(Program().messageMode, MessageMode::None);
+    }
+
+    void aWindowWithoutItsEndpointRefusesScans() {
+        const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+        QTemporaryFile notAFolder;
+        QVERIFY(notAFolder.open());
+        qputenv("XDG_RUNTIME_DIR", notAFolder.fileName().toLocal8Bit());
+        Scan s;
+        qputenv("XDG_RUNTIME_DIR", runtime);
+        QCOMPARE(s.w().handle(), 0u);
+        s.start("127.0.0.1", "127.0.0.1");
+        QCOMPARE(s.warnings, QStringList({"Scans cannot start. The scanner window cannot receive the workers' "
+                                          "reports: its message endpoint in $XDG_RUNTIME_DIR/vorlan/ could not be "
+                                          "made."}));
         QVERIFY(s.arguments.isEmpty());
         QCOMPARE(Program().messageMode, MessageMode::None);
     }
