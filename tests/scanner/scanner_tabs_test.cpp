@@ -153,6 +153,25 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(endpoint));
     }
 
+    // Exit during a dispatch ends it at its next check: no worker starts for the
+    // rest of the range (at 10 ms a worker, 256 addresses take over 2.5 s).
+    void exitDuringADispatch() {
+        FormMain monitor;
+        monitor.show();
+        QTRY_VERIFY(monitor.scannerWindow());
+        FormIPScan* scanner = monitor.scannerWindow();
+        PressAt(monitor.findChild<QWidget*>("Picture1"), 300, 5);
+        scanner->findChild<QLineEdit*>("TextIP")->setText("127.0.0.0");
+        scanner->findChild<QLineEdit*>("TextIP2")->setText("127.0.0.255");
+        QTimer::singleShot(300, scanner, [scanner] { scanner->findChild<QAction*>("mnuExit")->trigger(); });
+        scanner->startCommand();
+        QVERIFY(!monitor.isVisible() && !scanner->isVisible());
+        QVERIFY2(scanner->progress().DispatchedCount < 256,
+                 qPrintable(QString::number(scanner->progress().DispatchedCount)));
+        QCOMPARE(scanner->progress().DispatchTotal, scanner->progress().DispatchedCount);
+        QTRY_COMPARE_WITH_TIMEOUT(testing::RunningWorkersHere(), 0, 20000);
+    }
+
     // Start-up keeps an identical worker file of the user and replaces anything else.
     void workerFileAtStartUp_data() {
         QTest::addColumn<QString>("plant");
