@@ -1,4 +1,7 @@
-// Entry point of the desktop program.
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Entry point of the desktop program. Before main runs, the start-up step of
+// platform/icmp_privilege.hpp has kept the raw ICMP socket and dropped every
+// capability.
 #include "monitor/form_main.hpp"
 
 #include <QApplication>
@@ -9,8 +12,40 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace {
+
+constexpr const char* HelpText = "Usage: vorlan [ADDRESS]\n"
+                                 "       vorlan --help | --version\n"
+                                 "\n"
+                                 "Vorlan is a network diagnostic tool: a ping monitor that watches one host, an\n"
+                                 "IPv4 range scanner, a console for the system's network commands and an address\n"
+                                 "book shared by both windows.\n"
+                                 "\n"
+                                 "  ADDRESS    an IPv4 address or host name that the monitor pings at once; text\n"
+                                 "             after a comma is ignored, and words are joined into one text\n"
+                                 "  --help     print this help and exit\n"
+                                 "  --version  print the version and exit\n"
+                                 "\n"
+                                 "The manual page vorlan(1) describes the windows, their shortcuts, the files Vorlan\n"
+                                 "keeps and how to allow ICMP.\n";
+
+// `vorlan --help` and `vorlan --version`, as the whole command line, answer at once
+// on standard output, with no window and no display; every other command line is
+// the monitor's address text. Returns the exit status, or -1 to go on.
+int AnswerInformationRequest(int argc, char** argv) {
+    if (argc != 2) return -1;
+    const char* text = nullptr;
+    if (std::strcmp(argv[1], "--help") == 0)
+        text = HelpText;
+    else if (std::strcmp(argv[1], "--version") == 0)
+        text = "vorlan " VORLAN_VERSION "\n";
+    else
+        return -1;
+    return std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0 ? 0 : 1;
+}
 
 // SIGTERM (a desktop logging out), SIGINT and SIGHUP (a terminal) ask the program
 // to quit. A handler may run only async-signal-safe code, so it writes one byte
@@ -45,6 +80,7 @@ bool CatchQuitSignals() {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (const int status = AnswerInformationRequest(argc, argv); status >= 0) return status;
     // Before the window opens its endpoint, so that no signal can end the program
     // with the endpoint still in place; a request made before the event loop runs
     // waits in the pipe.

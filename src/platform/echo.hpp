@@ -1,14 +1,20 @@
-// One ICMP echo request per call, on a socket opened and closed for that echo:
-// an unprivileged ping socket where the ping group range allows it, else a raw
-// socket. Replies are matched by identifier, sequence and source, so several
-// engines, in one process or many, can ping the same host at once.
+// One ICMP echo request per call, on a socket the engine keeps for its life: an
+// unprivileged ping socket where the ping group range allows it, else the raw
+// socket the process kept at start-up (icmp_privilege.hpp), else a raw socket of
+// its own. A socket that fails is closed and the next echo opens a new one (the
+// kept raw socket, which cannot be opened again, stays). Replies are matched by
+// identifier, sequence and source, so several engines, in one process or many, can
+// ping the same host at once, and a reply that comes after its echo timed out is
+// never taken for a later echo's.
 #pragma once
 
+#include "platform/unique_fd.hpp"
 #include "probe/echo_reply.hpp"
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vorlan {
 
@@ -16,7 +22,10 @@ enum class IcmpSocketKind { None, Ping, Raw };
 
 class EchoEngine {
 public:
-    explicit EchoEngine(int timeoutMs = 500) : timeoutMs_(timeoutMs) {}
+    explicit EchoEngine(int timeoutMs = 500);
+    ~EchoEngine();
+    EchoEngine(const EchoEngine&) = delete;
+    EchoEngine& operator=(const EchoEngine&) = delete;
 
     // Sends one echo to the dotted address text (inet_addr forms) with the payload
     // bytes and waits at most the timeout. Returns 0 for a reply (time, TTL and data
@@ -35,13 +44,23 @@ public:
     // open neither; both 0 once a socket opened.
     int pingOpenErrno() const { return pingErrno_; }
     int rawOpenErrno() const { return rawErrno_; }
+    // The socket the engine holds, -1 before the first echo and after a failed one
+    // closed it.
+    int socketDescriptor() const { return socket_.get(); }
 
 private:
+    bool openSocket();
+    void socketFailed();
+
     int timeoutMs_;
+    UniqueFd socket_;
+    bool keptSocket_ = false; // socket_ is the process's kept raw socket
+    uint16_t identifier_;     // this engine's echo identifier on raw sockets
     uint16_t sequence_ = 0;
     IcmpSocketKind lastKind_ = IcmpSocketKind::None;
     int pingErrno_ = 0;
     int rawErrno_ = 0;
+    std::vector<unsigned char> packet_;
 };
 
 } // namespace vorlan

@@ -3,12 +3,14 @@
 
 #include "platform/byte_order.hpp"
 #include "platform/icmp_packet.hpp"
+#include "platform/icmp_privilege.hpp"
 #include "platform/unique_fd.hpp"
 
 #include "probe/status.hpp"
 
 #include <arpa/inet.h>
 #include <linux/errqueue.h>
+#include <linux/filter.h>
 #include <linux/icmp.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -37,10 +39,10 @@ uint16_t Checksum(const unsigned char* data, size_t len) {
     return htons(uint16_t(~sum));
 }
 
-// Raw sockets see every ICMP packet of the namespace, so each echo needs an
+// Raw sockets see every ICMP packet of the namespace, so each engine needs an
 // identifier of its own; ping sockets get theirs from the kernel (the local port).
 uint16_t NextRawIdentifier() {
-    // An odd multiplier is a bijection modulo 2^16: 65,536 echoes in a row get
+    // An odd multiplier is a bijection modulo 2^16: 65,536 engines in a row get
     // distinct identifiers; the process id keeps processes apart.
     static std::atomic<uint32_t> counter{0};
     return uint16_t(uint32_t(::getpid()) ^ (counter.fetch_add(1) * 0x9E37u));
@@ -69,10 +71,12 @@ int32_t AcceptReply(const Probe& probe, const unsigned char* data, size_t len, b
     return Status::Success;
 }
 
-std::vector<unsigned char> BuildRequest(std::string_view payload, uint16_t id, uint16_t seq, bool computeChecksum) {
-    std::vector<unsigned char> packet(IcmpHeaderSize + payload.size());
+void BuildRequest(std::vector<unsigned char>& packet, std::string_view payload, uint16_t id, uint16_t seq,
+                  bool computeChecksum) {
+    packet.resize(IcmpHeaderSize + payload.size());
     packet[0] = ICMP_ECHO;
     packet[1] = 0;
+    packet[2] = packet[3] = 0;
     packet[4] = uint8_t(id >> 8);
     packet[5] = uint8_t(id);
     packet[6] = uint8_t(seq >> 8);
@@ -82,7 +86,6 @@ std::vector<unsigned char> BuildRequest(std::string_view payload, uint16_t id, u
         uint16_t sum = Checksum(packet.data(), packet.size());
         std::memcpy(packet.data() + 2, &sum, 2);
     }
-    return packet;
 }
 
 // A receive buffer large enough for any IPv4 datagram.
@@ -171,19 +174,68 @@ int OpenPingSocket() {
     return fd;
 }
 
-int OpenRawSocket() {
-    int fd = ::socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP);
-    if (fd < 0) return -1;
+// Readies a raw socket for the engine whose identifier is id.
+void ConfigureRawSocket(int fd, uint16_t id) {
     // Deliver only replies and the errors an echo can provoke; our own requests,
     // looped back on lo, are filtered out by the kernel.
     icmp_filter filter{};
     filter.data = ~uint32_t((1u << ICMP_ECHOREPLY) | (1u << ICMP_DEST_UNREACH) | (1u << ICMP_SOURCE_QUENCH) |
                             (1u << ICMP_TIME_EXCEEDED) | (1u << ICMP_PARAMETERPROB));
     ::setsockopt(fd, SOL_RAW, ICMP_FILTER, &filter, sizeof filter);
-    // Other engines' replies share this queue; room for many large ones.
+    // The socket lives as long as the engine and would queue every echo reply of
+    // the namespace (a scan's hundreds of workers): the kernel drops the replies
+    // carrying another identifier before they are queued (the filter of iputils
+    // ping). Errors pass; they are matched by the request they quote.
+    sock_filter code[] = {
+        BPF_STMT(BPF_LDX | BPF_B | BPF_MSH, 0),                    // X = IP header length
+        BPF_STMT(BPF_LD | BPF_H | BPF_IND, 4),                     // A = echo identifier
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, id, 0, 1),             // ours?
+        BPF_STMT(BPF_RET | BPF_K, 0xFFFFFFFFu),                    // yes: pass
+        BPF_STMT(BPF_LD | BPF_B | BPF_IND, 0),                     // A = ICMP type
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, ICMP_ECHOREPLY, 1, 0), // another's reply?
+        BPF_STMT(BPF_RET | BPF_K, 0xFFFFFFFFu),                    // no, an error: pass
+        BPF_STMT(BPF_RET | BPF_K, 0),                              // another's reply: drop
+    };
+    sock_fprog program{uint16_t(sizeof code / sizeof code[0]), code};
+    ::setsockopt(fd, SOL_SOCKET, SO_ATTACH_FILTER, &program, sizeof program);
+    // Room for many large replies and errors between two reads.
     int rcvbuf = 1 << 20;
     ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &rcvbuf, sizeof rcvbuf);
-    return fd;
+}
+
+// Errors of sendto that belong to this one echo (its destination, its size, a
+// shortage); any other means the socket itself is unusable.
+bool SendErrorOfTheEcho(int err) {
+    switch (err) {
+    case ENETUNREACH:
+    case EHOSTUNREACH:
+    case ENETDOWN:
+    case EHOSTDOWN:
+    case ECONNREFUSED:
+    case EADDRNOTAVAIL:
+    case EACCES:
+    case EPERM:
+    case EINVAL:
+    case EMSGSIZE:
+    case ENOBUFS:
+    case ENOMEM:
+    case EAGAIN:
+    case EINTR: return true;
+    default: return false;
+    }
+}
+
+// Reads and drops what a ping socket's error queue holds; whether it held anything.
+bool DrainErrorQueue(int fd, std::vector<unsigned char>& buf) {
+    bool any = false;
+    for (;;) {
+        alignas(cmsghdr) unsigned char control[512];
+        sockaddr_in original{};
+        iovec iov{buf.data(), buf.size()};
+        msghdr msg = ReceiveHeader(iov, original, control, sizeof control);
+        if (::recvmsg(fd, &msg, MSG_ERRQUEUE | MSG_DONTWAIT) < 0) return any;
+        any = true;
+    }
 }
 
 } // namespace
@@ -286,6 +338,44 @@ bool QuotesEcho(const unsigned char* quoted, size_t size, const EchoIdentity& ec
 
 } // namespace icmp
 
+EchoEngine::EchoEngine(int timeoutMs) : timeoutMs_(timeoutMs), identifier_(NextRawIdentifier()) {}
+
+EchoEngine::~EchoEngine() {
+    if (keptSocket_) ReturnKeptRawSocket(std::move(socket_));
+}
+
+bool EchoEngine::openSocket() {
+    // iputils' order: the ping socket unless the group range forbids it (EACCES) or
+    // the kernel lacks it (EAFNOSUPPORT, EPROTONOSUPPORT); then raw: the socket the
+    // process kept at start-up, or one of its own, which needs CAP_NET_RAW (EPERM
+    // without it).
+    socket_.reset(OpenPingSocket());
+    if (socket_) {
+        lastKind_ = IcmpSocketKind::Ping;
+        pingErrno_ = rawErrno_ = 0;
+        return true;
+    }
+    const int pingErr = errno;
+    socket_ = TakeKeptRawSocket();
+    keptSocket_ = bool(socket_);
+    if (!socket_) socket_.reset(::socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP));
+    if (!socket_) {
+        pingErrno_ = pingErr;
+        rawErrno_ = errno;
+        lastKind_ = IcmpSocketKind::None;
+        return false;
+    }
+    ConfigureRawSocket(socket_.get(), identifier_);
+    lastKind_ = IcmpSocketKind::Raw;
+    pingErrno_ = rawErrno_ = 0;
+    return true;
+}
+
+void EchoEngine::socketFailed() {
+    // The kept raw socket cannot be opened again: the engine keeps trying it.
+    if (!keptSocket_) socket_.reset();
+}
+
 int32_t EchoEngine::SendEcho(std::string_view address, std::string_view payload, EchoReply& reply) {
     // inet_addr reads up to a NUL: text with one inside is no address.
     std::string text(address);
@@ -300,59 +390,65 @@ int32_t EchoEngine::SendEcho(std::string_view address, std::string_view payload,
     // 0.0.0.0 would be answered by this machine itself.
     if (target == INADDR_ANY) return finish(Status::BadDestination);
 
-    // iputils' order: the ping socket unless the group range forbids it (EACCES) or
-    // the kernel lacks it (EAFNOSUPPORT, EPROTONOSUPPORT); then raw, which needs
-    // CAP_NET_RAW (EPERM without it).
-    UniqueFd sock(OpenPingSocket());
-    IcmpSocketKind kind = IcmpSocketKind::Ping;
-    int pingErr = 0;
-    if (!sock) {
-        pingErr = errno;
-        sock.reset(OpenRawSocket());
-        kind = IcmpSocketKind::Raw;
-        if (!sock) {
-            pingErrno_ = pingErr;
-            rawErrno_ = errno;
-            lastKind_ = IcmpSocketKind::None;
-            return finish(Status::GeneralFailure);
-        }
-    }
-    lastKind_ = kind;
-    pingErrno_ = rawErrno_ = 0;
-
-    Probe probe{{target, kind == IcmpSocketKind::Raw ? NextRawIdentifier() : uint16_t(0), ++sequence_}, {}};
-    auto packet = BuildRequest(payload, probe.echo.id, probe.echo.seq, kind == IcmpSocketKind::Raw);
-    sockaddr_in dest{};
-    dest.sin_family = AF_INET;
-    dest.sin_addr.s_addr = target;
-
-    probe.sent = Clock::now();
-    const auto deadline = probe.sent + std::chrono::milliseconds(timeoutMs_);
-    if (::sendto(sock.get(), packet.data(), packet.size(), 0, reinterpret_cast<sockaddr*>(&dest), sizeof dest) < 0)
-        return finish(SendErrnoStatus(errno));
+    if (!socket_ && !openSocket()) return finish(Status::GeneralFailure);
+    const bool raw = lastKind_ == IcmpSocketKind::Raw;
+    const int fd = socket_.get();
 
     // One receive buffer per thread: zeroing 64 KiB for every echo costs more than
     // the echo itself on loopback.
     thread_local std::vector<unsigned char> buf(ReceiveBufferSize);
+
+    // The sequence tells this echo from the engine's earlier ones, whose answers may
+    // still come in; a raw socket's identifier tells it from other engines'.
+    Probe probe{{target, raw ? identifier_ : uint16_t(0), ++sequence_}, {}};
+    BuildRequest(packet_, payload, probe.echo.id, probe.echo.seq, raw);
+    sockaddr_in dest{};
+    dest.sin_family = AF_INET;
+    dest.sin_addr.s_addr = target;
+    auto send = [&] {
+        return ::sendto(fd, packet_.data(), packet_.size(), 0, reinterpret_cast<sockaddr*>(&dest), sizeof dest);
+    };
+
+    probe.sent = Clock::now();
+    if (send() < 0) {
+        int err = errno;
+        // An ICMP error that came in for an earlier echo after it ended leaves the
+        // socket's pending error set, and the kernel hands it to the next send: drop
+        // those stale errors and send again, once.
+        if (!raw && DrainErrorQueue(fd, buf)) {
+            probe.sent = Clock::now();
+            err = send() < 0 ? errno : 0;
+        }
+        if (err != 0) {
+            if (!SendErrorOfTheEcho(err)) socketFailed();
+            return finish(SendErrnoStatus(err));
+        }
+    }
+    const auto deadline = probe.sent + std::chrono::milliseconds(timeoutMs_);
+
     // On loopback and other local paths the answer is often queued before sendto
-    // returns, so the first round reads before it waits.
+    // returns, so the first round reads before it waits. Answers to earlier echoes
+    // and, on a raw socket, errors meant for other engines are read and dropped.
     for (bool first = true;; first = false) {
-        pollfd pfd{sock.get(), POLLIN, POLLIN | POLLERR};
+        pollfd pfd{fd, POLLIN, POLLIN | POLLERR};
         if (!first) {
             const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - Clock::now()).count();
             if (left <= 0) return finish(Status::ReqTimedOut);
             const timespec ts{time_t(left / 1000000000), long(left % 1000000000)};
             const int ready = ::ppoll(&pfd, 1, &ts, nullptr);
-            if (ready < 0 && errno != EINTR) return finish(Status::GeneralFailure);
+            if ((ready < 0 && errno != EINTR) || (ready > 0 && (pfd.revents & POLLNVAL))) {
+                socketFailed();
+                return finish(Status::GeneralFailure);
+            }
             if (ready <= 0) continue;
         }
         int32_t status = Status::KeepWaiting;
-        if (kind == IcmpSocketKind::Raw)
-            status = ReadRawPackets(sock.get(), probe, buf, reply);
+        if (raw)
+            status = ReadRawPackets(fd, probe, buf, reply);
         else {
-            if (pfd.revents & POLLIN) status = ReadPingReply(sock.get(), probe, buf, reply);
+            if (pfd.revents & POLLIN) status = ReadPingReply(fd, probe, buf, reply);
             if (status == Status::KeepWaiting && (pfd.revents & POLLERR))
-                status = ReadPingErrorQueue(sock.get(), probe, buf, reply);
+                status = ReadPingErrorQueue(fd, probe, buf, reply);
         }
         if (status != Status::KeepWaiting) return finish(status);
     }

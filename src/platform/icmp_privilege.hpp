@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The one privileged step of each program. A package gives both programs the file
+// capability cap_net_raw, so that they can ping where the ping group range is
+// closed. Before any library initialiser, any Qt code or any look-up runs
+// (icmp_privilege_startup.cpp puts the call into each program's pre-initialisation
+// array), the process opens the raw ICMP socket it will need, keeps it for the
+// echo engine, and drops every capability for good. The kept socket is the only
+// thing the capability ever bought.
+#pragma once
+
+#include "platform/unique_fd.hpp"
+
+namespace vorlan {
+
+// What the start-up step did.
+struct StartupPrivilege {
+    bool pingSocketsAllowed = false; // a ping socket opened: no raw socket was needed
+    int rawSocket = -1;              // the raw ICMP socket kept for the engine, or -1
+    int rawErrno = 0;                // why no raw socket opened, when one was needed
+    int dropErrno = 0;               // capset's errno when the drop failed (the process then ends)
+};
+
+// Where ping sockets are closed, opens a raw ICMP socket (close-on-exec) while the
+// process still holds CAP_NET_RAW and keeps it; then clears the ambient, inheritable,
+// permitted and effective capability sets. The bounding set stays, so that a
+// program started later (the scan worker, a second copy) still gains its own file
+// capability. Uses raw system calls only: it runs before the C library's and the
+// sanitizers' initialisers. A process whose capabilities cannot be dropped is ended
+// with exit status 126 and a line on standard error rather than run privileged.
+void KeepRawSocketAndDropCapabilities();
+
+// The outcome of the start-up step; all defaults in a program that did not run it
+// (the tests).
+const StartupPrivilege& StartupPrivilegeState();
+
+// The kept raw socket, handed to one echo engine at a time: the first that asks
+// gets it (an empty UniqueFd for the others and when none was kept), and gives it
+// back when it goes.
+UniqueFd TakeKeptRawSocket();
+void ReturnKeptRawSocket(UniqueFd socket);
+
+} // namespace vorlan

@@ -1,0 +1,84 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The start-up step of icmp_privilege.hpp, in raw system calls: it runs before the
+// C library, the C++ runtime and the sanitizer runtimes have run their own
+// initialisers, so it calls none of their functions but the syscall() wrapper.
+#include "platform/icmp_privilege.hpp"
+
+#include <linux/capability.h>
+#include <linux/filter.h>
+#include <netinet/in.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+
+namespace vorlan {
+namespace {
+
+StartupPrivilege g_state;
+std::atomic<int> g_kept{-1};
+
+// A filter that passes nothing: the kept socket queues no packet until an engine
+// attaches its own.
+void PassNothing(int fd) {
+    sock_filter drop[] = {BPF_STMT(BPF_RET | BPF_K, 0)};
+    sock_fprog program{1, drop};
+    (void)syscall(SYS_setsockopt, fd, SOL_SOCKET, SO_ATTACH_FILTER, &program, sizeof program);
+}
+
+[[noreturn]] void EndPrivileged() {
+    static const char line[] = "vorlan: cannot drop the process's capabilities; not running with them\n";
+    (void)syscall(SYS_write, 2, line, sizeof line - 1);
+    syscall(SYS_exit_group, 126);
+    __builtin_unreachable();
+}
+
+} // namespace
+
+void KeepRawSocketAndDropCapabilities() {
+    const long ping = syscall(SYS_socket, AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_ICMP);
+    if (ping >= 0) {
+        g_state.pingSocketsAllowed = true;
+        (void)syscall(SYS_close, ping);
+    } else {
+        const long raw = syscall(SYS_socket, AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP);
+        if (raw >= 0) {
+            PassNothing(int(raw));
+            g_state.rawSocket = int(raw);
+            g_kept.store(int(raw));
+        } else {
+            g_state.rawErrno = errno;
+        }
+    }
+
+    // Ambient capabilities first (EINVAL on kernels without them), then every other
+    // set; lowering them needs no privilege.
+    (void)syscall(SYS_prctl, PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0);
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct none[_LINUX_CAPABILITY_U32S_3] = {};
+    if (syscall(SYS_capset, &header, none) != 0) {
+        g_state.dropErrno = errno;
+        EndPrivileged();
+    }
+    __user_cap_data_struct now[_LINUX_CAPABILITY_U32S_3] = {};
+    if (syscall(SYS_capget, &header, now) != 0) EndPrivileged();
+    for (const auto& set : now)
+        if (set.effective || set.permitted || set.inheritable) EndPrivileged();
+}
+
+const StartupPrivilege& StartupPrivilegeState() { return g_state; }
+
+UniqueFd TakeKeptRawSocket() { return UniqueFd(g_kept.exchange(-1)); }
+
+void ReturnKeptRawSocket(UniqueFd socket) {
+    if (!socket) return;
+    PassNothing(socket.get());
+    const int fd = socket.release();
+    int expected = -1;
+    if (!g_kept.compare_exchange_strong(expected, fd)) ::close(fd);
+}
+
+} // namespace vorlan
