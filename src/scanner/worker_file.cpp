@@ -7,6 +7,7 @@
 #include "protocol/result_protocol.hpp"
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -40,9 +41,48 @@ bool Trusted(const std::string& path, std::string_view bytes) {
     return ReadAll(fd.get(), bytes.size()) == bytes;
 }
 
+// Whether every folder from path up to / is root's and writable by nobody else
+// (a sticky folder such as /tmp keeps others from renaming what is root's in it).
+bool OnlyRootCanChange(std::string path) {
+    for (;;) {
+        struct stat st {};
+        if (::lstat(path.empty() ? "/" : path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != 0)
+            return false;
+        if ((st.st_mode & (S_IWGRP | S_IWOTH)) && !(st.st_mode & S_ISVTX)) return false;
+        if (path.empty() || path == "/") return true;
+        path.erase(path.rfind('/'));
+    }
+}
+
 } // namespace
 
-std::string SystemDirectory() { return AddressBookFolder() + "/"; }
+std::string InstalledWorkerDirectory(std::string_view programFolder) {
+    if (programFolder.empty()) return {};
+    std::string lexical(programFolder);
+    if (lexical.back() != '/') lexical += '/';
+    lexical += VORLAN_INSTALLED_WORKER_FROM_BIN;
+    char real[PATH_MAX];
+    if (!::realpath(lexical.c_str(), real)) return {};
+    std::string folder(real);
+    if (folder.back() != '/') folder += '/';
+    return folder;
+}
+
+bool InstalledWorkerUsable(std::string_view folder, std::string_view bytes) {
+    std::string dir(folder);
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    if (dir.empty() || dir[0] != '/' || !OnlyRootCanChange(dir)) return false;
+    const std::string path = WorkerPathIn(folder);
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || st.st_uid != 0) return false;
+    return Trusted(path, bytes);
+}
+
+std::string SystemDirectory(std::string_view programFolder, std::string_view bytes) {
+    const std::string installed = InstalledWorkerDirectory(programFolder);
+    if (!installed.empty() && InstalledWorkerUsable(installed, bytes)) return installed;
+    return AddressBookFolder() + "/";
+}
 
 std::string WorkerPathIn(std::string_view folder) {
     std::string path(folder);

@@ -1,6 +1,6 @@
-// Putting the scan worker's program file on disk, in the user's own data folder,
-// where the scanner starts it from. Plain POSIX file work; the window passes in
-// the bytes it carries embedded.
+// Putting the scan worker's program file on disk, where the scanner starts it
+// from: the folder a package installed it into, or the user's own data folder.
+// Plain POSIX file work; the window passes in the bytes it carries embedded.
 #pragma once
 
 #include <string>
@@ -8,9 +8,24 @@
 
 namespace vorlan {
 
-// The folder the worker file lives in, with a trailing "/": $XDG_DATA_HOME/vorlan/
-// (~/.local/share/vorlan/ by default), the address book's folder. Not created here.
-std::string SystemDirectory();
+// The folder a package installs the worker into, seen from the folder the program
+// runs from: <programFolder>/../libexec/vorlan/ for a program in bin/ (the install
+// layout's relative path), resolved to a real path with a trailing "/"; empty when
+// no such folder exists.
+std::string InstalledWorkerDirectory(std::string_view programFolder);
+
+// Whether folder holds an installed worker to start as it stands, with whatever
+// file capability the package gave it: a regular file (not a link) owned by root,
+// writable by no one else, executable, byte-identical to `bytes`, in a folder that
+// only root can change (each folder up to / is root's and not writable by group or
+// others, unless sticky).
+bool InstalledWorkerUsable(std::string_view folder, std::string_view bytes);
+
+// The folder the worker file lives in, with a trailing "/": the installed folder
+// of a packaged program when it holds a usable copy of `bytes`, else
+// $XDG_DATA_HOME/vorlan/ (~/.local/share/vorlan/ by default), the address book's
+// folder, as for a program run from its build folder. Not created here.
+std::string SystemDirectory(std::string_view programFolder, std::string_view bytes);
 
 // The folder (with or without its trailing "/") followed by the worker's file name.
 std::string WorkerPathIn(std::string_view folder);

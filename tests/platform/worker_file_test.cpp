@@ -1,6 +1,7 @@
-// Putting the worker file on disk: a trusted identical copy is kept untouched,
-// anything else at the path is replaced atomically, and a folder that cannot take
-// the file gives one clear error. Runs in the test network for its private mount
+// Putting the worker file on disk: a package's installed copy beside the program
+// is used as it stands when only root can have changed it, a trusted identical copy
+// is kept untouched, anything else at the path is replaced atomically, and a folder
+// that cannot take the file gives one clear error. Runs in the test network for its private mount
 // namespace (a read-only tmpfs); the cases that need root skip without it.
 #include "protocol/result_protocol.hpp"
 #include "scanner/worker_file.hpp"
@@ -77,7 +78,7 @@ protected:
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         root_ = pattern;
         ::setenv("XDG_DATA_HOME", (root_ + "/data").c_str(), 1);
-        folder_ = SystemDirectory();
+        folder_ = SystemDirectory(root_ + "/bin", WorkerBytes()); // no installed copy there
         path_ = WorkerPathIn(folder_);
     }
     void TearDown() override {
@@ -108,6 +109,79 @@ TEST_F(WorkerFileTest, PathFollowsTheDataHomeAndTheWorkersName) {
     // The file the build makes carries the name the protocol gives it.
     const std::string built = VORLAN_WORKER_PATH;
     EXPECT_EQ(built.substr(built.rfind('/') + 1), protocol::WorkerProgramName);
+}
+
+// A packaged program in <prefix>/bin finds the worker the package put into
+// <prefix>/libexec/vorlan/ and starts it from there, as long as it is root's
+// identical copy in folders only root can change; otherwise the user's own folder.
+TEST_F(WorkerFileTest, AnInstalledCopyIsUsedOnlyWhenOnlyRootCanHaveChangedIt) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to make root's files";
+    if (Lstat("/tmp").st_uid != 0) GTEST_SKIP() << "/tmp is not root's here (a user namespace)";
+    const std::string prefix = root_ + "/usr", bin = prefix + "/bin", installed = prefix + "/libexec/vorlan/";
+    const std::string& bytes = WorkerBytes();
+    std::string flipped = bytes;
+    flipped[flipped.size() / 3] ^= 0x01;
+    struct Row {
+        const char* name;
+        std::function<void(const std::string& file)> make;
+        bool used;
+    };
+    const std::vector<Row> rows = {
+        {"root's identical copy", [&](auto& file) { Spit(file, bytes, 0755); }, true},
+        {"root's identical copy under a sticky folder open to all",
+         [&](auto& file) {
+             Spit(file, bytes, 0755);
+             ASSERT_EQ(::chmod(prefix.c_str(), 01777), 0);
+         },
+         true},
+        {"a copy that differs", [&](auto& file) { Spit(file, flipped, 0755); }, false},
+        {"a group-writable copy", [&](auto& file) { Spit(file, bytes, 0775); }, false},
+        {"a copy not executable", [&](auto& file) { Spit(file, bytes, 0644); }, false},
+        {"a link to root's identical copy",
+         [&](auto& file) {
+             Spit(root_ + "/aside", bytes, 0755);
+             ASSERT_EQ(::symlink((root_ + "/aside").c_str(), file.c_str()), 0);
+         },
+         false},
+        {"a folder writable by others",
+         [&](auto& file) {
+             Spit(file, bytes, 0755);
+             ASSERT_EQ(::chmod(installed.c_str(), 0777), 0);
+         },
+         false},
+        {"a copy of another user",
+         [&](auto& file) {
+             Spit(file, bytes, 0755);
+             ASSERT_EQ(::chown(file.c_str(), OtherUid, OtherUid), 0);
+         },
+         false},
+        {"a folder of another user above it",
+         [&](auto& file) {
+             Spit(file, bytes, 0755);
+             ASSERT_EQ(::chown(prefix.c_str(), OtherUid, OtherUid), 0);
+         },
+         false},
+        {"no copy at all", [](auto&) {}, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::system(("rm -rf '" + prefix + "' '" + root_ + "/aside'").c_str());
+        ASSERT_EQ(std::system(("mkdir -p '" + bin + "' '" + installed + "'").c_str()), 0);
+        ASSERT_EQ(::chmod(root_.c_str(), 0755), 0);
+        row.make(WorkerPathIn(installed));
+        EXPECT_EQ(InstalledWorkerDirectory(bin), installed);
+        EXPECT_EQ(InstalledWorkerDirectory(bin + "/"), installed);
+        EXPECT_EQ(SystemDirectory(bin, bytes), row.used ? installed : folder_);
+        if (row.used) {
+            const ino_t before = Lstat(WorkerPathIn(installed)).st_ino;
+            const WorkerDeployment kept = DeployWorker(installed, bytes);
+            EXPECT_TRUE(kept.ok()) << kept.description;
+            EXPECT_FALSE(kept.replaced);
+            EXPECT_EQ(Lstat(WorkerPathIn(installed)).st_ino, before);
+        }
+    }
+    EXPECT_EQ(InstalledWorkerDirectory(root_ + "/elsewhere/bin"), "") << "no such folder";
+    EXPECT_EQ(InstalledWorkerDirectory(""), "");
 }
 
 TEST_F(WorkerFileTest, FirstDeploymentMakesTheFolderAndARunnableFile) {
