@@ -16,6 +16,7 @@ struct ProgramState {
     std::string pendingAddress;  // entry handed from a dialog or start command to the list file
     int scanPause = 10;          // ms between worker starts
     int threadRate = 350;
+    bool consoleStop = false; // asks a running console command's reading to end
 };
 
 // The program's one instance.

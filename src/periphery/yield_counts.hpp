@@ -26,4 +26,12 @@ inline constexpr int FileDeletedYields = 3001;
 // After a file was created (a new ping log); the list file's rewrite keeps it too.
 inline constexpr int FileCreatedYields = 301;
 
+// Console runner, after each piece of output was handed on, before and again after
+// the stop check: lets Stop, Quit, another run and the window's painting reach the
+// reading between two pieces.
+inline constexpr int ConsolePieceReadYields = 101;
+// Console panel, after a piece was appended and again after the caret moved: lets
+// the output box repaint before the next read.
+inline constexpr int ConsolePieceShownYields = 101;
+
 } // namespace vorlan
