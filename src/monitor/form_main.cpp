@@ -3,6 +3,7 @@
 #include "text/fields.hpp"
 
 #include "addressbook/address_book.hpp"
+#include "console/console_panel.hpp"
 #include "monitor/ping_log_menu.hpp"
 #include "scanner/message_hook.hpp"
 
@@ -63,6 +64,7 @@ FormMain::FormMain(Options options, QWidget* parent)
     buildMenus();
     book_ = new MonitorAddressBook(this, addressList_, addressField_, this);
     book_->connectCommands(addAddressButton_, deleteAddressButton_, addAddressAction_, deleteAddressAction_);
+    book_->setConsolePicker([this](const QStringList& entries) { consolePanel_->setAddresses(entries); });
     log_ = new PingLog(logMenu_, this, addressField_, this);
     setFixedSize(Px(11940), Px(8055) + menuBar()->sizeHint().height());
     connect(qApp, &QGuiApplication::focusWindowChanged, this, &FormMain::onFocusWindowChanged);
@@ -362,10 +364,10 @@ bool FormMain::eventFilter(QObject* watched, QEvent* event) {
 // Steps filled in by the pieces that own them.
 void FormMain::installHook() { hook_ = InstallHook(this); }
 void FormMain::removeHook() { RemoveHook(hook_); }
-void FormMain::createConsoleRunner() {}
+void FormMain::createConsoleRunner() { consolePanel_->createRunner(); }
 void FormMain::loadMonitorList() { book_->loadMonitorList(); }
 void FormMain::deployWorker() {}
-void FormMain::fillConsoleCommands() {}
+void FormMain::fillConsoleCommands() { consolePanel_->fillCommandList(); }
 void FormMain::loadScannerWindow() {}
 void FormMain::switchToScanner() {}
 void FormMain::appendPingedTarget(const QString& typedText) { book_->appendPingedTarget(typedText); }
