@@ -32,7 +32,7 @@ void CheckHandle(const std::string& field) {
 }
 
 void CheckNumber(const std::string& field) {
-    const double value = LeadingNumber(field);
+    const double value = LeadingNumberAfterBlanks(field);
     FUZZ_CHECK(!std::isnan(value));
     const uint64_t rounds = PauseRoundCount(field);
     FUZZ_CHECK(rounds <= 1000000000u);

@@ -2,9 +2,9 @@
 
 #include "addressbook/prompts.hpp"
 #include "console/console_commands.hpp"
+#include "periphery/layout.hpp"
 #include "periphery/program_state.hpp"
 #include "periphery/qt_text.hpp"
-#include "periphery/twips.hpp"
 #include "periphery/yield.hpp"
 #include "periphery/yield_counts.hpp"
 #include "text/fields.hpp"
@@ -27,19 +27,6 @@ namespace vorlan {
 
 namespace {
 
-void Place(QWidget* w, int left, int top, int width, int height) {
-    w->setGeometry(Px(left), Px(top), Px(width), Px(height));
-}
-
-// The layout's proportional faces, mapped onto fonts Debian carries with close widths.
-QFont LayoutFont(double points) {
-    QFont font;
-    font.setFamilies({"Liberation Sans", "Arimo", "DejaVu Sans"});
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(qRound(points * 96.0 / 72.0));
-    return font;
-}
-
 // Command output lines up in columns: a monospace face.
 QFont MonospaceFont(double points) {
     QFont font;
@@ -48,14 +35,6 @@ QFont MonospaceFont(double points) {
     font.setFixedPitch(true);
     font.setPixelSize(qRound(points * 96.0 / 72.0));
     return font;
-}
-
-void SetColours(QWidget* w, const QColor& text, const QColor& background) {
-    QPalette p = w->palette();
-    for (auto role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText}) p.setColor(role, text);
-    for (auto role : {QPalette::Base, QPalette::Window}) p.setColor(role, background);
-    w->setPalette(p);
-    w->setAutoFillBackground(true);
 }
 
 const QColor Silver(192, 192, 192);
@@ -82,21 +61,21 @@ ConsolePanel::ConsolePanel(QWidget* parent) : QWidget(parent) {
 
     prompt_ = new QLabel("Please select or enter a command / IP / parameter:", this);
     prompt_->setObjectName("Label2");
-    prompt_->setFont(LayoutFont(9.75));
+    prompt_->setFont(LayoutFont(9.75, false));
     SetColours(prompt_, Navy, Silver);
     prompt_->move(Px(255), Px(120));
     prompt_->adjustSize();
 
     commandLine_ = new QLineEdit("Tracert", this);
     commandLine_->setObjectName("TextDosCmd");
-    commandLine_->setFont(LayoutFont(9.75));
+    commandLine_->setFont(LayoutFont(9.75, false));
     commandLine_->setMouseTracking(true);
     Place(commandLine_, 240, 480, 6735, 315);
 
     clearLabel_ = new QLabel("Clear", this);
     clearLabel_->setObjectName("Label3");
     clearLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    clearLabel_->setFont(LayoutFont(8.25));
+    clearLabel_->setFont(LayoutFont(8.25, false));
     clearLabel_->setCursor(Qt::PointingHandCursor);
     clearLabel_->setMouseTracking(true);
     SetColours(clearLabel_, DarkGrey, Silver);
@@ -105,7 +84,7 @@ ConsolePanel::ConsolePanel(QWidget* parent) : QWidget(parent) {
     auto button = [this](const char* name, const QString& caption, int l, int t, int w, int h, double points) {
         auto* b = new QPushButton(caption, this);
         b->setObjectName(name);
-        b->setFont(LayoutFont(points));
+        b->setFont(LayoutFont(points, false));
         b->setAutoDefault(false);
         Place(b, l, t, w, h);
         return b;
@@ -133,14 +112,14 @@ ConsolePanel::ConsolePanel(QWidget* parent) : QWidget(parent) {
 
     commandList_ = new QListWidget(this);
     commandList_->setObjectName("ListCmd");
-    commandList_->setFont(LayoutFont(9.75));
+    commandList_->setFont(LayoutFont(9.75, false));
     SetColours(commandList_, Qt::black, QColor(192, 255, 255));
     Place(commandList_, 5925, 840, 1875, 2190);
     commandList_->hide();
 
     addressList_ = new QListWidget(this);
     addressList_->setObjectName("List2");
-    addressList_->setFont(LayoutFont(9.75));
+    addressList_->setFont(LayoutFont(9.75, false));
     const QPalette tips = QApplication::palette();
     SetColours(addressList_, tips.color(QPalette::ToolTipText), tips.color(QPalette::ToolTipBase));
     Place(addressList_, 6190, 840, 2230, 6030);

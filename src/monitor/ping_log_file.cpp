@@ -2,6 +2,7 @@
 #include "monitor/ping_log_file.hpp"
 
 #include "platform/file_io.hpp"
+#include "platform/unique_fd.hpp"
 
 #include <cerrno>
 #include <cstring>
@@ -39,10 +40,8 @@ bool LogFileExists(const std::string& path) {
 }
 
 int CreateLogFile(const std::string& path) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) return errno;
-    ::close(fd);
-    return 0;
+    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
+    return fd ? 0 : errno;
 }
 
 int DeleteLogFile(const std::string& path) { return ::unlink(path.c_str()) == 0 ? 0 : errno; }

@@ -34,7 +34,7 @@ bool Digit(char c) { return c >= '0' && c <= '9'; }
 
 // The leading number of the text, read the way a typed value is read: blanks are
 // skipped wherever they stand; sign, digits, one decimal point and an exponent.
-std::optional<double> LeadingNumber(std::string_view text) {
+std::optional<double> LeadingNumberBlanksAnywhere(std::string_view text) {
     std::string number;
     size_t i = 0;
     auto skip = [&] {
@@ -78,7 +78,7 @@ std::optional<double> LeadingNumber(std::string_view text) {
 
 int32_t SizeFromText(std::string_view text) {
     constexpr int32_t Fallback = 32;
-    const auto value = LeadingNumber(text);
+    const auto value = LeadingNumberBlanksAnywhere(text);
     if (!value) return Fallback;
     const double rounded = std::nearbyint(*value);
     if (!std::isfinite(rounded) || rounded < std::numeric_limits<int32_t>::min() ||

@@ -16,7 +16,9 @@ struct ProgramState {
     std::string pendingAddress;  // entry handed from a dialog or start command to the list file
     int scanPause = 10;          // ms between worker starts
     int threadRate = 350;
-    bool consoleStop = false; // asks a running console command's reading to end
+    std::string workerPath;    // the worker program file the scanner starts
+    std::string workerProblem; // why no folder took the worker file; empty once it is on disk
+    bool consoleStop = false;  // asks a running console command's reading to end
 };
 
 // The program's one instance.

@@ -6,6 +6,8 @@
 
 #include <sys/types.h>
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -44,8 +46,31 @@ struct CopyDataMessage {
 // The receiving side of one window's endpoint. Not thread-safe: use it from the
 // window's thread. Never blocks: every socket is non-blocking, and the caller
 // waits for readiness (poll, or a socket notifier in an event loop).
+//
+// A process that opens connections and never sends must not take the window's
+// process down (a process out of descriptors can no longer paint its windows), so
+// the receiver holds a bounded number of connections, closes those that stay
+// silent, and never takes the last descriptors of its process:
+//   - at most MaxConnections connections are held open at once; when a further
+//     one waits, the connection that has been silent longest is closed to make
+//     room (one that has a frame waiting is never chosen);
+//   - CloseIdle closes a connection that has sent nothing for IdleLimit: real
+//     senders send their frame at once after connecting;
+//   - a connection is taken only while more descriptors than the reserve stay
+//     free under the process's soft RLIMIT_NOFILE, for the window itself: the
+//     reserve is DescriptorReserve, or a quarter of the limit where that is fewer.
+// Connections left waiting stay queued in the listening socket (their senders
+// wait) and are taken at a later AcceptWaiting.
 class ResultReceiver {
 public:
+    using Clock = std::chrono::steady_clock;
+    static constexpr size_t MaxConnections = 64;
+    static constexpr std::chrono::milliseconds IdleLimit{1000};
+    static constexpr long DescriptorReserve = 64;
+    // Connections taken by one AcceptWaiting, so that a flood never keeps the
+    // window's thread from its other events.
+    static constexpr size_t AcceptBatch = 64;
+
     // Opens the endpoint of the handle; a socket left by a program that died is
     // replaced. Fails (nullopt, errno kept in *error) when the folder is unusable
     // or a live endpoint already has the handle. allowedUid is the only user whose
@@ -64,11 +89,20 @@ public:
     int listenFd() const { return listenFd_; }
     const std::string& path() const { return path_; }
 
-    // Accepts every waiting connection. Connections from another user are closed
-    // unread; the others are returned and stay open until Answer or Drop. *error
-    // is 0 when none is left waiting, else the errno that stopped it (EMFILE and
-    // the like): the rest stay queued, and the listening socket stays readable.
-    std::vector<int> AcceptWaiting(int* error = nullptr);
+    struct Accepted {
+        std::vector<int> opened; // new connections: watch each and Read it
+        std::vector<int> closed; // silent connections closed to make room: forget them
+        // 0: nothing is left waiting, or only the batch was full (the listening
+        // socket stays readable). Otherwise connections are left waiting that cannot
+        // be taken now, and the caller should wait a little before trying again:
+        // the errno of accept (EMFILE, ENFILE, ENOBUFS, ENOMEM), EMFILE when only
+        // the reserve is free, or EBUSY when every held connection has a frame
+        // waiting or an answer due.
+        int error = 0;
+    };
+    // Takes up to AcceptBatch waiting connections within the limits above.
+    // Connections from another user are closed unread. `now` stamps the new ones.
+    Accepted AcceptWaiting(Clock::time_point now = Clock::now());
 
     enum class ReadOutcome { Message, NotYet, Closed };
     // Reads the one message of a connection that AcceptWaiting returned. Message:
@@ -80,17 +114,43 @@ public:
     void Answer(int fd);
     void Drop(int fd);
 
-    const std::vector<int>& connections() const { return connections_; }
+    // Closes the connections that have sent nothing since IdleLimit before `now`
+    // (their senders go on as with no window) and returns them. A connection
+    // whose frame is waiting, or whose message was read, is kept.
+    std::vector<int> CloseIdle(Clock::time_point now = Clock::now());
+    // When the next silent connection reaches IdleLimit; nullopt when none is held.
+    std::optional<Clock::time_point> NextIdleDeadline() const;
+
+    // The held connections, oldest first.
+    std::vector<int> connections() const;
 
 private:
+    struct Connection {
+        int fd;
+        Clock::time_point since; // accepted
+        bool read;               // its message was read, the answer is due
+    };
+
     ResultReceiver() = default;
     void CloseAll();
+    // Closes the silent connection held longest and notes it in *round; false
+    // when there is none.
+    bool CloseLongestSilent(Accepted* round);
+    // How many more connections the descriptor reserve lets this receiver take;
+    // LONG_MAX when that cannot be told (no /proc): then only the bound and
+    // accept's own EMFILE limit it.
+    long TakeableDescriptors(Clock::time_point now);
+
+    static constexpr std::chrono::milliseconds RecountEvery{100};
 
     uint32_t handle_ = 0;
     uid_t allowedUid_ = 0;
     int listenFd_ = -1;
     std::string path_;
-    std::vector<int> connections_;
+    std::vector<Connection> connections_;
+    // Descriptors of the rest of the process at the last count; -1: count afresh.
+    long othersOpen_ = -1;
+    Clock::time_point countedAt_{};
 };
 
 } // namespace vorlan

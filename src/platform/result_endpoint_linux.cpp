@@ -3,8 +3,12 @@
 #include "platform/result_endpoint.hpp"
 
 #include "platform/byte_order.hpp"
+#include "platform/unique_fd.hpp"
 #include "protocol/result_protocol.hpp"
 
+#include <dirent.h>
+#include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -12,6 +16,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -39,12 +44,36 @@ bool FillAddress(const std::string& path, sockaddr_un& address) {
 // Whether a live receiver listens at the path: a socket left by a program that
 // died refuses the connection.
 bool LiveEndpoint(const sockaddr_un& address) {
-    int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0) return true; // cannot tell: leave it alone
-    int rc = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-    int err = errno;
-    ::close(fd);
-    return rc == 0 || (err != ECONNREFUSED && err != ENOENT);
+    UniqueFd fd(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (!fd) return true; // cannot tell: leave it alone
+    int rc = ::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    return rc == 0 || (errno != ECONNREFUSED && errno != ENOENT);
+}
+
+// The descriptors open in this process, or -1 when that cannot be told (no /proc).
+// Costs one directory read, some tens of microseconds.
+long OpenDescriptors() {
+    DIR* dir = ::opendir("/proc/self/fd");
+    if (!dir) return -1;
+    long open = -1; // the directory's own descriptor is listed too
+    while (const dirent* entry = ::readdir(dir))
+        if (entry->d_name[0] != '.') ++open;
+    ::closedir(dir);
+    return open;
+}
+
+// Whether a connection has nothing waiting to be read: no frame yet. A peer that
+// went away counts as silent too; a frame that has come does not.
+bool Silent(int fd) {
+    char byte;
+    ssize_t got = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    return got == 0 || (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK));
+}
+
+// Whether a connection waits in the listening socket's queue.
+bool ConnectionWaiting(int listenFd) {
+    pollfd p{listenFd, POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
 }
 
 } // namespace
@@ -69,8 +98,9 @@ std::string EndpointPath(uint32_t handle) {
 SendOutcome SendResultMessage(uint32_t handle, uint32_t kind, std::string_view payload) {
     sockaddr_un address;
     if (!FillAddress(EndpointPath(handle), address)) return SendOutcome::NoWindow;
-    int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-    if (fd < 0) return SendOutcome::NoWindow;
+    UniqueFd socket(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
+    if (!socket) return SendOutcome::NoWindow;
+    const int fd = socket.get();
     SendOutcome outcome = SendOutcome::NoWindow;
     int rc;
     do {
@@ -97,7 +127,6 @@ SendOutcome SendResultMessage(uint32_t handle, uint32_t kind, std::string_view p
             if (got > 0) outcome = SendOutcome::Delivered;
         }
     }
-    ::close(fd);
     return outcome;
 }
 
@@ -114,8 +143,9 @@ std::optional<ResultReceiver> ResultReceiver::Open(uint32_t handle, uid_t allowe
     sockaddr_un address;
     if (!FillAddress(path, address)) return fail(path.empty() ? EACCES : ENAMETOOLONG);
 
-    int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0) return fail(errno);
+    UniqueFd socket(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (!socket) return fail(errno);
+    const int fd = socket.get();
     int rc = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
     if (rc != 0 && errno == EADDRINUSE) {
         struct stat st {};
@@ -126,15 +156,11 @@ std::optional<ResultReceiver> ResultReceiver::Open(uint32_t handle, uid_t allowe
             errno = EADDRINUSE;
         }
     }
-    if (rc != 0 || ::listen(fd, SOMAXCONN) != 0) {
-        int err = errno;
-        ::close(fd);
-        return fail(err);
-    }
+    if (rc != 0 || ::listen(fd, SOMAXCONN) != 0) return fail(errno);
     ResultReceiver receiver;
     receiver.handle_ = handle;
     receiver.allowedUid_ = allowedUid;
-    receiver.listenFd_ = fd;
+    receiver.listenFd_ = socket.release();
     receiver.path_ = std::move(path);
     return receiver;
 }
@@ -154,6 +180,7 @@ ResultReceiver& ResultReceiver::operator=(ResultReceiver&& other) noexcept {
         listenFd_ = std::exchange(other.listenFd_, -1);
         path_ = std::exchange(other.path_, std::string());
         connections_ = std::exchange(other.connections_, {});
+        othersOpen_ = -1;
     }
     return *this;
 }
@@ -161,7 +188,7 @@ ResultReceiver& ResultReceiver::operator=(ResultReceiver&& other) noexcept {
 ResultReceiver::~ResultReceiver() { CloseAll(); }
 
 void ResultReceiver::CloseAll() {
-    for (int fd : connections_) ::close(fd);
+    for (const Connection& c : connections_) ::close(c.fd);
     connections_.clear();
     if (listenFd_ >= 0) {
         ::close(listenFd_);
@@ -171,27 +198,80 @@ void ResultReceiver::CloseAll() {
     path_.clear();
 }
 
-std::vector<int> ResultReceiver::AcceptWaiting(int* error) {
-    std::vector<int> accepted;
-    if (error) *error = 0;
-    if (listenFd_ < 0) return accepted;
-    for (;;) {
+bool ResultReceiver::CloseLongestSilent(Accepted* round) {
+    // Held oldest first, so the first silent one has been silent longest.
+    for (auto it = connections_.begin(); it != connections_.end(); ++it) {
+        if (it->read || !Silent(it->fd)) continue;
+        const int fd = it->fd;
+        ::close(fd);
+        connections_.erase(it);
+        // One taken in this same round was never handed out: take it back from
+        // `opened` (its number may come again, for a newer connection).
+        auto opened = std::find(round->opened.begin(), round->opened.end(), fd);
+        if (opened != round->opened.end())
+            round->opened.erase(opened);
+        else
+            round->closed.push_back(fd);
+        return true;
+    }
+    return false;
+}
+
+long ResultReceiver::TakeableDescriptors(Clock::time_point now) {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return LONG_MAX;
+    const long max = long(limit.rlim_cur);
+    const long reserve = std::min(DescriptorReserve, max / 4);
+    const long held = long(connections_.size());
+    auto takeable = [&] { return max - othersOpen_ - held - reserve; };
+    // The rest of the process opens and closes descriptors too, but slowly: count
+    // them afresh now and then, and every round once near the limit, where the
+    // count could be off by more than the receivers of two windows can take.
+    if (othersOpen_ < 0 || now - countedAt_ >= RecountEvery || takeable() < long(2 * MaxConnections)) {
+        const long open = OpenDescriptors();
+        if (open < 0) return errno == EMFILE || errno == ENFILE ? 0 : LONG_MAX;
+        othersOpen_ = open - held;
+        countedAt_ = now;
+    }
+    return takeable();
+}
+
+ResultReceiver::Accepted ResultReceiver::AcceptWaiting(Clock::time_point now) {
+    Accepted result;
+    if (listenFd_ < 0) return result;
+    long takeable = TakeableDescriptors(now);
+    for (size_t taken = 0; taken < AcceptBatch;) {
+        bool room = connections_.size() < MaxConnections && takeable > 0;
+        if (!room) {
+            if (!ConnectionWaiting(listenFd_)) break;
+            if (!CloseLongestSilent(&result)) {
+                result.error = connections_.size() < MaxConnections ? EMFILE : EBUSY;
+                break;
+            }
+            if (takeable < LONG_MAX) ++takeable;
+            continue;
+        }
         int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED) continue;
-            if (error && errno != EAGAIN && errno != EWOULDBLOCK) *error = errno;
+            if (errno != EAGAIN && errno != EWOULDBLOCK) {
+                result.error = errno;
+                othersOpen_ = -1; // out of descriptors: count afresh next round
+            }
             break;
         }
+        ++taken;
         ucred cred{};
         socklen_t len = sizeof cred;
         if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.uid != allowedUid_) {
             ::close(fd);
             continue;
         }
-        connections_.push_back(fd);
-        accepted.push_back(fd);
+        --takeable;
+        connections_.push_back({fd, now, false});
+        result.opened.push_back(fd);
     }
-    return accepted;
+    return result;
 }
 
 ResultReceiver::ReadOutcome ResultReceiver::Read(int fd, CopyDataMessage* out) {
@@ -211,6 +291,8 @@ ResultReceiver::ReadOutcome ResultReceiver::Read(int fd, CopyDataMessage* out) {
     size_t present = size_t(got) - protocol::FrameHeaderBytes;
     size_t take = std::min<size_t>(out->byteCount, present);
     out->payload.assign(reinterpret_cast<const char*>(buffer + protocol::FrameHeaderBytes), take);
+    for (Connection& c : connections_)
+        if (c.fd == fd) c.read = true;
     return ReadOutcome::Message;
 }
 
@@ -222,10 +304,34 @@ void ResultReceiver::Answer(int fd) {
 }
 
 void ResultReceiver::Drop(int fd) {
-    auto it = std::find(connections_.begin(), connections_.end(), fd);
+    auto it = std::find_if(connections_.begin(), connections_.end(), [fd](const Connection& c) { return c.fd == fd; });
     if (it == connections_.end()) return;
     connections_.erase(it);
     ::close(fd);
+}
+
+std::vector<int> ResultReceiver::CloseIdle(Clock::time_point now) {
+    std::vector<int> closed;
+    std::erase_if(connections_, [&](const Connection& c) {
+        if (c.read || now - c.since < IdleLimit || !Silent(c.fd)) return false;
+        ::close(c.fd);
+        closed.push_back(c.fd);
+        return true;
+    });
+    return closed;
+}
+
+std::optional<ResultReceiver::Clock::time_point> ResultReceiver::NextIdleDeadline() const {
+    for (const Connection& c : connections_) // oldest first
+        if (!c.read) return c.since + IdleLimit;
+    return std::nullopt;
+}
+
+std::vector<int> ResultReceiver::connections() const {
+    std::vector<int> fds;
+    fds.reserve(connections_.size());
+    for (const Connection& c : connections_) fds.push_back(c.fd);
+    return fds;
 }
 
 } // namespace vorlan

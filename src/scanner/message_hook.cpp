@@ -9,13 +9,18 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 
 namespace vorlan {
 namespace {
 
-// Pause before taking connections again after the process ran out of descriptors.
+// Pause before taking connections again after some were left waiting.
 constexpr int AcceptRetryMs = 100;
+// Least wait between two rounds of closing silent connections: one whose frame
+// has come stays past its deadline until its notifier reads it.
+constexpr int IdleRoundMinMs = 10;
 
 } // namespace
 
@@ -41,6 +46,9 @@ MessageHook::MessageHook(Handler handler, QObject* parent) : QObject(parent), ha
     if (!receiver_) return;
     listenNotifier_ = new QSocketNotifier(receiver_->listenFd(), QSocketNotifier::Read, this);
     connect(listenNotifier_, &QSocketNotifier::activated, this, [this] { AcceptConnections(); });
+    idleTimer_ = new QTimer(this);
+    idleTimer_->setSingleShot(true);
+    connect(idleTimer_, &QTimer::timeout, this, [this] { CloseIdleConnections(); });
 }
 
 MessageHook::~MessageHook() {
@@ -53,22 +61,42 @@ bool MessageHook::accepting() const { return listenNotifier_ && listenNotifier_-
 
 void MessageHook::AcceptConnections() {
     if (!receiver_) return;
-    int error = 0;
-    std::vector<int> accepted = receiver_->AcceptWaiting(&error);
-    if (error && listenNotifier_->isEnabled()) {
-        // Out of descriptors (or memory): the connections stay queued and their
-        // senders wait. The socket stays readable, so listening on at once would
-        // wake this thread without end; listen again a little later.
+    ResultReceiver::Accepted round = receiver_->AcceptWaiting();
+    // Closed to make room: their descriptor numbers may already be in `opened`.
+    for (int fd : round.closed) Forget(fd);
+    if (round.error && listenNotifier_->isEnabled()) {
+        // Connections are left queued and their senders wait. The socket stays
+        // readable, so listening on at once would wake this thread without end;
+        // listen again a little later, whatever stopped this round.
         listenNotifier_->setEnabled(false);
         QTimer::singleShot(AcceptRetryMs, this, [this] { listenNotifier_->setEnabled(true); });
     }
-    for (int fd : accepted) {
+    for (int fd : round.opened) {
         auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
         connectionNotifiers_[fd] = notifier;
         connect(notifier, &QSocketNotifier::activated, this, [this, fd] { ReadConnection(fd); });
         // The message is usually there already; read it without another wake-up.
         ReadConnection(fd);
     }
+    ArmIdleTimer();
+}
+
+void MessageHook::CloseIdleConnections() {
+    if (!receiver_) return;
+    for (int fd : receiver_->CloseIdle()) Forget(fd);
+    ArmIdleTimer();
+}
+
+void MessageHook::ArmIdleTimer() {
+    const auto deadline = receiver_->NextIdleDeadline();
+    if (!deadline) {
+        idleTimer_->stop();
+        return;
+    }
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*deadline - ResultReceiver::Clock::now());
+    const int ms = std::max(IdleRoundMinMs, int(wait.count()));
+    // A timer already due earlier stays: it re-arms itself for the rest.
+    if (!idleTimer_->isActive() || idleTimer_->remainingTime() > ms) idleTimer_->start(ms);
 }
 
 void MessageHook::ReadConnection(int fd) {

@@ -1,6 +1,9 @@
 // The message filter of a window: its result-message endpoint, watched by socket
 // notifiers in the window thread's event loop, so messages are filed on that
-// thread whenever it lets events through (its event loop or a yield).
+// thread whenever it lets events through (its event loop or a yield). The limits
+// that keep a flood of silent connections from taking the window down are the
+// receiver's (platform/result_endpoint.hpp); the hook closes silent connections
+// on time and always takes connections up again after a pause.
 #pragma once
 
 #include "platform/result_endpoint.hpp"
@@ -14,6 +17,7 @@
 #include <optional>
 
 class QSocketNotifier;
+class QTimer;
 
 namespace vorlan {
 
@@ -39,18 +43,22 @@ public:
     // The handle that goes into field 1 of the worker command line.
     uint32_t handle() const { return receiver_ ? receiver_->handle() : 0; }
     // Whether new connections are taken at the next wake-up; false for a short
-    // while after the process ran out of descriptors.
+    // while after connections were left waiting (the process ran out of
+    // descriptors, or only the reserve was free).
     bool accepting() const;
 
 private:
     void AcceptConnections();
     void ReadConnection(int fd);
     void Forget(int fd);
+    void CloseIdleConnections();
+    void ArmIdleTimer();
 
     Handler handler_;
     std::optional<ResultReceiver> receiver_;
     QSocketNotifier* listenNotifier_ = nullptr;
     std::map<int, QSocketNotifier*> connectionNotifiers_;
+    QTimer* idleTimer_ = nullptr;
 };
 
 // Puts the filter on a window: InstallHook when the window loads (on the window's

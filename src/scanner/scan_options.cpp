@@ -13,7 +13,7 @@ static_assert(uint64_t(MaxThreadRate) <= protocol::MaxPauseRounds, "a worker wou
 // The leading number of the text, rounded with halves to even (the default
 // rounding mode) and clamped into lowest..highest; infinities clamp too.
 int RoundedWithin(std::string_view text, int lowest, int highest) {
-    const double value = std::nearbyint(worker::LeadingNumber(text));
+    const double value = std::nearbyint(worker::LeadingNumberAfterBlanks(text));
     if (!(value >= lowest)) return lowest;
     if (value > highest) return highest;
     return int(value);

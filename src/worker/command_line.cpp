@@ -14,7 +14,7 @@ namespace p = protocol;
 
 std::vector<std::string> SplitFields(std::string_view text) { return SplitText(text, p::FieldSeparator); }
 
-double LeadingNumber(std::string_view text) {
+double LeadingNumberAfterBlanks(std::string_view text) {
     size_t i = 0;
     while (i < text.size() && text[i] == ' ') ++i;
     auto digit = [&](size_t at) { return at < text.size() && text[at] >= '0' && text[at] <= '9'; };
@@ -58,7 +58,7 @@ double LeadingNumber(std::string_view text) {
 }
 
 uint64_t PauseRoundCount(std::string_view field) {
-    double value = LeadingNumber(field);
+    double value = LeadingNumberAfterBlanks(field);
     if (!(value >= 0)) return 0;
     if (value >= double(p::MaxPauseRounds)) return p::MaxPauseRounds;
     return std::min(uint64_t(std::floor(value)) + 1, p::MaxPauseRounds);

@@ -17,7 +17,7 @@ std::vector<std::string> SplitFields(std::string_view text);
 // The leading-number rule: leading spaces skipped, then the longest leading part
 // that reads as a decimal number (sign, digits, fraction, exponent); 0 when the
 // text does not begin with a number. "A(7)" reads as 0, "2.5x" as 2.5.
-double LeadingNumber(std::string_view text);
+double LeadingNumberAfterBlanks(std::string_view text);
 
 // Yield rounds of one pause for field 8: one for every whole number from 0 up to
 // the value, so 0 gives 1, 2.5 gives 3, a negative value none; at most

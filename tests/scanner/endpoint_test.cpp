@@ -284,3 +284,84 @@ TEST_F(Endpoint, EnvelopeClaimingMoreBytesThanSent) {
     EXPECT_EQ(::recv(fd, answer, sizeof answer, 0), 4);
     ::close(fd);
 }
+
+namespace {
+
+// Whether the receiver has closed a raw connection (its end reads as closed).
+bool ClosedByReceiver(int fd) {
+    char b;
+    return ::recv(fd, &b, 1, MSG_DONTWAIT) == 0;
+}
+
+} // namespace
+
+// A flood of silent connections: the receiver never holds more than its bound;
+// the connections silent longest make room, and a frame behind the flood is filed.
+TEST_F(Endpoint, SilentFloodIsBoundedAndTheOldestMakeRoom) {
+    auto r = ResultReceiver::Open(7);
+    ASSERT_TRUE(r);
+    const size_t extra = 20;
+    std::vector<int> silent;
+    for (size_t i = 0; i < ResultReceiver::MaxConnections + extra; ++i) {
+        silent.push_back(ConnectRaw(r->path()));
+        ASSERT_GE(silent.back(), 0);
+    }
+    int sender = ConnectRaw(r->path());
+    ASSERT_GE(sender, 0);
+    ASSERT_EQ(::send(sender, "\3\0\0\0\2\0\0\0ok", 10, 0), 10);
+
+    size_t most = 0;
+    std::vector<CopyDataMessage> got;
+    for (int round = 0; round < 100 && got.empty(); ++round) {
+        auto accepted = r->AcceptWaiting();
+        EXPECT_EQ(accepted.error, 0);
+        most = std::max(most, r->connections().size());
+        for (int fd : accepted.opened) {
+            CopyDataMessage m;
+            if (r->Read(fd, &m) != ResultReceiver::ReadOutcome::Message) continue;
+            got.push_back(m);
+            r->Answer(fd);
+        }
+    }
+    EXPECT_EQ(most, ResultReceiver::MaxConnections);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].payload, "ok");
+    char answer[4];
+    EXPECT_EQ(::recv(sender, answer, sizeof answer, 0), 4);
+    // The extra silent ones and one more for the sender's slot were closed, oldest first.
+    for (size_t i = 0; i < silent.size(); ++i) EXPECT_EQ(ClosedByReceiver(silent[i]), i <= extra) << "connection " << i;
+    EXPECT_EQ(r->connections().size(), ResultReceiver::MaxConnections - 1);
+    for (int fd : silent) ::close(fd);
+    ::close(sender);
+}
+
+// CloseIdle closes a connection that has sent nothing for the idle limit; one
+// whose frame is waiting, and one whose message was read, stay.
+TEST_F(Endpoint, SilentConnectionsCloseAtTheIdleLimit) {
+    auto r = ResultReceiver::Open(7);
+    ASSERT_TRUE(r);
+    int quiet = ConnectRaw(r->path());
+    int waiting = ConnectRaw(r->path());
+    int read = ConnectRaw(r->path());
+    ASSERT_TRUE(quiet >= 0 && waiting >= 0 && read >= 0);
+    ASSERT_EQ(::send(read, "\3\0\0\0\1\0\0\0r", 9, 0), 9);
+    const auto start = ResultReceiver::Clock::now();
+    auto accepted = r->AcceptWaiting(start);
+    ASSERT_EQ(accepted.opened.size(), 3u);
+    CopyDataMessage m;
+    ASSERT_EQ(r->Read(accepted.opened[2], &m), ResultReceiver::ReadOutcome::Message);
+    ASSERT_EQ(::send(waiting, "\3\0\0\0\1\0\0\0w", 9, 0), 9);
+    EXPECT_EQ(r->NextIdleDeadline(), start + ResultReceiver::IdleLimit);
+
+    EXPECT_TRUE(r->CloseIdle(start + ResultReceiver::IdleLimit - std::chrono::milliseconds(1)).empty());
+    EXPECT_EQ(r->CloseIdle(start + ResultReceiver::IdleLimit), std::vector<int>{accepted.opened[0]});
+    EXPECT_TRUE(ClosedByReceiver(quiet));
+    EXPECT_FALSE(ClosedByReceiver(read));
+    EXPECT_EQ(r->connections().size(), 2u);
+    r->Answer(accepted.opened[2]);
+    char answer[4];
+    EXPECT_EQ(::recv(read, answer, sizeof answer, 0), 4);
+    ASSERT_EQ(r->Read(accepted.opened[1], &m), ResultReceiver::ReadOutcome::Message);
+    EXPECT_EQ(m.payload, "w");
+    for (int fd : {quiet, waiting, read}) ::close(fd);
+}
