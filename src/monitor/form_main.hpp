@@ -31,6 +31,7 @@ class MessageHook;
 class MonitorAddressBook;
 class PingLog;
 class ReplySurface;
+class WindowPeriphery;
 
 class FormMain : public QMainWindow {
     Q_OBJECT
@@ -117,6 +118,7 @@ private:
     std::unique_ptr<MessageHook> hook_;
     MonitorAddressBook* book_ = nullptr;
     PingLog* log_ = nullptr;
+    WindowPeriphery* periphery_ = nullptr; // clipboard commands, help, about, link label
     EchoEngine engine_{500};
     std::unique_ptr<EchoReply> reply_ = std::make_unique<EchoReply>();
 
