@@ -4,7 +4,9 @@
 
 #include "addressbook/address_book.hpp"
 #include "monitor/ping_log_menu.hpp"
+#include "scanner/form_ip_scan.hpp"
 #include "scanner/message_hook.hpp"
+#include "scanner/worker_deploy.hpp"
 
 #include "monitor/dialog_multi_buffer.hpp"
 #include "monitor/reply_surface.hpp"
@@ -71,7 +73,7 @@ FormMain::FormMain(Options options, QWidget* parent)
     startUp(options.commandLine);
 }
 
-FormMain::~FormMain() = default;
+FormMain::~FormMain() = default; // the scanner window goes first, as a member
 
 void FormMain::startUp(const QString& commandLine) {
     installHook();
@@ -326,11 +328,14 @@ void FormMain::showIcmpHintOnce() {
     static bool shown = false;
     if (shown) return;
     shown = true;
-    auto* box = new QMessageBox(QMessageBox::Warning, "Vorlan",
-                                ToQString(IcmpAccessHint(engine_.pingOpenErrno(), engine_.rawOpenErrno())),
-                                QMessageBox::Ok, this);
+    // The run goes on and shows the failures.
+    showNonModalWarning(ToQString(IcmpAccessHint(engine_.pingOpenErrno(), engine_.rawOpenErrno())));
+}
+
+void FormMain::showNonModalWarning(const QString& text) {
+    auto* box = new QMessageBox(QMessageBox::Warning, "Vorlan", text, QMessageBox::Ok, this);
     box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::NonModal); // the run goes on and shows the failures
+    box->setWindowModality(Qt::NonModal);
     box->show();
 }
 
@@ -366,10 +371,24 @@ void FormMain::installHook() { hook_ = InstallHook(this); }
 void FormMain::removeHook() { RemoveHook(hook_); }
 void FormMain::createConsoleRunner() {}
 void FormMain::loadMonitorList() { book_->loadMonitorList(); }
-void FormMain::deployWorker() {}
+// A worker file that no folder takes is told once, here; the scanner then refuses
+// to start scans instead of failing at its first worker.
+void FormMain::deployWorker() {
+    DeployEmbeddedWorker();
+    if (!Program().workerProblem.empty()) showNonModalWarning(ToQString(Program().workerProblem));
+}
 void FormMain::fillConsoleCommands() {}
-void FormMain::loadScannerWindow() {}
-void FormMain::switchToScanner() {}
+void FormMain::loadScannerWindow() {
+    if (!scanner_) scanner_ = std::make_unique<FormIPScan>(this);
+    scanner_->placeAt(pos());
+}
+void FormMain::switchToScanner() {
+    if (!scanner_) loadScannerWindow();
+    scanner_->show();
+    scanner_->raise();
+    scanner_->activateWindow();
+    hide();
+}
 void FormMain::appendPingedTarget(const QString& typedText) { book_->appendPingedTarget(typedText); }
 bool FormMain::openLogForRun() { return log_->openLogForRun(); }
 void FormMain::writeLogRecord(const QString& line) { log_->writeLogRecord(line); }

@@ -27,6 +27,7 @@ class QTimer;
 namespace vorlan {
 
 class DialogMultiBuffer;
+class FormIPScan;
 class MessageHook;
 class MonitorAddressBook;
 class PingLog;
@@ -60,6 +61,8 @@ public:
     int16_t pingTimes() const { return pingTimes_; }
     const MultiSizes& multiBufferSizes() const { return multiBufferSizes_; }
     const QString& lastFocusName() const { return lastFocusName_; }
+    // The scanner window, loaded hidden at the first activation; null before.
+    FormIPScan* scannerWindow() const { return scanner_.get(); }
 
 Q_SIGNALS:
     // After each echo: the payload it carried and the bytes that came back.
@@ -83,6 +86,7 @@ private:
     void multiSizeStep();
     void rewriteStatistics();
     void showIcmpHintOnce();
+    void showNonModalWarning(const QString& text);
     void showFailure(const std::exception& failure);
 
     void chooseInterval(size_t item);
@@ -116,6 +120,7 @@ private:
 
     Starter starter_;
     std::unique_ptr<MessageHook> hook_;
+    std::unique_ptr<FormIPScan> scanner_; // a window of its own, not a child
     MonitorAddressBook* book_ = nullptr;
     PingLog* log_ = nullptr;
     WindowPeriphery* periphery_ = nullptr; // clipboard commands, help, about, link label

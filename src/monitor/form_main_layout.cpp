@@ -2,6 +2,8 @@
 #include "monitor/form_main.hpp"
 
 #include "monitor/reply_surface.hpp"
+#include "periphery/background_picture.hpp"
+#include "periphery/layout.hpp"
 #include "periphery/qt_text.hpp"
 #include "periphery/twips.hpp"
 #include "periphery/window_periphery.hpp"
@@ -13,91 +15,23 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QSvgRenderer>
 #include <QTimer>
 #include <QToolButton>
 
 namespace vorlan {
-
-namespace {
-
-void Place(QWidget* w, int left, int top, int width, int height) {
-    w->setGeometry(Px(left), Px(top), Px(width), Px(height));
-}
-
-// The fonts the window was laid out with, mapped onto fonts that Debian carries and
-// whose widths are close: Liberation Sans has the metrics of the usual sans faces.
-QFont LayoutFont(double points, bool bold) {
-    QFont font;
-    font.setFamilies({"Liberation Sans", "Arimo", "DejaVu Sans"});
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(qRound(points * 96.0 / 72.0));
-    font.setBold(bold);
-    return font;
-}
-
-void SetColours(QWidget* w, const QColor& text, const QColor& background) {
-    QPalette p = w->palette();
-    for (auto role : {QPalette::Text, QPalette::WindowText}) p.setColor(role, text);
-    for (auto role : {QPalette::Base, QPalette::Window}) p.setColor(role, background);
-    w->setPalette(p);
-    w->setAutoFillBackground(true);
-}
-
-// The background picture with the two window tabs; a press in its top strip over
-// the "IP Scanner" tab switches windows.
-class BackgroundPicture : public QWidget {
-public:
-    BackgroundPicture(QWidget* parent, std::function<void()> onScannerTab)
-        : QWidget(parent), renderer_(QStringLiteral(":/monitor/background.svg")),
-          onScannerTab_(std::move(onScannerTab)) {}
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        if (cache_.size() != size()) {
-            cache_ = QPixmap(size());
-            cache_.fill(QColor(96, 104, 120));
-            QPainter cachePainter(&cache_);
-            renderer_.render(&cachePainter, QRectF(QPointF(0, 0), QSizeF(size())));
-        }
-        painter.drawPixmap(0, 0, cache_);
-    }
-    void mousePressEvent(QMouseEvent* event) override {
-        const QPoint p = event->position().toPoint();
-        const int x = Twips(p.x()), y = Twips(p.y());
-        if (x > 3000 && x < 5800 && y < 290) onScannerTab_();
-    }
-
-private:
-    QSvgRenderer renderer_;
-    QPixmap cache_;
-    std::function<void()> onScannerTab_;
-};
-
-QToolButton* PictureButton(QWidget* parent, const char* name, const QString& picture, const QString& caption) {
-    auto* b = new QToolButton(parent);
-    b->setObjectName(name);
-    b->setIcon(QIcon(picture));
-    b->setText(caption);
-    b->setAutoRaise(false);
-    b->setToolButtonStyle(caption.isEmpty() ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextUnderIcon);
-    return b;
-}
-
-} // namespace
 
 void FormMain::buildControls() {
     auto* central = new QWidget(this);
     central->setObjectName("FormMainClient");
     setCentralWidget(central);
 
-    background_ = new BackgroundPicture(central, [this] { switchToScanner(); });
+    // A press in the top strip over the "IP Scanner" tab switches windows.
+    background_ = new BackgroundPicture(central, ":/monitor/background.svg", [this](QPoint twips) {
+        if (twips.x() > 3000 && twips.x() < 5800 && twips.y() < 290) switchToScanner();
+    });
     background_->setObjectName("Picture1");
     Place(background_, 0, 0, 12015, 8055);
 

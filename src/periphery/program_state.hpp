@@ -16,6 +16,8 @@ struct ProgramState {
     std::string pendingAddress;  // entry handed from a dialog or start command to the list file
     int scanPause = 10;          // ms between worker starts
     int threadRate = 350;
+    std::string workerPath;    // the worker program file the scanner starts
+    std::string workerProblem; // why no folder took the worker file; empty once it is on disk
 };
 
 // The program's one instance.

@@ -26,4 +26,14 @@ inline constexpr int FileDeletedYields = 3001;
 // After a file was created (a new ping log); the list file's rewrite keeps it too.
 inline constexpr int FileCreatedYields = 301;
 
+// Scan start, after the table and its scroll bar were reset: lets them repaint.
+inline constexpr int ScanResetYields = 1;
+// Scan dispatch, after each entry's pause: lets the refresh timer, Stop, scrolling,
+// menu commands and the workers' reports run, then once more after the entry is
+// counted, so that a refresh in between sees the count.
+inline constexpr int DispatchEntryYields = 51;
+inline constexpr int DispatchCountedYields = 1;
+// Scan table refresh, after the scroll bar moved to the newest entry.
+inline constexpr int FollowScrollYields = 1;
+
 } // namespace vorlan

@@ -2,8 +2,11 @@
 
 #include <spawn.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 
 extern char** environ;
 
@@ -17,6 +20,39 @@ int StartOwnProgram(std::string_view name, std::string_view argument) {
     // posix_spawn reports a failed exec as its result, so a program file that
     // cannot be run counts as a failure to start.
     return ::posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv, environ);
+}
+
+int StartProgram(const std::string& path, std::string_view name, std::string_view argument, int* pid) {
+    std::string arg0(name);
+    std::string arg1(argument);
+    char* argv[] = {arg0.data(), arg1.data(), nullptr};
+    posix_spawnattr_t attributes;
+    if (int error = ::posix_spawnattr_init(&attributes)) return error;
+    // The window program's handlers and ignored signals (SIGPIPE) are not the
+    // child's business.
+    sigset_t none, defaults;
+    sigemptyset(&none);
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    sigaddset(&defaults, SIGCHLD);
+    ::posix_spawnattr_setsigmask(&attributes, &none);
+    ::posix_spawnattr_setsigdefault(&attributes, &defaults);
+    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    pid_t child = 0;
+    const int error = ::posix_spawn(&child, path.c_str(), nullptr, &attributes, argv, environ);
+    ::posix_spawnattr_destroy(&attributes);
+    if (error == 0 && pid) *pid = child;
+    return error;
+}
+
+void ReapEnded(std::vector<int>& children) {
+    auto ended = [](int child) {
+        int status = 0;
+        pid_t r = ::waitpid(child, &status, WNOHANG);
+        while (r < 0 && errno == EINTR) r = ::waitpid(child, &status, WNOHANG);
+        return r == child || (r < 0 && errno == ECHILD);
+    };
+    children.erase(std::remove_if(children.begin(), children.end(), ended), children.end());
 }
 
 } // namespace vorlan

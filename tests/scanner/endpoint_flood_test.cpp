@@ -6,6 +6,7 @@
 #include "monitor/form_main.hpp"
 #include "periphery/program_state.hpp"
 #include "platform/result_endpoint.hpp"
+#include "scanner/form_ip_scan.hpp"
 
 #include <QDir>
 #include <QLineEdit>
@@ -260,7 +261,10 @@ private Q_SLOTS:
         QVERIFY(window.runActive());
         QTRY_VERIFY_WITH_TIMEOUT(echoes.count() >= 2, DeadlineMs);
 
-        const QStringList endpoints = QDir(runtime_.path() + "/vorlan").entryList(QDir::System);
+        // The monitor's endpoint, beside the one of the scanner that its activation loaded.
+        QTRY_VERIFY(window.scannerWindow());
+        QStringList endpoints = QDir(runtime_.path() + "/vorlan").entryList(QDir::System);
+        endpoints.removeAll(QString::number(window.scannerWindow()->handle()));
         QCOMPARE(endpoints.size(), 1);
         const std::string path = EndpointPath(endpoints[0].toUInt());
         Flooder flood(path, connections);

@@ -1,0 +1,51 @@
+// Helpers the windows share to lay out their controls as the layouts give them:
+// places in twips, the layout's fonts and fixed colours.
+#pragma once
+
+#include "periphery/twips.hpp"
+
+#include <QColor>
+#include <QFont>
+#include <QIcon>
+#include <QToolButton>
+#include <QWidget>
+
+namespace vorlan {
+
+// Left, top, width and height in twips, inside the parent.
+inline void Place(QWidget* w, int left, int top, int width, int height) {
+    w->setGeometry(Px(left), Px(top), Px(width), Px(height));
+}
+
+// The fonts the windows were laid out with, mapped onto fonts that Debian carries
+// and whose widths are close: Liberation Sans has the metrics of the usual sans faces.
+inline QFont LayoutFont(double points, bool bold) {
+    QFont font;
+    font.setFamilies({"Liberation Sans", "Arimo", "DejaVu Sans"});
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(qRound(points * 96.0 / 72.0));
+    font.setBold(bold);
+    return font;
+}
+
+// Text and background of a control, the background filled.
+inline void SetColours(QWidget* w, const QColor& text, const QColor& background) {
+    QPalette p = w->palette();
+    for (auto role : {QPalette::Text, QPalette::WindowText}) p.setColor(role, text);
+    for (auto role : {QPalette::Base, QPalette::Window}) p.setColor(role, background);
+    w->setPalette(p);
+    w->setAutoFillBackground(true);
+}
+
+// A button showing a picture, with the caption under it when there is one.
+inline QToolButton* PictureButton(QWidget* parent, const char* name, const QString& picture, const QString& caption) {
+    auto* b = new QToolButton(parent);
+    b->setObjectName(name);
+    b->setIcon(QIcon(picture));
+    b->setText(caption);
+    b->setAutoRaise(false);
+    b->setToolButtonStyle(caption.isEmpty() ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextUnderIcon);
+    return b;
+}
+
+} // namespace vorlan

@@ -1,0 +1,417 @@
+// The scanner window's life (load, activation, tabs, keyboard, quitting), the scan
+// run (start, dispatch, refresh, finish, stop) and the table's refresh and filter.
+#include "scanner/form_ip_scan.hpp"
+
+#include "addressbook/address_book.hpp"
+#include "addressbook/form_add_ip.hpp"
+#include "periphery/program_state.hpp"
+#include "periphery/qt_text.hpp"
+#include "periphery/twips.hpp"
+#include "periphery/yield.hpp"
+#include "periphery/yield_counts.hpp"
+#include "platform/netinfo.hpp"
+#include "platform/spawn.hpp"
+#include "probe/address.hpp"
+#include "protocol/result_protocol.hpp"
+#include "scanner/dispatch_plan.hpp"
+#include "scanner/form_options.hpp"
+#include "scanner/message_hook.hpp"
+#include "scanner/result_grid.hpp"
+#include "scanner/scan_range.hpp"
+#include "text/fields.hpp"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QThread>
+#include <QTimer>
+#include <QWindow>
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+static void InitScannerResources() { Q_INIT_RESOURCE(scanner); }
+
+namespace vorlan {
+
+namespace {
+
+// A worker start that found the system out of processes is tried again after this
+// pause, in which reports come in and ended workers are reaped.
+constexpr int RetryStartMs = 20;
+
+FormIPScan::ScanPrompts Completed(FormIPScan::ScanPrompts prompts) {
+    if (!prompts.information)
+        prompts.information = [](QWidget* parent, const QString& text) {
+            QMessageBox::information(parent, MessageTitle, text);
+        };
+    if (!prompts.error)
+        prompts.error = [](QWidget* parent, const QString& text) { QMessageBox::critical(parent, MessageTitle, text); };
+    if (!prompts.warning)
+        prompts.warning = [](QWidget* parent, const QString& text) {
+            QMessageBox::warning(parent, MessageTitle, text);
+        };
+    return prompts;
+}
+
+std::string Trimmed(const QString& text) { return TrimBlanks(ToStdString(text)); }
+
+} // namespace
+
+FormIPScan::FormIPScan(QWidget* monitor, Options options)
+    : QMainWindow(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                               Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      monitor_(monitor), starter_(std::move(options.starter)), prompts_(Completed(std::move(options.prompts))) {
+    InitScannerResources();
+    if (!starter_)
+        starter_ = [](const std::string& path, const std::string& argument, int* pid) {
+            return StartProgram(path, protocol::WorkerProgramName, argument, pid);
+        };
+    setObjectName("FormIPScan");
+    setWindowTitle(" IP Scanner");
+    buildControls();
+    buildMenus();
+    book_ = new ScannerAddressBook(this, rangeList_, firstField_, lastField_, this);
+    book_->connectCommands(addRangeButton_, deleteRangeButton_, addRangeAction_, deleteRangeAction_, copyFieldButton_);
+
+    // Enter in the first field moves on to the second; a blank second field takes
+    // the first one's address; Enter there starts the scan (not while disabled).
+    connect(firstField_, &EntryField::enterPressed, this, [this] {
+        lastField_->setFocus();
+        lastField_->selectAll();
+    });
+    connect(lastField_, &EntryField::focusReceived, this, [this] {
+        if (!Trimmed(lastField_->text()).empty()) return;
+        lastField_->setText(ToQString(Trimmed(firstField_->text())));
+        lastField_->end(false);
+    });
+    connect(lastField_, &EntryField::enterPressed, this, [this] {
+        if (startButton_->isEnabled()) startButton_->click();
+    });
+
+    setFixedSize(Px(11940), Px(8055) + menuBar()->sizeHint().height());
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, &FormIPScan::onFocusWindowChanged);
+    load();
+}
+
+FormIPScan::~FormIPScan() {
+    if (hook_) RemoveHook(hook_);
+    ScanIntake().showOutstanding = {};
+}
+
+void FormIPScan::setAddressBookPrompts(const Prompts& prompts) { book_->setPrompts(prompts); }
+
+uint32_t FormIPScan::handle() const { return hook_ ? hook_->handle() : 0; }
+
+void FormIPScan::load() {
+    hook_ = InstallHook(this);
+    ScanIntake().showOutstanding = [this](int32_t outstanding) { linkLabel_->setText(QString::number(outstanding)); };
+    table_->clearRows();
+    book_->loadScannerList();
+    // The machine's own /24 is offered.
+    firstField_->setText(ToQString(NetworkBaseAddress(LocalAddress())));
+    lastField_->setText(ToQString(BroadcastAddress(ToStdString(firstField_->text()))));
+}
+
+// Activation runs each time the window is shown (a tab switch) and when it takes
+// over from another window of the program, not when the user comes back from
+// another application.
+void FormIPScan::onFocusWindowChanged(QWindow* window) {
+    QWindow* previous = lastFocusWindow_;
+    lastFocusWindow_ = window;
+    if (!window || window != windowHandle() || !previous) return;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->windowHandle() == previous && w != this &&
+            QByteArray(w->metaObject()->className()).startsWith("vorlan::"))
+            return activate();
+}
+
+void FormIPScan::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!event->spontaneous())
+        QTimer::singleShot(0, this, [this] {
+            if (isVisible()) activate();
+        });
+}
+
+void FormIPScan::activate() {
+    if (monitor_) move(monitor_->pos());
+    setWindowTitle("Vorlan 3.06");
+    lastFocus_ = firstField_->objectName();
+    Q_EMIT activated();
+}
+
+void FormIPScan::placeAt(QPoint topLeft) { move(topLeft); }
+
+void FormIPScan::switchToMonitor() {
+    if (!monitor_) return;
+    monitor_->show();
+    monitor_->raise();
+    monitor_->activateWindow();
+    hide();
+}
+
+bool FormIPScan::eventFilter(QObject* watched, QEvent* event) {
+    // The filter watches the two range fields and the range list, for Copy and Paste.
+    if (event->type() == QEvent::FocusIn) lastFocus_ = watched->objectName();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void FormIPScan::quit() { close(); }
+
+void FormIPScan::closeEvent(QCloseEvent* event) {
+    // The whole program ends: a dispatch in progress leaves at its next check, and
+    // workers already running go on until they have reported.
+    stopRequested_ = true;
+    refreshTimer_->stop();
+    graceTimer_->stop();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != this && w->isWindow()) w->close();
+    RemoveHook(hook_);
+    ScanIntake().showOutstanding = {};
+    event->accept();
+    QCoreApplication::quit();
+}
+
+// ---------------------------------------------------------------- scan run
+
+void FormIPScan::setScanButtonsEnabled(bool enabled) {
+    startButton_->setEnabled(enabled);
+    filterButton_->setEnabled(enabled);
+}
+
+void FormIPScan::startCommand() {
+    try {
+        // Refusals come before anything changes, the address list included.
+        if (!Program().workerProblem.empty()) {
+            prompts_.warning(this, ToQString("Scans cannot start. " + Program().workerProblem));
+            return;
+        }
+        // Without its endpoint the window would dispatch workers whose reports
+        // never arrive, and only Stop would end the scan.
+        if (!hook_ || !hook_->isOpen()) {
+            prompts_.warning(this, ToQString(std::string("Scans cannot start. The scanner window cannot receive the "
+                                                         "workers' reports: its message endpoint in ") +
+                                             (qEnvironmentVariableIsSet("XDG_RUNTIME_DIR")
+                                                  ? "$XDG_RUNTIME_DIR/vorlan/"
+                                                  : "/tmp/vorlan-" + std::to_string(::getuid()) + "/") +
+                                             " could not be made."));
+            return;
+        }
+        const std::string tooLarge =
+            ScanRangeRefusal(ToStdString(firstField_->text()), ToStdString(lastField_->text()));
+        if (!tooLarge.empty()) {
+            prompts_.warning(this, ToQString(tooLarge));
+            return;
+        }
+
+        startTime_ = ScanClock::now();
+        setScanButtonsEnabled(false);
+        snapshot_.clear();
+        Program().messageMode = MessageMode::Scan;
+        stopRequested_ = false;
+        table_->clearRows();
+        ScanIntakeState& intake = ScanIntake();
+        progress_ = {};
+        intake.ReceivedCount = 0;
+        intake.ActiveCount = 0;
+        intake.DeadCount = 0;
+        table_->setScrollRange({0, 0});
+        table_->setScrollValue(0);
+        Yield(ScanResetYields);
+        stopTicks_ = 0;
+        graceTimer_->stop();
+        progress_.UserScrolled = false;
+        table_->clearCounters();
+        refreshTimer_->start();
+        intake.results.clear();
+
+        std::string start, end;
+        if (!addressIsValid(firstField_, start) || !addressIsValid(lastField_, end)) return;
+        const std::optional<ScanBox> box = ScanBoxFrom(start, end);
+        if (!box || BoxCount(*box) > MaxScanAddresses) // the texts changed since the first check
+            throw std::runtime_error(ScanRangeRefusal(start, end));
+
+        const std::string range = start + std::string(40, ' ') + end;
+        Program().pendingAddress = range;
+        book_->addScannerRange(ToQString(range));
+
+        const auto total = int32_t(BoxCount(*box));
+        intake.OutstandingCount = total;
+        std::vector<std::string> addresses = BoxAddresses(*box);
+        linkLabel_->setText("Scanning ...");
+        intake.results.assign(size_t(total), ScanRecord{});
+        for (int32_t j = 0; j < total; ++j) intake.results[size_t(j)].IP = std::move(addresses[size_t(j)]);
+        dispatch(total);
+    } catch (const std::exception& failure) {
+        progress_.DispatchTotal = 0;
+        prompts_.warning(this, ToQString(std::string(failure.what()) + " ()"));
+    }
+}
+
+// An empty result or a host name is refused with the error box, and the window is
+// ready for another start.
+bool FormIPScan::addressIsValid(QLineEdit* field, std::string& normalised) {
+    normalised = CheckAddress(ToStdString(field->text()));
+    if (!normalised.empty() && normalised != HostNameMark) return true;
+    setScanButtonsEnabled(true);
+    refreshTimer_->stop();
+    prompts_.error(this, ToQString(Trimmed(field->text()) + "  is an invalid IP address  "));
+    return false;
+}
+
+void FormIPScan::dispatch(int32_t total) {
+    for (int32_t j = 0; j < total; ++j) {
+        if (const auto group = WorkerStartingAt(j, total)) {
+            if (!startWorker(*group) && !stopRequested_) {
+                // The failure box was shown; only Stop leads to a finish now.
+                progress_.DispatchTotal = 0;
+                return;
+            }
+            refreshStep();
+        }
+        // The pause blocks the window, as the pace of the dispatch asks.
+        if (Program().scanPause > 0) QThread::msleep(static_cast<unsigned long>(Program().scanPause));
+        Yield(DispatchEntryYields);
+        ++progress_.DispatchedCount;
+        Yield(DispatchCountedYields);
+        if (stopRequested_) {
+            progress_.DispatchTotal = progress_.DispatchedCount;
+            ScanIntake().OutstandingCount = progress_.DispatchedCount;
+            return;
+        }
+    }
+    progress_.DispatchTotal = progress_.DispatchedCount;
+}
+
+bool FormIPScan::startWorker(const WorkerGroup& group) {
+    // Built now, so a thread rate changed during the scan reaches the next worker.
+    const std::string argument = WorkerArgument(handle(), group, ScanIntake().results, Program().threadRate);
+    for (;;) {
+        int pid = 0;
+        const int error = starter_(Program().workerPath, argument, &pid);
+        if (error == 0) {
+            if (pid > 0) {
+                workers_.push_back(pid);
+                if (!reapTimer_->isActive()) reapTimer_->start();
+            }
+            return true;
+        }
+        if (error != EAGAIN) {
+            prompts_.warning(this, ToQString("Cannot start the scan worker " + Program().workerPath + ": " +
+                                             std::strerror(error) + " ()"));
+            return false;
+        }
+        // Out of processes for now (a process limit, or too many workers at once):
+        // a passing state. Reap the ended ones, let reports in, which lets waiting
+        // workers end, and try again; the scan slows down instead of failing.
+        reapWorkers();
+        QEventLoop pause;
+        QTimer::singleShot(RetryStartMs, &pause, &QEventLoop::quit);
+        pause.exec();
+        reapWorkers();
+        if (stopRequested_) return false;
+    }
+}
+
+void FormIPScan::reapWorkers() {
+    ReapEnded(workers_);
+    if (workers_.empty()) reapTimer_->stop();
+}
+
+void FormIPScan::refreshStep() {
+    if (linkLabel_->text() == "OK") ++progress_.OkTicks;
+    if (progress_.OkTicks < 2 && stopTicks_ < 3)
+        viewRefresh();
+    else
+        finish();
+}
+
+void FormIPScan::viewRefresh() {
+    const ScrollRange range = ScrollRangeFor(progress_.DispatchedCount);
+    table_->setScrollRange(range);
+    if (!progress_.UserScrolled) {
+        table_->setScrollValue(range.maximum);
+        Yield(FollowScrollYields);
+    }
+    drawRows();
+}
+
+void FormIPScan::drawRows() {
+    try {
+        const TableView view = DrawTable(ScanIntake(), progress_, table_->scrollValue(), table_->scrollMaximum());
+        table_->showRows(view.rows);
+        if (view.counters) table_->showCounters(*view.counters);
+        if (view.showOk) linkLabel_->setText("OK");
+    } catch (const std::exception& failure) {
+        prompts_.warning(this, ToQString(std::string(failure.what()) + " (11)"));
+    }
+}
+
+void FormIPScan::finish() {
+    restoreLinkCaption();
+    refreshTimer_->stop();
+    snapshot_ = ScanIntake().results;
+    setScanButtonsEnabled(true);
+    progress_.ScanFinished = true;
+    const int64_t seconds = ElapsedWholeSeconds(startTime_, ScanClock::now());
+    Q_EMIT scanFinished(seconds);
+    prompts_.information(this, ToQString(ScanFinishedText(seconds)));
+}
+
+void FormIPScan::stopCommand() {
+    stopRequested_ = true;
+    graceTimer_->start();
+    restoreLinkCaption();
+}
+
+void FormIPScan::graceTick() {
+    ++stopTicks_;
+    if (stopTicks_ > 2) graceTimer_->stop();
+}
+
+// The link label's own caption comes with the link label; until then it is the
+// empty caption the window opens with.
+void FormIPScan::restoreLinkCaption() { linkLabel_->clear(); }
+
+// ---------------------------------------------------------------- table
+
+void FormIPScan::userScrolled() {
+    progress_.UserScrolled = true;
+    if (progress_.ScanFinished) drawRows();
+}
+
+void FormIPScan::applyFilter(FilterMode mode) {
+    try {
+        if (!ApplyFilter(mode, snapshot_, ScanIntake(), progress_)) return;
+        const ScrollRange range = ScrollRangeFor(progress_.DispatchedCount);
+        table_->setScrollRange(range);
+        table_->setScrollValue(range.maximum);
+        drawRows();
+    } catch (const std::exception&) {
+        // The table keeps what it showed.
+    }
+}
+
+void FormIPScan::showFilterMenu() {
+    // Its left edge 1750 twips left of the button's, its top 20 twips below it.
+    filterMenu_->popup(filterButton_->mapToGlobal(QPoint(-Px(1750), filterButton_->height() + Px(20))));
+}
+
+void FormIPScan::showOptions() {
+    if (!options_) options_ = new FormOptions(this);
+    options_->show();
+    options_->raise();
+    options_->activateWindow();
+}
+
+} // namespace vorlan

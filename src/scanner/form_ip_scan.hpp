@@ -1,0 +1,154 @@
+// The scanner window: probes every address of an IPv4 range by handing the
+// addresses, one or three at a time, to worker processes, and shows their reports
+// in the 26-row result table, which can be scrolled and filtered after the scan.
+// It is loaded hidden by the monitor window, and the two switch by their tabs.
+#pragma once
+
+#include "scanner/result_table.hpp"
+#include "scanner/scan_clock.hpp"
+#include "scanner/scan_results.hpp"
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QAbstractButton;
+class QAction;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QTimer;
+
+namespace vorlan {
+
+class EntryField;
+class FormOptions;
+class MessageHook;
+class ResultGrid;
+class ScannerAddressBook;
+struct Prompts;
+struct WorkerGroup;
+
+class FormIPScan : public QMainWindow {
+    Q_OBJECT
+public:
+    // Starts the worker program file at `path` with its one argument text without
+    // waiting; 0 and the process id, or the errno of the failure.
+    using Starter = std::function<int(const std::string& path, const std::string& argument, int* pid)>;
+    // Message boxes of the scan run, replaceable so that tests drive the window.
+    struct ScanPrompts {
+        std::function<void(QWidget*, const QString&)> information; // the finish box
+        std::function<void(QWidget*, const QString&)> error;       // an invalid address
+        std::function<void(QWidget*, const QString&)> warning;     // refusals and failures
+    };
+    struct Options {
+        Starter starter;     // empty: StartProgram
+        ScanPrompts prompts; // empty members: the standard message boxes
+    };
+
+    // `monitor` is the window the tab switches back to and whose place this one
+    // takes at each activation.
+    explicit FormIPScan(QWidget* monitor, Options options = {});
+    ~FormIPScan() override;
+
+    // Commands, also reached through the buttons, menus and keys.
+    void startCommand();
+    void stopCommand();
+    void refreshStep();
+    void applyFilter(FilterMode mode);
+    void showFilterMenu();
+    void showOptions();
+    void switchToMonitor();
+    // The monitor gives its place at each of its activations.
+    void placeAt(QPoint topLeft);
+
+    ScannerAddressBook* addressBook() const { return book_; }
+    void setAddressBookPrompts(const Prompts& prompts);
+    const ScanProgress& progress() const { return progress_; }
+    const ScanResults& snapshot() const { return snapshot_; }
+    bool stopRequested() const { return stopRequested_; }
+    int stopTicks() const { return stopTicks_; }
+    const QString& lastFocus() const { return lastFocus_; }
+    uint32_t handle() const;
+    // Worker processes started and not reaped yet.
+    size_t unreapedWorkers() const { return workers_.size(); }
+
+Q_SIGNALS:
+    // The finish, as its box is shown: the elapsed whole seconds.
+    void scanFinished(qint64 seconds);
+    void activated();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildControls();
+    void buildMenus();
+    void load();
+    void activate();
+    void onFocusWindowChanged(QWindow* window);
+    void quit();
+
+    // Scan run.
+    bool addressIsValid(QLineEdit* field, std::string& normalised);
+    void dispatch(int32_t total);
+    // Starts one worker, retrying while the system is out of processes; false
+    // after any other failure (the failure box was shown) or a stop meanwhile.
+    bool startWorker(const WorkerGroup& group);
+    void reapWorkers();
+    void viewRefresh();
+    void drawRows();
+    void finish();
+    void graceTick();
+    void restoreLinkCaption();
+    void userScrolled();
+    void setScanButtonsEnabled(bool enabled);
+
+    QWidget* monitor_;
+    Starter starter_;
+    ScanPrompts prompts_;
+    std::unique_ptr<MessageHook> hook_;
+    ScannerAddressBook* book_ = nullptr;
+    QPointer<FormOptions> options_;
+
+    // Scan state; the intake's records and counters are ScanIntake().
+    ScanProgress progress_;
+    ScanResults snapshot_;
+    ScanClock::time_point startTime_{};
+    bool stopRequested_ = false;
+    int16_t stopTicks_ = 0;
+    std::vector<int> workers_; // started, not reaped yet
+
+    QString lastFocus_;
+    QPointer<QWindow> lastFocusWindow_;
+
+    // Controls by role; the comments give their objectNames.
+    QWidget* background_ = nullptr;                // Picture2
+    EntryField* firstField_ = nullptr;             // TextIP
+    EntryField* lastField_ = nullptr;              // TextIP2
+    QAbstractButton* addRangeButton_ = nullptr;    // Command3
+    QAbstractButton* deleteRangeButton_ = nullptr; // Command4
+    QAbstractButton* copyFieldButton_ = nullptr;   // Command8
+    QAbstractButton* startButton_ = nullptr;       // CommandPing
+    QAbstractButton* stopButton_ = nullptr;        // CommandStop
+    QAbstractButton* filterButton_ = nullptr;      // Command7
+    QListWidget* rangeList_ = nullptr;             // List1
+    ResultGrid* table_ = nullptr;                  // Picture1
+    QLabel* linkLabel_ = nullptr;                  // Text2, the status line while scanning
+    QTimer* refreshTimer_ = nullptr;               // Timer1
+    QTimer* graceTimer_ = nullptr;                 // Timer3
+    QTimer* reapTimer_ = nullptr;
+
+    QAction* addRangeAction_ = nullptr;    // mnuAddIP
+    QAction* deleteRangeAction_ = nullptr; // mnuDelIP
+    QMenu* filterMenu_ = nullptr;          // mnuFilter
+};
+
+} // namespace vorlan

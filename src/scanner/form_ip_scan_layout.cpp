@@ -1,0 +1,224 @@
+// The controls and menus of the scanner window, at their places in twips.
+#include "scanner/form_ip_scan.hpp"
+
+#include "addressbook/form_add_ip.hpp"
+#include "periphery/background_picture.hpp"
+#include "periphery/layout.hpp"
+#include "scanner/result_grid.hpp"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+
+namespace vorlan {
+
+namespace {
+
+constexpr int RefreshMs = 500;
+constexpr int GraceMs = 5000;
+// Ended workers are reaped this often while any is left.
+constexpr int ReapMs = 200;
+
+} // namespace
+
+void FormIPScan::buildControls() {
+    auto* central = new QWidget(this);
+    central->setObjectName("FormIPScanClient");
+    setCentralWidget(central);
+
+    // A press in the top strip over the "Ping" tab switches back to the monitor.
+    background_ = new BackgroundPicture(central, ":/scanner/background.svg", [this](QPoint twips) {
+        if (twips.x() < 2900 && twips.y() < 290) switchToMonitor();
+    });
+    background_->setObjectName("Picture2");
+    Place(background_, 0, 0, 12015, 8055);
+
+    // Decorative raised frames behind the groups; any focus they get goes on to a
+    // hidden text box.
+    auto* focusSink = new QLineEdit(background_);
+    focusSink->setObjectName("Text4");
+    Place(focusSink, 60, 7950, 15, 15);
+    struct Frame {
+        const char* name;
+        int l, t, w, h;
+    };
+    for (const Frame& f : {Frame{"Command6", 75, 330, 11790, 7680}, Frame{"Command1", 150, 420, 11640, 795},
+                           Frame{"Command2", 150, 1245, 2505, 6690}, Frame{"Command5", 2820, 1245, 8985, 6690}}) {
+        auto* b = new QPushButton(background_);
+        b->setObjectName(f.name);
+        b->setFocusProxy(focusSink);
+        Place(b, f.l, f.t, f.w, f.h);
+    }
+
+    auto* addRange = PictureButton(background_, "Command3", ":/scanner/add.svg", "Add  IP G");
+    auto* deleteRange = PictureButton(background_, "Command4", ":/scanner/delete.svg", "Delete IP G");
+    addRange->setToolTip("Add a IP Group to the List");
+    deleteRange->setToolTip("Delete the Selected IP Group from List");
+    Place(addRange, 255, 510, 1095, 615);
+    Place(deleteRange, 1455, 510, 1095, 615);
+    addRangeButton_ = addRange;
+    deleteRangeButton_ = deleteRange;
+
+    // The field row: a locked white backdrop with "IP :", the two range fields and
+    // "to" on it. Focus that the backdrop gets goes on to the second field.
+    auto* backdrop = new QLineEdit(background_);
+    backdrop->setObjectName("Text3");
+    backdrop->setReadOnly(true);
+    Place(backdrop, 2925, 525, 5320, 580);
+    const QFont fieldFont = LayoutFont(12, false);
+    auto caption = [&](const char* name, const char* text, int left, int width) {
+        auto* label = new QLabel(text, background_);
+        label->setObjectName(name);
+        label->setFont(fieldFont);
+        label->setAlignment(Qt::AlignCenter);
+        SetColours(label, Qt::black, Qt::white);
+        Place(label, left, 645, width, 360);
+    };
+    caption("Text9", "IP :", 3015, 465);
+    caption("Text8", "to", 5610, 375);
+    auto field = [&](const char* name, int left) {
+        auto* f = new EntryField(background_);
+        f->setObjectName(name);
+        f->setFrame(false);
+        f->setAlignment(Qt::AlignCenter);
+        f->setMaxLength(15);
+        f->setFont(fieldFont);
+        SetColours(f, QColor(0, 0, 128), Qt::white);
+        Place(f, left, 645, 2085, 360);
+        return f;
+    };
+    firstField_ = field("TextIP", 3495);
+    lastField_ = field("TextIP2", 6000);
+    backdrop->setFocusProxy(lastField_);
+
+    auto* copyField = new QPushButton("=", background_);
+    copyField->setObjectName("Command8");
+    copyField->setToolTip("Copy IP from Field1 to Field2");
+    copyField->setFont(LayoutFont(8.25, true));
+    Place(copyField, 8085, 855, 240, 240);
+    copyFieldButton_ = copyField;
+
+    auto* start = PictureButton(background_, "CommandPing", ":/scanner/scan.svg", {});
+    auto* stop = PictureButton(background_, "CommandStop", ":/scanner/stop.svg", {});
+    auto* filter = PictureButton(background_, "Command7", ":/scanner/filter.svg", {});
+    start->setToolTip("Start Scan");
+    stop->setToolTip("Stop Current Scan");
+    filter->setToolTip("Filter Scan Result");
+    Place(start, 8365, 510, 1350, 615);
+    Place(stop, 9840, 510, 1350, 615);
+    Place(filter, 11300, 510, 420, 615);
+    for (auto* b : {start, stop}) b->setIconSize(QSize(Px(1350) - 6, Px(615) - 6));
+    filter->setIconSize(QSize(Px(420) - 6, Px(615) - 6));
+    startButton_ = start;
+    stopButton_ = stop;
+    filterButton_ = filter;
+    connect(start, &QToolButton::clicked, this, &FormIPScan::startCommand);
+    connect(stop, &QToolButton::clicked, this, &FormIPScan::stopCommand);
+    connect(filter, &QToolButton::clicked, this, &FormIPScan::showFilterMenu);
+
+    auto* listBox = new QWidget(background_);
+    listBox->setObjectName("Picture3");
+    SetColours(listBox, Qt::black, Qt::white);
+    Place(listBox, 240, 1320, 2295, 6495);
+    rangeList_ = new QListWidget(listBox);
+    rangeList_->setObjectName("List1");
+    rangeList_->setFrameShape(QFrame::NoFrame);
+    rangeList_->setFont(LayoutFont(8.25, false));
+    Place(rangeList_, 0, 80, 2280, 6400);
+
+    table_ = new ResultGrid(background_);
+    Place(table_, 2925, 1320, 8775, 6540);
+    connect(table_, &ResultGrid::userScrolled, this, &FormIPScan::userScrolled);
+
+    linkLabel_ = new QLabel(background_);
+    linkLabel_->setObjectName("Text2");
+    linkLabel_->setAlignment(Qt::AlignCenter);
+    linkLabel_->setCursor(Qt::PointingHandCursor);
+    linkLabel_->setAttribute(Qt::WA_TranslucentBackground);
+    QPalette linkPalette = linkLabel_->palette();
+    linkPalette.setColor(QPalette::WindowText, QColor(0, 0, 255));
+    linkLabel_->setPalette(linkPalette);
+    Place(linkLabel_, 7680, 30, 4155, 255);
+
+    for (QWidget* w :
+         {static_cast<QWidget*>(firstField_), static_cast<QWidget*>(lastField_), static_cast<QWidget*>(rangeList_)})
+        w->installEventFilter(this);
+
+    refreshTimer_ = new QTimer(this);
+    refreshTimer_->setObjectName("Timer1");
+    refreshTimer_->setInterval(RefreshMs);
+    connect(refreshTimer_, &QTimer::timeout, this, &FormIPScan::refreshStep);
+    graceTimer_ = new QTimer(this);
+    graceTimer_->setObjectName("Timer3");
+    graceTimer_->setInterval(GraceMs);
+    connect(graceTimer_, &QTimer::timeout, this, &FormIPScan::graceTick);
+    reapTimer_ = new QTimer(this);
+    reapTimer_->setObjectName("ReapTimer");
+    reapTimer_->setInterval(ReapMs);
+    connect(reapTimer_, &QTimer::timeout, this, &FormIPScan::reapWorkers);
+
+    central->setFixedSize(Px(11940), Px(8055));
+}
+
+void FormIPScan::buildMenus() {
+    QMenuBar* bar = menuBar();
+    bar->setStyleSheet("QMenu::separator { height: 1px; background: #a0a0a0; margin: 3px 4px; }");
+    auto menu = [bar](const char* name, const QString& title) {
+        QMenu* m = bar->addMenu(title);
+        m->setObjectName(name);
+        m->setSeparatorsCollapsible(false);
+        return m;
+    };
+    auto item = [this](QMenu* m, const char* name, const QString& caption, const QKeySequence& key = {}) {
+        QAction* a = m->addAction(caption);
+        a->setObjectName(name);
+        a->setShortcut(key);
+        a->setShortcutContext(Qt::WindowShortcut);
+        return a;
+    };
+
+    QMenu* file = menu("mnuFile", "&File");
+    addRangeAction_ = item(file, "mnuAddIP", "Add IP Address", Qt::Key_F2);
+    // "Seleted" on purpose: the caption users know, not a typo to fix.
+    deleteRangeAction_ = item(file, "mnuDelIP", "Delete Seleted IP", Qt::Key_F3);
+    file->addSeparator();
+    item(file, "mnuWebsite", "Goto Our Website", Qt::Key_F11);
+    file->addSeparator();
+    connect(item(file, "mnuOptions", "Options", Qt::Key_F12), &QAction::triggered, this, &FormIPScan::showOptions);
+    file->addSeparator();
+    connect(item(file, "mnuExit", "Exit", QKeySequence(Qt::CTRL | Qt::Key_Q)), &QAction::triggered, this,
+            &FormIPScan::quit);
+
+    // Copy, paste and the exports come with the export commands.
+    QMenu* edit = menu("mnuEdit", "&Edit");
+    item(edit, "mnuCopy", "Copy", QKeySequence(Qt::CTRL | Qt::Key_C));
+    item(edit, "mnuCopyIP", "Copy IP List", Qt::Key_F4);
+    edit->addSeparator();
+    item(edit, "mnuPaste", "Paste", QKeySequence(Qt::CTRL | Qt::Key_V));
+    edit->addSeparator();
+    item(edit, "mnuExportTxt", "Export IP Scan Result to Txt");
+    item(edit, "mnuExportExcel", "Export IP Scan Result to Excel");
+
+    filterMenu_ = menu("mnuFilter", "&Filter");
+    connect(item(filterMenu_, "mnuShowActive", "Show Active IP", Qt::Key_F7), &QAction::triggered, this,
+            [this] { applyFilter(FilterMode::Active); });
+    connect(item(filterMenu_, "mnuShowInactive", "Show Inactive IP", Qt::Key_F8), &QAction::triggered, this,
+            [this] { applyFilter(FilterMode::Inactive); });
+    filterMenu_->addSeparator();
+    connect(item(filterMenu_, "mnuShowAll", "Show All", Qt::Key_F9), &QAction::triggered, this,
+            [this] { applyFilter(FilterMode::All); });
+
+    // Help and the web page come with the help window and the link label.
+    QMenu* help = menu("mnuHelp", "&Help");
+    item(help, "mnuHowToUse", "How to Use ?", Qt::Key_F1);
+    help->addSeparator();
+    item(help, "mnuAbout", "About Vorlan", Qt::Key_F5);
+}
+
+} // namespace vorlan

@@ -1,0 +1,62 @@
+// The scanner's result table as widgets: a white box (Picture1) with the header
+// row (six bold titles and the LabelOK / Label9 / LabelDead counters), 26 rows of
+// six labels (sTYPE, sIP, sMS, sHOST, sMAC, sTTL, objectNames with the row number
+// behind, "sIP0" to "sIP25") and the scroll bar VScroll1. It only shows what the
+// result table code (result_table.hpp) decides.
+#pragma once
+
+#include "scanner/result_table.hpp"
+
+#include <QWidget>
+
+#include <array>
+
+class QLabel;
+class QScrollBar;
+
+namespace vorlan {
+
+class ResultGrid : public QWidget {
+    Q_OBJECT
+public:
+    explicit ResultGrid(QWidget* parent);
+
+    // Empties the six labels of every row and gives them the unused colour.
+    void clearRows();
+    // Rows 0.. show `rows`; the rows below them are cleared.
+    void showRows(const std::vector<RowView>& rows);
+    void showCounters(const CounterTexts& counters);
+    void clearCounters();
+
+    // The program's own changes of the scroll bar; they never count as the user's.
+    void setScrollRange(const ScrollRange& range);
+    void setScrollValue(int value);
+    int scrollValue() const;
+    int scrollMaximum() const;
+    QScrollBar* scrollBar() const { return scrollBar_; }
+
+    QLabel* rowLabel(int column, int row) const { return rows_[size_t(row)][size_t(column)]; }
+
+    static constexpr int Columns = 6;
+
+Q_SIGNALS:
+    // The user moved the scroll bar (clicks, drags, keys, the wheel over the table).
+    void userScrolled();
+
+protected:
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    void showRow(int row, const RowView& view);
+
+    QScrollBar* scrollBar_ = nullptr;
+    QWidget* counterStrip_ = nullptr; // the dark strip behind the counters
+    QLabel* activeCounter_ = nullptr; // LabelOK
+    QLabel* separator_ = nullptr;     // Label9
+    QLabel* deadCounter_ = nullptr;   // LabelDead
+    std::array<std::array<QLabel*, Columns>, TableRows> rows_{};
+    std::array<RowKind, TableRows> rowKinds_{};
+    bool programScrolling_ = false;
+};
+
+} // namespace vorlan

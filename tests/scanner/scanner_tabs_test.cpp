@@ -1,0 +1,250 @@
+// The monitor and the scanner window together: the worker put on disk at start-up,
+// the scanner loaded hidden at the first activation, the tabs both ways, hiding
+// that keeps the scan, and the end of the program from either window.
+#include "monitor/form_main.hpp"
+#include "periphery/program_state.hpp"
+#include "scanner/form_ip_scan.hpp"
+#include "scanner/scan_processes.hpp"
+#include "scanner/scan_results.hpp"
+#include "scanner/worker_deploy.hpp"
+#include "scanner/worker_resource.hpp"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace vorlan;
+
+namespace {
+
+QString DataFolder() { return QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")) + "/vorlan"; }
+QString WorkerFile() { return DataFolder() + "/Quellix306"; }
+
+void PressAt(QWidget* picture, int x, int y) { QTest::mousePress(picture, Qt::LeftButton, {}, QPoint(x, y)); }
+
+// Accepts the message boxes of the program while it lives.
+class BoxCloser : public QObject {
+public:
+    QStringList texts;
+    BoxCloser() {
+        auto* timer = new QTimer(this);
+        connect(timer, &QTimer::timeout, this, [this] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                    texts << box->text();
+                    box->accept();
+                }
+        });
+        timer->start(20);
+    }
+};
+
+} // namespace
+
+class ScannerTabsTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() {
+        Program() = {};
+        ScanIntake() = {};
+    }
+    void cleanup() {
+        Program() = {};
+        ScanIntake() = {};
+    }
+
+    void tabsBothWays() {
+        FormMain monitor;
+        QVERIFY(!monitor.scannerWindow());
+        monitor.show();
+        QTRY_COMPARE(monitor.lastFocusName(), QString("TextIP"));
+        FormIPScan* scanner = monitor.scannerWindow();
+        QVERIFY(scanner);
+        QVERIFY(!scanner->isVisible());
+        QCOMPARE(scanner->pos(), monitor.pos());
+        QCOMPARE(scanner->size(), monitor.size());
+
+        // The monitor's strip: x above 3000 and below 5800 twips, y below 290.
+        QWidget* monitorPicture = monitor.findChild<QWidget*>("Picture1");
+        for (QPoint outside : {QPoint(200, 5), QPoint(387, 5), QPoint(300, 20)}) {
+            PressAt(monitorPicture, outside.x(), outside.y());
+            QVERIFY2(monitor.isVisible() && !scanner->isVisible(), qPrintable(QString::number(outside.x())));
+        }
+        QSignalSpy activated(scanner, &FormIPScan::activated);
+        PressAt(monitorPicture, 386, 19);
+        QVERIFY(scanner->isVisible());
+        QVERIFY(!monitor.isVisible());
+        QVERIFY(activated.count() > 0 || activated.wait(5000));
+        QCOMPARE(scanner->windowTitle(), QString("Vorlan 3.06"));
+        QCOMPARE(scanner->lastFocus(), QString("TextIP"));
+        QCOMPARE(scanner->pos(), monitor.pos());
+
+        // The scanner's strip: x below 2900 twips, y below 290.
+        QWidget* scannerPicture = scanner->findChild<QWidget*>("Picture2");
+        for (QPoint outside : {QPoint(194, 5), QPoint(100, 20)}) {
+            PressAt(scannerPicture, outside.x(), outside.y());
+            QVERIFY(scanner->isVisible() && !monitor.isVisible());
+        }
+        PressAt(scannerPicture, 193, 19);
+        QVERIFY(monitor.isVisible());
+        QVERIFY(!scanner->isVisible());
+        QCOMPARE(monitor.scannerWindow(), scanner); // loaded once
+    }
+
+    // Hiding keeps the scan; the switch back shows the same table.
+    void hidingKeepsTheScan() {
+        BoxCloser boxes;
+        FormMain monitor;
+        monitor.show();
+        QTRY_VERIFY(monitor.scannerWindow());
+        FormIPScan* scanner = monitor.scannerWindow();
+        PressAt(monitor.findChild<QWidget*>("Picture1"), 300, 5);
+        QSignalSpy finished(scanner, &FormIPScan::scanFinished);
+        scanner->findChild<QLineEdit*>("TextIP")->setText("127.0.0.1");
+        scanner->findChild<QLineEdit*>("TextIP2")->setText("127.0.0.3");
+        scanner->startCommand();
+        PressAt(scanner->findChild<QWidget*>("Picture2"), 100, 5);
+        QVERIFY(!scanner->isVisible());
+        QVERIFY(finished.count() > 0 || finished.wait(20000)); // the scan finishes while hidden
+        QTRY_COMPARE(boxes.texts.size(), 1);
+        QVERIFY(boxes.texts[0].startsWith("Scanning finished:   "));
+        PressAt(monitor.findChild<QWidget*>("Picture1"), 300, 5);
+        QVERIFY(scanner->isVisible());
+        QCOMPARE(int(scanner->snapshot().size()), 3);
+        QCOMPARE(scanner->findChild<QLabel*>("sIP2")->text(), QString("127.0.0.3"));
+        QTRY_COMPARE_WITH_TIMEOUT(testing::RunningWorkersHere(), 0, 20000);
+    }
+
+    // Exit in the scanner, or closing it, ends the whole program: every window
+    // closes and the scanner's endpoint goes.
+    void exitFromTheScanner_data() {
+        QTest::addColumn<bool>("byMenu");
+        QTest::newRow("Exit") << true;
+        QTest::newRow("closing the window") << false;
+    }
+    void exitFromTheScanner() {
+        QFETCH(bool, byMenu);
+        FormMain monitor;
+        monitor.show();
+        QTRY_VERIFY(monitor.scannerWindow());
+        FormIPScan* scanner = monitor.scannerWindow();
+        PressAt(monitor.findChild<QWidget*>("Picture1"), 300, 5);
+        const QString endpoint =
+            QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR")) + "/vorlan/" + QString::number(scanner->handle());
+        QVERIFY(QFile::exists(endpoint));
+        if (byMenu)
+            scanner->findChild<QAction*>("mnuExit")->trigger();
+        else
+            scanner->close();
+        QVERIFY(!scanner->isVisible());
+        QVERIFY(!monitor.isVisible());
+        QVERIFY(!QFile::exists(endpoint));
+    }
+
+    // Exit during a dispatch ends it at its next check: no worker starts for the
+    // rest of the range (at 10 ms a worker, 256 addresses take over 2.5 s).
+    void exitDuringADispatch() {
+        FormMain monitor;
+        monitor.show();
+        QTRY_VERIFY(monitor.scannerWindow());
+        FormIPScan* scanner = monitor.scannerWindow();
+        PressAt(monitor.findChild<QWidget*>("Picture1"), 300, 5);
+        scanner->findChild<QLineEdit*>("TextIP")->setText("127.0.0.0");
+        scanner->findChild<QLineEdit*>("TextIP2")->setText("127.0.0.255");
+        QTimer::singleShot(300, scanner, [scanner] { scanner->findChild<QAction*>("mnuExit")->trigger(); });
+        scanner->startCommand();
+        QVERIFY(!monitor.isVisible() && !scanner->isVisible());
+        QVERIFY2(scanner->progress().DispatchedCount < 256,
+                 qPrintable(QString::number(scanner->progress().DispatchedCount)));
+        QCOMPARE(scanner->progress().DispatchTotal, scanner->progress().DispatchedCount);
+        QTRY_COMPARE_WITH_TIMEOUT(testing::RunningWorkersHere(), 0, 20000);
+    }
+
+    // Start-up keeps an identical worker file of the user and replaces anything else.
+    void workerFileAtStartUp_data() {
+        QTest::addColumn<QString>("plant");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("none") << "" << false;
+        QTest::newRow("identical") << "identical" << true;
+        QTest::newRow("different bytes") << "different" << false;
+        QTest::newRow("cut short") << "cut short" << false;
+        QTest::newRow("group-writable") << "group-writable" << false;
+        QTest::newRow("another user's") << "foreign" << false;
+    }
+    void workerFileAtStartUp() {
+        QFETCH(QString, plant);
+        QFETCH(bool, kept);
+        const QByteArray bytes = WorkerProgramBytes();
+        QVERIFY(!bytes.isEmpty());
+        QDir().mkpath(DataFolder());
+        QFile::remove(WorkerFile());
+        if (!plant.isEmpty()) {
+            QFile f(WorkerFile());
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            if (plant == "different")
+                f.write(QByteArray(bytes.size(), 'x'));
+            else if (plant == "cut short")
+                f.write(bytes.left(bytes.size() / 2));
+            else
+                f.write(bytes);
+            f.close();
+            const std::string path = WorkerFile().toStdString();
+            QCOMPARE(::chmod(path.c_str(), plant == "group-writable" ? 0770 : 0700), 0);
+            if (plant == "foreign") {
+                if (::geteuid() != 0) QSKIP("needs root to give the file to another user");
+                QCOMPARE(::chown(path.c_str(), 12345, 12345), 0);
+            }
+        }
+        struct stat before {};
+        ::stat(WorkerFile().toStdString().c_str(), &before);
+
+        FormMain monitor;
+        QCOMPARE(Program().workerPath, WorkerFile().toStdString());
+        QVERIFY(Program().workerProblem.empty());
+        struct stat after {};
+        QCOMPARE(::stat(WorkerFile().toStdString().c_str(), &after), 0);
+        QCOMPARE(after.st_ino == before.st_ino, kept);
+        QCOMPARE(after.st_mode & 07777, mode_t(0700));
+        QCOMPARE(after.st_uid, ::geteuid());
+        QFile f(WorkerFile());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.readAll() == bytes);
+    }
+
+    // The first folder that takes the file wins; when none does, each one's cause
+    // is told.
+    void workerFolders() {
+        QTemporaryDir dir;
+        const std::string blocked = (dir.path() + "/blocked").toStdString(); // a file where a folder should be
+        QFile(QString::fromStdString(blocked)).open(QIODevice::WriteOnly);
+        const std::string good = (dir.path() + "/good").toStdString();
+        const std::string bytes = WorkerProgramBytes().toStdString();
+
+        WorkerPlacement placement = PlaceWorker({blocked, good}, bytes);
+        QCOMPARE(placement.path, good + "/Quellix306");
+        QVERIFY(placement.problem.empty());
+
+        placement = PlaceWorker({blocked, blocked + "/deeper"}, bytes);
+        QVERIFY(placement.path.empty());
+        const QString problem = QString::fromStdString(placement.problem);
+        QVERIFY2(problem.startsWith("The scan worker could not be put on disk, so the scanner cannot scan:\n"),
+                 qPrintable(problem));
+        QVERIFY2(problem.contains(QString::fromStdString(blocked + "/Quellix306")), qPrintable(problem));
+        QVERIFY2(problem.contains(QString::fromStdString(blocked + "/deeper/Quellix306")), qPrintable(problem));
+    }
+};
+
+QTEST_MAIN(ScannerTabsTest)
+#include "scanner_tabs_test.moc"
