@@ -27,6 +27,10 @@
 
 #include <fstream>
 
+// Under LeakSanitizer (VORLAN_SANITIZE): libdbus, which the xcb platform loads,
+// keeps one buffer until the process ends.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
 using vorlan::ScanExport;
 using vorlan::ScanResults;
 using vorlan::testing::StandInDesktop;
