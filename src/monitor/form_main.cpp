@@ -3,6 +3,7 @@
 #include "text/fields.hpp"
 
 #include "addressbook/address_book.hpp"
+#include "console/console_panel.hpp"
 #include "monitor/ping_log_menu.hpp"
 #include "scanner/form_ip_scan.hpp"
 #include "scanner/message_hook.hpp"
@@ -67,6 +68,7 @@ FormMain::FormMain(Options options, QWidget* parent)
     buildMenus();
     book_ = new MonitorAddressBook(this, addressList_, addressField_, this);
     book_->connectCommands(addAddressButton_, deleteAddressButton_, addAddressAction_, deleteAddressAction_);
+    book_->setConsolePicker([this](const QStringList& entries) { consolePanel_->setAddresses(entries); });
     log_ = new PingLog(logMenu_, this, addressField_, this);
     setFixedSize(Px(11940), Px(8055) + menuBar()->sizeHint().height());
     connect(qApp, &QGuiApplication::focusWindowChanged, this, &FormMain::onFocusWindowChanged);
@@ -369,7 +371,7 @@ bool FormMain::eventFilter(QObject* watched, QEvent* event) {
 // Steps filled in by the pieces that own them.
 void FormMain::installHook() { hook_ = InstallHook(this); }
 void FormMain::removeHook() { RemoveHook(hook_); }
-void FormMain::createConsoleRunner() {}
+void FormMain::createConsoleRunner() { consolePanel_->createRunner(); }
 void FormMain::loadMonitorList() { book_->loadMonitorList(); }
 // A worker file that no folder takes is told once, here; the scanner then refuses
 // to start scans instead of failing at its first worker.
@@ -377,7 +379,7 @@ void FormMain::deployWorker() {
     DeployEmbeddedWorker();
     if (!Program().workerProblem.empty()) showNonModalWarning(ToQString(Program().workerProblem));
 }
-void FormMain::fillConsoleCommands() {}
+void FormMain::fillConsoleCommands() { consolePanel_->fillCommandList(); }
 void FormMain::loadScannerWindow() {
     if (!scanner_) scanner_ = std::make_unique<FormIPScan>(this);
     scanner_->placeAt(pos());

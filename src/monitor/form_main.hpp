@@ -26,6 +26,7 @@ class QTimer;
 
 namespace vorlan {
 
+class ConsolePanel;
 class DialogMultiBuffer;
 class FormIPScan;
 class MessageHook;
@@ -162,6 +163,7 @@ private:
     QPlainTextEdit* statisticsLabels_ = nullptr;     // Text5
     QPlainTextEdit* statisticsValues_ = nullptr;     // Text6
     QLabel* linkLabel_ = nullptr;                    // Text2
+    ConsolePanel* consolePanel_ = nullptr;           // Text111
     QTimer* runTimer_ = nullptr;                     // Timer1
 
     QAction* addAddressAction_ = nullptr;    // mnuAddIP

@@ -1,6 +1,7 @@
 // The controls and menus of the monitor window, at their places in twips.
 #include "monitor/form_main.hpp"
 
+#include "console/console_panel.hpp"
 #include "monitor/reply_surface.hpp"
 #include "periphery/background_picture.hpp"
 #include "periphery/layout.hpp"
@@ -139,11 +140,9 @@ void FormMain::buildControls() {
     statisticsLabels_ = statsBox("Text5", 9135, 1650, 1150, 3955);
     statisticsValues_ = statsBox("Text6", 10335, 1650, 1035, 5255);
 
-    auto* console = new QWidget(background_);
-    console->setObjectName("Text111");
-    SetColours(console, Qt::black, QColor(192, 192, 192));
-    Place(console, 2925, 510, 8775, 7335);
-    console->hide();
+    consolePanel_ = new ConsolePanel(background_); // hidden until opened
+    Place(consolePanel_, 2925, 510, 8775, 7335);
+    connect(ipconfig, &QToolButton::clicked, consolePanel_, &ConsolePanel::open);
 
     linkLabel_ = new QLabel(background_);
     linkLabel_->setObjectName("Text2");
@@ -213,7 +212,8 @@ void FormMain::buildMenus() {
     periphery_->wire(WindowPeriphery::Command::CopyList, item(edit, "mnuCopyIP", "Copy IP List", Qt::Key_F4));
     connect(item(edit, "mnuCopyPing", "Copy Ping Result", Qt::Key_F5), &QAction::triggered, this,
             &FormMain::copyPingResult);
-    item(edit, "mnuCopyIPconfig", "Copy IPconfig Result", Qt::Key_F6);
+    connect(item(edit, "mnuCopyIPconfig", "Copy IPconfig Result", Qt::Key_F6), &QAction::triggered, consolePanel_,
+            &ConsolePanel::copyResult);
     edit->addSeparator();
     periphery_->wire(WindowPeriphery::Command::Paste,
                      item(edit, "mnuPaste", "Paste", QKeySequence(Qt::CTRL | Qt::Key_V)));
@@ -223,7 +223,8 @@ void FormMain::buildMenus() {
     connect(item(operate, "mnuStop", "Stop", Qt::Key_F8), &QAction::triggered, this, &FormMain::stopCommand);
     operate->addSeparator();
     // "IPcopfig" on purpose: the caption users know, not a typo to fix.
-    item(operate, "mnuIPconfig", "IPcopfig", Qt::Key_F9);
+    connect(item(operate, "mnuIPconfig", "IPcopfig", Qt::Key_F9), &QAction::triggered, consolePanel_,
+            &ConsolePanel::open);
 
     logMenu_ = menu("mnuExportPing", "&Auto.Save.Ping.Log"); // its items come from the ping log
 

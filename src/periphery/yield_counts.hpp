@@ -36,4 +36,12 @@ inline constexpr int DispatchCountedYields = 1;
 // Scan table refresh, after the scroll bar moved to the newest entry.
 inline constexpr int FollowScrollYields = 1;
 
+// Console runner, after each piece of output was handed on, before and again after
+// the stop check: lets Stop, Quit, another run and the window's painting reach the
+// reading between two pieces.
+inline constexpr int ConsolePieceReadYields = 101;
+// Console panel, after a piece was appended and again after the caret moved: lets
+// the output box repaint before the next read.
+inline constexpr int ConsolePieceShownYields = 101;
+
 } // namespace vorlan

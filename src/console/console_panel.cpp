@@ -1,0 +1,347 @@
+#include "console/console_panel.hpp"
+
+#include "addressbook/prompts.hpp"
+#include "console/console_commands.hpp"
+#include "periphery/layout.hpp"
+#include "periphery/program_state.hpp"
+#include "periphery/qt_text.hpp"
+#include "periphery/yield.hpp"
+#include "periphery/yield_counts.hpp"
+#include "text/fields.hpp"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+namespace vorlan {
+
+namespace {
+
+// Command output lines up in columns: a monospace face.
+QFont MonospaceFont(double points) {
+    QFont font;
+    font.setFamilies({"DejaVu Sans Mono", "Liberation Mono"});
+    font.setStyleHint(QFont::Monospace);
+    font.setFixedPitch(true);
+    font.setPixelSize(qRound(points * 96.0 / 72.0));
+    return font;
+}
+
+const QColor Silver(192, 192, 192);
+const QColor Navy(0, 0, 128);
+const QColor DarkGrey(64, 64, 64);
+const QColor Red(255, 0, 0);
+
+constexpr int CaretAtEnd = 999; // past the end of any command line: the caret goes to its end
+
+void StandardErrorBox(QWidget* parent, const QString& text, const QString& detail) {
+    QMessageBox box(QMessageBox::Critical, MessageTitle, text, QMessageBox::Ok, parent);
+    if (!detail.isEmpty()) box.setInformativeText(detail);
+    box.exec();
+}
+
+} // namespace
+
+ConsolePanel::ConsolePanel(QWidget* parent) : QWidget(parent) {
+    setObjectName("Text111");
+    SetColours(this, Qt::black, Silver);
+    setMouseTracking(true);
+    errorBox_ = [this](const QString& text, const QString& detail) { StandardErrorBox(window(), text, detail); };
+    warningBox_ = [this](const QString& text) { QMessageBox::warning(window(), MessageTitle, text); };
+
+    prompt_ = new QLabel("Please select or enter a command / IP / parameter:", this);
+    prompt_->setObjectName("Label2");
+    prompt_->setFont(LayoutFont(9.75, false));
+    SetColours(prompt_, Navy, Silver);
+    prompt_->move(Px(255), Px(120));
+    prompt_->adjustSize();
+
+    commandLine_ = new QLineEdit("Tracert", this);
+    commandLine_->setObjectName("TextDosCmd");
+    commandLine_->setFont(LayoutFont(9.75, false));
+    commandLine_->setMouseTracking(true);
+    Place(commandLine_, 240, 480, 6735, 315);
+
+    clearLabel_ = new QLabel("Clear", this);
+    clearLabel_->setObjectName("Label3");
+    clearLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    clearLabel_->setFont(LayoutFont(8.25, false));
+    clearLabel_->setCursor(Qt::PointingHandCursor);
+    clearLabel_->setMouseTracking(true);
+    SetColours(clearLabel_, DarkGrey, Silver);
+    Place(clearLabel_, 6360, 270, 615, 195); // its right edge lines up with the command line's
+
+    auto button = [this](const char* name, const QString& caption, int l, int t, int w, int h, double points) {
+        auto* b = new QPushButton(caption, this);
+        b->setObjectName(name);
+        b->setFont(LayoutFont(points, false));
+        b->setAutoDefault(false);
+        Place(b, l, t, w, h);
+        return b;
+    };
+    commandPicker_ = button("CommandSel", "Cmd...", 7080, 480, 735, 315, 8.25);
+    // "Cammand" and "a Ip" on purpose: the tool tips users know, not typos to fix.
+    commandPicker_->setToolTip("Select a DOS Cammand");
+    addressPicker_ = button("Command8", "IP...", 7920, 480, 520, 315, 8.25);
+    addressPicker_->setToolTip("Select a Ip Address");
+    closeButton_ = button("CommandQuit2", "X", 8460, 0, 255, 255, 8.25);
+    runButton_ = button("CommandRun", "Run", 1200, 920, 975, 375, 9.75);
+    stopButton_ = button("CommandStop2", "Stop", 2400, 920, 975, 375, 8.25);
+    copyButton_ = button("CommandCopy", "Copy", 3600, 920, 975, 375, 8.25);
+    quitButton_ = button("CommandQuit", "Quit", 4800, 920, 975, 375, 8.25);
+
+    output_ = new QPlainTextEdit(this);
+    output_->setObjectName("txtOutputs");
+    output_->setFont(MonospaceFont(8.25));
+    SetColours(output_, Navy, QColor(224, 224, 224));
+    output_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    output_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    output_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    output_->document()->setUndoRedoEnabled(false); // an undo record per piece would grow without end
+    Place(output_, 240, 1380, 8175, 5835);
+
+    commandList_ = new QListWidget(this);
+    commandList_->setObjectName("ListCmd");
+    commandList_->setFont(LayoutFont(9.75, false));
+    SetColours(commandList_, Qt::black, QColor(192, 255, 255));
+    Place(commandList_, 5925, 840, 1875, 2190);
+    commandList_->hide();
+
+    addressList_ = new QListWidget(this);
+    addressList_->setObjectName("List2");
+    addressList_->setFont(LayoutFont(9.75, false));
+    const QPalette tips = QApplication::palette();
+    SetColours(addressList_, tips.color(QPalette::ToolTipText), tips.color(QPalette::ToolTipBase));
+    Place(addressList_, 6190, 840, 2230, 6030);
+    addressList_->hide();
+
+    for (QWidget* w : {static_cast<QWidget*>(clearLabel_), static_cast<QWidget*>(commandLine_)})
+        w->installEventFilter(this);
+    connect(commandLine_, &QLineEdit::returnPressed, this, &ConsolePanel::run);
+    connect(runButton_, &QPushButton::clicked, this, &ConsolePanel::run);
+    connect(stopButton_, &QPushButton::clicked, this, &ConsolePanel::stop);
+    connect(copyButton_, &QPushButton::clicked, this, &ConsolePanel::copyOutput);
+    connect(quitButton_, &QPushButton::clicked, this, &ConsolePanel::quit);
+    connect(closeButton_, &QPushButton::clicked, this, &ConsolePanel::quit);
+    connect(commandPicker_, &QPushButton::clicked, this, &ConsolePanel::showCommandPicker);
+    connect(addressPicker_, &QPushButton::clicked, this, &ConsolePanel::showAddressPicker);
+    connect(commandList_, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem* item) { showCommandHelp(item->text()); });
+    connect(addressList_, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem* item) { pickAddress(item->text()); });
+
+    hide();
+}
+
+ConsolePanel::~ConsolePanel() = default;
+
+void ConsolePanel::createRunner() { newRunner(); }
+
+void ConsolePanel::fillCommandList() {
+    for (std::string_view name : ListedCommands) commandList_->addItem(ToQString(std::string(name)));
+}
+
+void ConsolePanel::setAddresses(const QStringList& entries) {
+    addressList_->clear();
+    addressList_->addItems(entries);
+}
+
+void ConsolePanel::setErrorBox(ConsoleRunner::ErrorBox box) {
+    errorBox_ = std::move(box);
+    if (runner_) runner_->setErrorBox(errorBox_);
+}
+
+void ConsolePanel::newRunner() {
+    auto runner = std::make_shared<ConsoleRunner>();
+    runner->setErrorBox(errorBox_);
+    // A replaced runner that still reads goes on unseen: its pieces reach the
+    // output box only while it is the window's runner.
+    ConsoleRunner* raw = runner.get();
+    connect(raw, &ConsoleRunner::receiveOutputs, this, [this, raw](const QString& piece) {
+        if (runner_.get() == raw) showPiece(piece);
+    });
+    runner_ = std::move(runner);
+}
+
+void ConsolePanel::open() {
+    show();
+    raise();
+}
+
+void ConsolePanel::run() {
+    QPointer<ConsolePanel> self(this);
+    try {
+        newRunner();
+        const std::shared_ptr<ConsoleRunner> runner = runner_; // lives as long as its run
+        emptyOutput();
+        Program().consoleStop = false;
+        scrollMode_ = ScrollMode::End;
+        setBusyPointer(true);
+        runner->setCommandLine(ToQString(TrimBlanks(ToStdString(commandLine_->text()))));
+        const QString outputs = runner->executeCommand({});
+        if (self && outputs.isEmpty()) setBusyPointer(false); // it may not have started
+    } catch (const std::exception& failure) {
+        if (!self) return;
+        setBusyPointer(false);
+        warningBox_(QString::fromUtf8(failure.what()) + " ()");
+    }
+}
+
+// Each step goes on when the one before it failed; the run uses the runner that is
+// there, also one that is reading, and leaves the pointer alone.
+void ConsolePanel::showCommandHelp(const QString& command) {
+    QPointer<ConsolePanel> self(this);
+    try {
+        commandLine_->setText(command);
+        commandList_->hide();
+        commandLine_->setCursorPosition(CaretAtEnd);
+        emptyOutput();
+        scrollMode_ = ScrollMode::Start;
+        Program().consoleStop = false;
+        const std::shared_ptr<ConsoleRunner> runner = runner_;
+        if (!runner) return;
+        runner->setCommandLine(command + " " + ToQString(std::string(HelpArgument)));
+        runner->executeCommand({});
+    } catch (const std::exception&) {
+        // failures of the help run are ignored
+    }
+}
+
+void ConsolePanel::pickAddress(const QString& address) {
+    commandLine_->setText(commandLine_->text() + " " + address);
+    commandLine_->setCursorPosition(CaretAtEnd);
+    addressList_->hide();
+}
+
+void ConsolePanel::showCommandPicker() {
+    addressList_->hide();
+    commandList_->show();
+    commandList_->raise();
+}
+
+void ConsolePanel::showAddressPicker() {
+    commandList_->hide();
+    addressList_->show();
+    addressList_->raise();
+}
+
+void ConsolePanel::clearCommandLine() { commandLine_->clear(); }
+
+void ConsolePanel::stop() { RequestConsoleStop(); }
+
+void ConsolePanel::quit() {
+    hide();
+    RequestConsoleStop();
+}
+
+void ConsolePanel::copyOutput() {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    clipboard->setText(output_->toPlainText());
+}
+
+void ConsolePanel::copyResult() {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    const QString text = output_->toPlainText().trimmed();
+    if (!text.isEmpty()) clipboard->setText(text);
+}
+
+void ConsolePanel::showPiece(const QString& piece) {
+    QPointer<ConsolePanel> self(this);
+    appendOutput(piece);
+    Yield(ConsolePieceShownYields);
+    if (!self) return;
+    QTextCursor caret = output_->textCursor();
+    caret.movePosition(scrollMode_ == ScrollMode::End ? QTextCursor::End : QTextCursor::Start);
+    output_->setTextCursor(caret); // the view follows the caret
+    Yield(ConsolePieceShownYields);
+    if (!self) return;
+    setBusyPointer(false);
+}
+
+void ConsolePanel::appendOutput(const QString& piece) {
+    QString text = piece;
+    if (pendingCarriageReturn_) text.prepend('\r');
+    // A CR LF line end, also one split between two pieces, is one line break; the
+    // text box would make two of it.
+    pendingCarriageReturn_ = text.endsWith('\r');
+    if (pendingCarriageReturn_) text.chop(1);
+    text.replace("\r\n", "\n");
+    if (text.isEmpty()) return;
+    QTextCursor end(output_->document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(text);
+    keepNewestOutput();
+}
+
+void ConsolePanel::keepNewestOutput() {
+    QTextDocument* document = output_->document();
+    const int length = document->characterCount() - 1; // without the document's last paragraph mark
+    if (length <= outputLimit_) return;
+    int cut = length - (outputLimit_ - outputLimit_ / 8);
+    // Whole lines go, unless the line that holds the cut is the last one.
+    const QTextBlock block = document->findBlock(cut);
+    if (block.isValid() && block.next().isValid() && block.position() != cut) cut = block.next().position();
+    QTextCursor front(document);
+    front.setPosition(cut, QTextCursor::KeepAnchor);
+    front.removeSelectedText();
+}
+
+void ConsolePanel::emptyOutput() {
+    output_->clear();
+    output_->document()->setUndoRedoEnabled(false);
+    pendingCarriageReturn_ = false;
+}
+
+void ConsolePanel::setBusyPointer(bool busy) {
+    if (busy)
+        window()->setCursor(Qt::WaitCursor);
+    else
+        window()->unsetCursor();
+}
+
+void ConsolePanel::setClearColour(const QColor& colour) {
+    QPalette p = clearLabel_->palette();
+    p.setColor(QPalette::WindowText, colour);
+    clearLabel_->setPalette(p);
+}
+
+bool ConsolePanel::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    const bool over = type == QEvent::Enter || type == QEvent::MouseMove;
+    if (watched == clearLabel_) {
+        if (over) setClearColour(Red);
+        if (type == QEvent::MouseButtonRelease) {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() == Qt::LeftButton && clearLabel_->rect().contains(mouse->position().toPoint()))
+                clearCommandLine();
+        }
+    } else if (watched == commandLine_ && over) {
+        setClearColour(DarkGrey);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// Moves over a control that does not take them come here too: only the panel's
+// own free area counts.
+void ConsolePanel::mouseMoveEvent(QMouseEvent* event) {
+    if (!childAt(event->position().toPoint())) {
+        setClearColour(DarkGrey);
+        commandList_->hide();
+        addressList_->hide();
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
+} // namespace vorlan

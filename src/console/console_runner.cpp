@@ -1,0 +1,145 @@
+#include "console/console_runner.hpp"
+
+#include "addressbook/prompts.hpp"
+#include "console/child_reaper.hpp"
+#include "console/command_words.hpp"
+#include "console/console_commands.hpp"
+#include "console/piped_child.hpp"
+#include "console/utf8_carry.hpp"
+#include "periphery/program_state.hpp"
+#include "periphery/qt_text.hpp"
+#include "periphery/yield.hpp"
+#include "periphery/yield_counts.hpp"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QMessageBox>
+#include <QPointer>
+#include <QSocketNotifier>
+
+namespace vorlan {
+
+namespace {
+
+// Tells the runs that wait for output that a stop was asked for.
+class StopSignal : public QObject {
+    Q_OBJECT
+public:
+    static StopSignal& instance() {
+        static StopSignal signal;
+        return signal;
+    }
+Q_SIGNALS:
+    void requested();
+};
+
+// Counts the stops requested, so that a reading loop knows whether one came since
+// it last looked at ConsoleStop: a stop requested between that look and the wait
+// for output must end the wait as well.
+unsigned long StopRequests = 0;
+
+enum class Wake { Readable, Stop, Quit };
+
+// Runs the event loop until the pipe has something to read (output or its end), a
+// stop is requested, or the application quits; returns at once when a stop was
+// requested since `seenStops`. The notifier is enabled only meanwhile: a run
+// waiting further down, under a run started from inside this one's wait, must not
+// be woken again and again by output it cannot read yet.
+Wake WaitForOutput(QSocketNotifier& notifier, unsigned long seenStops) {
+    if (StopRequests != seenStops) return Wake::Stop;
+    QEventLoop loop;
+    Wake wake = Wake::Quit;
+    QObject::connect(&notifier, &QSocketNotifier::activated, &loop, [&] {
+        notifier.setEnabled(false);
+        if (wake == Wake::Quit) wake = Wake::Readable;
+        loop.quit();
+    });
+    QObject::connect(&StopSignal::instance(), &StopSignal::requested, &loop, [&] {
+        if (wake == Wake::Quit) wake = Wake::Stop;
+        loop.quit();
+    });
+    notifier.setEnabled(true);
+    loop.exec(); // returns at once when the application is quitting
+    notifier.setEnabled(false);
+    return wake;
+}
+
+void StandardErrorBox(const QString& text, const QString& detail) {
+    QMessageBox box(QMessageBox::Critical, MessageTitle, text, QMessageBox::Ok, QApplication::activeWindow());
+    if (!detail.isEmpty()) box.setInformativeText(detail);
+    box.exec();
+}
+
+} // namespace
+
+ConsoleRunner::ConsoleRunner(QObject* parent) : QObject(parent), errorBox_(StandardErrorBox) {}
+
+QString ConsoleRunner::executeCommand(const QString& commandLine) {
+    if (!commandLine.isEmpty()) commandLine_ = commandLine;
+    if (commandLine_.isEmpty()) {
+        errorBox_(CommandLineEmptyText, {});
+        return {};
+    }
+    OutputPipe pipe;
+    if (const int error = CreateOutputPipe(pipe)) {
+        errorBox_(PipeFailedText + QString::number(error), {});
+        return {};
+    }
+    const CommandPlan plan = PlanCommand(SplitCommandWords(ToStdString(commandLine_)), FindProgram);
+    StartedChild child;
+    if (plan.path.empty() || StartPipedChild(plan.path, plan.argv, pipe.writeEnd.get(), child) != 0) {
+        errorBox_(NotFoundText, ToQString(plan.missing));
+        return {};
+    }
+    childPid_ = child.pid;
+    ReapWhenEnded(std::move(child));
+    // The pipe ends when the child, and whatever it started, have closed theirs.
+    pipe.writeEnd.reset();
+    outputs_.clear();
+    QPointer<ConsoleRunner> self(this);
+    readOutput(pipe.readEnd.get());
+    return self ? outputs_ : QString();
+}
+
+void ConsoleRunner::readOutput(int readEnd) {
+    QPointer<ConsoleRunner> self(this);
+    QSocketNotifier notifier(readEnd, QSocketNotifier::Read);
+    notifier.setEnabled(false);
+    Utf8Carry carry;
+    char buffer[PieceBytes];
+    bool more = true;
+    unsigned long seenStops = StopRequests;
+    while (more) {
+        long count = ReadPipe(readEnd, buffer, sizeof buffer);
+        if (count == PipeEmpty) {
+            const Wake wake = WaitForOutput(notifier, seenStops);
+            if (wake == Wake::Readable) continue;
+            count = 0;                 // a read that brought nothing
+            more = wake == Wake::Stop; // the stop check below decides
+        } else if (count <= 0) {
+            more = false; // the end of the output, or a read error
+        }
+        std::string bytes = count > 0 ? carry.take(std::string_view(buffer, static_cast<size_t>(count))) : "";
+        if (!more) bytes += carry.finish();
+        const QString piece = QString::fromUtf8(bytes);
+        outputs_ += piece;
+        Q_EMIT receiveOutputs(piece);
+        if (!self) return;
+        Yield(ConsolePieceReadYields);
+        if (!self) return;
+        if (Program().consoleStop) break;
+        seenStops = StopRequests;
+        Yield(ConsolePieceReadYields);
+        if (!self) return;
+    }
+}
+
+void RequestConsoleStop() {
+    Program().consoleStop = true;
+    ++StopRequests;
+    Q_EMIT StopSignal::instance().requested();
+}
+
+} // namespace vorlan
+
+#include "console_runner.moc"

@@ -1,0 +1,55 @@
+// A console command's child process: its one output pipe, finding its program
+// file, starting it without a shell, and reaping it. libc and Linux only.
+#pragma once
+
+#include "platform/unique_fd.hpp"
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace vorlan {
+
+struct OutputPipe {
+    UniqueFd readEnd;  // this process's end; non-blocking
+    UniqueFd writeEnd; // the child's standard output and standard error
+};
+
+// Makes the pipe, both ends close-on-exec. Returns 0, or the errno of the failure.
+int CreateOutputPipe(OutputPipe& pipe);
+
+// The file that the program `name` would run from, or empty: a name with a "/" is
+// taken as a path, any other is looked for in each folder of PATH in turn (an
+// empty entry is the current folder; PATH unset: /bin:/usr/bin), and with
+// `systemFolders` then in /usr/sbin and /sbin. Only regular files that this user
+// may execute count, so a shell built-in such as cd is never found.
+std::string FindProgram(const std::string& name, bool systemFolders);
+
+struct StartedChild {
+    int pid = -1;
+    UniqueFd pidfd; // readable once the child has ended; empty where the kernel has none
+};
+
+// Starts the program file `path` with `argv` (argv[0] first) and this process's
+// environment, without waiting for it: standard input reads /dev/null, standard
+// output and standard error both write to `outputFd`, no other descriptor is
+// inherited, the child leads a session of its own (no controlling terminal, so it
+// cannot wait for a terminal's input), with an empty signal mask and the default
+// dispositions (a write after the read end closed ends it with SIGPIPE). Returns 0
+// and fills `child`, or the errno of the failure (ENOENT, EACCES, ENOEXEC: the file
+// cannot be run). The caller reaps the child (ReapChild).
+int StartPipedChild(const std::string& path, const std::vector<std::string>& argv, int outputFd, StartedChild& child);
+
+// ReadPipe's results besides a count of bytes.
+inline constexpr long PipeEnd = 0;     // every write end is closed
+inline constexpr long PipeEmpty = -1;  // nothing to read yet
+inline constexpr long PipeFailed = -2; // a read error; errno holds it
+
+// Reads at most `size` bytes from the non-blocking read end `fd`, never waiting.
+long ReadPipe(int fd, char* buffer, size_t size);
+
+// Reaps the child `pid` if it has ended; never waits. True once it is reaped, or
+// when it is no child of this process (any more).
+bool ReapChild(int pid);
+
+} // namespace vorlan
