@@ -24,6 +24,14 @@ public:
         ::setenv(name.c_str(), value.c_str(), 1);
     }
 
+    void unset(const std::string& name) {
+        if (!saved_.count(name)) {
+            const char* old = std::getenv(name.c_str());
+            saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
+        }
+        ::unsetenv(name.c_str());
+    }
+
     void restore() {
         for (const auto& [name, old] : saved_) {
             if (old)

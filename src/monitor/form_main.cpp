@@ -11,9 +11,11 @@
 
 #include "monitor/dialog_multi_buffer.hpp"
 #include "monitor/reply_surface.hpp"
+#include "periphery/link_label.hpp"
 #include "periphery/program_state.hpp"
 #include "periphery/qt_text.hpp"
 #include "periphery/twips.hpp"
+#include "periphery/window_periphery.hpp"
 #include "periphery/yield.hpp"
 #include "periphery/yield_counts.hpp"
 #include "platform/netinfo.hpp"
@@ -393,7 +395,6 @@ void FormMain::appendPingedTarget(const QString& typedText) { book_->appendPinge
 bool FormMain::openLogForRun() { return log_->openLogForRun(); }
 void FormMain::writeLogRecord(const QString& line) { log_->writeLogRecord(line); }
 void FormMain::writeLogStopBlock(const QStringList& summaryLines) { log_->writeLogStopBlock(summaryLines); }
-// Sets the link label to its stored caption, unscrambled, once the scrambler exists.
-void FormMain::refreshLinkLabel() {}
+void FormMain::refreshLinkLabel() { periphery_->linkLabel().restoreCaption(); }
 
 } // namespace vorlan

@@ -33,6 +33,7 @@ class MessageHook;
 class MonitorAddressBook;
 class PingLog;
 class ReplySurface;
+class WindowPeriphery;
 
 class FormMain : public QMainWindow {
     Q_OBJECT
@@ -123,6 +124,7 @@ private:
     std::unique_ptr<FormIPScan> scanner_; // a window of its own, not a child
     MonitorAddressBook* book_ = nullptr;
     PingLog* log_ = nullptr;
+    WindowPeriphery* periphery_ = nullptr; // clipboard commands, help, about, link label
     EchoEngine engine_{500};
     std::unique_ptr<EchoReply> reply_ = std::make_unique<EchoReply>();
 

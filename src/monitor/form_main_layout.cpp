@@ -7,6 +7,7 @@
 #include "periphery/layout.hpp"
 #include "periphery/qt_text.hpp"
 #include "periphery/twips.hpp"
+#include "periphery/window_periphery.hpp"
 
 #include <QAction>
 #include <QFrame>
@@ -42,13 +43,17 @@ void FormMain::buildControls() {
     struct Frame {
         const char* name;
         int l, t, w, h;
+        bool linkSurface; // a move over it turns the link label blue again
     };
-    for (const Frame& f : {Frame{"Command6", 75, 330, 11790, 7680}, Frame{"Command1", 150, 420, 11640, 795},
-                           Frame{"Command2", 150, 1260, 2505, 6675}, Frame{"Command5", 2820, 1260, 8985, 6675}}) {
+    QList<QWidget*> linkSurfaces{this, background_};
+    for (const Frame& f :
+         {Frame{"Command6", 75, 330, 11790, 7680, true}, Frame{"Command1", 150, 420, 11640, 795, false},
+          Frame{"Command2", 150, 1260, 2505, 6675, true}, Frame{"Command5", 2820, 1260, 8985, 6675, false}}) {
         auto* b = new QPushButton(background_);
         b->setObjectName(f.name);
         b->setFocusProxy(focusSink);
         Place(b, f.l, f.t, f.w, f.h);
+        if (f.linkSurface) linkSurfaces << b;
     }
 
     auto* addressFrame = new QLineEdit(background_);
@@ -154,6 +159,16 @@ void FormMain::buildControls() {
         w->installEventFilter(this);
     connect(addressField_, &QLineEdit::returnPressed, this, &FormMain::pingCommand);
 
+    periphery_ =
+        new WindowPeriphery({.window = this,
+                             .linkLabel = linkLabel_,
+                             .linkSurfaces = linkSurfaces,
+                             .trackedControls = {addressField_, statisticsLabels_, statisticsValues_, addressList_},
+                             .list = addressList_,
+                             .pasteTarget = addressField_,
+                             .lastFocus = [this] { return lastFocusName_; }},
+                            this);
+
     runTimer_ = new QTimer(this);
     runTimer_->setObjectName("Timer1");
     runTimer_->setInterval(StartInterval);
@@ -186,21 +201,22 @@ void FormMain::buildMenus() {
     // "Seleted" on purpose: the caption users know, not a typo to fix.
     deleteAddressAction_ = item(file, "mnuDelIP", "Delete Seleted IP", Qt::Key_F3);
     file->addSeparator();
-    item(file, "mnuWebsite", "Goto Our Website", Qt::Key_F11);
+    periphery_->wire(WindowPeriphery::Command::Website, item(file, "mnuWebsite", "Goto Our Website", Qt::Key_F11));
     file->addSeparator();
     connect(item(file, "mnuExit", "Exit", QKeySequence(Qt::CTRL | Qt::Key_Q)), &QAction::triggered, this,
             &FormMain::quit);
 
     QMenu* edit = menu("mnuEdit", "&Edit");
     edit->addSeparator();
-    item(edit, "mnuCopy", "Copy", QKeySequence(Qt::CTRL | Qt::Key_C));
-    item(edit, "mnuCopyIP", "Copy IP List", Qt::Key_F4);
+    periphery_->wire(WindowPeriphery::Command::Copy, item(edit, "mnuCopy", "Copy", QKeySequence(Qt::CTRL | Qt::Key_C)));
+    periphery_->wire(WindowPeriphery::Command::CopyList, item(edit, "mnuCopyIP", "Copy IP List", Qt::Key_F4));
     connect(item(edit, "mnuCopyPing", "Copy Ping Result", Qt::Key_F5), &QAction::triggered, this,
             &FormMain::copyPingResult);
     connect(item(edit, "mnuCopyIPconfig", "Copy IPconfig Result", Qt::Key_F6), &QAction::triggered, consolePanel_,
             &ConsolePanel::copyResult);
     edit->addSeparator();
-    item(edit, "mnuPaste", "Paste", QKeySequence(Qt::CTRL | Qt::Key_V));
+    periphery_->wire(WindowPeriphery::Command::Paste,
+                     item(edit, "mnuPaste", "Paste", QKeySequence(Qt::CTRL | Qt::Key_V)));
 
     QMenu* operate = menu("mnuOperate", "&Operate");
     connect(item(operate, "mnuPing", "Ping", Qt::Key_F7), &QAction::triggered, this, &FormMain::pingCommand);
@@ -252,9 +268,9 @@ void FormMain::buildMenus() {
 
     QMenu* help = menu("mnuHelp", "&Help");
     help->addSeparator();
-    item(help, "mnuHowToUse", "How to Use ?", Qt::Key_F1);
+    periphery_->wire(WindowPeriphery::Command::Help, item(help, "mnuHowToUse", "How to Use ?", Qt::Key_F1));
     help->addSeparator();
-    item(help, "mnuAbout", "About Vorlan", Qt::Key_F12);
+    periphery_->wire(WindowPeriphery::Command::About, item(help, "mnuAbout", "About Vorlan", Qt::Key_F12));
 }
 
 } // namespace vorlan

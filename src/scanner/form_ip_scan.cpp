@@ -4,9 +4,11 @@
 
 #include "addressbook/address_book.hpp"
 #include "addressbook/form_add_ip.hpp"
+#include "periphery/link_label.hpp"
 #include "periphery/program_state.hpp"
 #include "periphery/qt_text.hpp"
 #include "periphery/twips.hpp"
+#include "periphery/window_periphery.hpp"
 #include "periphery/yield.hpp"
 #include "periphery/yield_counts.hpp"
 #include "platform/netinfo.hpp"
@@ -17,6 +19,7 @@
 #include "scanner/form_options.hpp"
 #include "scanner/message_hook.hpp"
 #include "scanner/result_grid.hpp"
+#include "scanner/scan_export_commands.hpp"
 #include "scanner/scan_range.hpp"
 #include "text/fields.hpp"
 
@@ -361,6 +364,7 @@ void FormIPScan::finish() {
     restoreLinkCaption();
     refreshTimer_->stop();
     snapshot_ = ScanIntake().results;
+    snapshotTaken_ = true;
     setScanButtonsEnabled(true);
     progress_.ScanFinished = true;
     const int64_t seconds = ElapsedWholeSeconds(startTime_, ScanClock::now());
@@ -379,9 +383,7 @@ void FormIPScan::graceTick() {
     if (stopTicks_ > 2) graceTimer_->stop();
 }
 
-// The link label's own caption comes with the link label; until then it is the
-// empty caption the window opens with.
-void FormIPScan::restoreLinkCaption() { linkLabel_->clear(); }
+void FormIPScan::restoreLinkCaption() { periphery_->linkLabel().restoreCaption(); }
 
 // ---------------------------------------------------------------- table
 

@@ -30,7 +30,9 @@ class EntryField;
 class FormOptions;
 class MessageHook;
 class ResultGrid;
+class ScanExport;
 class ScannerAddressBook;
+class WindowPeriphery;
 struct Prompts;
 struct WorkerGroup;
 
@@ -117,10 +119,13 @@ private:
     std::unique_ptr<MessageHook> hook_;
     ScannerAddressBook* book_ = nullptr;
     QPointer<FormOptions> options_;
+    WindowPeriphery* periphery_ = nullptr; // clipboard commands, help, about, link label
+    std::unique_ptr<ScanExport> exports_;
 
     // Scan state; the intake's records and counters are ScanIntake().
     ScanProgress progress_;
     ScanResults snapshot_;
+    bool snapshotTaken_ = false; // a scan has finished: the exports have a snapshot
     ScanClock::time_point startTime_{};
     bool stopRequested_ = false;
     int16_t stopTicks_ = 0;

@@ -4,7 +4,9 @@
 #include "addressbook/form_add_ip.hpp"
 #include "periphery/background_picture.hpp"
 #include "periphery/layout.hpp"
+#include "periphery/window_periphery.hpp"
 #include "scanner/result_grid.hpp"
+#include "scanner/scan_export_commands.hpp"
 
 #include <QAction>
 #include <QLabel>
@@ -47,13 +49,17 @@ void FormIPScan::buildControls() {
     struct Frame {
         const char* name;
         int l, t, w, h;
+        bool linkSurface; // a move over it turns the link label blue again
     };
-    for (const Frame& f : {Frame{"Command6", 75, 330, 11790, 7680}, Frame{"Command1", 150, 420, 11640, 795},
-                           Frame{"Command2", 150, 1245, 2505, 6690}, Frame{"Command5", 2820, 1245, 8985, 6690}}) {
+    QList<QWidget*> linkSurfaces{background_};
+    for (const Frame& f :
+         {Frame{"Command6", 75, 330, 11790, 7680, true}, Frame{"Command1", 150, 420, 11640, 795, false},
+          Frame{"Command2", 150, 1245, 2505, 6690, false}, Frame{"Command5", 2820, 1245, 8985, 6690, false}}) {
         auto* b = new QPushButton(background_);
         b->setObjectName(f.name);
         b->setFocusProxy(focusSink);
         Place(b, f.l, f.t, f.w, f.h);
+        if (f.linkSurface) linkSurfaces << b;
     }
 
     auto* addRange = PictureButton(background_, "Command3", ":/scanner/add.svg", "Add  IP G");
@@ -149,6 +155,15 @@ void FormIPScan::buildControls() {
     for (QWidget* w :
          {static_cast<QWidget*>(firstField_), static_cast<QWidget*>(lastField_), static_cast<QWidget*>(rangeList_)})
         w->installEventFilter(this);
+    periphery_ = new WindowPeriphery({.window = this,
+                                      .linkLabel = linkLabel_,
+                                      .linkSurfaces = linkSurfaces,
+                                      .trackedControls = {firstField_, lastField_, rangeList_},
+                                      .list = rangeList_,
+                                      .pasteTarget = firstField_,
+                                      .lastFocus = [this] { return lastFocus_; }},
+                                     this);
+    exports_ = std::make_unique<ScanExport>(this, ScanExport::Prompts{prompts_.error, prompts_.warning});
 
     refreshTimer_ = new QTimer(this);
     refreshTimer_->setObjectName("Timer1");
@@ -188,22 +203,24 @@ void FormIPScan::buildMenus() {
     // "Seleted" on purpose: the caption users know, not a typo to fix.
     deleteRangeAction_ = item(file, "mnuDelIP", "Delete Seleted IP", Qt::Key_F3);
     file->addSeparator();
-    item(file, "mnuWebsite", "Goto Our Website", Qt::Key_F11);
+    periphery_->wire(WindowPeriphery::Command::Website, item(file, "mnuWebsite", "Goto Our Website", Qt::Key_F11));
     file->addSeparator();
     connect(item(file, "mnuOptions", "Options", Qt::Key_F12), &QAction::triggered, this, &FormIPScan::showOptions);
     file->addSeparator();
     connect(item(file, "mnuExit", "Exit", QKeySequence(Qt::CTRL | Qt::Key_Q)), &QAction::triggered, this,
             &FormIPScan::quit);
 
-    // Copy, paste and the exports come with the export commands.
     QMenu* edit = menu("mnuEdit", "&Edit");
-    item(edit, "mnuCopy", "Copy", QKeySequence(Qt::CTRL | Qt::Key_C));
-    item(edit, "mnuCopyIP", "Copy IP List", Qt::Key_F4);
+    periphery_->wire(WindowPeriphery::Command::Copy, item(edit, "mnuCopy", "Copy", QKeySequence(Qt::CTRL | Qt::Key_C)));
+    periphery_->wire(WindowPeriphery::Command::CopyList, item(edit, "mnuCopyIP", "Copy IP List", Qt::Key_F4));
     edit->addSeparator();
-    item(edit, "mnuPaste", "Paste", QKeySequence(Qt::CTRL | Qt::Key_V));
+    periphery_->wire(WindowPeriphery::Command::Paste,
+                     item(edit, "mnuPaste", "Paste", QKeySequence(Qt::CTRL | Qt::Key_V)));
     edit->addSeparator();
-    item(edit, "mnuExportTxt", "Export IP Scan Result to Txt");
-    item(edit, "mnuExportExcel", "Export IP Scan Result to Excel");
+    connect(item(edit, "mnuExportTxt", "Export IP Scan Result to Txt"), &QAction::triggered, this,
+            [this] { exports_->exportText(snapshotTaken_ ? &snapshot_ : nullptr); });
+    connect(item(edit, "mnuExportExcel", "Export IP Scan Result to Excel"), &QAction::triggered, this,
+            [this] { exports_->exportWorkbook(snapshotTaken_ ? &snapshot_ : nullptr); });
 
     filterMenu_ = menu("mnuFilter", "&Filter");
     connect(item(filterMenu_, "mnuShowActive", "Show Active IP", Qt::Key_F7), &QAction::triggered, this,
@@ -214,11 +231,10 @@ void FormIPScan::buildMenus() {
     connect(item(filterMenu_, "mnuShowAll", "Show All", Qt::Key_F9), &QAction::triggered, this,
             [this] { applyFilter(FilterMode::All); });
 
-    // Help and the web page come with the help window and the link label.
     QMenu* help = menu("mnuHelp", "&Help");
-    item(help, "mnuHowToUse", "How to Use ?", Qt::Key_F1);
+    periphery_->wire(WindowPeriphery::Command::Help, item(help, "mnuHowToUse", "How to Use ?", Qt::Key_F1));
     help->addSeparator();
-    item(help, "mnuAbout", "About Vorlan", Qt::Key_F5);
+    periphery_->wire(WindowPeriphery::Command::About, item(help, "mnuAbout", "About Vorlan", Qt::Key_F5));
 }
 
 } // namespace vorlan

@@ -3,6 +3,7 @@
 // come through the real endpoint.
 #include "addressbook/address_book.hpp"
 #include "netns/testnet.hpp"
+#include "periphery/link_label.hpp"
 #include "periphery/program_state.hpp"
 #include "platform/spawn.hpp"
 #include "scanner/form_ip_scan.hpp"
@@ -388,7 +389,7 @@ private Q_SLOTS:
         QCOMPARE(finished.count(), 0);
         QVERIFY(!s.child<QAbstractButton>("CommandPing")->isEnabled());
         s.w().stopCommand();
-        QCOMPARE(s.status(), QString());
+        QCOMPARE(s.status(), LinkLabel::Caption()); // the caption restored
         QVERIFY(finished.wait(10000));
         QCOMPARE(s.information.size(), 1);
         QVERIFY2(FinishText.match(s.information[0]).hasMatch(), qPrintable(s.information[0]));
@@ -399,7 +400,7 @@ private Q_SLOTS:
         s.quickGrace();
         s.child<QLabel>("Text2")->setText("left over");
         s.w().stopCommand();
-        QCOMPARE(s.status(), QString());
+        QCOMPARE(s.status(), LinkLabel::Caption()); // the caption restored
         QSignalSpy grace(s.timer("Timer3"), &QTimer::timeout);
         QTRY_VERIFY(grace.count() >= 3);
         QVERIFY(!s.timer("Timer1")->isActive());
@@ -419,7 +420,7 @@ private Q_SLOTS:
         QVERIFY2(FinishText.match(s.information[0]).hasMatch(), qPrintable(s.information[0]));
         QCOMPARE(s.arguments.size(), 15); // one address each
         QCOMPARE(s.arguments[0], QString("%1,127.0.0.198,0,,,,,350").arg(s.w().handle()));
-        QCOMPARE(s.status(), QString()); // the caption restored
+        QCOMPARE(s.status(), LinkLabel::Caption()); // the caption restored
 
         QCOMPARE(s.scroll()->minimum(), 14);
         QCOMPARE(s.scroll()->maximum(), 14);

@@ -1,0 +1,19 @@
+// Handing files to the desktop's applications (xdg-utils, as QDesktopServices does
+// on Linux desktops).
+#pragma once
+
+#include <QString>
+
+namespace vorlan {
+
+// Whether the desktop names an application for the file, by asking xdg-mime for
+// its type (by content and name, as xdg-open does: a comma-separated text file may
+// be text/csv) and that type's default application, each within 5 s. True when
+// that cannot be asked, so that opening the file decides.
+bool DesktopHasApplicationFor(const QString& path);
+
+// Opens the file in the desktop's application for it, without waiting for it;
+// false when no launcher could be started.
+bool OpenInDesktopApplication(const QString& path);
+
+} // namespace vorlan

@@ -1,0 +1,101 @@
+// The exports' content without files: the text export's lines, the file names and
+// the workbook's layout and column widths.
+#include "scanner/scan_export.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace vorlan;
+
+namespace {
+
+std::tm Stamp(int year, int month, int day, int hour, int minute, int second) {
+    std::tm t{};
+    t.tm_year = year - 1900;
+    t.tm_mon = month - 1;
+    t.tm_mday = day;
+    t.tm_hour = hour;
+    t.tm_min = minute;
+    t.tm_sec = second;
+    return t;
+}
+
+// Three addresses, the second did not answer, and one never reported.
+const ScanResults Mixed = {
+    {"10.0.0.1", "3", "alpha.lan", "00-0C-29-3A-4B-5C", "LINUX", "64"},
+    {"10.0.0.2", "Dead", "", "", "", ""},
+    {"10.0.0.3", "0", "bravo", "00-00-00-00-00-01", "Win2K/XP", "128"},
+    {"10.0.0.4", "", "", "", "", ""},
+};
+
+} // namespace
+
+TEST(ScanExport, TextHasTheTitleLineAndOneLinePerEntry) {
+    EXPECT_EQ(ExportText(Mixed), "No,IP,Ping,Host Name,MAC Address,TTL\r\n"
+                                 "1,10.0.0.1,3,alpha.lan,00-0C-29-3A-4B-5C,64\r\n"
+                                 "2,10.0.0.2,Dead,,,\r\n"
+                                 "3,10.0.0.3,0,bravo,00-00-00-00-00-01,128\r\n"
+                                 "4,10.0.0.4,,,,\r\n");
+    EXPECT_EQ(ExportText({}), "No,IP,Ping,Host Name,MAC Address,TTL\r\n");
+}
+
+TEST(ScanExport, ValuesAreTakenAsStored) {
+    // Nothing is trimmed or escaped: a comma in a host name stays a comma.
+    const ScanRecord odd{" 10.0.0.9", "12 ", "a,b", "", "Unix", "255"};
+    const std::array<std::string, 6> expected{"257", " 10.0.0.9", "12 ", "a,b", "", "255"};
+    EXPECT_EQ(ExportValues(odd, 256), expected);
+}
+
+TEST(ScanExport, FileNamesSayWhatAndWhen) {
+    const std::tm t = Stamp(2026, 12, 22, 9, 5, 59);
+    EXPECT_EQ(ExportFileName(t, 1, "txt"), "Vorlan scan 2026-12-22 09.05.txt");
+    EXPECT_EQ(ExportFileName(t, 2, "xlsx"), "Vorlan scan 2026-12-22 09.05 (2).xlsx");
+    EXPECT_EQ(ExportFileName(Stamp(2027, 1, 1, 0, 0, 0), 11, "txt"), "Vorlan scan 2027-01-01 00.00 (11).txt");
+}
+
+TEST(ScanExport, WorkbookRows) {
+    EXPECT_EQ(WorkbookEntryRow(0), 2);
+    EXPECT_EQ(WorkbookEntryRow(255), 257);
+    EXPECT_EQ(WorkbookDateRow(0), 1); // no entry: the date stands alone in row 1
+    EXPECT_EQ(WorkbookDateRow(1), 4);
+    EXPECT_EQ(WorkbookDateRow(256), 259); // one empty row (258) below the last entry
+    EXPECT_EQ(WorkbookDateText(Stamp(2026, 2, 3, 4, 5, 6)), "2026-02-03 04:05:06");
+}
+
+TEST(ScanExport, ShownWidth) {
+    const struct {
+        const char* text;
+        double width;
+    } rows[] = {
+        {"", 0},     {"64", 2},  {"10.0.0.1", 6.5}, {"Dead", 4.25},
+        {"mw", 3},   {"MAC", 4}, {"ili", 1.5},      {"über", 4}, // ü is one character of two bytes
+        {"東京", 2},
+    };
+    for (const auto& row : rows) EXPECT_DOUBLE_EQ(ShownWidth(row.text), row.width) << row.text;
+}
+
+TEST(ScanExport, ColumnWidthsFitTheWidestText) {
+    const std::string date = "2026-12-22 10:15:00";
+    const auto widths = WorkbookColumnWidths(Mixed, date);
+    ASSERT_EQ(widths.size(), 8u);
+    // Every column that holds something is at least as wide as its widest text
+    // and a digit more, and at most a quarter beyond that.
+    std::array<double, 6> widest{};
+    for (size_t k = 0; k < 6; ++k) widest[k] = ShownWidth(ExportTitles[k]);
+    for (size_t i = 0; i < Mixed.size(); ++i) {
+        const auto values = ExportValues(Mixed[i], i);
+        for (size_t k = 0; k < 6; ++k) widest[k] = std::max(widest[k], ShownWidth(values[k]));
+    }
+    widest[1] = std::max(widest[1], ShownWidth(date)); // the date sits in column B
+    for (size_t k = 0; k < 6; ++k) {
+        ASSERT_TRUE(widths[k].has_value()) << k;
+        EXPECT_GE(*widths[k], widest[k] + 1) << k;
+        EXPECT_LT(*widths[k], widest[k] + 1.25) << k;
+    }
+    EXPECT_FALSE(widths[6].has_value()); // G and H hold nothing: standard width
+    EXPECT_FALSE(widths[7].has_value());
+    EXPECT_GT(*widths[4], *widths[0]); // "00-0C-29-3A-4B-5C" against "No"
+
+    // Without entries only the date's column is fitted.
+    const auto alone = WorkbookColumnWidths({}, date);
+    for (size_t k = 0; k < 8; ++k) EXPECT_EQ(alone[k].has_value(), k == 1) << k;
+}

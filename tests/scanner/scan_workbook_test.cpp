@@ -1,0 +1,147 @@
+// The spreadsheet export's workbook, written with libxlsxwriter and read back cell
+// by cell with openpyxl.
+#include "scanner/scan_workbook.hpp"
+
+#include "scanner/scan_export.hpp"
+#include "workbook_reader.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+using namespace vorlan;
+using vorlan::testing::ReadWorkbook;
+using vorlan::testing::WorkbookCell;
+
+namespace {
+
+class ScanWorkbook : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/vorlan-workbook.XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        folder_ = pattern;
+    }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
+    std::string path(const std::string& name) const { return (folder_ / name).string(); }
+
+    std::filesystem::path folder_;
+};
+
+std::tm Now() {
+    std::tm t{};
+    t.tm_year = 2026 - 1900;
+    t.tm_mon = 11;
+    t.tm_mday = 22;
+    t.tm_hour = 10;
+    t.tm_min = 15;
+    t.tm_sec = 7;
+    return t;
+}
+
+std::string Column(size_t k) { return std::string(1, char('A' + k)); }
+
+WorkbookCell Text(const std::string& value) { return {"str", value, "General"}; }
+WorkbookCell Number(int value) { return {"int", std::to_string(value), "General"}; }
+const WorkbookCell DateCell{"datetime", "2026-12-22 10:15:07", "yyyy-mm-dd hh:mm:ss"};
+
+} // namespace
+
+TEST_F(ScanWorkbook, MixedScanCellByCell) {
+    const ScanResults snapshot = {
+        {"10.0.0.1", "3", "alpha.lan", "00-0C-29-3A-4B-5C", "LINUX", "64"},
+        {"10.0.0.2", "Dead", "", "", "", ""},
+        {"10.0.0.3", "12", "", "", "Win2K/XP", "128"},
+        {"10.0.0.4", "", "", "", "", ""}, // never reported
+    };
+    const WorkbookResult result = WriteScanWorkbook(path("mixed.xlsx"), snapshot, Now());
+    ASSERT_TRUE(result.written) << result.error;
+    const auto book = ReadWorkbook(path("mixed.xlsx"));
+    ASSERT_TRUE(book.read) << book.output;
+
+    std::map<std::string, WorkbookCell> expected = {
+        {"A1", Text("No")},
+        {"B1", Text("IP")},
+        {"C1", Text("Ping")},
+        {"D1", Text("Host Name")},
+        {"E1", Text("MAC Address")},
+        {"F1", Text("TTL")},
+        {"A2", Number(1)},
+        {"B2", Text("10.0.0.1")},
+        {"C2", Text("3")}, // round-trip digits and TTLs are text, as exported
+        {"D2", Text("alpha.lan")},
+        {"E2", Text("00-0C-29-3A-4B-5C")},
+        {"F2", Text("64")},
+        {"A3", Number(2)},
+        {"B3", Text("10.0.0.2")},
+        {"C3", Text("Dead")},
+        {"A4", Number(3)},
+        {"B4", Text("10.0.0.3")},
+        {"C4", Text("12")},
+        {"F4", Text("128")}, // SysType is not exported
+        {"A5", Number(4)},
+        {"B5", Text("10.0.0.4")},
+        {"B7", DateCell}, // row 6 stays empty
+    };
+    EXPECT_EQ(book.cells, expected) << book.output;
+    EXPECT_EQ(book.rows, 7);
+
+    // A to F fitted to their widest text, the date in B included; G and H hold
+    // nothing and keep the standard width. The file holds the width with the
+    // cell's padding (about 0.7 digits) added.
+    const auto widths = WorkbookColumnWidths(snapshot, "2026-12-22 10:15:07");
+    for (size_t k = 0; k < 6; ++k) {
+        ASSERT_TRUE(book.widths.count(Column(k))) << Column(k) << "\n" << book.output;
+        EXPECT_GE(book.widths.at(Column(k)), *widths[k]) << Column(k);
+        EXPECT_LT(book.widths.at(Column(k)), *widths[k] + 1) << Column(k);
+    }
+    EXPECT_FALSE(book.widths.count("G"));
+    EXPECT_FALSE(book.widths.count("H"));
+    EXPECT_GT(book.widths.at("B"), 8.43); // wider than standard: the date would not fit
+}
+
+TEST_F(ScanWorkbook, TwoHundredFiftySixEntriesLeaveRow258Empty) {
+    ScanResults snapshot;
+    for (int i = 0; i < 256; ++i) snapshot.push_back({"10.1.0." + std::to_string(i), "1", "", "", "", "64"});
+    ASSERT_TRUE(WriteScanWorkbook(path("full.xlsx"), snapshot, Now()).written);
+    const auto book = ReadWorkbook(path("full.xlsx"));
+    ASSERT_TRUE(book.read) << book.output;
+    EXPECT_EQ(book.cells.at("A1"), Text("No"));
+    for (int i = 0; i < 256; ++i) {
+        const std::string row = std::to_string(i + 2);
+        EXPECT_EQ(book.cells.at("A" + row), Number(i + 1)) << row;
+        EXPECT_EQ(book.cells.at("B" + row), Text("10.1.0." + std::to_string(i))) << row;
+    }
+    for (size_t k = 0; k < 8; ++k) EXPECT_FALSE(book.cells.count(Column(k) + "258")) << k;
+    EXPECT_EQ(book.cells.at("B259"), DateCell);
+    EXPECT_EQ(book.cells.size(), 6 + 256 * 4 + 1); // No, IP, Ping, TTL per entry
+    EXPECT_EQ(book.rows, 259);
+}
+
+TEST_F(ScanWorkbook, NoEntryGivesTheDateInRowOne) {
+    ASSERT_TRUE(WriteScanWorkbook(path("empty.xlsx"), {}, Now()).written);
+    const auto book = ReadWorkbook(path("empty.xlsx"));
+    ASSERT_TRUE(book.read) << book.output;
+    EXPECT_EQ(book.cells, (std::map<std::string, WorkbookCell>{{"B1", DateCell}})) << book.output;
+    EXPECT_EQ(book.rows, 1);
+    EXPECT_TRUE(book.widths.count("B")); // wide enough for the date
+}
+
+TEST_F(ScanWorkbook, UnwritablePathFailsAndLeavesNothing) {
+    const ScanResults snapshot = {{"10.0.0.1", "1", "", "", "", "64"}};
+    const struct {
+        const char* name;
+        std::string path;
+    } rows[] = {
+        {"missing folder", path("no-such-folder/x.xlsx")},
+        {"a folder in the way", path("")},
+    };
+    for (const auto& row : rows) {
+        const WorkbookResult result = WriteScanWorkbook(row.path, snapshot, Now());
+        EXPECT_FALSE(result.written) << row.name;
+        EXPECT_FALSE(result.error.empty()) << row.name;
+    }
+    ASSERT_TRUE(std::filesystem::is_directory(folder_));
+    EXPECT_TRUE(std::filesystem::is_empty(folder_));
+}
