@@ -5,6 +5,7 @@
 #include "monitor/form_main.hpp"
 
 #include <QApplication>
+#include <QIcon>
 #include <QSocketNotifier>
 
 #include <fcntl.h>
@@ -90,6 +91,11 @@ int main(int argc, char** argv) {
         !qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);
+    // The desktop entry's name (a Wayland compositor matches the windows to it) and
+    // its icon, for the windows' frames and the task bar.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.vorlan.Vorlan"));
+    Q_INIT_RESOURCE(periphery);
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/periphery/vorlan.svg")));
     // The program takes one argument text; words the shell split are joined again.
     QStringList words = QCoreApplication::arguments();
     words.removeFirst();

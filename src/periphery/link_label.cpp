@@ -4,8 +4,11 @@
 #include "periphery/qt_text.hpp"
 #include "periphery/scrambler.hpp"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QEvent>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QUrl>
@@ -27,7 +30,25 @@ QString LinkLabel::Caption() { return ToQString(UnscrambleText(StoredLinkCaption
 
 void LinkLabel::restoreCaption() { label_->setText(Caption()); }
 
-void LinkLabel::openLink() { QDesktopServices::openUrl(QUrl(ToQString(std::string(LinkAddress())))); }
+namespace {
+
+// The address the link opens. The default, the user guide that the install puts
+// into share/doc/vorlan/, is the one beside the running program when it is there:
+// a package (always under /usr) made from a build for another prefix, or one
+// unpacked elsewhere, opens its own guide.
+QUrl LinkUrl() {
+    const QString address = ToQString(std::string(LinkAddress()));
+    if (address == QStringLiteral(VORLAN_INSTALLED_GUIDE_ADDRESS)) {
+        const QString beside =
+            QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/" VORLAN_GUIDE_FROM_BIN));
+        if (QFileInfo(beside).isFile()) return QUrl::fromLocalFile(beside);
+    }
+    return QUrl(address);
+}
+
+} // namespace
+
+void LinkLabel::openLink() { QDesktopServices::openUrl(LinkUrl()); }
 
 void LinkLabel::setColour(bool hovered) {
     QPalette p = label_->palette();
