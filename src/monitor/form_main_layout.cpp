@@ -179,51 +179,39 @@ void FormMain::buildControls() {
 
 void FormMain::buildMenus() {
     QMenuBar* bar = menuBar();
-    // The style draws separators two pixels high in a near-white line, which hides
-    // the ones at either end of a menu; give them room and a visible line.
-    bar->setStyleSheet("QMenu::separator { height: 1px; background: #a0a0a0; margin: 3px 4px; }");
-    auto menu = [bar](const char* name, const QString& title) {
-        QMenu* m = bar->addMenu(title);
-        m->setObjectName(name);
-        m->setSeparatorsCollapsible(false); // the separators at either end belong to the look
-        return m;
-    };
-    auto item = [this](QMenu* m, const char* name, const QString& caption, const QKeySequence& key = {}) {
-        QAction* a = m->addAction(caption);
-        a->setObjectName(name);
-        a->setShortcut(key);
-        a->setShortcutContext(Qt::WindowShortcut);
-        return a;
-    };
+    StyleMenuBar(bar);
+    auto menu = [bar](const char* name, const QString& title) { return AddMenu(bar, name, title); };
 
     QMenu* file = menu("mnuFile", "&File");
-    addAddressAction_ = item(file, "mnuAddIP", "Add IP Address", Qt::Key_F2);
+    addAddressAction_ = AddMenuItem(file, "mnuAddIP", "Add IP Address", Qt::Key_F2);
     // "Seleted" on purpose: the caption users know, not a typo to fix.
-    deleteAddressAction_ = item(file, "mnuDelIP", "Delete Seleted IP", Qt::Key_F3);
+    deleteAddressAction_ = AddMenuItem(file, "mnuDelIP", "Delete Seleted IP", Qt::Key_F3);
     file->addSeparator();
-    periphery_->wire(WindowPeriphery::Command::Website, item(file, "mnuWebsite", "Goto Our Website", Qt::Key_F11));
+    periphery_->wire(WindowPeriphery::Command::Website,
+                     AddMenuItem(file, "mnuWebsite", "Goto Our Website", Qt::Key_F11));
     file->addSeparator();
-    connect(item(file, "mnuExit", "Exit", QKeySequence(Qt::CTRL | Qt::Key_Q)), &QAction::triggered, this,
+    connect(AddMenuItem(file, "mnuExit", "Exit", QKeySequence(Qt::CTRL | Qt::Key_Q)), &QAction::triggered, this,
             &FormMain::quit);
 
     QMenu* edit = menu("mnuEdit", "&Edit");
     edit->addSeparator();
-    periphery_->wire(WindowPeriphery::Command::Copy, item(edit, "mnuCopy", "Copy", QKeySequence(Qt::CTRL | Qt::Key_C)));
-    periphery_->wire(WindowPeriphery::Command::CopyList, item(edit, "mnuCopyIP", "Copy IP List", Qt::Key_F4));
-    connect(item(edit, "mnuCopyPing", "Copy Ping Result", Qt::Key_F5), &QAction::triggered, this,
+    periphery_->wire(WindowPeriphery::Command::Copy,
+                     AddMenuItem(edit, "mnuCopy", "Copy", QKeySequence(Qt::CTRL | Qt::Key_C)));
+    periphery_->wire(WindowPeriphery::Command::CopyList, AddMenuItem(edit, "mnuCopyIP", "Copy IP List", Qt::Key_F4));
+    connect(AddMenuItem(edit, "mnuCopyPing", "Copy Ping Result", Qt::Key_F5), &QAction::triggered, this,
             &FormMain::copyPingResult);
-    connect(item(edit, "mnuCopyIPconfig", "Copy IPconfig Result", Qt::Key_F6), &QAction::triggered, consolePanel_,
-            &ConsolePanel::copyResult);
+    connect(AddMenuItem(edit, "mnuCopyIPconfig", "Copy IPconfig Result", Qt::Key_F6), &QAction::triggered,
+            consolePanel_, &ConsolePanel::copyResult);
     edit->addSeparator();
     periphery_->wire(WindowPeriphery::Command::Paste,
-                     item(edit, "mnuPaste", "Paste", QKeySequence(Qt::CTRL | Qt::Key_V)));
+                     AddMenuItem(edit, "mnuPaste", "Paste", QKeySequence(Qt::CTRL | Qt::Key_V)));
 
     QMenu* operate = menu("mnuOperate", "&Operate");
-    connect(item(operate, "mnuPing", "Ping", Qt::Key_F7), &QAction::triggered, this, &FormMain::pingCommand);
-    connect(item(operate, "mnuStop", "Stop", Qt::Key_F8), &QAction::triggered, this, &FormMain::stopCommand);
+    connect(AddMenuItem(operate, "mnuPing", "Ping", Qt::Key_F7), &QAction::triggered, this, &FormMain::pingCommand);
+    connect(AddMenuItem(operate, "mnuStop", "Stop", Qt::Key_F8), &QAction::triggered, this, &FormMain::stopCommand);
     operate->addSeparator();
     // "IPcopfig" on purpose: the caption users know, not a typo to fix.
-    connect(item(operate, "mnuIPconfig", "IPcopfig", Qt::Key_F9), &QAction::triggered, consolePanel_,
+    connect(AddMenuItem(operate, "mnuIPconfig", "IPcopfig", Qt::Key_F9), &QAction::triggered, consolePanel_,
             &ConsolePanel::open);
 
     logMenu_ = menu("mnuExportPing", "&Auto.Save.Ping.Log"); // its items come from the ping log
@@ -231,7 +219,7 @@ void FormMain::buildMenus() {
     QMenu* interval = menu("mnuPingInterval", "&Ping.Interval");
     interval->addSeparator();
     for (size_t i = 0; i < IntervalItems.size(); ++i) {
-        QAction* a = item(interval, IntervalItems[i].name, IntervalItems[i].caption);
+        QAction* a = AddMenuItem(interval, IntervalItems[i].name, IntervalItems[i].caption);
         a->setCheckable(true);
         a->setChecked(IntervalItems[i].milliseconds == StartInterval);
         connect(a, &QAction::triggered, this, [this, i] { chooseInterval(i); });
@@ -242,16 +230,16 @@ void FormMain::buildMenus() {
     QMenu* sizes = menu("mnuSendBufSize", "&Send.Buffer.Size");
     sizes->addSeparator();
     for (size_t i = 0; i < SizeItems.size(); ++i) {
-        QAction* a = item(sizes, SizeItems[i].name, SizeItems[i].caption);
+        QAction* a = AddMenuItem(sizes, SizeItems[i].name, SizeItems[i].caption);
         a->setCheckable(true);
         connect(a, &QAction::triggered, this, [this, i] { chooseSize(i); });
         sizeActions_[i] = a;
     }
     sizes->addSeparator();
-    multiSizeAction_ = item(sizes, "mnubm1", ToQString(MultiSizeCaption(StartMultiSizes)));
+    multiSizeAction_ = AddMenuItem(sizes, "mnubm1", ToQString(MultiSizeCaption(StartMultiSizes)));
     multiSizeAction_->setCheckable(true);
     connect(multiSizeAction_, &QAction::triggered, this, &FormMain::chooseMultiSize);
-    connect(item(sizes, "mnubm2", "Multi Buffer Size Setting"), &QAction::triggered, this,
+    connect(AddMenuItem(sizes, "mnubm2", "Multi Buffer Size Setting"), &QAction::triggered, this,
             &FormMain::openMultiBufferDialog);
     sizes->addSeparator();
 
@@ -259,7 +247,7 @@ void FormMain::buildMenus() {
     times->addSeparator();
     for (size_t i = 0; i < CountItems.size(); ++i) {
         if (CountItems[i].count == 0) times->addSeparator();
-        QAction* a = item(times, CountItems[i].name, CountItems[i].caption);
+        QAction* a = AddMenuItem(times, CountItems[i].name, CountItems[i].caption);
         a->setCheckable(true);
         a->setChecked(CountItems[i].count == 0);
         connect(a, &QAction::triggered, this, [this, i] { chooseCount(i); });
@@ -268,9 +256,9 @@ void FormMain::buildMenus() {
 
     QMenu* help = menu("mnuHelp", "&Help");
     help->addSeparator();
-    periphery_->wire(WindowPeriphery::Command::Help, item(help, "mnuHowToUse", "How to Use ?", Qt::Key_F1));
+    periphery_->wire(WindowPeriphery::Command::Help, AddMenuItem(help, "mnuHowToUse", "How to Use ?", Qt::Key_F1));
     help->addSeparator();
-    periphery_->wire(WindowPeriphery::Command::About, item(help, "mnuAbout", "About Vorlan", Qt::Key_F12));
+    periphery_->wire(WindowPeriphery::Command::About, AddMenuItem(help, "mnuAbout", "About Vorlan", Qt::Key_F12));
 }
 
 } // namespace vorlan

@@ -4,9 +4,13 @@
 
 #include "periphery/twips.hpp"
 
+#include <QAction>
 #include <QColor>
 #include <QFont>
 #include <QIcon>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
 #include <QToolButton>
 #include <QWidget>
 
@@ -46,6 +50,30 @@ inline QToolButton* PictureButton(QWidget* parent, const char* name, const QStri
     b->setAutoRaise(false);
     b->setToolButtonStyle(caption.isEmpty() ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextUnderIcon);
     return b;
+}
+
+// The windows' menu bar look: the style draws separators two pixels high in a
+// near-white line, which hides the ones at either end of a menu; give them room
+// and a visible line.
+inline void StyleMenuBar(QMenuBar* bar) {
+    bar->setStyleSheet("QMenu::separator { height: 1px; background: #a0a0a0; margin: 3px 4px; }");
+}
+
+// A top menu of the bar; its separators at either end belong to the look.
+inline QMenu* AddMenu(QMenuBar* bar, const char* name, const QString& title) {
+    QMenu* m = bar->addMenu(title);
+    m->setObjectName(name);
+    m->setSeparatorsCollapsible(false);
+    return m;
+}
+
+// A menu item whose shortcut works anywhere in its window.
+inline QAction* AddMenuItem(QMenu* menu, const char* name, const QString& caption, const QKeySequence& key = {}) {
+    QAction* a = menu->addAction(caption);
+    a->setObjectName(name);
+    a->setShortcut(key);
+    a->setShortcutContext(Qt::WindowShortcut);
+    return a;
 }
 
 } // namespace vorlan

@@ -183,58 +183,49 @@ void FormIPScan::buildControls() {
 
 void FormIPScan::buildMenus() {
     QMenuBar* bar = menuBar();
-    bar->setStyleSheet("QMenu::separator { height: 1px; background: #a0a0a0; margin: 3px 4px; }");
-    auto menu = [bar](const char* name, const QString& title) {
-        QMenu* m = bar->addMenu(title);
-        m->setObjectName(name);
-        m->setSeparatorsCollapsible(false);
-        return m;
-    };
-    auto item = [this](QMenu* m, const char* name, const QString& caption, const QKeySequence& key = {}) {
-        QAction* a = m->addAction(caption);
-        a->setObjectName(name);
-        a->setShortcut(key);
-        a->setShortcutContext(Qt::WindowShortcut);
-        return a;
-    };
+    StyleMenuBar(bar);
+    auto menu = [bar](const char* name, const QString& title) { return AddMenu(bar, name, title); };
 
     QMenu* file = menu("mnuFile", "&File");
-    addRangeAction_ = item(file, "mnuAddIP", "Add IP Address", Qt::Key_F2);
+    addRangeAction_ = AddMenuItem(file, "mnuAddIP", "Add IP Address", Qt::Key_F2);
     // "Seleted" on purpose: the caption users know, not a typo to fix.
-    deleteRangeAction_ = item(file, "mnuDelIP", "Delete Seleted IP", Qt::Key_F3);
+    deleteRangeAction_ = AddMenuItem(file, "mnuDelIP", "Delete Seleted IP", Qt::Key_F3);
     file->addSeparator();
-    periphery_->wire(WindowPeriphery::Command::Website, item(file, "mnuWebsite", "Goto Our Website", Qt::Key_F11));
+    periphery_->wire(WindowPeriphery::Command::Website,
+                     AddMenuItem(file, "mnuWebsite", "Goto Our Website", Qt::Key_F11));
     file->addSeparator();
-    connect(item(file, "mnuOptions", "Options", Qt::Key_F12), &QAction::triggered, this, &FormIPScan::showOptions);
+    connect(AddMenuItem(file, "mnuOptions", "Options", Qt::Key_F12), &QAction::triggered, this,
+            &FormIPScan::showOptions);
     file->addSeparator();
-    connect(item(file, "mnuExit", "Exit", QKeySequence(Qt::CTRL | Qt::Key_Q)), &QAction::triggered, this,
+    connect(AddMenuItem(file, "mnuExit", "Exit", QKeySequence(Qt::CTRL | Qt::Key_Q)), &QAction::triggered, this,
             &FormIPScan::quit);
 
     QMenu* edit = menu("mnuEdit", "&Edit");
-    periphery_->wire(WindowPeriphery::Command::Copy, item(edit, "mnuCopy", "Copy", QKeySequence(Qt::CTRL | Qt::Key_C)));
-    periphery_->wire(WindowPeriphery::Command::CopyList, item(edit, "mnuCopyIP", "Copy IP List", Qt::Key_F4));
+    periphery_->wire(WindowPeriphery::Command::Copy,
+                     AddMenuItem(edit, "mnuCopy", "Copy", QKeySequence(Qt::CTRL | Qt::Key_C)));
+    periphery_->wire(WindowPeriphery::Command::CopyList, AddMenuItem(edit, "mnuCopyIP", "Copy IP List", Qt::Key_F4));
     edit->addSeparator();
     periphery_->wire(WindowPeriphery::Command::Paste,
-                     item(edit, "mnuPaste", "Paste", QKeySequence(Qt::CTRL | Qt::Key_V)));
+                     AddMenuItem(edit, "mnuPaste", "Paste", QKeySequence(Qt::CTRL | Qt::Key_V)));
     edit->addSeparator();
-    connect(item(edit, "mnuExportTxt", "Export IP Scan Result to Txt"), &QAction::triggered, this,
+    connect(AddMenuItem(edit, "mnuExportTxt", "Export IP Scan Result to Txt"), &QAction::triggered, this,
             [this] { exports_->exportText(snapshotTaken_ ? &snapshot_ : nullptr); });
-    connect(item(edit, "mnuExportExcel", "Export IP Scan Result to Excel"), &QAction::triggered, this,
+    connect(AddMenuItem(edit, "mnuExportExcel", "Export IP Scan Result to Excel"), &QAction::triggered, this,
             [this] { exports_->exportWorkbook(snapshotTaken_ ? &snapshot_ : nullptr); });
 
     filterMenu_ = menu("mnuFilter", "&Filter");
-    connect(item(filterMenu_, "mnuShowActive", "Show Active IP", Qt::Key_F7), &QAction::triggered, this,
+    connect(AddMenuItem(filterMenu_, "mnuShowActive", "Show Active IP", Qt::Key_F7), &QAction::triggered, this,
             [this] { applyFilter(FilterMode::Active); });
-    connect(item(filterMenu_, "mnuShowInactive", "Show Inactive IP", Qt::Key_F8), &QAction::triggered, this,
+    connect(AddMenuItem(filterMenu_, "mnuShowInactive", "Show Inactive IP", Qt::Key_F8), &QAction::triggered, this,
             [this] { applyFilter(FilterMode::Inactive); });
     filterMenu_->addSeparator();
-    connect(item(filterMenu_, "mnuShowAll", "Show All", Qt::Key_F9), &QAction::triggered, this,
+    connect(AddMenuItem(filterMenu_, "mnuShowAll", "Show All", Qt::Key_F9), &QAction::triggered, this,
             [this] { applyFilter(FilterMode::All); });
 
     QMenu* help = menu("mnuHelp", "&Help");
-    periphery_->wire(WindowPeriphery::Command::Help, item(help, "mnuHowToUse", "How to Use ?", Qt::Key_F1));
+    periphery_->wire(WindowPeriphery::Command::Help, AddMenuItem(help, "mnuHowToUse", "How to Use ?", Qt::Key_F1));
     help->addSeparator();
-    periphery_->wire(WindowPeriphery::Command::About, item(help, "mnuAbout", "About Vorlan", Qt::Key_F5));
+    periphery_->wire(WindowPeriphery::Command::About, AddMenuItem(help, "mnuAbout", "About Vorlan", Qt::Key_F5));
 }
 
 } // namespace vorlan
