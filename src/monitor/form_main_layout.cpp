@@ -90,15 +90,7 @@ void FormMain::buildControls() {
     connect(ping, &QToolButton::clicked, this, &FormMain::pingCommand);
     connect(stop, &QToolButton::clicked, this, &FormMain::stopCommand);
 
-    auto* listBox = new QWidget(background_);
-    listBox->setObjectName("Picture3");
-    SetColours(listBox, Qt::black, Qt::white);
-    Place(listBox, 255, 1350, 2295, 6495);
-    addressList_ = new QListWidget(listBox);
-    addressList_->setObjectName("List1");
-    addressList_->setFrameShape(QFrame::NoFrame);
-    addressList_->setFont(LayoutFont(9.75, false));
-    Place(addressList_, 0, 80, 2230, 6270);
+    addressList_ = AddAddressList(background_, {255, 1350, 2295, 6495}, {0, 80, 2230, 6270}, 9.75);
 
     replyFrame_ = new QFrame(background_);
     replyFrame_->setObjectName("Text11");
@@ -179,17 +171,13 @@ void FormMain::buildControls() {
 
 void FormMain::buildMenus() {
     QMenuBar* bar = menuBar();
-    StyleMenuBar(bar);
     auto menu = [bar](const char* name, const QString& title) { return AddMenu(bar, name, title); };
 
-    QMenu* file = menu("mnuFile", "&File");
-    addAddressAction_ = AddMenuItem(file, "mnuAddIP", "Add IP Address", Qt::Key_F2);
-    // "Seleted" on purpose: the caption users know, not a typo to fix.
-    deleteAddressAction_ = AddMenuItem(file, "mnuDelIP", "Delete Seleted IP", Qt::Key_F3);
-    file->addSeparator();
-    periphery_->wire(WindowPeriphery::Command::Website,
-                     AddMenuItem(file, "mnuWebsite", "Goto Our Website", Qt::Key_F11));
-    file->addSeparator();
+    const FileMenuHead head = AddFileMenuHead(bar);
+    QMenu* file = head.menu;
+    addAddressAction_ = head.addAddress;
+    deleteAddressAction_ = head.deleteAddress;
+    periphery_->wire(WindowPeriphery::Command::Website, head.website);
     connect(AddMenuItem(file, "mnuExit", "Exit", QKeySequence(Qt::CTRL | Qt::Key_Q)), &QAction::triggered, this,
             &FormMain::quit);
 

@@ -9,6 +9,7 @@
 #include <QFont>
 #include <QIcon>
 #include <QKeySequence>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolButton>
@@ -74,6 +75,43 @@ inline QAction* AddMenuItem(QMenu* menu, const char* name, const QString& captio
     a->setShortcut(key);
     a->setShortcutContext(Qt::WindowShortcut);
     return a;
+}
+
+// The head of both windows' File menu, on a bar given the windows' look: the
+// address book's two commands, then the item that opens the link's address,
+// each group closed by a separator.
+struct FileMenuHead {
+    QMenu* menu;
+    QAction* addAddress;
+    QAction* deleteAddress;
+    QAction* website;
+};
+inline FileMenuHead AddFileMenuHead(QMenuBar* bar) {
+    StyleMenuBar(bar);
+    FileMenuHead head{};
+    head.menu = AddMenu(bar, "mnuFile", "&File");
+    head.addAddress = AddMenuItem(head.menu, "mnuAddIP", "Add IP Address", Qt::Key_F2);
+    // "Seleted" on purpose: the caption users know, not a typo to fix.
+    head.deleteAddress = AddMenuItem(head.menu, "mnuDelIP", "Delete Seleted IP", Qt::Key_F3);
+    head.menu->addSeparator();
+    head.website = AddMenuItem(head.menu, "mnuWebsite", "Goto Our Website", Qt::Key_F11);
+    head.menu->addSeparator();
+    return head;
+}
+
+// The address list at the left of both windows: a white box placed at `box`
+// (twips) holding the list, without a frame, placed at `list` inside it.
+inline QListWidget* AddAddressList(QWidget* parent, QRect box, QRect list, double points) {
+    auto* frame = new QWidget(parent);
+    frame->setObjectName("Picture3");
+    SetColours(frame, Qt::black, Qt::white);
+    Place(frame, box.x(), box.y(), box.width(), box.height());
+    auto* listWidget = new QListWidget(frame);
+    listWidget->setObjectName("List1");
+    listWidget->setFrameShape(QFrame::NoFrame);
+    listWidget->setFont(LayoutFont(points, false));
+    Place(listWidget, list.x(), list.y(), list.width(), list.height());
+    return listWidget;
 }
 
 } // namespace vorlan

@@ -128,15 +128,7 @@ void FormIPScan::buildControls() {
     connect(stop, &QToolButton::clicked, this, &FormIPScan::stopCommand);
     connect(filter, &QToolButton::clicked, this, &FormIPScan::showFilterMenu);
 
-    auto* listBox = new QWidget(background_);
-    listBox->setObjectName("Picture3");
-    SetColours(listBox, Qt::black, Qt::white);
-    Place(listBox, 240, 1320, 2295, 6495);
-    rangeList_ = new QListWidget(listBox);
-    rangeList_->setObjectName("List1");
-    rangeList_->setFrameShape(QFrame::NoFrame);
-    rangeList_->setFont(LayoutFont(8.25, false));
-    Place(rangeList_, 0, 80, 2280, 6400);
+    rangeList_ = AddAddressList(background_, {240, 1320, 2295, 6495}, {0, 80, 2280, 6400}, 8.25);
 
     table_ = new ResultGrid(background_);
     Place(table_, 2925, 1320, 8775, 6540);
@@ -183,17 +175,13 @@ void FormIPScan::buildControls() {
 
 void FormIPScan::buildMenus() {
     QMenuBar* bar = menuBar();
-    StyleMenuBar(bar);
     auto menu = [bar](const char* name, const QString& title) { return AddMenu(bar, name, title); };
 
-    QMenu* file = menu("mnuFile", "&File");
-    addRangeAction_ = AddMenuItem(file, "mnuAddIP", "Add IP Address", Qt::Key_F2);
-    // "Seleted" on purpose: the caption users know, not a typo to fix.
-    deleteRangeAction_ = AddMenuItem(file, "mnuDelIP", "Delete Seleted IP", Qt::Key_F3);
-    file->addSeparator();
-    periphery_->wire(WindowPeriphery::Command::Website,
-                     AddMenuItem(file, "mnuWebsite", "Goto Our Website", Qt::Key_F11));
-    file->addSeparator();
+    const FileMenuHead head = AddFileMenuHead(bar);
+    QMenu* file = head.menu;
+    addRangeAction_ = head.addAddress;
+    deleteRangeAction_ = head.deleteAddress;
+    periphery_->wire(WindowPeriphery::Command::Website, head.website);
     connect(AddMenuItem(file, "mnuOptions", "Options", Qt::Key_F12), &QAction::triggered, this,
             &FormIPScan::showOptions);
     file->addSeparator();
