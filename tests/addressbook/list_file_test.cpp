@@ -1,6 +1,7 @@
 // The list file on disk: location, creation, locked changes from several
 // processes, and rewrites killed half-way.
 #include "addressbook/list_file.hpp"
+#include "temp_folder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -39,14 +40,11 @@ bool Exists(const std::string& path) {
 class ListFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/vorlan-listfile.XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        root_ = pattern;
+        root_ = temp_.path();
         ::setenv("HOME", root_.c_str(), 1);
         ::setenv("XDG_DATA_HOME", (root_ + "/data").c_str(), 1);
         folder_ = AddressBookFolder();
     }
-    void TearDown() override { std::system(("rm -rf '" + root_ + "'").c_str()); }
 
     ListFileError Add(const std::string& entry) {
         return ChangeAddressList(folder_, [&](const ListFileLines& file) {
@@ -60,6 +58,7 @@ protected:
         return lines;
     }
 
+    vorlan::testing::TempFolder temp_{"listfile"};
     std::string root_;
     std::string folder_;
 };

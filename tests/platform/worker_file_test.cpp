@@ -5,6 +5,7 @@
 // namespace (a read-only tmpfs); the cases that need root skip without it.
 #include "protocol/result_protocol.hpp"
 #include "scanner/worker_file.hpp"
+#include "temp_folder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -74,16 +75,13 @@ class WorkerFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_GT(WorkerBytes().size(), 1000u);
-        char pattern[] = "/tmp/vorlan-workerfile.XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        root_ = pattern;
+        root_ = temp_.path();
         ::setenv("XDG_DATA_HOME", (root_ + "/data").c_str(), 1);
         folder_ = SystemDirectory(root_ + "/bin", WorkerBytes()); // no installed copy there
         path_ = WorkerPathIn(folder_);
     }
     void TearDown() override {
         if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
-        std::system(("rm -rf '" + root_ + "'").c_str());
     }
 
     // The file at the path is the worker, as a new file of this user with mode 0700,
@@ -97,6 +95,7 @@ protected:
         EXPECT_EQ(Names(folder_), std::vector<std::string>{std::string(protocol::WorkerProgramName)});
     }
 
+    vorlan::testing::TempFolder temp_{"workerfile"};
     std::string root_, folder_, path_;
     bool mounted_ = false;
 };

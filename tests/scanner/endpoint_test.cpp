@@ -2,6 +2,7 @@
 // another user, missing and stale endpoints, many senders at once.
 #include "platform/result_endpoint.hpp"
 #include "protocol/result_protocol.hpp"
+#include "temp_folder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -27,14 +28,9 @@ namespace {
 // Every test gets a private runtime folder.
 class Endpoint : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char templ[] = "/tmp/vorlan-endpoint-test.XXXXXX";
-        ASSERT_NE(::mkdtemp(templ), nullptr);
-        dir_ = templ;
-        ::setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-    std::string dir_;
+    void SetUp() override { ::setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1); }
+    vorlan::testing::TempFolder temp_{"endpoint-test"};
+    std::string dir_ = temp_.path();
 };
 
 // Serves the receiver until `count` messages are filed or the deadline passes,

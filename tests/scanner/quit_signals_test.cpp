@@ -2,6 +2,8 @@
 // out sends SIGTERM, a terminal SIGINT or SIGHUP) quits as its Exit command does:
 // it exits normally and leaves no endpoint behind. Runs the real program inside
 // the test network, on the offscreen platform.
+#include "temp_folder.hpp"
+
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -73,9 +75,7 @@ bool WaitFor(Done done) {
 class ProgramRun : public ::testing::Test {
 protected:
     void SetUp() override {
-        char templ[] = "/tmp/vorlan-signal-test.XXXXXX";
-        ASSERT_NE(::mkdtemp(templ), nullptr);
-        runtime_ = templ;
+        runtime_ = temp_.path();
         folder_ = runtime_ + "/vorlan";
     }
     void TearDown() override {
@@ -83,7 +83,6 @@ protected:
             ::kill(pid_, SIGKILL);
             ::waitpid(pid_, nullptr, 0);
         }
-        std::filesystem::remove_all(runtime_);
     }
 
     // Starts the program on the offscreen platform and waits for its endpoint.
@@ -133,6 +132,7 @@ protected:
         EXPECT_EQ(Sockets(folder_), std::vector<std::string>{}) << "the endpoint was left behind";
     }
 
+    vorlan::testing::TempFolder temp_{"signal-test"};
     std::string runtime_;
     std::string folder_;
     pid_t pid_ = -1;

@@ -3,6 +3,7 @@
 #include "scanner/scan_workbook.hpp"
 
 #include "scanner/scan_export.hpp"
+#include "temp_folder.hpp"
 #include "workbook_reader.hpp"
 
 #include <gtest/gtest.h>
@@ -18,15 +19,9 @@ namespace {
 
 class ScanWorkbook : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/vorlan-workbook.XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        folder_ = pattern;
-    }
-    void TearDown() override { std::filesystem::remove_all(folder_); }
-    std::string path(const std::string& name) const { return (folder_ / name).string(); }
+    std::string path(const std::string& name) const { return temp_.path() + "/" + name; }
 
-    std::filesystem::path folder_;
+    vorlan::testing::TempFolder temp_{"workbook"};
 };
 
 std::tm Now() {
@@ -142,6 +137,6 @@ TEST_F(ScanWorkbook, UnwritablePathFailsAndLeavesNothing) {
         EXPECT_FALSE(result.written) << row.name;
         EXPECT_FALSE(result.error.empty()) << row.name;
     }
-    ASSERT_TRUE(std::filesystem::is_directory(folder_));
-    EXPECT_TRUE(std::filesystem::is_empty(folder_));
+    ASSERT_TRUE(std::filesystem::is_directory(temp_.path()));
+    EXPECT_TRUE(std::filesystem::is_empty(temp_.path()));
 }
