@@ -43,7 +43,9 @@ DialogMultiBuffer::DialogMultiBuffer(QWidget* parent)
 
 void DialogMultiBuffer::setInitialTexts() {
     static constexpr std::array<int, 4> start{0, 1, 2, 6}; // 16, 32, 64 and 1024 bytes
-    for (int k = 0; k < 4; ++k) sizeBoxes_[k]->setCurrentText(SizeItems[start[k]].caption);
+    // By index, not by text: the list then stands at the size shown, so that the
+    // arrow keys and the open list step from it.
+    for (int k = 0; k < 4; ++k) sizeBoxes_[k]->setCurrentIndex(start[k]);
 }
 
 void DialogMultiBuffer::accept() {

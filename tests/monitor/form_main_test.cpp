@@ -412,6 +412,11 @@ private Q_SLOTS:
             QCOMPARE(combo(d, 1)->currentText(), QString("16  Bytes"));
             QCOMPARE(combo(d, 4)->currentText(), QString("1024  Bytes"));
             QCOMPARE(combo(d, 2)->count(), 12);
+            // The list stands at the size shown: the arrow keys step from it.
+            QTest::keyClick(combo(d, 4), Qt::Key_Down);
+            QCOMPARE(combo(d, 4)->currentText(), QString("2048  Bytes"));
+            QTest::keyClick(combo(d, 4), Qt::Key_Up);
+            QCOMPARE(combo(d, 4)->currentText(), QString("1024  Bytes"));
             combo(d, 1)->setCurrentText("100");
             d->findChild<QPushButton*>("OKButton")->click();
         });
