@@ -27,6 +27,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
@@ -237,7 +238,11 @@ void FormMain::startSecondCopy() {
     const QPoint position = pos();
     const QString argument =
         ToQString(SecondCopyArgument(ToStdString(addressField_->text()), Twips(position.x()), Twips(position.y())));
-    if (!starter_(QStringLiteral("/proc/self/exe"), {argument}))
+    // The program's own path, so that the copy is named as the program in ps and
+    // pgrep; /proc/self/exe where the file has gone (removed or replaced).
+    const QString program = QCoreApplication::applicationFilePath();
+    const QFileInfo file(program);
+    if (!starter_(file.isFile() && file.isExecutable() ? program : QStringLiteral("/proc/self/exe"), {argument}))
         throw std::runtime_error("Cannot start a second copy of Vorlan");
     move(position.x() - Px(450), position.y() - Px(450));
 }

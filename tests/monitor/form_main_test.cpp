@@ -352,7 +352,7 @@ private Q_SLOTS:
         w.tick();
         AddressField(w)->setText("  127.0.0.2 ");
         w.pingCommand();
-        QCOMPARE(program, QString("/proc/self/exe"));
+        QCOMPARE(program, QCoreApplication::applicationFilePath());
         QCOMPARE(arguments, QStringList({QString("127.0.0.2,%1,%2").arg(before.x() * 15).arg(before.y() * 15)}));
         QCOMPARE(w.pos(), before - QPoint(30, 30));
         // The first run goes on, to its first target.
