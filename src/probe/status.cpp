@@ -7,7 +7,7 @@
 namespace vorlan {
 
 // The texts stand as users and their logs know them, underscores and blanks mixed
-// ("ip buf too_small", "ip spec mtu change"): kept on purpose, not typos to fix.
+// ("ip buf too_small", "ip param_problem"): kept on purpose, not typos to fix.
 std::string StatusText(int32_t status) {
     switch (status) {
     case Status::Success: return "ip success";
