@@ -136,15 +136,7 @@ void FormMain::buildControls() {
     Place(consolePanel_, 2925, 510, 8775, 7335);
     connect(ipconfig, &QToolButton::clicked, consolePanel_, &ConsolePanel::open);
 
-    linkLabel_ = new QLabel(background_);
-    linkLabel_->setObjectName("Text2");
-    linkLabel_->setAlignment(Qt::AlignCenter);
-    linkLabel_->setCursor(Qt::PointingHandCursor);
-    linkLabel_->setAttribute(Qt::WA_TranslucentBackground);
-    QPalette linkPalette = linkLabel_->palette();
-    linkPalette.setColor(QPalette::WindowText, QColor(0, 0, 255));
-    linkLabel_->setPalette(linkPalette);
-    Place(linkLabel_, 6240, 30, 3435, 255);
+    linkLabel_ = AddLinkLabel(background_, {6240, 30, 3435, 255});
 
     for (QWidget* w : {static_cast<QWidget*>(addressField_), static_cast<QWidget*>(statisticsLabels_),
                        static_cast<QWidget*>(statisticsValues_), static_cast<QWidget*>(addressList_)})

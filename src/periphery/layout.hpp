@@ -9,6 +9,7 @@
 #include <QFont>
 #include <QIcon>
 #include <QKeySequence>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -112,6 +113,21 @@ inline QListWidget* AddAddressList(QWidget* parent, QRect box, QRect list, doubl
     listWidget->setFont(LayoutFont(points, false));
     Place(listWidget, list.x(), list.y(), list.width(), list.height());
     return listWidget;
+}
+
+// The link label in the top strip of both windows, placed at `box` (twips):
+// centred blue text on a transparent background, with a hand pointer.
+inline QLabel* AddLinkLabel(QWidget* parent, QRect box) {
+    auto* label = new QLabel(parent);
+    label->setObjectName("Text2");
+    label->setAlignment(Qt::AlignCenter);
+    label->setCursor(Qt::PointingHandCursor);
+    label->setAttribute(Qt::WA_TranslucentBackground);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, QColor(0, 0, 255));
+    label->setPalette(palette);
+    Place(label, box.x(), box.y(), box.width(), box.height());
+    return label;
 }
 
 } // namespace vorlan

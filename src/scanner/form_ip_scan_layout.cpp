@@ -134,15 +134,7 @@ void FormIPScan::buildControls() {
     Place(table_, 2925, 1320, 8775, 6540);
     connect(table_, &ResultGrid::userScrolled, this, &FormIPScan::userScrolled);
 
-    linkLabel_ = new QLabel(background_);
-    linkLabel_->setObjectName("Text2");
-    linkLabel_->setAlignment(Qt::AlignCenter);
-    linkLabel_->setCursor(Qt::PointingHandCursor);
-    linkLabel_->setAttribute(Qt::WA_TranslucentBackground);
-    QPalette linkPalette = linkLabel_->palette();
-    linkPalette.setColor(QPalette::WindowText, QColor(0, 0, 255));
-    linkLabel_->setPalette(linkPalette);
-    Place(linkLabel_, 7680, 30, 4155, 255);
+    linkLabel_ = AddLinkLabel(background_, {7680, 30, 4155, 255});
 
     for (QWidget* w :
          {static_cast<QWidget*>(firstField_), static_cast<QWidget*>(lastField_), static_cast<QWidget*>(rangeList_)})
