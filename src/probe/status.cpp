@@ -32,7 +32,7 @@ std::string StatusText(int32_t status) {
     case Status::OptionTooBig: return "ip option too_big";
     case Status::BadDestination: return "ip bad destination";
     case Status::AddrDeleted: return "ip addr deleted";
-    case Status::SpecMtuChange: return "ip spec mtu change";
+    case Status::SpecificMtuChange: return "ip spec mtu change";
     case Status::MtuChange: return "ip mtu_change";
     case Status::Unload: return "ip unload";
     case Status::AddrAdded: return "ip addr added";
