@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace vorlan {
@@ -129,6 +130,10 @@ WorkerDeployment DeployWorker(std::string_view folder, std::string_view bytes) {
     dir = real;
     path = WorkerPathIn(dir);
     if (const Refusal refusal = UnsafeFolder(dir); refusal.code != 0) return Failure(path, refusal.code, refusal.cause);
+    struct statvfs fs {};
+    if (::statvfs(dir.c_str(), &fs) == 0 && (fs.f_flag & ST_NOEXEC))
+        return Failure(path, EACCES,
+                       "programs cannot run from the folder " + dir + ": its file system is mounted noexec");
     if (Trusted(path, bytes)) return {path, false, 0, {}};
 
     // A unique temporary name: two copies of the program starting at once never
@@ -139,12 +144,18 @@ WorkerDeployment DeployWorker(std::string_view folder, std::string_view bytes) {
     int code = 0;
     if (::fchmod(fd.get(), 0700) != 0 || !WriteAll(fd.get(), bytes) || ::fsync(fd.get()) != 0) code = errno;
     if (fd.close() != 0 && code == 0) code = errno;
+    // Whatever else keeps programs from running here shows before the file is used.
+    std::string cause;
+    if (code == 0 && !WorkerFileRunnable(temp)) {
+        code = errno;
+        cause = std::string("a program there cannot be run: ") + std::strerror(code);
+    }
     // rename replaces the old file, or the link, as a whole; a worker running from
     // the old file keeps it.
     if (code == 0 && ::rename(temp.c_str(), path.c_str()) != 0) code = errno;
     if (code != 0) {
         ::unlink(temp.c_str());
-        return Failure(path, code);
+        return cause.empty() ? Failure(path, code) : Failure(path, code, cause);
     }
     // Make the rename itself durable; a failure here loses nothing already written.
     UniqueFd folderFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));

@@ -42,11 +42,12 @@ struct WorkerDeployment {
 };
 
 // Makes sure that WorkerPathIn(folder) holds exactly `bytes` as a file that no one
-// but this user (or root) can have changed. The folder and any missing parent are
-// made with mode 0700. The folder takes no file unless, with every link in its
-// path resolved, it is this user's or root's and writable by nobody else, and so
-// is every folder above it, which may be writable by others only when sticky: no
-// one else can then rename anything into the path.
+// but this user (or root) can have changed, and that can run. The folder and any
+// missing parent are made with mode 0700. The folder takes no file unless, with
+// every link in its path resolved, it is this user's or root's and writable by
+// nobody else, and so is every folder above it, which may be writable by others
+// only when sticky (no one else can then rename anything into the path), and
+// unless its file system runs programs (not noexec).
 // A file standing there is kept only when it is a regular file (not a link),
 // owned by this user or by root, not writable by group or others, executable by
 // this user and byte-identical to `bytes`; anything else is replaced atomically:

@@ -447,6 +447,37 @@ TEST_F(WorkerFileTest, AReadOnlyFolderIsOneClearError) {
     EXPECT_FALSE(result.replaced);
 }
 
+// A folder whose file system runs no programs (noexec) takes no worker, and keeps
+// none: the scanner could not start it.
+TEST_F(WorkerFileTest, AFolderThatCannotRunProgramsIsOneClearError) {
+    if (std::getenv("VORLAN_TESTNET") == nullptr || std::string(std::getenv("VORLAN_TESTNET")) != "1")
+        GTEST_SKIP() << "needs the private mount namespace of tests/netns/run-in-testnet";
+    ASSERT_EQ(::mkdir((root_ + "/data").c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir((root_ + "/data/vorlan").c_str(), 0700), 0);
+    const std::string dir = root_ + "/data/vorlan";
+    for (bool identicalThere : {false, true}) {
+        SCOPED_TRACE(identicalThere ? "an identical worker there" : "an empty folder");
+        ASSERT_EQ(::mount("tmpfs", folder_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64m,mode=0700"), 0)
+            << std::strerror(errno);
+        mounted_ = true;
+        if (identicalThere) Spit(path_, WorkerBytes(), 0700);
+        ASSERT_EQ(::mount(nullptr, folder_.c_str(), nullptr, MS_REMOUNT | MS_NOSUID | MS_NODEV | MS_NOEXEC,
+                          "size=64m,mode=0700"),
+                  0)
+            << std::strerror(errno);
+        const std::vector<std::string> before = Names(folder_);
+        const WorkerDeployment result = DeployWorker(folder_, WorkerBytes());
+        EXPECT_FALSE(result.ok());
+        EXPECT_EQ(result.code, EACCES);
+        EXPECT_EQ(result.description, "Cannot put the scan worker at " + path_ +
+                                          ": programs cannot run from the folder " + dir +
+                                          ": its file system is mounted noexec");
+        EXPECT_EQ(Names(folder_), before);
+        ASSERT_EQ(::umount2(folder_.c_str(), MNT_DETACH), 0);
+        mounted_ = false;
+    }
+}
+
 // A private folder made fresh, for when the usual ones are refused, and removed
 // with its worker.
 TEST_F(WorkerFileTest, AFreshFolderIsPrivateAndGoesWithItsWorker) {
