@@ -3,6 +3,7 @@
 #include <spawn.h>
 #include <sys/types.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -12,22 +13,47 @@ extern char** environ;
 
 namespace vorlan {
 
+namespace {
+
+// File actions that leave the child only the standard streams: descriptors the
+// starter opened without close-on-exec (its sockets, files, a library's) are none
+// of the child's business. The caller destroys them.
+int OnlyStandardStreams(posix_spawn_file_actions_t* actions) {
+    if (int error = ::posix_spawn_file_actions_init(actions)) return error;
+    if (int error = ::posix_spawn_file_actions_addclosefrom_np(actions, STDERR_FILENO + 1)) {
+        ::posix_spawn_file_actions_destroy(actions);
+        return error;
+    }
+    return 0;
+}
+
+} // namespace
+
 int StartOwnProgram(std::string_view name, std::string_view argument) {
     std::string arg0(name);
     std::string arg1(argument);
     char* argv[] = {arg0.data(), arg1.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    if (int error = OnlyStandardStreams(&actions)) return error;
     pid_t pid = 0;
     // posix_spawn reports a failed exec as its result, so a program file that
     // cannot be run counts as a failure to start.
-    return ::posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv, environ);
+    const int error = ::posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv, environ);
+    ::posix_spawn_file_actions_destroy(&actions);
+    return error;
 }
 
 int StartProgram(const std::string& path, std::string_view name, std::string_view argument, int* pid) {
     std::string arg0(name);
     std::string arg1(argument);
     char* argv[] = {arg0.data(), arg1.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    if (int error = OnlyStandardStreams(&actions)) return error;
     posix_spawnattr_t attributes;
-    if (int error = ::posix_spawnattr_init(&attributes)) return error;
+    if (int error = ::posix_spawnattr_init(&attributes)) {
+        ::posix_spawn_file_actions_destroy(&actions);
+        return error;
+    }
     // The window program's handlers and ignored signals (SIGPIPE) are not the
     // child's business.
     sigset_t none, defaults;
@@ -39,8 +65,9 @@ int StartProgram(const std::string& path, std::string_view name, std::string_vie
     ::posix_spawnattr_setsigdefault(&attributes, &defaults);
     ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     pid_t child = 0;
-    const int error = ::posix_spawn(&child, path.c_str(), nullptr, &attributes, argv, environ);
+    const int error = ::posix_spawn(&child, path.c_str(), &actions, &attributes, argv, environ);
     ::posix_spawnattr_destroy(&attributes);
+    ::posix_spawn_file_actions_destroy(&actions);
     if (error == 0 && pid) *pid = child;
     return error;
 }

@@ -21,6 +21,7 @@
 #include "scanner/result_grid.hpp"
 #include "scanner/scan_export_commands.hpp"
 #include "scanner/scan_range.hpp"
+#include "scanner/worker_deploy.hpp"
 #include "text/fields.hpp"
 
 #include <QAbstractButton>
@@ -194,6 +195,8 @@ void FormIPScan::setScanButtonsEnabled(bool enabled) {
 
 void FormIPScan::startCommand() {
     try {
+        // A worker file removed since start-up is put back, or into the next folder.
+        DeployWorkerAgainIfGone();
         // Refusals come before anything changes, the address list included.
         if (!Program().workerProblem.empty()) {
             prompts_.warning(this, ToQString("Scans cannot start. " + Program().workerProblem));
@@ -276,8 +279,12 @@ void FormIPScan::dispatch(int32_t total) {
     for (int32_t j = 0; j < total; ++j) {
         if (const auto group = WorkerStartingAt(j, total)) {
             if (!startWorker(*group) && !stopRequested_) {
-                // The failure box was shown; only Stop leads to a finish now.
-                progress_.DispatchTotal = 0;
+                // The failure box was shown. The scan ends with the addresses given
+                // out before, as after a stop: it finishes once they are in, at once
+                // when there are none.
+                progress_.DispatchTotal = progress_.DispatchedCount;
+                ScanIntake().OutstandingCount = progress_.DispatchedCount;
+                if (progress_.DispatchTotal == 0) finish();
                 return;
             }
             refreshStep();

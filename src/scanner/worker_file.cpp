@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace vorlan {
@@ -23,6 +24,32 @@ WorkerDeployment Failure(std::string path, int code, const std::string& cause) {
 }
 
 WorkerDeployment Failure(std::string path, int code) { return Failure(std::move(path), code, std::strerror(code)); }
+
+// Why a worker in `folder` (a resolved path) is not safe from other users, or code
+// 0: the folder and each one above it must be this user's or root's and writable
+// by nobody else. A folder above it may be writable by others when it is sticky
+// (/tmp): there no one can rename or remove what is not theirs, so the next folder
+// down stays ours. Without this another user could rename a file of their own over
+// the worker, which the next scan would then run with this user's rights.
+struct Refusal {
+    int code = 0;
+    std::string cause;
+};
+Refusal UnsafeFolder(const std::string& folder) {
+    const uid_t self = ::geteuid();
+    std::string path = folder;
+    for (bool own = true;; own = false) {
+        const std::string shown = path.empty() ? "/" : path;
+        struct stat st {};
+        if (::lstat(shown.c_str(), &st) != 0) return {errno, shown + ": " + std::strerror(errno)};
+        if (!S_ISDIR(st.st_mode)) return {ENOTDIR, shown + " is not a folder"};
+        if (st.st_uid != self && st.st_uid != 0) return {EPERM, "the folder " + shown + " belongs to another user"};
+        if ((st.st_mode & (S_IWGRP | S_IWOTH)) && (own || !(st.st_mode & S_ISVTX)))
+            return {EPERM, "the folder " + shown + " is writable by other users"};
+        if (path.empty() || path == "/") return {};
+        path.erase(path.rfind('/'));
+    }
+}
 
 // Whether the file at path is one to keep: see DeployWorker. A FIFO or device at
 // the path is refused by lstat before it could be opened.
@@ -96,6 +123,17 @@ WorkerDeployment DeployWorker(std::string_view folder, std::string_view bytes) {
     std::string dir(folder);
     while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
     if (auto error = MakeFolder(dir)) return Failure(path, error.code, error.description);
+    // The checks and the file go by the resolved path: a link on the way could be
+    // changed later, the folders it resolves to only by this user or root.
+    char real[PATH_MAX];
+    if (!::realpath(dir.c_str(), real)) return Failure(path, errno);
+    dir = real;
+    path = WorkerPathIn(dir);
+    if (const Refusal refusal = UnsafeFolder(dir); refusal.code != 0) return Failure(path, refusal.code, refusal.cause);
+    struct statvfs fs {};
+    if (::statvfs(dir.c_str(), &fs) == 0 && (fs.f_flag & ST_NOEXEC))
+        return Failure(path, EACCES,
+                       "programs cannot run from the folder " + dir + ": its file system is mounted noexec");
     if (Trusted(path, bytes)) return {path, false, 0, {}};
 
     // A unique temporary name: two copies of the program starting at once never
@@ -106,17 +144,40 @@ WorkerDeployment DeployWorker(std::string_view folder, std::string_view bytes) {
     int code = 0;
     if (::fchmod(fd.get(), 0700) != 0 || !WriteAll(fd.get(), bytes) || ::fsync(fd.get()) != 0) code = errno;
     if (fd.close() != 0 && code == 0) code = errno;
+    // Whatever else keeps programs from running here shows before the file is used.
+    std::string cause;
+    if (code == 0 && !WorkerFileRunnable(temp)) {
+        code = errno;
+        cause = std::string("a program there cannot be run: ") + std::strerror(code);
+    }
     // rename replaces the old file, or the link, as a whole; a worker running from
     // the old file keeps it.
     if (code == 0 && ::rename(temp.c_str(), path.c_str()) != 0) code = errno;
     if (code != 0) {
         ::unlink(temp.c_str());
-        return Failure(path, code);
+        return cause.empty() ? Failure(path, code) : Failure(path, code, cause);
     }
     // Make the rename itself durable; a failure here loses nothing already written.
     UniqueFd folderFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folderFd) ::fsync(folderFd.get());
     return {path, true, 0, {}};
+}
+
+bool WorkerFileRunnable(const std::string& path) {
+    return !path.empty() && ::faccessat(AT_FDCWD, path.c_str(), X_OK, AT_EACCESS) == 0;
+}
+
+std::string MakeFreshWorkerFolder(std::string_view parent) {
+    std::string pattern(parent);
+    while (pattern.size() > 1 && pattern.back() == '/') pattern.pop_back();
+    pattern += "/vorlan-worker.XXXXXX";
+    if (!::mkdtemp(pattern.data())) return {};
+    return pattern;
+}
+
+void RemoveFreshWorkerFolder(const std::string& folder) {
+    ::unlink(WorkerPathIn(folder).c_str());
+    ::rmdir(folder.c_str());
 }
 
 } // namespace vorlan

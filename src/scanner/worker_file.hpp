@@ -42,14 +42,32 @@ struct WorkerDeployment {
 };
 
 // Makes sure that WorkerPathIn(folder) holds exactly `bytes` as a file that no one
-// but this user (or root) can have changed. The folder and any missing parent are
-// made with mode 0700. A file standing there is kept only when it is a regular
-// file (not a link), owned by this user or by root, not writable by group or
-// others, executable by this user and byte-identical to `bytes`; anything else is
-// replaced atomically: a temporary file in the same folder, mode 0700, written and
-// fsync'ed, renamed over the path, then the folder fsync'ed. Running workers keep
-// their old file. On failure nothing at the path has changed and no temporary
-// file is left. Empty bytes (a build without the embedded worker) are refused.
+// but this user (or root) can have changed, and that can run. The folder and any
+// missing parent are made with mode 0700. The folder takes no file unless, with
+// every link in its path resolved, it is this user's or root's and writable by
+// nobody else, and so is every folder above it, which may be writable by others
+// only when sticky (no one else can then rename anything into the path), and
+// unless its file system runs programs (not noexec).
+// A file standing there is kept only when it is a regular file (not a link),
+// owned by this user or by root, not writable by group or others, executable by
+// this user and byte-identical to `bytes`; anything else is replaced atomically:
+// a temporary file in the same folder, mode 0700, written and fsync'ed, renamed
+// over the path, then the folder fsync'ed. Running workers keep their old file.
+// On failure nothing at the path has changed and no temporary file is left.
+// Empty bytes (a build without the embedded worker) are refused. The result's
+// path is the resolved one: the file the scanner is to start.
 WorkerDeployment DeployWorker(std::string_view folder, std::string_view bytes);
+
+// Whether this user can run the file at path (it is there, executable, and its
+// file system runs programs).
+bool WorkerFileRunnable(const std::string& path);
+
+// A new private folder <parent>/vorlan-worker.XXXXXX (mode 0700) for the worker,
+// for when the usual folders are refused; its path, or empty with errno set.
+std::string MakeFreshWorkerFolder(std::string_view parent);
+
+// Removes the worker file from a folder made by MakeFreshWorkerFolder, and the
+// folder itself.
+void RemoveFreshWorkerFolder(const std::string& folder);
 
 } // namespace vorlan

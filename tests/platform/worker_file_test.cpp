@@ -307,6 +307,77 @@ TEST_F(WorkerFileTest, AUserKeepsRootsCopyButNotAnotherUsers) {
     EXPECT_EQ(Lstat(path_).st_mode & 07777, 0700u);
 }
 
+// The worker's folder and every folder above it must be safe from other users, or
+// one of them could rename a file of their own over the worker, which the next
+// scan would run with this user's rights: such a folder takes no file, not even
+// keeps an identical one.
+TEST_F(WorkerFileTest, RefusesAFolderOtherUsersCouldChange) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to make folders of another user";
+    const std::string data = root_ + "/data", vorlan = data + "/vorlan", theirs = root_ + "/theirs",
+                      mine = root_ + "/mine";
+    struct Row {
+        const char* name;
+        std::function<void()> make;
+        std::string refusal; // the cause told, or empty when the folder is taken
+        std::string folder;  // where the file goes
+    };
+    auto chmodTo = [](const std::string& path, mode_t mode) { ASSERT_EQ(::chmod(path.c_str(), mode), 0) << path; };
+    auto chownTo = [](const std::string& path) { ASSERT_EQ(::chown(path.c_str(), OtherUid, OtherUid), 0) << path; };
+    auto linkTo = [&](const std::string& target) {
+        ASSERT_EQ(::mkdir(target.c_str(), 0700), 0);
+        ASSERT_EQ(::rmdir(vorlan.c_str()), 0);
+        ASSERT_EQ(::symlink(target.c_str(), vorlan.c_str()), 0);
+    };
+    const std::vector<Row> rows = {
+        {"its folder writable by all", [&] { chmodTo(vorlan, 0777); },
+         "the folder " + vorlan + " is writable by other users", vorlan},
+        {"its folder writable by its group", [&] { chmodTo(vorlan, 0770); },
+         "the folder " + vorlan + " is writable by other users", vorlan},
+        {"its folder sticky and writable by all", [&] { chmodTo(vorlan, 01777); },
+         "the folder " + vorlan + " is writable by other users", vorlan},
+        {"an identical worker in a folder writable by all",
+         [&] {
+             Spit(vorlan + "/Quellix306", WorkerBytes(), 0700);
+             chmodTo(vorlan, 0777);
+         },
+         "the folder " + vorlan + " is writable by other users", vorlan},
+        {"its folder made by another user", [&] { chownTo(vorlan); },
+         "the folder " + vorlan + " belongs to another user", vorlan},
+        {"a folder above it writable by all", [&] { chmodTo(data, 0777); },
+         "the folder " + data + " is writable by other users", vorlan},
+        {"a folder above it of another user", [&] { chownTo(data); }, "the folder " + data + " belongs to another user",
+         vorlan},
+        {"its folder a link to another user's folder",
+         [&] {
+             linkTo(theirs);
+             chownTo(theirs);
+         },
+         "the folder " + theirs + " belongs to another user", theirs},
+        {"a sticky folder above it writable by all", [&] { chmodTo(data, 01777); }, "", vorlan},
+        {"its folder a link to a folder of this user", [&] { linkTo(mine); }, "", mine},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::system(("rm -rf '" + data + "' '" + theirs + "' '" + mine + "'").c_str());
+        ASSERT_EQ(::mkdir(data.c_str(), 0700), 0);
+        ASSERT_EQ(::mkdir(vorlan.c_str(), 0700), 0);
+        row.make();
+        const std::vector<std::string> before = Names(row.folder);
+        const WorkerDeployment result = DeployWorker(folder_, WorkerBytes());
+        const std::string path = row.folder + "/Quellix306";
+        EXPECT_EQ(result.path, path);
+        if (row.refusal.empty()) {
+            EXPECT_TRUE(result.ok()) << result.description;
+            EXPECT_TRUE(Slurp(path) == WorkerBytes());
+        } else {
+            EXPECT_FALSE(result.ok());
+            EXPECT_EQ(result.code, EPERM);
+            EXPECT_EQ(result.description, "Cannot put the scan worker at " + path + ": " + row.refusal);
+            EXPECT_EQ(Names(row.folder), before) << "nothing is written there";
+        }
+    }
+}
+
 TEST_F(WorkerFileTest, AFolderThatCannotBeMadeIsOneClearError) {
     std::ofstream(root_ + "/data") << "a file where the data home should be";
     const WorkerDeployment result = DeployWorker(folder_, WorkerBytes());
@@ -374,6 +445,55 @@ TEST_F(WorkerFileTest, AReadOnlyFolderIsOneClearError) {
     result = DeployWorker(folder_, WorkerBytes());
     EXPECT_TRUE(result.ok()) << result.description;
     EXPECT_FALSE(result.replaced);
+}
+
+// A folder whose file system runs no programs (noexec) takes no worker, and keeps
+// none: the scanner could not start it.
+TEST_F(WorkerFileTest, AFolderThatCannotRunProgramsIsOneClearError) {
+    if (std::getenv("VORLAN_TESTNET") == nullptr || std::string(std::getenv("VORLAN_TESTNET")) != "1")
+        GTEST_SKIP() << "needs the private mount namespace of tests/netns/run-in-testnet";
+    ASSERT_EQ(::mkdir((root_ + "/data").c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir((root_ + "/data/vorlan").c_str(), 0700), 0);
+    const std::string dir = root_ + "/data/vorlan";
+    for (bool identicalThere : {false, true}) {
+        SCOPED_TRACE(identicalThere ? "an identical worker there" : "an empty folder");
+        ASSERT_EQ(::mount("tmpfs", folder_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64m,mode=0700"), 0)
+            << std::strerror(errno);
+        mounted_ = true;
+        if (identicalThere) Spit(path_, WorkerBytes(), 0700);
+        ASSERT_EQ(::mount(nullptr, folder_.c_str(), nullptr, MS_REMOUNT | MS_NOSUID | MS_NODEV | MS_NOEXEC,
+                          "size=64m,mode=0700"),
+                  0)
+            << std::strerror(errno);
+        const std::vector<std::string> before = Names(folder_);
+        const WorkerDeployment result = DeployWorker(folder_, WorkerBytes());
+        EXPECT_FALSE(result.ok());
+        EXPECT_EQ(result.code, EACCES);
+        EXPECT_EQ(result.description, "Cannot put the scan worker at " + path_ +
+                                          ": programs cannot run from the folder " + dir +
+                                          ": its file system is mounted noexec");
+        EXPECT_EQ(Names(folder_), before);
+        ASSERT_EQ(::umount2(folder_.c_str(), MNT_DETACH), 0);
+        mounted_ = false;
+    }
+}
+
+// A private folder made fresh, for when the usual ones are refused, and removed
+// with its worker.
+TEST_F(WorkerFileTest, AFreshFolderIsPrivateAndGoesWithItsWorker) {
+    const std::string folder = MakeFreshWorkerFolder(root_ + "/");
+    ASSERT_FALSE(folder.empty()) << std::strerror(errno);
+    EXPECT_EQ(folder.rfind(root_ + "/vorlan-worker.", 0), 0u) << folder;
+    EXPECT_EQ(Lstat(folder).st_mode & 07777, 0700u);
+    EXPECT_NE(MakeFreshWorkerFolder(root_), folder);
+    const WorkerDeployment result = DeployWorker(folder, WorkerBytes());
+    ASSERT_TRUE(result.ok()) << result.description;
+    EXPECT_TRUE(WorkerFileRunnable(result.path));
+    RemoveFreshWorkerFolder(folder);
+    struct stat st {};
+    EXPECT_NE(::lstat(folder.c_str(), &st), 0);
+    EXPECT_FALSE(WorkerFileRunnable(result.path));
+    EXPECT_TRUE(MakeFreshWorkerFolder(root_ + "/no/such/folder").empty());
 }
 
 } // namespace

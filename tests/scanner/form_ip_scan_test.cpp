@@ -31,8 +31,11 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <sys/mount.h>
+
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 using namespace vorlan;
 
@@ -313,7 +316,8 @@ private Q_SLOTS:
     }
 
     // More than 32,768 addresses are refused before anything changes; exactly 32,768
-    // are taken (here the worker file cannot be started, which is the other failure).
+    // are taken (here the worker cannot be started, which is the other failure, and
+    // ends the scan at once).
     void rangeLimitAndAFailedStart() {
         Scan s;
         s.quickGrace();
@@ -329,23 +333,96 @@ private Q_SLOTS:
         QVERIFY(s.arguments.isEmpty());
 
         s.warnings.clear();
-        Program().workerPath = "/nonexistent/Quellix306";
+        s.onStart = [](int) { return ENOENT; };
+        QSignalSpy finished(s.window.get(), &FormIPScan::scanFinished);
         s.start("10.0.0.0", "10.0.127.255");
         QCOMPARE(int(ScanIntake().results.size()), 32768);
         QCOMPARE(ScanIntake().results.back().IP, std::string("10.0.127.255"));
         QCOMPARE(s.child<QListWidget>("List1")->count(), 1);
-        QCOMPARE(s.warnings, QStringList({QString("Cannot start the scan worker /nonexistent/Quellix306: ") +
-                                          std::strerror(ENOENT) + " ()"}));
+        QCOMPARE(s.warnings,
+                 QStringList({QString::fromStdString("Cannot start the scan worker " + Program().workerPath + ": " +
+                                                     std::strerror(ENOENT) + " ()")}));
         QCOMPARE(s.arguments.size(), 1);
-        // The window stays in its running state until Stop leads to a finish.
+        // No address went out: the scan finishes at once, without Stop.
         QCOMPARE(s.w().progress().DispatchTotal, 0);
-        QVERIFY(!s.child<QAbstractButton>("CommandPing")->isEnabled());
-        QVERIFY(s.timer("Timer1")->isActive());
-        QSignalSpy finished(s.window.get(), &FormIPScan::scanFinished);
-        s.w().stopCommand();
-        QVERIFY(finished.wait(10000));
-        QVERIFY(s.w().stopTicks() >= 3);
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(s.information.size(), 1);
+        QVERIFY2(FinishText.match(s.information[0]).hasMatch(), qPrintable(s.information[0]));
         QVERIFY(s.child<QAbstractButton>("CommandPing")->isEnabled());
+        QVERIFY(!s.timer("Timer1")->isActive());
+        QCOMPARE(s.w().stopTicks(), 0);
+    }
+
+    // A worker that cannot start ends the dispatch with one box; the scan finishes
+    // by itself once the addresses given out before it are in.
+    void aWorkerThatCannotStartEndsTheScan() {
+        Scan s;
+        s.onStart = [](int start) { return start >= 3 ? EACCES : 0; };
+        QVERIFY(s.scan("127.0.0.1", "127.0.0.5", 20000));
+        QCOMPARE(s.arguments.size(), 3);
+        QCOMPARE(s.warnings,
+                 QStringList({QString::fromStdString("Cannot start the scan worker " + Program().workerPath + ": " +
+                                                     std::strerror(EACCES) + " ()")}));
+        QCOMPARE(s.w().progress().DispatchTotal, 2);
+        QCOMPARE(ScanIntake().ReceivedCount, 2);
+        QCOMPARE(ScanIntake().ActiveCount, 2);
+        QCOMPARE(s.information.size(), 1);
+        QVERIFY2(FinishText.match(s.information[0]).hasMatch(), qPrintable(s.information[0]));
+        QVERIFY(s.child<QAbstractButton>("CommandPing")->isEnabled());
+        QCOMPARE(s.w().stopTicks(), 0);
+        WORKERS_GONE(s.w());
+    }
+
+    // A worker file that cannot run when a scan starts goes on disk again, into the
+    // first folder that runs programs (here a private one under $XDG_RUNTIME_DIR),
+    // and the scan goes on.
+    void aWorkerFileThatCannotRunIsPutBack_data() {
+        QTest::addColumn<QString>("when");
+        QTest::newRow("removed after start-up") << "removed";
+        QTest::newRow("its folders noexec at start-up") << "noexec before";
+        QTest::newRow("its folders remounted noexec after start-up") << "noexec after";
+    }
+    void aWorkerFileThatCannotRunIsPutBack() {
+        QFETCH(QString, when);
+        if (qgetenv("VORLAN_TESTNET") != "1") QSKIP("needs the private mount namespace of run-in-testnet");
+        const std::string deployed = Program().workerPath;
+        const std::string data = qgetenv("XDG_DATA_HOME").toStdString() + "/vorlan";
+        QCOMPARE(deployed, data + "/Quellix306");
+        // Both folders the worker would go into run no programs: bound onto
+        // themselves, noexec.
+        std::vector<std::string> mounted;
+        auto noexec = [&] {
+            for (const std::string& folder : {data, QCoreApplication::applicationDirPath().toStdString()}) {
+                QVERIFY2(::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) == 0, strerror(errno));
+                mounted.push_back(folder);
+                QVERIFY2(::mount(nullptr, folder.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_NOEXEC, nullptr) == 0,
+                         strerror(errno));
+            }
+        };
+        auto cleanUp = qScopeGuard([&] {
+            for (auto it = mounted.rbegin(); it != mounted.rend(); ++it) ::umount2(it->c_str(), MNT_DETACH);
+            RemoveFreshWorkerFolders();
+        });
+        if (when == "removed") {
+            QCOMPARE(::unlink(deployed.c_str()), 0);
+        } else if (when == "noexec before") {
+            noexec();
+            DeployEmbeddedWorker();
+        } else {
+            noexec();
+        }
+        if (QTest::currentTestFailed()) return;
+
+        Scan s;
+        QVERIFY(s.scan("127.0.0.1", "127.0.0.3", 20000));
+        QVERIFY2(s.warnings.isEmpty(), qPrintable(s.warnings.join('\n')));
+        QCOMPARE(ScanIntake().ActiveCount, 3);
+        const QString now = QString::fromStdString(Program().workerPath);
+        if (when == "removed")
+            QCOMPARE(now.toStdString(), deployed);
+        else
+            QVERIFY2(now.startsWith(qgetenv("XDG_RUNTIME_DIR") + "/vorlan-worker."), qPrintable(now));
+        WORKERS_GONE(s.w());
     }
 
     void aWorkerFileThatNoFolderTookRefusesScans() {

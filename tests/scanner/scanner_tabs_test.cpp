@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -243,6 +244,59 @@ private Q_SLOTS:
                  qPrintable(problem));
         QVERIFY2(problem.contains(QString::fromStdString(blocked + "/Quellix306")), qPrintable(problem));
         QVERIFY2(problem.contains(QString::fromStdString(blocked + "/deeper/Quellix306")), qPrintable(problem));
+    }
+
+    // A folder that another user can change takes no worker: the worker goes into a
+    // private folder made fresh, where that user's file renamed over it cannot
+    // land, and which goes when the program ends.
+    void aFolderOtherUsersCanChangeIsEscaped_data() {
+        QTest::addColumn<bool>("madeByThem");
+        QTest::newRow("open to all") << false;
+        QTest::newRow("made by another user") << true;
+    }
+    void aFolderOtherUsersCanChangeIsEscaped() {
+        QFETCH(bool, madeByThem);
+        if (::geteuid() != 0) QSKIP("needs root to act as another user");
+        constexpr uid_t Them = 12345;
+        QTemporaryDir dir;
+        const std::string top = dir.path().toStdString(), usual = top + "/vorlan", shared = top + "/shared";
+        QCOMPARE(::chmod(top.c_str(), 0755), 0);
+        QCOMPARE(::mkdir(usual.c_str(), 0700), 0);
+        QCOMPARE(::mkdir(shared.c_str(), 0700), 0);
+        QCOMPARE(::chmod(shared.c_str(), 01777), 0); // as /tmp
+        if (madeByThem)
+            QCOMPARE(::chown(usual.c_str(), Them, Them), 0);
+        else
+            QCOMPARE(::chmod(usual.c_str(), 0777), 0);
+        const std::string bytes = WorkerProgramBytes().toStdString();
+
+        const WorkerPlacement placement = PlaceWorker({usual}, bytes, {shared});
+        QVERIFY2(placement.problem.empty(), placement.problem.c_str());
+        const QString path = QString::fromStdString(placement.path);
+        QVERIFY2(path.startsWith(QString::fromStdString(shared + "/vorlan-worker.")), qPrintable(path));
+        QVERIFY(!QFile::exists(QString::fromStdString(usual + "/Quellix306")));
+
+        // Their program, renamed over the worker by them; the same works where they
+        // may write.
+        auto renameAsThem = [&](const QString& target) {
+            QProcess rename;
+            rename.start("setpriv",
+                         {"--reuid", QString::number(Them), "--regid", QString::number(Them), "--clear-groups", "sh",
+                          "-c", "printf '#!/bin/sh\\n' > \"$1\" && chmod 755 \"$1\" && mv -f \"$1\" \"$2\"", "sh",
+                          QString::fromStdString(shared + "/theirs"), target});
+            return rename.waitForFinished() && rename.exitStatus() == QProcess::NormalExit ? rename.exitCode() : -1;
+        };
+        QCOMPARE(renameAsThem(QString::fromStdString(shared + "/elsewhere")), 0);
+        QVERIFY2(renameAsThem(path) > 0, "their rename went through");
+        QFile worker(path);
+        QVERIFY(worker.open(QIODevice::ReadOnly));
+        QVERIFY(worker.readAll().toStdString() == bytes);
+        worker.close();
+
+        // Later deployments use the same folder; the end removes it.
+        QCOMPARE(PlaceWorker({usual}, bytes, {shared}).path, placement.path);
+        RemoveFreshWorkerFolders();
+        QVERIFY(!QFileInfo::exists(QFileInfo(path).path()));
     }
 };
 

@@ -1,0 +1,91 @@
+// Starting processes: a child gets the standard streams and no other descriptor of
+// its starter, whichever starter it comes from. The test program is its own child:
+// started under the name below, it writes the descriptors it holds to a file.
+#include "platform/spawn.hpp"
+#include "platform/unique_fd.hpp"
+
+#include <gtest/gtest.h>
+
+#include "temp_folder.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+namespace {
+
+constexpr const char* ListerName = "vorlan-descriptor-lister";
+
+// The child's side: the numbers of its open descriptors, blank-separated, into the
+// file `out` (the listing's own descriptor left out).
+int ListDescriptors(const char* out) {
+    std::string numbers;
+    DIR* dir = ::opendir("/proc/self/fd");
+    if (!dir) return 1;
+    while (dirent* entry = ::readdir(dir)) {
+        if (entry->d_name[0] == '.' || std::atoi(entry->d_name) == ::dirfd(dir)) continue;
+        numbers += (numbers.empty() ? "" : " ") + std::string(entry->d_name);
+    }
+    ::closedir(dir);
+    std::ofstream(out) << numbers;
+    return 0;
+}
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST(Spawn, ChildrenInheritOnlyTheStandardStreams) {
+    // Descriptors left without close-on-exec, as a library may leave them: a low
+    // one and a high one.
+    vorlan::UniqueFd low(::open("/dev/null", O_RDONLY));
+    ASSERT_TRUE(low);
+    vorlan::UniqueFd high(::fcntl(low.get(), F_DUPFD, 200));
+    ASSERT_TRUE(high);
+    std::string standard;
+    for (int fd = 0; fd <= 2; ++fd)
+        if (::fcntl(fd, F_GETFD) != -1) standard += (standard.empty() ? "" : " ") + std::to_string(fd);
+
+    vorlan::testing::TempFolder temp("spawn");
+    struct Row {
+        const char* name;
+        std::function<int(const std::string& out)> start;
+    };
+    const Row rows[] = {
+        {"StartProgram",
+         [](const std::string& out) {
+             int pid = 0;
+             return vorlan::StartProgram("/proc/self/exe", ListerName, out, &pid);
+         }},
+        {"StartOwnProgram", [](const std::string& out) { return vorlan::StartOwnProgram(ListerName, out); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string out = temp.path() + "/" + row.name;
+        ASSERT_EQ(row.start(out), 0);
+        int status = 0;
+        ASSERT_GT(::waitpid(-1, &status, 0), 0) << std::strerror(errno);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_EQ(Slurp(out), standard);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 2 && std::string_view(argv[0]) == ListerName) return ListDescriptors(argv[1]);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
