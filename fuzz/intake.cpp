@@ -1,11 +1,14 @@
 // Fuzz target: the result-message intake of scanner/scan_results.hpp, in both
-// message modes, filing a run of messages into a fresh scan of a few addresses.
+// message modes, filing a run of messages into a fresh scan of a few addresses,
+// and the text export of what was filed.
 // Input: mode byte (0 Scan, 1 Ping, 2 neither), entry count byte (0 to 15),
 // then messages until the input ends, each: kind (LE32), byte count (LE32, the
 // sender's cbData), payload length (LE16), payload bytes.
 #include "fuzz_input.hpp"
 
+#include "scanner/scan_export.hpp"
 #include "scanner/scan_results.hpp"
+#include "text/utf8.hpp"
 
 #include <algorithm>
 
@@ -15,9 +18,11 @@ namespace {
 
 bool Trimmed(const std::string& text) { return text.empty() || (text.front() != ' ' && text.back() != ' '); }
 
-// A filed field: one trimmed field of one received text.
+// A filed field: one trimmed field of one received text, made valid UTF-8 (each
+// replaced byte takes the three of U+FFFD).
 void CheckField(const std::string& field) {
-    FUZZ_CHECK(field.size() <= 254);
+    FUZZ_CHECK(field.size() <= 3 * 254);
+    FUZZ_CHECK(ValidUtf8(field) == field);
     FUZZ_CHECK(field.find(',') == std::string::npos);
     FUZZ_CHECK(field.find('\0') == std::string::npos);
     FUZZ_CHECK(Trimmed(field));
@@ -109,5 +114,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         FUZZ_CHECK(changed <= 1);
     }
+    // The text export: valid UTF-8, the title line and one line per entry,
+    // whatever the names hold.
+    const std::string text = ExportText(scan.results);
+    FUZZ_CHECK(ValidUtf8(text) == text);
+    size_t lineEnds = 0;
+    for (size_t at = 0; at < text.size(); ++at) {
+        if (text[at] != '\r' && text[at] != '\n') continue;
+        FUZZ_CHECK(text.compare(at, 2, "\r\n") == 0);
+        ++lineEnds;
+        ++at;
+    }
+    FUZZ_CHECK(lineEnds == entries + 1 && text.ends_with("\r\n"));
     return 0;
 }

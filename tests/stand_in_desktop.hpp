@@ -121,13 +121,15 @@ public:
         return names;
     }
 
-private:
+    // The stand-in `name` ("text", "sheet" or "web"), made anew for the MIME
+    // types it names, "text/plain;" for instance.
     void registerApplication(const std::string& name, const std::string& types) {
         std::ofstream(top_ / ("data/applications/vorlan-stand-in-" + name + ".desktop"))
             << "[Desktop Entry]\nType=Application\nName=Vorlan stand-in " << name
             << "\nExec=" << (top_ / "stand-in").string() << " " << name << " %f\nMimeType=" << types << "\n";
     }
 
+private:
     std::filesystem::path top_;
     ScopedEnvironment environment_;
 };

@@ -4,9 +4,12 @@
 #include "periphery/qt_text.hpp"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QScrollBar>
 #include <QWheelEvent>
+
+#include <algorithm>
 
 namespace vorlan {
 namespace {
@@ -30,6 +33,8 @@ constexpr std::array<Column, ResultGrid::Columns> ColumnsOfTheTable{{
     {"sTTL", "TTL", 8055, 375, Qt::AlignLeft | Qt::AlignVCenter},
 }};
 constexpr int HostTitleWidth = 1525;
+constexpr const Column& NumberColumn = ColumnsOfTheTable[0];
+constexpr const Column& IpColumn = ColumnsOfTheTable[1];
 
 QColor ToColour(Rgb rgb) { return QColor(rgb.red, rgb.green, rgb.blue); }
 
@@ -124,11 +129,38 @@ void ResultGrid::showRow(int row, const RowView& view) {
     }
 }
 
+void ResultGrid::fitNumberColumn(const std::vector<RowView>& rows) {
+    // The layout's width holds four digits and the point; a longer number (a scan
+    // of 32,768 addresses reaches "32768.") widens the column as far as it needs,
+    // first into the box's margin on its left, so that the numbers keep their
+    // right edge, then into the gap before the IP column.
+    const QFontMetrics metrics(rows_[0][0]->font());
+    int needed = 0;
+    for (const RowView& row : rows) needed = std::max(needed, metrics.horizontalAdvance(ToQString(row.number)));
+    const int layoutLeft = Px(NumberColumn.left);
+    const int layoutRight = layoutLeft + Px(NumberColumn.width);
+    int left = layoutLeft;
+    int right = layoutRight;
+    if (needed > right - left) {
+        left = std::max(0, layoutRight - needed);
+        right = std::min(Px(IpColumn.left), std::max(layoutRight, left + needed));
+    }
+    if (left == numberColumnLeft_ && right - left == numberColumnWidth_) return;
+    numberColumnLeft_ = left;
+    numberColumnWidth_ = right - left;
+    for (const auto& labels : rows_) {
+        QLabel* number = labels[0];
+        number->setGeometry(left, number->y(), right - left, number->height());
+    }
+}
+
 void ResultGrid::clearRows() {
+    fitNumberColumn({});
     for (int r = 0; r < TableRows; ++r) showRow(r, RowView{});
 }
 
 void ResultGrid::showRows(const std::vector<RowView>& rows) {
+    fitNumberColumn(rows);
     for (int r = 0; r < TableRows; ++r) showRow(r, size_t(r) < rows.size() ? rows[size_t(r)] : RowView{});
 }
 

@@ -2,7 +2,8 @@
 // row (six bold titles and the LabelOK / Label9 / LabelDead counters), 26 rows of
 // six labels (sTYPE, sIP, sMS, sHOST, sMAC, sTTL, objectNames with the row number
 // behind, "sIP0" to "sIP25") and the scroll bar VScroll1. It only shows what the
-// result table code (result_table.hpp) decides.
+// result table code (result_table.hpp) decides; the "No." column grows where a
+// number is wider than its layout width.
 #pragma once
 
 #include "scanner/result_table.hpp"
@@ -48,6 +49,9 @@ protected:
 
 private:
     void showRow(int row, const RowView& view);
+    // Gives the "No." column the layout's place, or more where a number of `rows`
+    // would not fit in it.
+    void fitNumberColumn(const std::vector<RowView>& rows);
 
     QScrollBar* scrollBar_ = nullptr;
     QWidget* counterStrip_ = nullptr; // the dark strip behind the counters
@@ -57,6 +61,7 @@ private:
     std::array<std::array<QLabel*, Columns>, TableRows> rows_{};
     std::array<RowKind, TableRows> rowKinds_{};
     bool programScrolling_ = false;
+    int numberColumnLeft_ = 0, numberColumnWidth_ = 0; // pixels, as the sTYPE labels stand
 };
 
 } // namespace vorlan

@@ -1,5 +1,7 @@
 #include "scanner/scan_export.hpp"
 
+#include "text/utf8.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -8,7 +10,34 @@
 namespace vorlan {
 
 std::array<std::string, 6> ExportValues(const ScanRecord& record, size_t index) {
-    return {std::to_string(index + 1), record.IP, record.Ping, record.HostName, record.MACAddress, record.TTL};
+    return {std::to_string(index + 1),     ExportedText(record.IP),         ExportedText(record.Ping),
+            ExportedText(record.HostName), ExportedText(record.MACAddress), ExportedText(record.TTL)};
+}
+
+std::string ExportedText(std::string_view value) {
+    const std::string valid = ValidUtf8(value);
+    // The length of the character at `at` that is replaced, or 0; `valid` is
+    // well-formed, so a lead byte is always followed by its continuation bytes.
+    auto shownAsReplacement = [&](size_t at) -> size_t {
+        const auto c = static_cast<unsigned char>(valid[at]);
+        if (c < 0x20 || c == 0x7F) return 1;
+        const auto next = [&](size_t k) { return static_cast<unsigned char>(valid[at + k]); };
+        if (c == 0xC2 && next(1) <= 0x9F) return 2;                                         // U+0080..U+009F
+        if (c == 0xE2 && next(1) == 0x80 && (next(2) == 0xA8 || next(2) == 0xA9)) return 3; // U+2028, U+2029
+        if (c == 0xEF && next(1) == 0xBF && (next(2) == 0xBE || next(2) == 0xBF)) return 3; // U+FFFE, U+FFFF
+        return 0;
+    };
+    std::string shown;
+    shown.reserve(valid.size());
+    for (size_t at = 0; at < valid.size();) {
+        if (const size_t length = shownAsReplacement(at)) {
+            shown += ReplacementCharacter;
+            at += length;
+        } else {
+            shown += valid[at++];
+        }
+    }
+    return shown;
 }
 
 std::string ExportText(const ScanResults& snapshot) {

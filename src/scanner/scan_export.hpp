@@ -16,8 +16,15 @@ namespace vorlan {
 inline constexpr std::array<std::string_view, 6> ExportTitles = {"No", "IP", "Ping", "Host Name", "MAC Address", "TTL"};
 
 // Entry `index` (0-based): index + 1, IP, Ping as stored (digits, "Dead", or
-// empty when never reported), HostName, MACAddress, TTL. SysType is not exported.
+// empty when never reported), HostName, MACAddress, TTL, each as ExportedText
+// shows it. SysType is not exported.
 std::array<std::string, 6> ExportValues(const ScanRecord& record, size_t index);
+
+// A stored value as both exports write it: valid UTF-8 in which every control
+// character (C0, DEL, C1), the line and paragraph separators U+2028 and U+2029,
+// and the non-characters U+FFFE and U+FFFF show as U+FFFD, so that a value never
+// breaks a line of the text export nor the workbook's XML. All else stays as stored.
+std::string ExportedText(std::string_view value);
 
 // The text export: the title line and one line per entry, each the six values
 // joined by ","; every line ends with CR LF, as typed lines end with Enter.

@@ -1,5 +1,6 @@
 #include "scanner/scan_results.hpp"
 #include "text/fields.hpp"
+#include "text/utf8.hpp"
 
 #include "probe/address.hpp"
 #include "protocol/result_protocol.hpp"
@@ -66,7 +67,9 @@ void ReceiveCopyData(uint32_t kind, std::string_view payload, uint32_t byteCount
     }
     if (program.messageMode != MessageMode::Scan) return;
 
-    const std::vector<std::string> fields = SplitMessage(text);
+    // Records hold valid UTF-8, as the files of the exports must: a byte that is
+    // no UTF-8 (a forged report, a Latin-1 name from a hosts file) becomes U+FFFD.
+    const std::vector<std::string> fields = SplitMessage(ValidUtf8(text));
     ++scan.ReceivedCount;
 
     ScanRecord* target = nullptr;

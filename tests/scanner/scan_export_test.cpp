@@ -45,6 +45,42 @@ TEST(ScanExport, ValuesAreTakenAsStored) {
     EXPECT_EQ(ExportValues(odd, 256), expected);
 }
 
+TEST(ScanExport, ExportedTextShowsWhatBreaksAFileAsReplacement) {
+    const std::string R = "\xEF\xBF\xBD"; // U+FFFD
+    const struct {
+        const char* name;
+        std::string value, shown;
+    } rows[] = {
+        {"a host name", "alpha.lan", "alpha.lan"},
+        {"UTF-8 kept", "b\xC3\xBCro-\xE6\x9D\xB1", "b\xC3\xBCro-\xE6\x9D\xB1"},
+        {"commas and blanks kept", " a,b ", " a,b "},
+        {"a byte that is no UTF-8", "b\xFCro-pc", "b" + R + "ro-pc"},
+        {"CR and LF", "evil\r\n8", "evil" + R + R + "8"},
+        {"other C0 controls and DEL", "\x01\t\x1F\x7F", R + R + R + R},
+        {"C1 controls, NEL among them", "a\xC2\x85z\xC2\x80\xC2\x9F", "a" + R + "z" + R + R},
+        {"beyond C1 kept", "\xC2\xA0\xC3\xBF", "\xC2\xA0\xC3\xBF"},
+        {"line and paragraph separators", "\xE2\x80\xA8|\xE2\x80\xA9|\xE2\x80\xA7", R + "|" + R + "|\xE2\x80\xA7"},
+        {"non-characters U+FFFE, U+FFFF", "\xEF\xBF\xBE\xEF\xBF\xBF\xEF\xBF\xBD", R + R + R},
+    };
+    for (const auto& row : rows) EXPECT_EQ(ExportedText(row.value), row.shown) << row.name;
+}
+
+TEST(ScanExport, EveryEntryIsOneLineWhateverItsValues) {
+    const std::string R = "\uFFFD";
+    const ScanResults forged = {
+        {"10.0.0.1", "1", "evil\r\n2", "", "LINUX", "64"},
+        {"10.0.0.2", "1\r", "a\vb\fc\u0085d\u2028e", "\n", "", "64\n"},
+    };
+    const std::string lines[] = {
+        "No,IP,Ping,Host Name,MAC Address,TTL",
+        "1,10.0.0.1,1,evil" + R + R + "2,,64",
+        "2,10.0.0.2,1" + R + ",a" + R + "b" + R + "c" + R + "d" + R + "e," + R + ",64" + R,
+    };
+    std::string expected;
+    for (const std::string& line : lines) expected += line + "\r\n";
+    EXPECT_EQ(ExportText(forged), expected);
+}
+
 TEST(ScanExport, FileNamesSayWhatAndWhen) {
     const std::tm t = Stamp(2026, 12, 22, 9, 5, 59);
     EXPECT_EQ(ExportFileName(t, 1, "txt"), "Vorlan scan 2026-12-22 09.05.txt");

@@ -20,6 +20,7 @@
 #include <QCursor>
 #include <QDesktopServices>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QUrl>
 #include <QWidget>
@@ -229,6 +230,53 @@ private Q_SLOTS:
             QVERIFY2(catcher.urls.isEmpty(), row.name);
             QVERIFY2(exports.lastFile().isEmpty(), row.name);
             if (!row.homeMissing) QVERIFY2(desktop.documentNames().empty(), row.name);
+        }
+    }
+
+    // An application for a type the file is a subclass of serves, as it does for
+    // the desktops' openers: to xdg-mime the text file is text/csv (by its content,
+    // where File::MimeInfo is not installed), which is a text/plain. The URL handed
+    // to the desktop shows what the export decided (the generic xdg-open of this
+    // test desktop would look for the file's own type only).
+    void applicationForAParentType() {
+        const std::string sheetType = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
+        const struct {
+            const char* name;
+            std::string application; // the one stand-in there is
+            std::string type;        // what it opens, and is the default for
+            bool text, workbook;     // the export hands its file on
+        } rows[] = {
+            {"a text/plain editor alone", "text", "text/plain", true, false},
+            {"a spreadsheet application alone", "sheet", sheetType, false, true},
+            {"an application for any bytes alone", "text", "application/octet-stream", false, false},
+        };
+        for (const auto& row : rows) {
+            StandInDesktop desktop;
+            desktop.removeApplications();
+            desktop.registerApplication(row.application, row.type + ";");
+            desktop.setDefaults({{row.type, row.application}});
+            QWidget window;
+            Boxes boxes;
+            ScanExport exports(&window, boxes.prompts());
+            UrlCatcher catcher;
+            QList<QUrl> expected;
+
+            exports.exportText(&Mixed);
+            if (row.text) {
+                QVERIFY2(!exports.lastFile().isEmpty(), row.name);
+                expected << QUrl::fromLocalFile(exports.lastFile());
+                QProcess query;
+                query.start("xdg-mime", {"query", "filetype", exports.lastFile()});
+                QVERIFY(query.waitForFinished(20000));
+                QCOMPARE(query.readAllStandardOutput().trimmed(), QByteArray("text/csv")); // else nothing is tried here
+            }
+            exports.exportWorkbook(&Mixed);
+            if (row.workbook) expected << QUrl::fromLocalFile(exports.lastFile());
+
+            QVERIFY2(catcher.urls == expected, row.name);
+            const int failures = int(!row.text) + int(!row.workbook);
+            QVERIFY2(boxes.errors == QStringList(failures, "Export Fail.   "), row.name);
+            QCOMPARE(desktop.documentNames().size(), size_t(expected.size())); // a failed export leaves no file
         }
     }
 

@@ -3,6 +3,7 @@
 #include "scanner/scan_workbook.hpp"
 
 #include "scanner/scan_export.hpp"
+#include "scanner/scan_results.hpp"
 #include "temp_folder.hpp"
 #include "workbook_reader.hpp"
 
@@ -139,4 +140,41 @@ TEST_F(ScanWorkbook, UnwritablePathFailsAndLeavesNothing) {
     }
     ASSERT_TRUE(std::filesystem::is_directory(temp_.path()));
     EXPECT_TRUE(std::filesystem::is_empty(temp_.path()));
+}
+
+// A Latin-1 name from a hosts file and forged reports, filed by the intake and
+// exported both ways: every name arrives as valid UTF-8, control characters show
+// as U+FFFD, each entry stays one line of the text, and the workbook reads back.
+TEST_F(ScanWorkbook, HostileNamesThroughTheIntakeToBothExports) {
+    const std::string R = "\xEF\xBF\xBD"; // U+FFFD
+    ProgramState program;
+    program.messageMode = MessageMode::Scan;
+    ScanIntakeState scan;
+    for (int i = 1; i <= 5; ++i) scan.results.push_back({"10.0.0." + std::to_string(i), "", "", "", "", ""});
+    const std::string reports[] = {
+        "0,3,64,b\xFCro-pc,00-0C-29-3A-4B-5C",
+        "1,3,64,evil\r\n9,Dead", // a name that would forge a line "9,Dead,64"
+        "2,3,64,bell\x07\x1B[31m,",
+        "3,3,64,\xEF\xBF\xBF\xEF\xBF\xBE,", // U+FFFF and U+FFFE, which XML forbids
+        "4,3,64,\xE6\x9D\xB1\xE4\xBA\xAC.lan,",
+    };
+    for (const std::string& report : reports) ReceiveCopyData(3, report, uint32_t(report.size()), program, scan);
+    const std::string names[] = {"b" + R + "ro-pc", "evil" + R + R + "9", "bell" + R + R + "[31m", R + R,
+                                 "\xE6\x9D\xB1\xE4\xBA\xAC.lan"};
+
+    const std::string text = ExportText(scan.results);
+    std::string expected = "No,IP,Ping,Host Name,MAC Address,TTL\r\n";
+    const std::string macs[] = {"00-0C-29-3A-4B-5C", "Dead", "", "", ""};
+    for (size_t i = 0; i < 5; ++i)
+        expected +=
+            std::to_string(i + 1) + ",10.0.0." + std::to_string(i + 1) + ",3," + names[i] + "," + macs[i] + ",64\r\n";
+    EXPECT_EQ(text, expected);
+
+    const WorkbookResult result = WriteScanWorkbook(path("hostile.xlsx"), scan.results, Now());
+    ASSERT_TRUE(result.written) << result.error;
+    const auto book = ReadWorkbook(path("hostile.xlsx"));
+    ASSERT_TRUE(book.read) << book.output;
+    for (size_t i = 0; i < 5; ++i) EXPECT_EQ(book.cells.at("D" + std::to_string(i + 2)), Text(names[i])) << i;
+    EXPECT_EQ(book.cells.at("E3"), Text("Dead"));
+    EXPECT_EQ(book.rows, 8);
 }

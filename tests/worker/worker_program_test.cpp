@@ -234,6 +234,32 @@ TEST_F(WorkerProgram, AnsweringPeerWithNameAndHardwareAddress) {
     EXPECT_EQ(scan.ActiveCount, 1);
 }
 
+// A hosts file written in Latin-1: the worker reports the name's bytes as they
+// stand, and the intake files them as valid UTF-8 for the table and the exports.
+TEST_F(WorkerProgram, Latin1NameFromTheHostsFile) {
+    {
+        std::ofstream hosts("/etc/hosts", std::ios::app);
+        hosts << "127.0.0.6\tb\xFCro-pc\n";
+    }
+    std::vector<Recorded> got;
+    {
+        RecordingReceiver receiver(Handle);
+        ASSERT_TRUE(RunWorkerTree(H("127.0.0.6,7,,,,,350")));
+        got = receiver.messages();
+    }
+    ASSERT_EQ(got.size(), 1u);
+    ExpectAnswer(got[0], "7", "64,b\xFCro-pc,.*");
+
+    ProgramState program;
+    program.messageMode = MessageMode::Scan;
+    ScanIntakeState scan;
+    scan.results.resize(8);
+    scan.OutstandingCount = 8;
+    ReceiveCopyData(got[0].kind, got[0].text + '\0', got[0].byteCount, program, scan);
+    EXPECT_EQ(scan.results[7].HostName, "b\xEF\xBF\xBDro-pc"); // U+FFFD for the byte 0xFC
+    EXPECT_EQ(scan.ActiveCount, 1);
+}
+
 TEST_F(WorkerProgram, SilentAddressIsTriedTwiceThenDead) {
     EchoCounter echoes("127.0.0.201");
     RecordingReceiver receiver(Handle);

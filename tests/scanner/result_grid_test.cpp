@@ -1,0 +1,72 @@
+// The result table's widgets on their own: the "No." column keeps the layout's
+// place for the numbers that fit it and grows for those that do not, up to the
+// 32,768 entries of the largest scan.
+#include "scanner/result_grid.hpp"
+
+#include <QFontMetrics>
+#include <QLabel>
+#include <QtTest>
+
+using vorlan::ResultGrid;
+using vorlan::RowView;
+
+namespace {
+
+// The rows for entries first..first + 25, numbered from first + 1.
+std::vector<RowView> RowsFrom(int first) {
+    std::vector<RowView> rows;
+    for (int entry = first; entry < first + vorlan::TableRows; ++entry)
+        rows.push_back(vorlan::EntryRow({"10.0.0.1", "1", "", "", "", "64"}, entry));
+    return rows;
+}
+
+// The layout's place of the "No." labels, in pixels: 45 twips from the box's left
+// edge, 475 wide; the IP column starts at 565.
+constexpr int LayoutLeft = 45 / 15, LayoutRight = 45 / 15 + 475 / 15, IpLeft = 565 / 15;
+
+} // namespace
+
+class ResultGridTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void numberColumn() {
+        ResultGrid grid(nullptr);
+        const struct {
+            const char* name;
+            int first;
+        } rows[] = {
+            {"numbers 1 to 26", 0},         {"four digits", 9973},
+            {"four and five digits", 9980}, {"the last entries of 32,768", 32742},
+            {"numbers 1 to 26 again", 0},
+        };
+        for (const auto& row : rows) {
+            const std::vector<RowView> shown = RowsFrom(row.first);
+            grid.showRows(shown);
+            const QFontMetrics metrics(grid.rowLabel(0, 0)->font());
+            int widest = 0;
+            for (const RowView& view : shown) widest = std::max(widest, metrics.horizontalAdvance(view.number.c_str()));
+            for (int r = 0; r < vorlan::TableRows; ++r) {
+                const QLabel* number = grid.rowLabel(0, r);
+                QCOMPARE(number->text(), QString::fromStdString(shown[size_t(r)].number));
+                QVERIFY2(metrics.horizontalAdvance(number->text()) <= number->width(), row.name); // shown whole
+                if (widest <= LayoutRight - LayoutLeft) {
+                    QVERIFY2(number->x() == LayoutLeft && number->width() == LayoutRight - LayoutLeft, row.name);
+                } else {
+                    // Grown only as much as needed, into the margin on its left first, so that
+                    // the numbers keep their right edge while the margin lasts; never into the
+                    // IP column.
+                    const int right = number->x() + number->width();
+                    QVERIFY2(number->width() == widest && number->x() >= 0, row.name);
+                    QVERIFY2(right == std::max(LayoutRight, widest) && right <= IpLeft, row.name);
+                }
+                QCOMPARE(number->y(), grid.rowLabel(1, r)->y());
+            }
+        }
+        grid.clearRows();
+        QCOMPARE(grid.rowLabel(0, 25)->geometry().left(), LayoutLeft);
+        QCOMPARE(grid.rowLabel(0, 25)->width(), LayoutRight - LayoutLeft);
+    }
+};
+
+QTEST_MAIN(ResultGridTest)
+#include "result_grid_test.moc"
