@@ -4,9 +4,11 @@
 //
 // Every change is a read-modify-write under an exclusive flock() on the folder's
 // lock file, so a re-entered command and other running copies of the program wait
-// for each other (the windows between tries, so that their thread goes on). The new content goes to a temporary file
-// beside the file it replaces (the list file, or the file a link there leads to), is fsync'ed and renamed over the old
-// file; readers need no lock because they see either the old or the new file. Nothing here yields to a user interface.
+// for each other (a window between tries, through the caller's wait, so that its
+// thread goes on). The new content goes to a temporary file beside the file it
+// replaces (the list file, or the file a link there leads to), is fsync'ed and
+// renamed over the old file; readers need no lock because they see either the old
+// or the new file. Nothing here yields to a user interface.
 #pragma once
 
 #include "addressbook/address_list.hpp"
@@ -56,9 +58,8 @@ ListFileError WriteAddressListAtomic(const std::string& folder, const std::vecto
 // the file as it is.
 using ListChange = std::function<std::optional<std::vector<std::string>>(const ListFileLines&)>;
 
-// Called each time the lock is found held by another holder (another process,
-// or a change further down the same thread); returns true to try again, false
-// to give up.
+// Called each time the lock is found held by someone else (another copy of the
+// program, or any other process); returns true to try again, false to give up.
 using LockWait = std::function<bool()>;
 
 // Makes the folder when needed, takes the lock, reads the file, applies the
