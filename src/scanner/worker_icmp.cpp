@@ -1,3 +1,4 @@
+// The workers' ICMP check of worker_icmp.hpp; its once-per-run state is this file's.
 #include "scanner/worker_icmp.hpp"
 
 #include "periphery/qt_text.hpp"
