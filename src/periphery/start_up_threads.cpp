@@ -17,8 +17,9 @@
 namespace vorlan {
 namespace {
 
-// The threads a desktop platform starts at start-up: the X connection's event
-// reader, the D-Bus connection's thread, and one to spare (Wayland's event thread).
+// The threads a desktop platform starts at start-up: on X11 the connection's event
+// reader and the D-Bus connection's thread (as counted here), and one to spare for
+// other platforms and Qt versions.
 constexpr int PlatformThreads = 3;
 
 // The threads of this process, from /proc/self/status; -1 when unreadable.
