@@ -11,8 +11,11 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QTimer>
 #include <QWidget>
 
 namespace vorlan {
@@ -20,6 +23,25 @@ namespace {
 
 // The scanner's changes also sleep; each operation pauses in its own order.
 constexpr int RangePauseMs = 100;
+
+// While another program holds the list's lock, the lock is tried again at this
+// pace, the window's events running in between; after the patience the user is
+// told why the change has not shown yet.
+constexpr int LockRetryMs = 50;
+constexpr int LockPatienceMs = 3000;
+
+// Runs the window's events for one retry pause; false when the application quits
+// meanwhile (its quit ends every event loop of the thread).
+bool PauseForLock() {
+    QEventLoop pause;
+    bool paused = false;
+    QTimer::singleShot(LockRetryMs, &pause, [&] {
+        paused = true;
+        pause.quit();
+    });
+    pause.exec();
+    return paused;
+}
 
 } // namespace
 
@@ -60,7 +82,25 @@ bool AddressBookBase::readFile(ListFileLines& lines) {
 }
 
 bool AddressBookBase::changeFile(const ListChange& change) {
-    ListFileError error = ChangeAddressList(ToStdString(folder()), change);
+    const std::string folderPath = ToStdString(folder());
+    QElapsedTimer waited;
+    bool told = false, quitting = false;
+    // The window thread never blocks on the lock: it waits between tries, with the
+    // change kept, for as long as the holder keeps the lock.
+    const LockWait wait = [&] {
+        if (!waited.isValid()) waited.start();
+        if (!told && waited.elapsed() >= LockPatienceMs) {
+            told = true;
+            prompts_.notice(window_, ToQString("Another program holds the lock of the address list, " +
+                                               AddressListLockPath(folderPath) +
+                                               ", so your change is not saved yet. Vorlan saves it as soon as "
+                                               "the lock is released (quitting Vorlan before then drops it)."));
+        }
+        quitting = !PauseForLock();
+        return !quitting;
+    };
+    ListFileError error = ChangeAddressList(folderPath, change, nullptr, wait);
+    if (quitting) return false; // the program ends; nothing to show
     if (error) {
         failed(error.description);
         return false;

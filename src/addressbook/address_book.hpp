@@ -57,7 +57,9 @@ protected:
     // Reads the file; on failure shows the warning box and returns false.
     bool readFile(ListFileLines& lines);
     // One locked read-modify-write; on failure shows the warning box and returns
-    // false, and the file keeps its old content.
+    // false, and the file keeps its old content. A lock held elsewhere is waited
+    // for with the window's events running (the notice tells the user after a
+    // while); when the application quits meanwhile, returns false with no box.
     bool changeFile(const ListChange& change);
     // The Add command's dialog: clears the pending entry, shows the dialog and
     // returns the entry to add, or empty.

@@ -22,8 +22,6 @@ ListFileError Failure(int code, const std::string& what, const std::string& path
     return {code, what + " " + path + ": " + std::strerror(code)};
 }
 
-std::string LockPath(const std::string& folder) { return AddressListPath(folder) + ".lock"; }
-
 std::string FolderOf(const std::string& path) {
     size_t slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
@@ -105,6 +103,8 @@ std::string AddressListPath(const std::string& folder) {
     return path + std::string(AddressListFileName);
 }
 
+std::string AddressListLockPath(const std::string& folder) { return AddressListPath(folder) + ".lock"; }
+
 ListFileError MakeFolder(const std::string& folder) {
     struct stat st {};
     if (::stat(folder.c_str(), &st) == 0) {
@@ -166,13 +166,17 @@ ListFileError WriteAddressListAtomic(const std::string& folder, const std::vecto
     return {};
 }
 
-ListFileError ChangeAddressList(const std::string& folder, const ListChange& change, ListFileLines* seen) {
+ListFileError ChangeAddressList(const std::string& folder, const ListChange& change, ListFileLines* seen,
+                                const LockWait& wait) {
     if (auto error = MakeFolder(folder)) return error;
-    std::string lockPath = LockPath(folder);
+    std::string lockPath = AddressListLockPath(folder);
     UniqueFd lock(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (!lock) return Failure(errno, "Cannot lock", lockPath);
-    while (::flock(lock.get(), LOCK_EX) != 0) {
-        if (errno != EINTR) return Failure(errno, "Cannot lock", lockPath);
+    const int mode = wait ? LOCK_EX | LOCK_NB : LOCK_EX;
+    while (::flock(lock.get(), mode) != 0) {
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK) return Failure(errno, "Cannot lock", lockPath);
+        if (!wait()) return Failure(EWOULDBLOCK, "Cannot lock", lockPath);
     }
     ListFileError error;
     ListFileLines file = ReadAddressList(folder, error);

@@ -4,7 +4,8 @@
 //
 // Every change is a read-modify-write under an exclusive flock() on the folder's
 // lock file, so a re-entered command and other running copies of the program wait
-// for each other. The new content goes to a temporary file beside the file it
+// for each other (a window between tries, through the caller's wait, so that its
+// thread goes on). The new content goes to a temporary file beside the file it
 // replaces (the list file, or the file a link there leads to), is fsync'ed and
 // renamed over the old file; readers need no lock because they see either the old
 // or the new file. Nothing here yields to a user interface.
@@ -32,6 +33,8 @@ struct ListFileError {
 std::string AddressBookFolder();
 // The folder followed by "/VorlanIPsList.txt".
 std::string AddressListPath(const std::string& folder);
+// The lock file every change holds: the list file's path followed by ".lock".
+std::string AddressListLockPath(const std::string& folder);
 
 // Creates the folder and any missing parent with mode 0700.
 ListFileError MakeFolder(const std::string& folder);
@@ -55,10 +58,17 @@ ListFileError WriteAddressListAtomic(const std::string& folder, const std::vecto
 // the file as it is.
 using ListChange = std::function<std::optional<std::vector<std::string>>(const ListFileLines&)>;
 
+// Called each time the lock is found held by someone else (another copy of the
+// program, or any other process); returns true to try again, false to give up.
+using LockWait = std::function<bool()>;
+
 // Makes the folder when needed, takes the lock, reads the file, applies the
 // change and writes the result followed by the tail the file had behind its list,
 // then releases the lock. The lines read are left in `seen` (what the change was
-// computed from).
-ListFileError ChangeAddressList(const std::string& folder, const ListChange& change, ListFileLines* seen = nullptr);
+// computed from). Without `wait` the call blocks until the lock is free; with it,
+// the lock is only tried, and a `wait` that gives up ends the change with
+// EWOULDBLOCK, the file untouched.
+ListFileError ChangeAddressList(const std::string& folder, const ListChange& change, ListFileLines* seen = nullptr,
+                                const LockWait& wait = {});
 
 } // namespace vorlan

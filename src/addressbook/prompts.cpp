@@ -16,6 +16,12 @@ Prompts Prompts::Standard() {
         QMessageBox box(QMessageBox::NoIcon, MessageTitle, text, QMessageBox::Ok, parent);
         box.exec();
     };
+    p.notice = [](QWidget* parent, const QString& text) {
+        auto* box = new QMessageBox(QMessageBox::Warning, MessageTitle, text, QMessageBox::Ok, parent);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowModality(Qt::NonModal);
+        box->show();
+    };
     p.askYesNo = [](QWidget* parent, const QString& title, const QString& text) {
         return QMessageBox::warning(parent, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) ==
                QMessageBox::Yes;
@@ -31,6 +37,7 @@ Prompts Prompts::Complete() const {
     if (!p.warning) p.warning = standard.warning;
     if (!p.inputError) p.inputError = standard.inputError;
     if (!p.plain) p.plain = standard.plain;
+    if (!p.notice) p.notice = standard.notice;
     if (!p.askYesNo) p.askYesNo = standard.askYesNo;
     if (!p.yield) p.yield = standard.yield;
     if (!p.sleep) p.sleep = standard.sleep;

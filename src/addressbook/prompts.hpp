@@ -18,6 +18,8 @@ struct Prompts {
     std::function<void(QWidget* parent, const QString& text)> inputError;
     // No icon: failures while preparing the ping log file.
     std::function<void(QWidget* parent, const QString& text)> plain;
+    // Warning icon, not modal: shown while the command goes on, returns at once.
+    std::function<void(QWidget* parent, const QString& text)> notice;
     // Warning icon, Yes and No; true for Yes.
     std::function<bool(QWidget* parent, const QString& title, const QString& text)> askYesNo;
     // Let the window system deliver its pending events, `times` times.

@@ -336,7 +336,9 @@ void FormMain::showIcmpHintOnce() {
     if (shown) return;
     shown = true;
     // The run goes on and shows the failures.
-    showNonModalWarning(ToQString(IcmpAccessHint(engine_.pingOpenErrno(), engine_.rawOpenErrno())));
+    showNonModalWarning(
+        ToQString(IcmpAccessHint(engine_.pingOpenErrno(), engine_.rawOpenErrno(),
+                                 ToStdString(QCoreApplication::applicationFilePath()), Program().workerPath)));
 }
 
 void FormMain::showNonModalWarning(const QString& text) {

@@ -3,6 +3,7 @@
 // platform/icmp_privilege.hpp has kept the raw ICMP socket and dropped every
 // capability.
 #include "monitor/form_main.hpp"
+#include "periphery/start_up_threads.hpp"
 
 #include <QApplication>
 #include <QIcon>
@@ -10,11 +11,13 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -78,6 +81,18 @@ bool CatchQuitSignals() {
     return true;
 }
 
+// Standard error's line when a thread of start-up did not start.
+void TellThreadLimit(int error) {
+    std::string limit = "unlimited";
+    struct rlimit processes {};
+    if (::getrlimit(RLIMIT_NPROC, &processes) == 0 && processes.rlim_cur != RLIM_INFINITY)
+        limit = std::to_string(processes.rlim_cur);
+    std::fprintf(stderr,
+                 "vorlan: cannot start the threads it needs (%s); the limit on this user's processes "
+                 "and threads (ulimit -u) is %s: end some of them or raise the limit\n",
+                 std::strerror(error), limit.c_str());
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -86,6 +101,10 @@ int main(int argc, char** argv) {
     // with the endpoint still in place; a request made before the event loop runs
     // waits in the pipe.
     const bool catching = CatchQuitSignals();
+    if (const int error = vorlan::StartUpThreads()) {
+        TellThreadLimit(error);
+        return 1;
+    }
     // Window placement needs a platform that lets programs place their windows.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
         !qEnvironmentVariableIsEmpty("DISPLAY"))

@@ -87,19 +87,50 @@ int32_t SendErrnoStatus(int err) {
     }
 }
 
-std::string IcmpAccessHint(int pingErrno, int rawErrno) {
-    std::string text = "Vorlan cannot send ICMP echo requests: this user may open neither an "
-                       "unprivileged ICMP socket";
-    if (pingErrno) text += std::string(" (") + std::strerror(pingErrno) + ")";
-    text += " nor a raw socket";
-    if (rawErrno) text += std::string(" (") + std::strerror(rawErrno) + ")";
-    text += ".\n\nTo allow it, either let your group use ICMP sockets:\n"
-            "    sudo sysctl -w net.ipv4.ping_group_range=\"0 2147483647\"\n"
-            "(add the line net.ipv4.ping_group_range = 0 2147483647 to a file in "
-            "/etc/sysctl.d/ to keep it), or give the program the raw-socket capability:\n"
-            "    sudo setcap cap_net_raw+ep /path/to/vorlan\n\n"
-            "Until then every echo reports a failure.";
-    return text;
+namespace {
+
+// A path as one word of a shell command line: quoted where it holds anything but
+// letters, digits and / . _ - +.
+std::string ShellWord(const std::string& path) {
+    if (!path.empty() &&
+        path.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789/._-+") ==
+            std::string::npos)
+        return path;
+    std::string quoted = "'";
+    for (char c : path) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+std::string ErrnoNote(int error) { return error ? std::string(" (") + std::strerror(error) + ")" : std::string(); }
+
+} // namespace
+
+std::string IcmpRemedy(const std::string& programPath, const std::string& workerPath) {
+    std::string files = ShellWord(programPath.empty() ? "/path/to/vorlan" : programPath);
+    if (!workerPath.empty()) files += " " + ShellWord(workerPath);
+    return "To allow it for both windows, either let your group use ICMP sockets:\n"
+           "    sudo sysctl -w net.ipv4.ping_group_range=\"0 2147483647\"\n"
+           "(add the line net.ipv4.ping_group_range = 0 2147483647 to a file in /etc/sysctl.d/ to keep it), "
+           "or give the program and its scan worker the raw-socket capability and start Vorlan again:\n"
+           "    sudo setcap cap_net_raw+ep " +
+           files +
+           "\n"
+           "(the worker is the copy at that path; a program built anew may write a new one), or install "
+           "Vorlan's package, which gives both the capability.";
+}
+
+std::string IcmpAccessHint(int pingErrno, int rawErrno, const std::string& programPath, const std::string& workerPath) {
+    return "Vorlan cannot send ICMP echo requests: this user may open neither an unprivileged ICMP socket" +
+           ErrnoNote(pingErrno) + " nor a raw socket" + ErrnoNote(rawErrno) + ".\n\n" +
+           IcmpRemedy(programPath, workerPath) + "\n\nUntil then every echo reports a failure.";
+}
+
+std::string WorkerIcmpHint(int pingErrno, const std::string& programPath, const std::string& workerPath) {
+    return "The scan workers cannot send ICMP echo requests, so every address will show as Dead: this user may "
+           "not open an unprivileged ICMP socket" +
+           ErrnoNote(pingErrno) + ", and the worker " + workerPath +
+           " gains no raw-socket capability when it starts.\n\n" + IcmpRemedy(programPath, workerPath) +
+           "\n\nThe scan runs all the same.";
 }
 
 } // namespace vorlan

@@ -52,8 +52,17 @@ int32_t IcmpErrorStatus(int type, int code);
 // Status for a failed sendto() or a locally generated error-queue entry.
 int32_t SendErrnoStatus(int err);
 
+// How to allow ICMP for both programs: the ping group range, the raw-socket
+// capability on the program's file and on the worker's (empty: not on disk), or
+// the package.
+std::string IcmpRemedy(const std::string& programPath, const std::string& workerPath);
+
 // What the user is told, once, when no ICMP socket of either kind could be opened.
 // pingErrno and rawErrno are the errno values of the two attempts.
-std::string IcmpAccessHint(int pingErrno, int rawErrno);
+std::string IcmpAccessHint(int pingErrno, int rawErrno, const std::string& programPath, const std::string& workerPath);
+
+// What the scanner tells, once, when the workers it starts from workerPath could
+// open no ICMP socket; pingErrno is why a ping socket does not open.
+std::string WorkerIcmpHint(int pingErrno, const std::string& programPath, const std::string& workerPath);
 
 } // namespace vorlan

@@ -22,6 +22,7 @@
 #include "scanner/scan_export_commands.hpp"
 #include "scanner/scan_range.hpp"
 #include "scanner/worker_deploy.hpp"
+#include "scanner/worker_icmp.hpp"
 #include "text/fields.hpp"
 
 #include <QAbstractButton>
@@ -63,6 +64,13 @@ FormIPScan::ScanPrompts Completed(FormIPScan::ScanPrompts prompts) {
     if (!prompts.warning)
         prompts.warning = [](QWidget* parent, const QString& text) {
             QMessageBox::warning(parent, MessageTitle, text);
+        };
+    if (!prompts.notice)
+        prompts.notice = [](QWidget* parent, const QString& text) {
+            auto* box = new QMessageBox(QMessageBox::Warning, MessageTitle, text, QMessageBox::Ok, parent);
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            box->setWindowModality(Qt::NonModal);
+            box->show();
         };
     return prompts;
 }
@@ -257,6 +265,8 @@ void FormIPScan::startCommand() {
         linkLabel_->setText("Scanning ...");
         intake.results.assign(size_t(total), ScanRecord{});
         for (int32_t j = 0; j < total; ++j) intake.results[size_t(j)].IP = std::move(addresses[size_t(j)]);
+        if (const std::string notice = WorkerIcmpNoticeOnce(Program().workerPath); !notice.empty())
+            prompts_.notice(this, ToQString(notice));
         dispatch(total);
     } catch (const std::exception& failure) {
         progress_.DispatchTotal = 0;

@@ -47,6 +47,7 @@ public:
         std::function<void(QWidget*, const QString&)> information; // the finish box
         std::function<void(QWidget*, const QString&)> error;       // an invalid address
         std::function<void(QWidget*, const QString&)> warning;     // refusals and failures
+        std::function<void(QWidget*, const QString&)> notice;      // not modal: the scan goes on
     };
     struct Options {
         Starter starter;     // empty: StartProgram

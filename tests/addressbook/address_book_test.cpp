@@ -10,8 +10,10 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWidget>
 #include <QtTest>
 
@@ -36,6 +38,7 @@ private:
     testing::ScopedEnvironment environment_;
     QString folder_;
     QStringList warnings_;
+    QStringList notices_;
     int yields_ = 0;
     std::function<void()> duringYield_;
 
@@ -53,6 +56,7 @@ private:
     Prompts testPrompts() {
         Prompts p;
         p.warning = [this](QWidget*, const QString& text) { warnings_ << text; };
+        p.notice = [this](QWidget*, const QString& text) { notices_ << text; };
         p.inputError = [](QWidget*, const QString& text) { QFAIL(qPrintable("input error " + text)); };
         p.yield = [this](int times) {
             yields_ += times;
@@ -106,6 +110,7 @@ private Q_SLOTS:
     void init() {
         QDir(home_.path() + "/data").removeRecursively();
         warnings_.clear();
+        notices_.clear();
         yields_ = 0;
         duringYield_ = nullptr;
     }
@@ -211,6 +216,39 @@ private Q_SLOTS:
         std::sort(lines.begin(), lines.end());
         QCOMPARE(lines, (std::vector<std::string>{"10.0.0.1", "10.0.0.2", "10.0.0.3"}));
         QCOMPARE(m.list->count(), 3);
+    }
+
+    // Another process holds the list's lock (flock(1), which keeps it until its
+    // input ends): the change waits with the window's events running, the notice
+    // says why once the holder keeps it, and the change lands when the lock goes.
+    // The holder gives the lock up only when a timer event, run during the wait,
+    // has seen the notice: without events during the wait it never would (it ends
+    // by itself after a minute, so that a blocking wait fails instead of hanging).
+    void lockHeldElsewhereWaitsWithEventsRunning() {
+        writeFile("10.0.0.1\r\n \r\n");
+        Monitor m(testPrompts());
+        m.book.loadMonitorList();
+        QProcess holder;
+        holder.start("flock", {"-x", ToQString(AddressListLockPath(ToStdString(folder_))), "sh", "-c",
+                               "echo held; exec timeout 60 cat"});
+        QVERIFY(holder.waitForReadyRead(30000));
+        QCOMPARE(holder.readAll(), QByteArray("held\n"));
+        int ticksAfterNotice = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, [&] {
+            if (!notices_.isEmpty() && ++ticksAfterNotice == 3) holder.closeWriteChannel();
+        });
+        ticker.start(10);
+        QVERIFY(m.book.addMonitorAddress("10.0.0.2"));
+        QVERIFY2(ticksAfterNotice >= 3, "no event ran during the wait");
+        QCOMPARE(notices_.size(), 1);
+        QVERIFY2(notices_[0].contains(ToQString(AddressListLockPath(ToStdString(folder_)))) &&
+                     notices_[0].contains("not saved yet"),
+                 qPrintable(notices_[0]));
+        QCOMPARE(warnings_, QStringList{});
+        QCOMPARE(fileBytes(), QByteArray("10.0.0.2\r\n10.0.0.1\r\n \r\n"));
+        QCOMPARE(Items(*m.list), (QStringList{"10.0.0.1", "10.0.0.2"}));
+        QVERIFY(holder.state() == QProcess::NotRunning || holder.waitForFinished(30000));
     }
 
     void deleteSelectionRules_data() {

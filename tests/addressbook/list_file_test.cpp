@@ -15,9 +15,11 @@
 #include <random>
 #include <set>
 #include <sstream>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 
 namespace vorlan {
 namespace {
@@ -269,6 +271,53 @@ TEST_F(ListFileTest, ConcurrentProcessesLoseNoEntry) {
         for (int i = 0; i < 200; ++i) EXPECT_TRUE(entries.count("p" + std::to_string(k) + "-" + std::to_string(i)));
     EXPECT_TRUE(entries.count(range));
     EXPECT_TRUE(entries.count("first"));
+}
+
+// With a wait, a lock held by another holder (here a descriptor of its own) is
+// only tried: the wait runs between tries, and the change either lands once the
+// lock is free or, when the wait gives up, ends with EWOULDBLOCK and leaves the
+// file as it was, its change never computed.
+TEST_F(ListFileTest, LockHeldElsewhereIsWaitedForBetweenTries) {
+    struct Case {
+        const char* name;
+        bool givesUp; // else the holder lets go at the third wait
+    };
+    for (const Case c : {Case{"released", false}, Case{"given up", true}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(ChangeAddressList(folder_, [](const ListFileLines&) { return std::optional<Lines>(Lines{"a"}); }));
+        const std::string lockPath = AddressListLockPath(folder_);
+        EXPECT_EQ(lockPath, AddressListPath(folder_) + ".lock");
+        int holder = ::open(lockPath.c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(holder, 0);
+        ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+        int waits = 0;
+        bool computed = false;
+        const ListFileError error = ChangeAddressList(
+            folder_,
+            [&](const ListFileLines& file) {
+                computed = true;
+                return std::optional<Lines>(LinesAfterAddMonitor(file, "b"));
+            },
+            nullptr,
+            [&] {
+                if (++waits == 3) {
+                    if (c.givesUp) return false;
+                    ::close(std::exchange(holder, -1));
+                }
+                return true;
+            });
+        EXPECT_EQ(waits, 3);
+        if (c.givesUp) {
+            EXPECT_EQ(error.code, EWOULDBLOCK);
+            EXPECT_NE(error.description.find("Cannot lock " + lockPath), std::string::npos) << error.description;
+            EXPECT_FALSE(computed);
+            EXPECT_EQ(Read().lines, Lines{"a"});
+        } else {
+            EXPECT_FALSE(error) << error.description;
+            EXPECT_EQ(Read().lines, (Lines{"b", "a"}));
+        }
+        if (holder >= 0) ::close(holder);
+    }
 }
 
 // A writer killed at any moment leaves the old or the new file, never an empty,

@@ -1,13 +1,20 @@
 // Without any ICMP socket (run with no ping group and without the raw-socket
-// capability) the window tells the user once how to allow ICMP, and the reply
-// lines show the failure.
+// capability) each window tells the user once how to allow ICMP for both: the
+// monitor at its first echo, whose reply lines show the failure, and the scanner
+// at its first scan, which runs all the same.
 #include "monitor/form_main.hpp"
 #include "monitor/reply_surface.hpp"
 #include "periphery/program_state.hpp"
+#include "periphery/qt_text.hpp"
+#include "probe/status.hpp"
+#include "scanner/form_ip_scan.hpp"
+#include "scanner/scan_results.hpp"
+#include "scanner/worker_deploy.hpp"
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
 
@@ -36,6 +43,11 @@ private Q_SLOTS:
         QCOMPARE(box->icon(), QMessageBox::Warning);
         QVERIFY2(box->text().contains("ping_group_range") && box->text().contains("cap_net_raw"),
                  qPrintable(box->text()));
+        // The capability on both files at their paths helps both windows.
+        QVERIFY(!vorlan::Program().workerPath.empty());
+        QVERIFY2(box->text().contains(vorlan::ToQString(vorlan::IcmpRemedy(
+                     vorlan::ToStdString(QCoreApplication::applicationFilePath()), vorlan::Program().workerPath))),
+                 qPrintable(box->text()));
         // The run goes on while the box is open, and the box comes only once.
         w.tick();
         box->close();
@@ -45,6 +57,34 @@ private Q_SLOTS:
         QCOMPARE(lines.size(), 6);
         QVERIFY2(lines[3].contains("  ip general failure  "), qPrintable(lines[3]));
         QCOMPARE(w.runStats().lost, 3.0);
+    }
+
+    // The worker file carries no capability and the process cannot give one: the
+    // first scan says so, what helps, and runs; the next scan says nothing.
+    void scannerToldOnceAtItsFirstScan() {
+        vorlan::Program() = {};
+        vorlan::DeployEmbeddedWorker();
+        QVERIFY2(vorlan::Program().workerProblem.empty(), vorlan::Program().workerProblem.c_str());
+        QWidget monitor;
+        QStringList notices, information;
+        vorlan::FormIPScan::Options options;
+        options.prompts.notice = [&](QWidget*, const QString& text) { notices << text; };
+        options.prompts.information = [&](QWidget*, const QString& text) { information << text; };
+        options.prompts.warning = [](QWidget*, const QString& text) { QFAIL(qPrintable(text)); };
+        vorlan::FormIPScan scanner(&monitor, options);
+        for (int scan = 1; scan <= 2; ++scan) {
+            vorlan::ScanIntake() = {};
+            QSignalSpy finished(&scanner, &vorlan::FormIPScan::scanFinished);
+            scanner.findChild<QLineEdit*>("TextIP")->setText("127.0.0.1");
+            scanner.findChild<QLineEdit*>("TextIP2")->setText("127.0.0.3");
+            scanner.startCommand();
+            QVERIFY(finished.count() > 0 || finished.wait(30000));
+            QCOMPARE(vorlan::ScanIntake().DeadCount, 3);
+            QCOMPARE(information.size(), scan);
+            QCOMPARE(notices.size(), 1);
+        }
+        const std::string program = vorlan::ToStdString(QCoreApplication::applicationFilePath());
+        QCOMPARE(notices[0], vorlan::ToQString(vorlan::WorkerIcmpHint(EACCES, program, vorlan::Program().workerPath)));
     }
 };
 

@@ -106,9 +106,45 @@ TEST(Sockets, MessagesAndLinuxNeverFails) {
 }
 
 TEST(IcmpAccessHint, NamesBothWaysAndTheErrors) {
-    const std::string hint = IcmpAccessHint(EACCES, EPERM);
+    const std::string hint =
+        IcmpAccessHint(EACCES, EPERM, "/opt/v/bin/vorlan", "/home/u/.local/share/vorlan/Quellix306");
     EXPECT_NE(hint.find("ping_group_range"), std::string::npos);
     EXPECT_NE(hint.find("cap_net_raw"), std::string::npos);
     EXPECT_NE(hint.find("Permission denied"), std::string::npos);
     EXPECT_NE(hint.find("Operation not permitted"), std::string::npos);
+    EXPECT_NE(hint.find(IcmpRemedy("/opt/v/bin/vorlan", "/home/u/.local/share/vorlan/Quellix306")), std::string::npos);
+}
+
+// What helps both windows: the ping group range, the capability on both files at
+// their paths (quoted for the shell where needed), or the package.
+TEST(IcmpAccessHint, RemedyNamesBothFiles) {
+    struct Case {
+        const char* program;
+        const char* worker;
+        const char* setcap;
+    };
+    const Case cases[] = {
+        {"/b/src/vorlan", "/h/.local/share/vorlan/Quellix306",
+         "    sudo setcap cap_net_raw+ep /b/src/vorlan /h/.local/share/vorlan/Quellix306\n"},
+        {"/my builds/vorlan", "/h/it's/Quellix306",
+         "    sudo setcap cap_net_raw+ep '/my builds/vorlan' '/h/it'\\''s/Quellix306'\n"},
+        {"/b/src/vorlan", "", "    sudo setcap cap_net_raw+ep /b/src/vorlan\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string remedy = IcmpRemedy(c.program, c.worker);
+        EXPECT_NE(remedy.find(c.setcap), std::string::npos) << remedy;
+        EXPECT_NE(remedy.find("sudo sysctl -w net.ipv4.ping_group_range=\"0 2147483647\"\n"), std::string::npos);
+        EXPECT_NE(remedy.find("package"), std::string::npos);
+    }
+}
+
+TEST(IcmpAccessHint, WorkerHintSaysWhatIsWrongAndWhatHelps) {
+    const std::string hint = WorkerIcmpHint(EACCES, "/b/src/vorlan", "/h/w/Quellix306");
+    EXPECT_EQ(hint.rfind("The scan workers cannot send ICMP echo requests, so every address will show as Dead: this "
+                         "user may not open an unprivileged ICMP socket (Permission denied), and the worker "
+                         "/h/w/Quellix306 gains no raw-socket capability when it starts.\n\n",
+                         0),
+              0u)
+        << hint;
+    EXPECT_NE(hint.find(IcmpRemedy("/b/src/vorlan", "/h/w/Quellix306")), std::string::npos);
 }
