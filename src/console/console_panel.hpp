@@ -21,10 +21,10 @@ namespace vorlan {
 class ConsolePanel : public QWidget {
     Q_OBJECT
 public:
-    // The most characters the output box keeps. Beyond it the oldest lines go, in
-    // steps of an eighth of the limit so that the cost per piece stays flat; the
-    // newest output always stays whole.
-    static constexpr int StandardOutputLimit = 1 << 20;
+    // The most characters the output box keeps, as many as the runner keeps. Beyond
+    // it the oldest lines go, in steps of an eighth of the limit so that the cost
+    // per piece stays flat; the newest output always stays whole.
+    static constexpr int StandardOutputLimit = KeptOutputCharacters;
 
     // Made hidden, with its controls at their places; the window places the panel.
     explicit ConsolePanel(QWidget* parent = nullptr);

@@ -123,6 +123,7 @@ void ConsoleRunner::readOutput(int readEnd) {
         if (!more) bytes += carry.finish();
         const QString piece = QString::fromUtf8(bytes);
         outputs_ += piece;
+        KeepNewestOutput(outputs_, outputLimit_);
         Q_EMIT receiveOutputs(piece);
         if (!self) return;
         Yield(ConsolePieceReadYields);
@@ -132,6 +133,16 @@ void ConsoleRunner::readOutput(int readEnd) {
         Yield(ConsolePieceReadYields);
         if (!self) return;
     }
+}
+
+void KeepNewestOutput(QString& text, qsizetype limit) {
+    if (text.size() <= limit) return;
+    qsizetype cut = text.size() - (limit - limit / 8);
+    if (text[cut - 1] != '\n') {
+        const qsizetype lineEnd = text.indexOf('\n', cut);
+        if (lineEnd >= 0 && lineEnd + 1 < text.size()) cut = lineEnd + 1;
+    }
+    text.remove(0, cut);
 }
 
 void RequestConsoleStop() {

@@ -95,6 +95,37 @@ private Q_SLOTS:
         QCOMPARE(run.pieces.last(), QString());
     }
 
+    // Beyond the limit the runner keeps the newest part of the output, from the
+    // start of a line unless the cut lies in the last one; the pieces still carry
+    // all of it.
+    void outputsBeyondTheLimit_data() {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<bool>("fromALineStart");
+        QTest::newRow("the standard limit") << "seq 1 300000" << vorlan::KeptOutputCharacters << true;
+        QTest::newRow("a small limit") << "seq 1 5000" << 10000 << true;
+        QTest::newRow("one long line") << "printf %030000d 0" << 10000 << false;
+        QTest::newRow("a long last line with its line end")
+            << "sh -c 'echo short; printf \"%020000d\\n\" 0'" << 10000 << false;
+    }
+    void outputsBeyondTheLimit() {
+        QFETCH(QString, line);
+        QFETCH(int, limit);
+        QFETCH(bool, fromALineStart);
+        ConsoleRunner runner;
+        QCOMPARE(runner.outputLimit(), vorlan::KeptOutputCharacters);
+        if (limit != runner.outputLimit()) runner.setOutputLimit(limit);
+        const Run run = Execute(runner, line);
+        const QString full = run.pieces.join("");
+        QVERIFY(full.size() > limit);
+        const QString kept = runner.outputs();
+        QCOMPARE(run.result, kept);
+        QVERIFY2(kept.size() <= limit, qPrintable(QString::number(kept.size())));
+        QVERIFY2(kept.size() > limit - limit / 8 - 10, qPrintable(QString::number(kept.size())));
+        QVERIFY(full.endsWith(kept));
+        QCOMPARE(full[full.size() - kept.size() - 1] == '\n', fromALineStart);
+    }
+
     void standardErrorJoinsStandardOutput() {
         ConsoleRunner runner;
         const Run run = Execute(runner, "sh -c 'echo out; echo err >&2; echo out2'");
