@@ -38,6 +38,35 @@ Q_SIGNALS:
 // for output must end the wait as well.
 unsigned long StopRequests = 0;
 
+// Counts the application's quit requests: Exit, the close of either window and the
+// quit signals all end in QCoreApplication::quit, which hands the application a
+// Quit event. A reading loop under the window's event loop never returns to it, so
+// the loop itself must end when the application quits (no window of this program
+// refuses its close, so a quit request always ends it).
+unsigned long QuitRequests = 0;
+
+class QuitWatch : public QObject {
+public:
+    static void install() {
+        static QPointer<QuitWatch> watch;
+        if (watch || !QCoreApplication::instance()) return;
+        watch = new QuitWatch(QCoreApplication::instance());
+        QCoreApplication::instance()->installEventFilter(watch);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Quit && watched == QCoreApplication::instance()) {
+            ++QuitRequests;
+            Q_EMIT StopSignal::instance().requested(); // wakes the runs that wait for output
+        }
+        return false;
+    }
+
+private:
+    using QObject::QObject;
+};
+
 enum class Wake { Readable, Stop, Quit };
 
 // Runs the event loop until the pipe has something to read (output or its end), a
@@ -108,6 +137,8 @@ void ConsoleRunner::readOutput(int readEnd) {
     Utf8Carry carry;
     char buffer[PieceBytes];
     bool more = true;
+    QuitWatch::install();
+    const unsigned long seenQuits = QuitRequests;
     unsigned long seenStops = StopRequests;
     while (more) {
         long count = ReadPipe(readEnd, buffer, sizeof buffer);
@@ -128,7 +159,7 @@ void ConsoleRunner::readOutput(int readEnd) {
         if (!self) return;
         Yield(ConsolePieceReadYields);
         if (!self) return;
-        if (Program().consoleStop) break;
+        if (Program().consoleStop || QuitRequests != seenQuits) break;
         seenStops = StopRequests;
         Yield(ConsolePieceReadYields);
         if (!self) return;

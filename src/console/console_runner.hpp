@@ -66,8 +66,10 @@ public:
     // ends it at once, as a read that brought nothing: an empty piece, then the stop
     // check. A ConsoleStop already set when a wait begins does not end it: the first
     // read of a run started with ConsoleStop set waits for output and is shown.
-    // When the application is quitting, the wait ends the reading as the end of the
-    // output does.
+    // When the application quits (Exit, the close of either window, a quit signal),
+    // the reading ends at once, as after a stop: a wait ends as at the end of the
+    // output, and a command that goes on writing is read no further than the piece
+    // in hand, so the window's event loop can return and the program end.
     //
     // The child is never waited for: after a stop it goes on, unread, until it ends
     // or its next write fails; it is reaped when it ends (ReapWhenEnded). A run

@@ -376,6 +376,49 @@ private Q_SLOTS:
         QCOMPARE(p.output()->toPlainText(), QString(255, '0') + "\nx\ny");
     }
 
+    // Exit, or the close of the window, while a command streams: the reading ends
+    // with the piece in hand, the window's event loop returns (so the program
+    // ends), and the child, read no further, ends at its next write.
+    void quitWhileACommandStreams_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Exit (Ctrl+Q)") << "exit";
+        QTest::newRow("the monitor window closed") << "close";
+    }
+    void quitWhileACommandStreams() {
+        QFETCH(QString, how);
+        FormMain w;
+        w.show();
+        Panel p(w);
+        p.panel->open();
+        int pieces = 0;
+        int piecesAfterQuit = -1;
+        QMetaObject::Connection counting;
+        auto first = connect(p.output(), &QPlainTextEdit::textChanged, this, [&] {
+            if (counting) return;
+            counting = connect(p.panel->runner(), &vorlan::ConsoleRunner::receiveOutputs, this, [&] {
+                if (piecesAfterQuit >= 0 && ++piecesAfterQuit == 1000) vorlan::RequestConsoleStop(); // not to hang
+                if (++pieces != 20) return;
+                piecesAfterQuit = 0;
+                if (how == "exit")
+                    QTest::keyClick(&w, Qt::Key_Q, Qt::ControlModifier);
+                else
+                    w.close();
+            });
+        });
+        bool returned = false;
+        QTimer::singleShot(0, &w, [&] {
+            p.run("yes");
+            returned = true;
+        });
+        QApplication::exec(); // as the program's main does; returns once the quit is done
+        disconnect(first);
+        QVERIFY(returned);
+        QVERIFY(w.isHidden());
+        QCOMPARE(piecesAfterQuit, 0);
+        const int child = p.panel->runner()->childPid();
+        QTRY_VERIFY_WITH_TIMEOUT(!vorlan::testing::Running(child), 20000);
+    }
+
     // Tracert of the peer chosen from the IP picker.
     void tracertFromTheIpPicker() {
         FormMain w;
