@@ -109,12 +109,15 @@ QString ConsoleRunner::executeCommand(const QString& commandLine) {
         errorBox_(CommandLineEmptyText, {});
         return {};
     }
-    OutputPipe pipe;
-    if (const int error = CreateOutputPipe(pipe)) {
-        errorBox_(PipeFailedText + QString::number(error), {});
-        return {};
-    }
     const CommandPlan plan = PlanCommand(SplitCommandWords(ToStdString(commandLine_)), FindProgram);
+    OutputPipe pipe;
+    // Without a pseudo-terminal to be had, a pipe: the output then comes in blocks.
+    if (!plan.terminal || CreateTerminalOutput(pipe) != 0) {
+        if (const int error = CreateOutputPipe(pipe)) {
+            errorBox_(PipeFailedText + QString::number(error), {});
+            return {};
+        }
+    }
     StartedChild child;
     if (plan.path.empty() || StartPipedChild(plan.path, plan.argv, pipe.writeEnd.get(), child) != 0) {
         errorBox_(NotFoundText, ToQString(plan.missing));

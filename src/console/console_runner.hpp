@@ -1,6 +1,7 @@
 // The console's command runner: runs one command line as a child process, with no
-// shell in front, its standard output and standard error joined in one pipe, and
-// hands the output on in pieces while the command runs.
+// shell in front, its standard output and standard error joined in one pipe (a
+// pseudo-terminal for a listed command that needs one), and hands the output on in
+// pieces while the command runs.
 #pragma once
 
 #include <QObject>

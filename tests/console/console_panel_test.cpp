@@ -465,6 +465,40 @@ private Q_SLOTS:
         QVERIFY(!shown[firstReply].contains("packets transmitted"));
     }
 
+    // The first line that a listed command writes before an answer that never
+    // comes shows at once, and stays after Stop while the command goes on: ping
+    // holds its output back in a pipe and stdbuf cannot reach it (its file has a
+    // capability), nmblookup holds it back too.
+    void firstLineOfASilentHostShowsAtOnce_data() {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("first");
+        QTest::newRow("Ping") << QString("Ping ") + vorlan::testnet::Silent
+                              << "PING 127.0.0.200 (127.0.0.200) 56(84) bytes of data.\n";
+        QTest::newRow("Nbtstat") << QString("Nbtstat ") + vorlan::testnet::Silent
+                                 << "Looking up status of 127.0.0.200\n";
+    }
+    void firstLineOfASilentHostShowsAtOnce() {
+        QFETCH(QString, line);
+        QFETCH(QString, first);
+        FormMain w;
+        w.show();
+        Panel p(w);
+        p.panel->open();
+        QString firstShown;
+        auto c = connect(p.output(), &QPlainTextEdit::textChanged, this, [&] {
+            if (!firstShown.isEmpty() || p.output()->toPlainText().isEmpty()) return;
+            firstShown = p.output()->toPlainText();
+            QTimer::singleShot(0, p.get<QPushButton>("CommandStop2"), &QPushButton::click);
+        });
+        p.run(line);
+        disconnect(c);
+        QCOMPARE(firstShown, first);
+        QCOMPARE(p.output()->toPlainText(), first);
+        const int child = p.panel->runner()->childPid();
+        QVERIFY(vorlan::testing::Running(child)); // it was shown before the command ended
+        ::kill(child, SIGKILL);                   // our own child, by its pid
+    }
+
     // Stop while a tracert to a silent host waits on its hops: the reading ends,
     // the output shown so far stays, and Copy copies it.
     void stopDuringALongTracert() {

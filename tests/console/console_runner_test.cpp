@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <poll.h>
 #include <sys/resource.h>
 
 using vorlan::ConsoleRunner;
@@ -145,6 +146,34 @@ private Q_SLOTS:
         const QStringList session = lines[5].split(' ');
         QCOMPARE(session.size(), 2);
         QCOMPARE(session[0], session[1]);
+    }
+
+    // A pseudo-terminal in the pipe's place: the child writes to a terminal but has
+    // no controlling terminal, its lines end in LF, and all of a large output
+    // arrives before the end, which reads as the end of a pipe.
+    void terminalOutput() {
+        vorlan::OutputPipe pipe;
+        QCOMPARE(vorlan::CreateTerminalOutput(pipe), 0);
+        vorlan::StartedChild child;
+        const std::string script = "test -t 1 && echo terminal; "
+                                   "(exec 3</dev/tty) 2>/dev/null || echo 'no controlling terminal'; seq 1 100000";
+        QCOMPARE(vorlan::StartPipedChild("/bin/sh", {"sh", "-c", script}, pipe.writeEnd.get(), child), 0);
+        pipe.writeEnd.reset();
+        vorlan::ReapWhenEnded(std::move(child));
+        QByteArray text;
+        char buffer[4096];
+        for (;;) {
+            const long count = vorlan::ReadPipe(pipe.readEnd.get(), buffer, sizeof buffer);
+            if (count == vorlan::PipeEmpty) {
+                pollfd ready{pipe.readEnd.get(), POLLIN, 0};
+                QVERIFY(::poll(&ready, 1, 20000) == 1);
+                continue;
+            }
+            QVERIFY2(count >= 0, "a read failed");
+            if (count == vorlan::PipeEnd) break;
+            text.append(buffer, count);
+        }
+        QCOMPARE(QString::fromUtf8(text), "terminal\nno controlling terminal\n" + Numbers(100000));
     }
 
     void refusedLines_data() {
