@@ -160,11 +160,11 @@ void ConsoleRunner::readOutput(int readEnd) {
         KeepNewestOutput(outputs_, outputLimit_);
         Q_EMIT receiveOutputs(piece);
         if (!self) return;
-        Yield(ConsolePieceReadYields);
+        YieldWhileBusy(ConsolePieceReadYields);
         if (!self) return;
         if (Program().consoleStop || QuitRequests != seenQuits) break;
         seenStops = StopRequests;
-        Yield(ConsolePieceReadYields);
+        YieldWhileBusy(ConsolePieceReadYields);
         if (!self) return;
     }
 }

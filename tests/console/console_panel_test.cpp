@@ -20,9 +20,14 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
+
+#include <random>
 
 using vorlan::ConsolePanel;
 using vorlan::FormMain;
@@ -83,6 +88,45 @@ QString Numbers(int last) {
     QString text;
     for (int i = 1; i <= last; ++i) text += QString::number(i) + "\n";
     return text;
+}
+
+// What the output box shows when each piece goes into it on its own: appended (a
+// CR LF split between pieces joined), then the oldest whole lines cut beyond the
+// limit, down to seven eighths of it.
+QString PieceByPiece(const QStringList& pieces, int limit) {
+    QTextDocument document;
+    bool carriageReturn = false;
+    for (QString text : pieces) {
+        if (carriageReturn) text.prepend('\r');
+        carriageReturn = text.endsWith('\r');
+        if (carriageReturn) text.chop(1);
+        text.replace("\r\n", "\n");
+        if (text.isEmpty()) continue;
+        QTextCursor end(&document);
+        end.movePosition(QTextCursor::End);
+        end.insertText(text);
+        const int length = document.characterCount() - 1;
+        if (length <= limit) continue;
+        int cut = length - (limit - limit / 8);
+        const QTextBlock block = document.findBlock(cut);
+        if (block.next().isValid() && block.position() != cut) cut = block.next().position();
+        QTextCursor front(&document);
+        front.setPosition(cut, QTextCursor::KeepAnchor);
+        front.removeSelectedText();
+    }
+    return document.toPlainText();
+}
+
+// `text` in pieces of 1 to 256 characters, the same ones each time.
+QStringList Pieces(const QString& text) {
+    std::mt19937 random(7);
+    QStringList pieces;
+    for (qsizetype at = 0; at < text.size();) {
+        const qsizetype size = std::uniform_int_distribution<qsizetype>(1, 256)(random);
+        pieces << text.mid(at, size);
+        at += size;
+    }
+    return pieces;
 }
 
 // The address list file the monitor loads: two single entries and a range.
@@ -367,6 +411,66 @@ private Q_SLOTS:
         QVERIFY(full.endsWith(kept));
         QCOMPARE(full[full.size() - kept.size() - 1], QChar('\n'));
         QCOMPARE(p.panel->runner()->outputs(), full);
+    }
+
+    // The box takes fast output in parts, not piece by piece, and still shows just
+    // what it would show had each piece gone in on its own.
+    void outputTakenInPartsAsPieceByPiece_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("limit");
+        QString lines, crlf, crs, separators;
+        for (int i = 0; i < 3000; ++i) {
+            lines += QString::number(i) + " the quick brown fox\n";
+            crlf += QString::number(i) + "\r\n";
+            crs += QString::number(i) + (i % 3 == 0 ? "\r\r\n" : i % 3 == 1 ? "\r" : "\r\r");
+            separators += QString::number(i) + (i % 2 ? QChar::ParagraphSeparator : QChar(0x2028));
+        }
+        QTest::newRow("short lines, cut often") << lines << 1000;
+        QTest::newRow("short lines, within the standard limit") << lines << ConsolePanel::StandardOutputLimit;
+        QTest::newRow("CR LF line ends, split between pieces") << crlf << 1000;
+        QTest::newRow("lone CRs and CR CR LF") << crs << 1000;
+        QTest::newRow("paragraph and line separators") << separators << 1000;
+        QTest::newRow("one long line, cut within it") << QString(20000, 'x') << 1000;
+        QTest::newRow("a long line after short ones, ending in a line end")
+            << lines.left(5000) + QString(3000, 'y') + "\n"
+            << 4000;
+    }
+    void outputTakenInPartsAsPieceByPiece() {
+        QFETCH(QString, text);
+        QFETCH(int, limit);
+        FormMain w;
+        w.show();
+        Panel p(w);
+        p.panel->open();
+        p.panel->setOutputLimit(limit);
+        p.run("printf start"); // a run empties the box and follows the end
+        p.panel->setOutputLimit(limit);
+        const QStringList pieces = Pieces(text);
+        for (const QString& piece : pieces) Q_EMIT p.panel->runner()->receiveOutputs(piece);
+        const QString expected = PieceByPiece(QStringList{"start"} + pieces, limit);
+        QTRY_COMPARE(p.output()->toPlainText(), expected); // what waits is taken soon after
+        QCOMPARE(p.output()->textCursor().position(), p.output()->document()->characterCount() - 1);
+    }
+
+    // A piece that came right after another one shows while the command waits,
+    // before the command writes again or ends.
+    void outputShowsWhileTheCommandWaits() {
+        FormMain w;
+        w.show();
+        Panel p(w);
+        p.panel->open();
+        const QString zeros(300, '0'); // two pieces, one right after the other
+        bool shownWhileWaiting = false;
+        auto c = connect(p.output(), &QPlainTextEdit::textChanged, this, [&] {
+            if (p.output()->toPlainText() != zeros) return;
+            shownWhileWaiting = vorlan::testing::Running(p.panel->runner()->childPid());
+            QTimer::singleShot(0, p.get<QPushButton>("CommandStop2"), &QPushButton::click);
+        });
+        p.run("sh -c 'printf %0300d 0; exec sleep 30'");
+        disconnect(c);
+        QVERIFY(shownWhileWaiting);
+        QCOMPARE(p.output()->toPlainText(), zeros);
+        ::kill(p.panel->runner()->childPid(), SIGKILL); // our own child, by its pid
     }
 
     void lineEndSplitBetweenPieces() {
