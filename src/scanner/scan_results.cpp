@@ -60,12 +60,18 @@ std::string ReceivedText(std::string_view payload, uint32_t byteCount) {
 void ReceiveCopyData(uint32_t kind, std::string_view payload, uint32_t byteCount, ProgramState& program,
                      ScanIntakeState& scan) {
     if (kind != p::ResultKind) return;
-    std::string text = ReceivedText(payload, byteCount);
     if (program.messageMode == MessageMode::Ping) {
-        program.monitorHostText = TrimBlanks(text);
+        program.monitorHostText = TrimBlanks(ReceivedText(payload, byteCount));
         return;
     }
     if (program.messageMode != MessageMode::Scan) return;
+    FileScanReport(kind, payload, byteCount, scan);
+    if (scan.showOutstanding) scan.showOutstanding(scan.OutstandingCount);
+}
+
+bool FileScanReport(uint32_t kind, std::string_view payload, uint32_t byteCount, ScanIntakeState& scan) {
+    if (kind != p::ResultKind) return false;
+    const std::string text = ReceivedText(payload, byteCount);
 
     // Records hold valid UTF-8, as the files of the exports must: a byte that is
     // no UTF-8 (a forged report, a Latin-1 name from a hosts file) becomes U+FFFD.
@@ -90,7 +96,7 @@ void ReceiveCopyData(uint32_t kind, std::string_view payload, uint32_t byteCount
         ++scan.DeadCount;
     }
     --scan.OutstandingCount;
-    if (scan.showOutstanding) scan.showOutstanding(scan.OutstandingCount);
+    return true;
 }
 
 std::string SystemTypeFromTtl(int16_t ttl) {

@@ -45,11 +45,15 @@ ScanIntakeState& ScanIntake();
 // cbData bytes that arrived) in a zero-filled 255-byte buffer, cut at the first NUL.
 std::string ReceivedText(std::string_view payload, uint32_t byteCount);
 
+// Files one message of the given kind into a scan: nothing (false) unless the kind
+// is 3; else the fields of the received text go into the entry that field 0 names
+// and the counters move (each assignment stands alone, so a malformed field skips
+// only its own), true. Fields are filed as valid UTF-8: each ill-formed sequence
+// becomes U+FFFD, all else stays as sent.
+bool FileScanReport(uint32_t kind, std::string_view payload, uint32_t byteCount, ScanIntakeState& scan);
+
 // Files one message of the given kind: nothing unless the kind is 3; in Ping mode
-// the trimmed text becomes monitorHostText; in Scan mode the fields go into
-// the entry that field 0 names and the counters move (each assignment stands
-// alone, so a malformed field skips only its own). Scan-mode fields are filed as
-// valid UTF-8: each ill-formed sequence becomes U+FFFD, all else stays as sent.
+// the trimmed text becomes monitorHostText; in Scan mode FileScanReport.
 void ReceiveCopyData(uint32_t kind, std::string_view payload, uint32_t byteCount, ProgramState& program,
                      ScanIntakeState& scan);
 
