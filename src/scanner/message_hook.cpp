@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <utility>
 
 namespace vorlan {
 namespace {
@@ -122,13 +123,13 @@ void MessageHook::Forget(int fd) {
     connectionNotifiers_.erase(it);
 }
 
-std::unique_ptr<MessageHook> InstallHook(QObject* window) {
+std::unique_ptr<MessageHook> InstallHook(QObject* window, MessageHook::Handler handler) {
     // The returned pointer owns the hook, not the window, so RemoveHook closes the
     // endpoint while the window still exists. Its notifiers belong to this thread,
     // which must be the window's.
     Q_ASSERT(!window || window->thread() == QThread::currentThread());
     (void)window;
-    return std::make_unique<MessageHook>();
+    return std::make_unique<MessageHook>(std::move(handler));
 }
 
 void RemoveHook(std::unique_ptr<MessageHook>& hook) { hook.reset(); }

@@ -63,7 +63,7 @@ private:
 
 // Puts the filter on a window: InstallHook when the window loads (on the window's
 // thread), RemoveHook when it unloads (also safe on an empty pointer).
-std::unique_ptr<MessageHook> InstallHook(QObject* window);
+std::unique_ptr<MessageHook> InstallHook(QObject* window, MessageHook::Handler handler = {});
 void RemoveHook(std::unique_ptr<MessageHook>& hook);
 
 } // namespace vorlan

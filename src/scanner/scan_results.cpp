@@ -57,14 +57,20 @@ std::string ReceivedText(std::string_view payload, uint32_t byteCount) {
     return std::string(buffer, end ? size_t(end - buffer) : sizeof buffer);
 }
 
-void ReceiveCopyData(uint32_t kind, std::string_view payload, uint32_t byteCount, ProgramState& program,
-                     ScanIntakeState& scan) {
-    if (kind != p::ResultKind) return;
+MessageRoute RouteResultMessage(uint32_t kind, std::string_view payload, uint32_t byteCount, ProgramState& program) {
+    if (kind != p::ResultKind) return MessageRoute::Nowhere;
+    // The rule across the windows: a report that arrives while the monitor's ping
+    // run is the latest run, at either window's endpoint, names the monitor's host.
     if (program.messageMode == MessageMode::Ping) {
         program.monitorHostText = TrimBlanks(ReceivedText(payload, byteCount));
-        return;
+        return MessageRoute::MonitorHostText;
     }
-    if (program.messageMode != MessageMode::Scan) return;
+    return program.messageMode == MessageMode::Scan ? MessageRoute::ScanReport : MessageRoute::Nowhere;
+}
+
+void ReceiveCopyData(uint32_t kind, std::string_view payload, uint32_t byteCount, ProgramState& program,
+                     ScanIntakeState& scan) {
+    if (RouteResultMessage(kind, payload, byteCount, program) != MessageRoute::ScanReport) return;
     FileScanReport(kind, payload, byteCount, scan);
     if (scan.showOutstanding) scan.showOutstanding(scan.OutstandingCount);
 }

@@ -52,8 +52,18 @@ std::string ReceivedText(std::string_view payload, uint32_t byteCount);
 // becomes U+FFFD, all else stays as sent.
 bool FileScanReport(uint32_t kind, std::string_view payload, uint32_t byteCount, ScanIntakeState& scan);
 
-// Files one message of the given kind: nothing unless the kind is 3; in Ping mode
-// the trimmed text becomes monitorHostText; in Scan mode FileScanReport.
+// Where a result message goes, whichever window's endpoint it reached: the one
+// rule that crosses the two windows. A message of any kind but 3 goes nowhere.
+// While the monitor's ping run is the latest run (messageMode Ping) the message is
+// no scan report: its trimmed text becomes the monitor's host text
+// (monitorHostText, on its statistics panel), and MonitorHostText is returned.
+// While a scan is the latest run (Scan) it is a ScanReport, which the caller files
+// into its scan (FileScanReport). Before either run it goes nowhere.
+enum class MessageRoute { Nowhere, MonitorHostText, ScanReport };
+MessageRoute RouteResultMessage(uint32_t kind, std::string_view payload, uint32_t byteCount, ProgramState& program);
+
+// Files one message of the given kind by RouteResultMessage: a scan report goes
+// into `scan` by FileScanReport, and showOutstanding shows the count.
 void ReceiveCopyData(uint32_t kind, std::string_view payload, uint32_t byteCount, ProgramState& program,
                      ScanIntakeState& scan);
 
