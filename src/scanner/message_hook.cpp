@@ -1,8 +1,5 @@
 #include "scanner/message_hook.hpp"
 
-#include "periphery/program_state.hpp"
-#include "scanner/scan_results.hpp"
-
 #include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
@@ -34,11 +31,6 @@ uint32_t NewWindowHandle() {
 }
 
 MessageHook::MessageHook(Handler handler, QObject* parent) : QObject(parent), handler_(std::move(handler)) {
-    if (!handler_) {
-        handler_ = [](const CopyDataMessage& m) {
-            ReceiveCopyData(m.kind, m.payload, m.byteCount, Program(), ScanIntake());
-        };
-    }
     for (int attempt = 0; attempt < 1023 && !receiver_; ++attempt) {
         int error = 0;
         receiver_ = ResultReceiver::Open(NewWindowHandle(), &error);

@@ -44,11 +44,6 @@ std::optional<double> WholeNumber(std::string_view field) {
 
 } // namespace
 
-ScanIntakeState& ScanIntake() {
-    static ScanIntakeState state;
-    return state;
-}
-
 std::string ReceivedText(std::string_view payload, uint32_t byteCount) {
     char buffer[p::MaxPayloadBytes] = {};
     size_t take = std::min({payload.size(), size_t(byteCount), sizeof buffer});
@@ -68,11 +63,11 @@ MessageRoute RouteResultMessage(uint32_t kind, std::string_view payload, uint32_
     return program.messageMode == MessageMode::Scan ? MessageRoute::ScanReport : MessageRoute::Nowhere;
 }
 
-void ReceiveCopyData(uint32_t kind, std::string_view payload, uint32_t byteCount, ProgramState& program,
-                     ScanIntakeState& scan) {
-    if (RouteResultMessage(kind, payload, byteCount, program) != MessageRoute::ScanReport) return;
+std::optional<int32_t> ReceiveCopyData(uint32_t kind, std::string_view payload, uint32_t byteCount,
+                                       ProgramState& program, ScanIntakeState& scan) {
+    if (RouteResultMessage(kind, payload, byteCount, program) != MessageRoute::ScanReport) return std::nullopt;
     FileScanReport(kind, payload, byteCount, scan);
-    if (scan.showOutstanding) scan.showOutstanding(scan.OutstandingCount);
+    return scan.OutstandingCount;
 }
 
 bool FileScanReport(uint32_t kind, std::string_view payload, uint32_t byteCount, ScanIntakeState& scan) {
