@@ -4,7 +4,6 @@
 
 #include "addressbook/form_add_ip.hpp"
 #include "addressbook/list_file.hpp"
-#include "periphery/program_state.hpp"
 #include "periphery/qt_text.hpp"
 #include "periphery/yield_counts.hpp"
 #include "probe/address.hpp"
@@ -108,11 +107,7 @@ bool AddressBookBase::changeFile(const ListChange& change) {
     return true;
 }
 
-std::string AddressBookBase::runAddDialog() {
-    Program().pendingAddress.clear();
-    addDialog_(window_, prompts_);
-    return Program().pendingAddress;
-}
+std::string AddressBookBase::runAddDialog() { return addDialog_(window_, prompts_); }
 
 bool AddressBookBase::deleteSelected(const std::function<bool(const QString&)>& remove) {
     int position = list_->currentRow();

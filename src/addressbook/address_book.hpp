@@ -39,8 +39,8 @@ namespace vorlan {
 class AddressBookBase : public QObject {
     Q_OBJECT
 public:
-    // Shows the window's add dialog modally; the result is in Program().pendingAddress.
-    using AddDialog = std::function<void(QWidget* window, const Prompts& prompts)>;
+    // Shows the window's add dialog modally and returns its entry, empty when cancelled.
+    using AddDialog = std::function<std::string(QWidget* window, const Prompts& prompts)>;
 
     void setPrompts(const Prompts& prompts) { prompts_ = prompts.Complete(); }
     const Prompts& prompts() const { return prompts_; }
@@ -61,8 +61,7 @@ protected:
     // for with the window's events running (the notice tells the user after a
     // while); when the application quits meanwhile, returns false with no box.
     bool changeFile(const ListChange& change);
-    // The Add command's dialog: clears the pending entry, shows the dialog and
-    // returns the entry to add, or empty.
+    // The Add command's dialog: shows it and returns the entry to add, or empty.
     std::string runAddDialog();
     // The Delete command around its change: remove the selected entry through
     // `remove`, then select the entry at the same place, or the new last one.

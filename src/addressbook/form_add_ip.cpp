@@ -3,7 +3,6 @@
 #include "text/fields.hpp"
 
 #include "addressbook/address_list.hpp"
-#include "periphery/program_state.hpp"
 #include "periphery/qt_text.hpp"
 #include "periphery/twips.hpp"
 #include "probe/address.hpp"
@@ -110,7 +109,6 @@ FormAddIP::FormAddIP(QPoint callerTopLeft, QWidget* parent, Prompts prompts)
     connect(addressField_, &EntryField::enterPressed, this, &FormAddIP::ok);
     connect(okButton_, &QPushButton::clicked, this, &FormAddIP::ok);
     connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
-    Program().pendingAddress.clear();
 }
 
 // The dialog is activated when it opens. Qt also reports window activation when
@@ -125,7 +123,7 @@ bool FormAddIP::event(QEvent* event) {
 void FormAddIP::activated() {
     move(AddDialogPosition(callerTopLeft_));
     addressField_->setFocus();
-    Program().pendingAddress.clear();
+    entry_.clear();
 }
 
 void FormAddIP::ok() {
@@ -135,7 +133,7 @@ void FormAddIP::ok() {
         prompts_.inputError(this, InvalidEntry);
         return;
     }
-    Program().pendingAddress = checked == HostNameMark ? TrimBlanks(typed) : checked;
+    entry_ = checked == HostNameMark ? TrimBlanks(typed) : checked;
     accept();
 }
 
@@ -172,7 +170,6 @@ FormAddIPG::FormAddIPG(QPoint callerTopLeft, QWidget* parent, Prompts prompts)
     connect(copyButton_, &QPushButton::clicked, this, &FormAddIPG::copyFirstField);
     connect(okButton_, &QPushButton::clicked, this, &FormAddIPG::ok);
     connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
-    Program().pendingAddress.clear();
 }
 
 // Activated when it opens, as FormAddIP.
@@ -185,7 +182,7 @@ bool FormAddIPG::event(QEvent* event) {
 void FormAddIPG::activated() {
     move(AddDialogPosition(callerTopLeft_));
     firstField_->setFocus();
-    Program().pendingAddress.clear();
+    entry_.clear();
 }
 
 void FormAddIPG::secondFieldFocused() {
@@ -212,18 +209,20 @@ void FormAddIPG::ok() {
         prompts_.inputError(this, InvalidField2);
         return;
     }
-    Program().pendingAddress = RangeText(first, second);
+    entry_ = RangeText(first, second);
     accept();
 }
 
-void RunFormAddIP(QWidget* window, const Prompts& prompts) {
+std::string RunFormAddIP(QWidget* window, const Prompts& prompts) {
     FormAddIP dialog(window ? window->pos() : QPoint(), window, prompts);
     dialog.exec();
+    return dialog.entry();
 }
 
-void RunFormAddIPG(QWidget* window, const Prompts& prompts) {
+std::string RunFormAddIPG(QWidget* window, const Prompts& prompts) {
     FormAddIPG dialog(window ? window->pos() : QPoint(), window, prompts);
     dialog.exec();
+    return dialog.entry();
 }
 
 } // namespace vorlan

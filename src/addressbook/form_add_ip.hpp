@@ -1,7 +1,7 @@
 // The two add dialogs: FormAddIP asks the monitor for one address or host name,
-// FormAddIPG asks the scanner for a range of two addresses. Both are modal and
-// leave their result in Program().pendingAddress; empty means cancelled. Build a
-// new one for each opening, so each starts with empty fields.
+// FormAddIPG asks the scanner for a range of two addresses. Both are modal; after
+// exec() entry() is what the user entered, empty when cancelled. Build a new one
+// for each opening, so each starts with empty fields.
 #pragma once
 
 #include "addressbook/prompts.hpp"
@@ -9,6 +9,8 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QPoint>
+
+#include <string>
 
 class QLabel;
 class QPushButton;
@@ -42,6 +44,8 @@ public:
     EntryField* addressField() const { return addressField_; }
     QPushButton* okButton() const { return okButton_; }
     QPushButton* cancelButton() const { return cancelButton_; }
+    // The checked address or the trimmed host name once OK accepted it; else empty.
+    const std::string& entry() const { return entry_; }
 
     static constexpr const char* InvalidEntry = "Invalid IP entry, Please check.   ";
 
@@ -54,6 +58,7 @@ private:
 
     QPoint callerTopLeft_;
     Prompts prompts_;
+    std::string entry_;
     EntryField* addressField_;
     QPushButton* okButton_;
     QPushButton* cancelButton_;
@@ -69,6 +74,8 @@ public:
     QPushButton* copyButton() const { return copyButton_; }
     QPushButton* okButton() const { return okButton_; }
     QPushButton* cancelButton() const { return cancelButton_; }
+    // The range text (RangeText) once OK accepted it; else empty.
+    const std::string& entry() const { return entry_; }
 
     static constexpr const char* InvalidField1 = "Invalid IP entry, Please check IP Field 1.   ";
     static constexpr const char* InvalidField2 = "Invalid IP entry, Please check IP Field 2.   ";
@@ -84,6 +91,7 @@ private:
 
     QPoint callerTopLeft_;
     Prompts prompts_;
+    std::string entry_;
     EntryField* firstField_;
     EntryField* lastField_;
     QPushButton* copyButton_;
@@ -91,8 +99,8 @@ private:
     QPushButton* cancelButton_;
 };
 
-// Shows the dialog modally for `window` and returns when it is closed.
-void RunFormAddIP(QWidget* window, const Prompts& prompts);
-void RunFormAddIPG(QWidget* window, const Prompts& prompts);
+// Shows the dialog modally for `window` and returns its entry when it is closed.
+std::string RunFormAddIP(QWidget* window, const Prompts& prompts);
+std::string RunFormAddIPG(QWidget* window, const Prompts& prompts);
 
 } // namespace vorlan

@@ -227,7 +227,6 @@ void FormMain::pingCommand() {
         statisticsValues_->show();
 
         const QString typed = addressField_->text();
-        Program().pendingAddress = ToStdString(typed);
         appendPingedTarget(typed); // not when empty or listed exactly as typed
     } catch (const std::exception& failure) {
         showFailure(failure);

@@ -256,7 +256,6 @@ void FormIPScan::startCommand() {
             throw std::runtime_error(ScanRangeRefusal(start, end));
 
         const std::string range = start + std::string(40, ' ') + end;
-        Program().pendingAddress = range;
         book_->addScannerRange(ToQString(range));
 
         const auto total = int32_t(BoxCount(*box));

@@ -2,7 +2,6 @@
 // commands of both windows, the ping start's addition, and failures.
 #include "addressbook/address_book.hpp"
 #include "addressbook/list_file.hpp"
-#include "periphery/program_state.hpp"
 #include "periphery/qt_text.hpp"
 #include "scoped_environment.hpp"
 
@@ -76,8 +75,7 @@ private:
         QString nextDialogResult;
         Monitor(const Prompts& prompts) {
             book.setPrompts(prompts);
-            book.setAddDialog(
-                [this](QWidget*, const Prompts&) { Program().pendingAddress = ToStdString(nextDialogResult); });
+            book.setAddDialog([this](QWidget*, const Prompts&) { return ToStdString(nextDialogResult); });
             book.connectCommands(addButton, deleteButton, nullptr, nullptr);
         }
     };
@@ -92,8 +90,7 @@ private:
         QString nextDialogResult;
         Scanner(const Prompts& prompts) {
             book.setPrompts(prompts);
-            book.setAddDialog(
-                [this](QWidget*, const Prompts&) { Program().pendingAddress = ToStdString(nextDialogResult); });
+            book.setAddDialog([this](QWidget*, const Prompts&) { return ToStdString(nextDialogResult); });
             book.connectCommands(nullptr, nullptr, nullptr, nullptr, copyButton);
         }
     };
@@ -114,7 +111,6 @@ private Q_SLOTS:
         yields_ = 0;
         duringYield_ = nullptr;
     }
-    void cleanup() { Program() = {}; } // the dialog stand-ins leave their entry there
 
     void noFileGivesEmptyListsAndFirstAddCreatesIt() {
         Monitor m(testPrompts());

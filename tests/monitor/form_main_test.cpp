@@ -319,7 +319,6 @@ private Q_SLOTS:
         StartByHand(w, " echo.vorlan.test ");
         QCOMPARE(w.targetAddress(), std::string("127.0.0.5"));
         QCOMPARE(vorlan::Program().monitorHostText, std::string("echo.vorlan.test"));
-        QCOMPARE(vorlan::Program().pendingAddress, std::string(" echo.vorlan.test "));
         w.tick();
         QCOMPARE(StatisticsValues(w)[11], QString("echo.vorlan.test"));
         QVERIFY(Surface(w)->lines()[3].contains("  127.0.0.5  time"));
