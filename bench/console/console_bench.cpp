@@ -123,7 +123,11 @@ int Screenshot(const QString& file, const QString& picker, const QString& comman
     FormMain window;
     window.show();
     auto* panel = window.findChild<ConsolePanel*>("Text111");
-    panel->setErrorBox([](const QString& text, const QString&) { std::printf("error box: %s\n", qPrintable(text)); });
+    panel->setPrompts(vorlan::MessageBoxes([](const vorlan::MessageBox& box) {
+        if (box.kind != vorlan::MessageBox::Kind::Error) return vorlan::MessageBoxes().show(box);
+        std::printf("error box: %s\n", qPrintable(box.text));
+        return true;
+    }));
     QTimer::singleShot(500, &window, [&] {
         panel->open();
         panel->findChild<QLineEdit*>("TextDosCmd")->setText(command);

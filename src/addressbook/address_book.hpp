@@ -18,7 +18,8 @@
 
 #include "addressbook/address_list.hpp"
 #include "addressbook/list_file.hpp"
-#include "addressbook/prompts.hpp"
+#include "periphery/message_boxes.hpp"
+#include "periphery/yield.hpp"
 
 #include <QObject>
 #include <QStringList>
@@ -35,15 +36,17 @@ class QWidget;
 
 namespace vorlan {
 
-// What the two window controllers share: the list, the prompts, the locked change.
+// What the two window controllers share: the list, the message boxes and pauses, the
+// locked change.
 class AddressBookBase : public QObject {
     Q_OBJECT
 public:
     // Shows the window's add dialog modally and returns its entry, empty when cancelled.
-    using AddDialog = std::function<std::string(QWidget* window, const Prompts& prompts)>;
+    using AddDialog = std::function<std::string(QWidget* window, const MessageBoxes& prompts)>;
 
-    void setPrompts(const Prompts& prompts) { prompts_ = prompts.Complete(); }
-    const Prompts& prompts() const { return prompts_; }
+    // The window's message boxes, also the add dialog's; the standard ones by default.
+    void setPrompts(const MessageBoxes& prompts) { prompts_ = prompts; }
+    void setPauses(const Pauses& pauses) { pauses_ = pauses; }
     void setAddDialog(AddDialog dialog) { addDialog_ = std::move(dialog); }
     // The folder of the list file; by default AddressBookFolder() at each use.
     void setFolder(const QString& folder) { folder_ = folder; }
@@ -71,7 +74,8 @@ protected:
 
     QWidget* window_;
     QListWidget* list_; // the window's address list
-    Prompts prompts_;
+    MessageBoxes prompts_;
+    Pauses pauses_;
     AddDialog addDialog_;
     QString folder_;
     bool reloading_ = false;

@@ -4,7 +4,7 @@
 // for each opening, so each starts with empty fields.
 #pragma once
 
-#include "addressbook/prompts.hpp"
+#include "periphery/message_boxes.hpp"
 
 #include <QDialog>
 #include <QLineEdit>
@@ -39,7 +39,7 @@ QPoint AddDialogPosition(QPoint callerTopLeft);
 class FormAddIP : public QDialog {
     Q_OBJECT
 public:
-    explicit FormAddIP(QPoint callerTopLeft, QWidget* parent = nullptr, Prompts prompts = {});
+    explicit FormAddIP(QPoint callerTopLeft, QWidget* parent = nullptr, MessageBoxes prompts = {});
 
     EntryField* addressField() const { return addressField_; }
     QPushButton* okButton() const { return okButton_; }
@@ -47,6 +47,8 @@ public:
     // The checked address or the trimmed host name once OK accepted it; else empty.
     const std::string& entry() const { return entry_; }
 
+    // Title of the error box that refuses an entry.
+    static constexpr const char* ErrorTitle = "IP Error";
     static constexpr const char* InvalidEntry = "Invalid IP entry, Please check.   ";
 
 protected:
@@ -57,7 +59,7 @@ private:
     void ok();
 
     QPoint callerTopLeft_;
-    Prompts prompts_;
+    MessageBoxes prompts_;
     std::string entry_;
     EntryField* addressField_;
     QPushButton* okButton_;
@@ -67,7 +69,7 @@ private:
 class FormAddIPG : public QDialog {
     Q_OBJECT
 public:
-    explicit FormAddIPG(QPoint callerTopLeft, QWidget* parent = nullptr, Prompts prompts = {});
+    explicit FormAddIPG(QPoint callerTopLeft, QWidget* parent = nullptr, MessageBoxes prompts = {});
 
     EntryField* firstField() const { return firstField_; }
     EntryField* lastField() const { return lastField_; }
@@ -90,7 +92,7 @@ private:
     void ok();
 
     QPoint callerTopLeft_;
-    Prompts prompts_;
+    MessageBoxes prompts_;
     std::string entry_;
     EntryField* firstField_;
     EntryField* lastField_;
@@ -100,7 +102,7 @@ private:
 };
 
 // Shows the dialog modally for `window` and returns its entry when it is closed.
-std::string RunFormAddIP(QWidget* window, const Prompts& prompts);
-std::string RunFormAddIPG(QWidget* window, const Prompts& prompts);
+std::string RunFormAddIP(QWidget* window, const MessageBoxes& prompts);
+std::string RunFormAddIPG(QWidget* window, const MessageBoxes& prompts);
 
 } // namespace vorlan

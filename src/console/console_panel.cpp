@@ -1,6 +1,5 @@
 #include "console/console_panel.hpp"
 
-#include "addressbook/prompts.hpp"
 #include "console/console_commands.hpp"
 #include "periphery/layout.hpp"
 #include "periphery/program_state.hpp"
@@ -14,7 +13,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -44,20 +42,12 @@ const QColor Red(255, 0, 0);
 
 constexpr int CaretAtEnd = 999; // past the end of any command line: the caret goes to its end
 
-void StandardErrorBox(QWidget* parent, const QString& text, const QString& detail) {
-    QMessageBox box(QMessageBox::Critical, MessageTitle, text, QMessageBox::Ok, parent);
-    if (!detail.isEmpty()) box.setInformativeText(detail);
-    box.exec();
-}
-
 } // namespace
 
 ConsolePanel::ConsolePanel(QWidget* parent) : QWidget(parent) {
     setObjectName("Text111");
     SetColours(this, Qt::black, Silver);
     setMouseTracking(true);
-    errorBox_ = [this](const QString& text, const QString& detail) { StandardErrorBox(window(), text, detail); };
-    warningBox_ = [this](const QString& text) { QMessageBox::warning(window(), MessageTitle, text); };
 
     prompt_ = new QLabel("Please select or enter a command / IP / parameter:", this);
     prompt_->setObjectName("Label2");
@@ -156,14 +146,14 @@ void ConsolePanel::setAddresses(const QStringList& entries) {
     addressList_->addItems(entries);
 }
 
-void ConsolePanel::setErrorBox(ConsoleRunner::ErrorBox box) {
-    errorBox_ = std::move(box);
-    if (runner_) runner_->setErrorBox(errorBox_);
+void ConsolePanel::setPrompts(const MessageBoxes& prompts) {
+    prompts_ = prompts;
+    if (runner_) runner_->setPrompts(prompts_, this);
 }
 
 void ConsolePanel::newRunner() {
     auto runner = std::make_shared<ConsoleRunner>();
-    runner->setErrorBox(errorBox_);
+    runner->setPrompts(prompts_, this);
     // A replaced runner that still reads goes on unseen: its pieces reach the
     // output box only while it is the window's runner.
     ConsoleRunner* raw = runner.get();
@@ -193,7 +183,7 @@ void ConsolePanel::run() {
     } catch (const std::exception& failure) {
         if (!self) return;
         setBusyPointer(false);
-        warningBox_(QString::fromUtf8(failure.what()) + " ()");
+        prompts_.warning(window(), QString::fromUtf8(failure.what()) + " ()");
     }
 }
 

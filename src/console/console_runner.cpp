@@ -1,6 +1,5 @@
 #include "console/console_runner.hpp"
 
-#include "addressbook/prompts.hpp"
 #include "console/child_reaper.hpp"
 #include "console/command_words.hpp"
 #include "console/console_commands.hpp"
@@ -13,7 +12,6 @@
 
 #include <QApplication>
 #include <QEventLoop>
-#include <QMessageBox>
 #include <QPointer>
 #include <QSocketNotifier>
 
@@ -64,31 +62,29 @@ Wake WaitForOutput(QSocketNotifier& notifier, unsigned long seenStops) {
     return wake;
 }
 
-void StandardErrorBox(const QString& text, const QString& detail) {
-    QMessageBox box(QMessageBox::Critical, MessageTitle, text, QMessageBox::Ok, QApplication::activeWindow());
-    if (!detail.isEmpty()) box.setInformativeText(detail);
-    box.exec();
-}
-
 } // namespace
 
-ConsoleRunner::ConsoleRunner(QObject* parent) : QObject(parent), errorBox_(StandardErrorBox) {}
+ConsoleRunner::ConsoleRunner(QObject* parent) : QObject(parent) {}
+
+void ConsoleRunner::showError(const QString& text, const QString& detail) {
+    prompts_.error(owner_ ? owner_->window() : QApplication::activeWindow(), text, detail);
+}
 
 QString ConsoleRunner::executeCommand(const QString& commandLine) {
     if (!commandLine.isEmpty()) commandLine_ = commandLine;
     if (commandLine_.isEmpty()) {
-        errorBox_(CommandLineEmptyText, {});
+        showError(CommandLineEmptyText);
         return {};
     }
     OutputPipe pipe;
     if (const int error = CreateOutputPipe(pipe)) {
-        errorBox_(PipeFailedText + QString::number(error), {});
+        showError(PipeFailedText + QString::number(error));
         return {};
     }
     const CommandPlan plan = PlanCommand(SplitCommandWords(ToStdString(commandLine_)), FindProgram);
     StartedChild child;
     if (plan.path.empty() || StartPipedChild(plan.path, plan.argv, pipe.writeEnd.get(), child) != 0) {
-        errorBox_(NotFoundText, ToQString(plan.missing));
+        showError(NotFoundText, ToQString(plan.missing));
         return {};
     }
     childPid_ = child.pid;

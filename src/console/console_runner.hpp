@@ -3,11 +3,14 @@
 // hands the output on in pieces while the command runs.
 #pragma once
 
+#include "periphery/message_boxes.hpp"
+
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QWidget>
 
 #include <cstddef>
-#include <functional>
 
 namespace vorlan {
 
@@ -22,10 +25,6 @@ inline constexpr const char* NotFoundText = "File or command not found";
 class ConsoleRunner : public QObject {
     Q_OBJECT
 public:
-    // Shows a critical error box with an OK button: the fixed text, and a line of
-    // detail under it where there is one (which tool a listed command lacks).
-    using ErrorBox = std::function<void(const QString& text, const QString& detail)>;
-
     explicit ConsoleRunner(QObject* parent = nullptr);
 
     QString commandLine() const { return commandLine_; }
@@ -60,7 +59,13 @@ public:
     // before this one goes on.
     QString executeCommand(const QString& commandLine = {});
 
-    void setErrorBox(ErrorBox box) { errorBox_ = std::move(box); }
+    // The error boxes: the fixed text, and a line of detail under it where there is
+    // one (which tool a listed command lacks). Their parent is the window of `owner`,
+    // or without one the application's active window when the box is shown.
+    void setPrompts(const MessageBoxes& prompts, QWidget* owner = nullptr) {
+        prompts_ = prompts;
+        owner_ = owner;
+    }
     // The process id of the last child this runner started; -1 before the first.
     int childPid() const { return childPid_; }
 
@@ -70,10 +75,12 @@ Q_SIGNALS:
 
 private:
     void readOutput(int readEnd);
+    void showError(const QString& text, const QString& detail = {});
 
     QString commandLine_;
     QString outputs_;
-    ErrorBox errorBox_;
+    MessageBoxes prompts_;
+    QPointer<QWidget> owner_;
     int childPid_ = -1;
 };
 

@@ -31,7 +31,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QScreen>
@@ -57,7 +56,7 @@ constexpr int StartMarkerInterval = 99; // the first echo of a run follows after
 FormMain::FormMain(Options options, QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                               Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      starter_(std::move(options.starter)) {
+      starter_(std::move(options.starter)), prompts_(std::move(options.prompts)) {
     InitMonitorResources();
     if (!starter_)
         starter_ = [](const QString& program, const QStringList& arguments) {
@@ -68,9 +67,12 @@ FormMain::FormMain(Options options, QWidget* parent)
     buildControls();
     buildMenus();
     book_ = new MonitorAddressBook(this, addressList_, addressField_, this);
+    book_->setPrompts(prompts_);
     book_->connectCommands(addAddressButton_, deleteAddressButton_, addAddressAction_, deleteAddressAction_);
     book_->setConsolePicker([this](const QStringList& entries) { consolePanel_->setAddresses(entries); });
     log_ = new PingLog(logMenu_, this, addressField_, this);
+    log_->setPrompts(prompts_);
+    consolePanel_->setPrompts(prompts_);
     setFixedSize(Px(11940), Px(8055) + menuBar()->sizeHint().height());
     connect(qApp, &QGuiApplication::focusWindowChanged, this, &FormMain::onFocusWindowChanged);
     startUp(options.commandLine);
@@ -340,15 +342,10 @@ void FormMain::showIcmpHintOnce() {
                                  ToStdString(QCoreApplication::applicationFilePath()), Program().workerPath)));
 }
 
-void FormMain::showNonModalWarning(const QString& text) {
-    auto* box = new QMessageBox(QMessageBox::Warning, "Vorlan", text, QMessageBox::Ok, this);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::NonModal);
-    box->show();
-}
+void FormMain::showNonModalWarning(const QString& text) { prompts_.notice(this, text); }
 
 void FormMain::showFailure(const std::exception& failure) {
-    QMessageBox::warning(this, "Vorlan", ToQString(std::string(failure.what()) + " ()"));
+    prompts_.warning(this, ToQString(std::string(failure.what()) + " ()"));
 }
 
 void FormMain::quit() { close(); }
@@ -387,7 +384,8 @@ void FormMain::deployWorker() {
 }
 void FormMain::fillConsoleCommands() { consolePanel_->fillCommandList(); }
 void FormMain::loadScannerWindow() {
-    if (!scanner_) scanner_ = std::make_unique<FormIPScan>(this);
+    if (!scanner_)
+        scanner_ = std::make_unique<FormIPScan>(this, FormIPScan::Options{.starter = {}, .prompts = prompts_});
     scanner_->placeAt(pos());
 }
 void FormMain::switchToScanner() {

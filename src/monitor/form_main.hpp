@@ -5,6 +5,7 @@
 #include "monitor/ping_settings.hpp"
 #include "monitor/reply_pager.hpp"
 #include "monitor/run_text.hpp"
+#include "periphery/message_boxes.hpp"
 #include "platform/echo.hpp"
 
 #include <QMainWindow>
@@ -43,6 +44,9 @@ public:
     struct Options {
         QString commandLine; // the program's one argument text
         Starter starter;     // empty: QProcess::startDetached
+        // The boxes of the window and of everything it holds: its address book, ping
+        // log, console panel and the scanner window.
+        MessageBoxes prompts;
     };
 
     explicit FormMain(Options options = {}, QWidget* parent = nullptr);
@@ -120,6 +124,7 @@ private:
     void refreshLinkLabel();
 
     Starter starter_;
+    MessageBoxes prompts_;
     std::unique_ptr<MessageHook> hook_;
     std::unique_ptr<FormIPScan> scanner_; // a window of its own, not a child
     MonitorAddressBook* book_ = nullptr;

@@ -33,7 +33,6 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QThread>
 #include <QTimer>
 #include <QWindow>
@@ -54,27 +53,6 @@ namespace {
 // pause, in which reports come in and ended workers are reaped.
 constexpr int RetryStartMs = 20;
 
-FormIPScan::ScanPrompts Completed(FormIPScan::ScanPrompts prompts) {
-    if (!prompts.information)
-        prompts.information = [](QWidget* parent, const QString& text) {
-            QMessageBox::information(parent, MessageTitle, text);
-        };
-    if (!prompts.error)
-        prompts.error = [](QWidget* parent, const QString& text) { QMessageBox::critical(parent, MessageTitle, text); };
-    if (!prompts.warning)
-        prompts.warning = [](QWidget* parent, const QString& text) {
-            QMessageBox::warning(parent, MessageTitle, text);
-        };
-    if (!prompts.notice)
-        prompts.notice = [](QWidget* parent, const QString& text) {
-            auto* box = new QMessageBox(QMessageBox::Warning, MessageTitle, text, QMessageBox::Ok, parent);
-            box->setAttribute(Qt::WA_DeleteOnClose);
-            box->setWindowModality(Qt::NonModal);
-            box->show();
-        };
-    return prompts;
-}
-
 std::string Trimmed(const QString& text) { return TrimBlanks(ToStdString(text)); }
 
 } // namespace
@@ -82,7 +60,7 @@ std::string Trimmed(const QString& text) { return TrimBlanks(ToStdString(text));
 FormIPScan::FormIPScan(QWidget* monitor, Options options)
     : QMainWindow(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                                Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      monitor_(monitor), starter_(std::move(options.starter)), prompts_(Completed(std::move(options.prompts))) {
+      monitor_(monitor), starter_(std::move(options.starter)), prompts_(std::move(options.prompts)) {
     InitScannerResources();
     if (!starter_)
         starter_ = [](const std::string& path, const std::string& argument, int* pid) {
@@ -93,6 +71,7 @@ FormIPScan::FormIPScan(QWidget* monitor, Options options)
     buildControls();
     buildMenus();
     book_ = new ScannerAddressBook(this, rangeList_, firstField_, lastField_, this);
+    book_->setPrompts(prompts_);
     book_->connectCommands(addRangeButton_, deleteRangeButton_, addRangeAction_, deleteRangeAction_, copyFieldButton_);
 
     // Enter in the first field moves on to the second; a blank second field takes
@@ -119,8 +98,6 @@ FormIPScan::~FormIPScan() {
     if (hook_) RemoveHook(hook_);
     ScanIntake().showOutstanding = {};
 }
-
-void FormIPScan::setAddressBookPrompts(const Prompts& prompts) { book_->setPrompts(prompts); }
 
 uint32_t FormIPScan::handle() const { return hook_ ? hook_->handle() : 0; }
 

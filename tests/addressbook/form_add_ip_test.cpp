@@ -17,11 +17,15 @@ class FormAddIPTest : public QObject {
     Q_OBJECT
 private:
     QStringList errors_;
-    Prompts prompts() {
-        Prompts p;
-        p.inputError = [this](QWidget*, const QString& text) { errors_ << text; };
-        p.warning = [](QWidget*, const QString& text) { QFAIL(qPrintable(text)); };
-        return p;
+    // The refusals' error boxes, which carry the dialogs' own title.
+    MessageBoxes prompts() {
+        return MessageBoxes([this](const MessageBox& box) {
+            if (box.kind == MessageBox::Kind::Error && box.title == "IP Error")
+                errors_ << box.text;
+            else
+                [&] { QFAIL(qPrintable(box.text)); }();
+            return true;
+        });
     }
 
 private Q_SLOTS:

@@ -35,10 +35,12 @@ struct Panel {
     explicit Panel(FormMain& w) : window(w) {
         panel = w.findChild<ConsolePanel*>("Text111");
         if (!panel) qFatal("no console panel");
-        panel->setErrorBox([this](const QString& text, const QString& detail) {
-            boxes << text;
-            if (!detail.isEmpty()) boxes << detail;
-        });
+        panel->setPrompts(vorlan::MessageBoxes([this](const vorlan::MessageBox& box) {
+            if (box.kind != vorlan::MessageBox::Kind::Error) return vorlan::MessageBoxes().show(box);
+            boxes << box.text;
+            if (!box.detail.isEmpty()) boxes << box.detail;
+            return true;
+        }));
     }
     template <typename T>
     T* get(const char* name) const {

@@ -26,10 +26,12 @@ struct Run {
 // Runs `line` on `runner`; `onPiece` runs inside each piece's event.
 Run Execute(ConsoleRunner& runner, const QString& line, const std::function<void(const QString&)>& onPiece = {}) {
     Run run;
-    runner.setErrorBox([&run](const QString& text, const QString& detail) {
-        run.boxes << text;
-        if (!detail.isEmpty()) run.boxes << detail;
-    });
+    runner.setPrompts(vorlan::MessageBoxes([&run](const vorlan::MessageBox& box) {
+        if (box.kind != vorlan::MessageBox::Kind::Error) return vorlan::MessageBoxes().show(box);
+        run.boxes << box.text;
+        if (!box.detail.isEmpty()) run.boxes << box.detail;
+        return true;
+    }));
     auto connection = QObject::connect(&runner, &ConsoleRunner::receiveOutputs, [&](const QString& piece) {
         run.pieces << piece;
         if (onPiece) onPiece(piece);

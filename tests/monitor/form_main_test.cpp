@@ -325,7 +325,7 @@ private Q_SLOTS:
     }
 
     void commandLineStartsARunAtOnce() {
-        FormMain w(FormMain::Options{"127.0.0.5,100,200", {}});
+        FormMain w(FormMain::Options{"127.0.0.5,100,200", {}, {}});
         QCOMPARE(AddressField(w)->text(), QString("127.0.0.5"));
         QVERIFY(w.runActive());
         QCOMPARE(w.targetAddress(), std::string("127.0.0.5"));
@@ -338,11 +338,13 @@ private Q_SLOTS:
     void pingDuringARunStartsASecondCopy() {
         QString program;
         QStringList arguments;
-        FormMain w(FormMain::Options{{}, [&](const QString& p, const QStringList& a) {
+        FormMain w(FormMain::Options{{},
+                                     [&](const QString& p, const QStringList& a) {
                                          program = p;
                                          arguments = a;
                                          return true;
-                                     }});
+                                     },
+                                     {}});
         w.show();
         QTRY_COMPARE(w.lastFocusName(), QString("TextIP"));
         w.move(300, 200);

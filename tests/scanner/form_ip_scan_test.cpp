@@ -53,9 +53,18 @@ struct Scan {
 
     Scan() {
         FormIPScan::Options options;
-        options.prompts.information = [this](QWidget*, const QString& text) { information << text; };
-        options.prompts.error = [this](QWidget*, const QString& text) { errors << text; };
-        options.prompts.warning = [this](QWidget*, const QString& text) { warnings << text; };
+        // The window hands its boxes on to its address book and its exports.
+        options.prompts = MessageBoxes([this](const MessageBox& box) {
+            if (box.kind == MessageBox::Kind::Information)
+                information << box.text;
+            else if (box.kind == MessageBox::Kind::Error)
+                errors << box.text;
+            else if (box.kind == MessageBox::Kind::Warning)
+                warnings << box.text;
+            else
+                return MessageBoxes().show(box);
+            return true;
+        });
         options.starter = [this](const std::string& path, const std::string& argument, int* pid) {
             arguments << QString::fromStdString(argument);
             if (onStart)
@@ -63,9 +72,6 @@ struct Scan {
             return StartProgram(path, "Quellix306", argument, pid);
         };
         window = std::make_unique<FormIPScan>(&monitor, options);
-        Prompts quiet;
-        quiet.warning = [this](QWidget*, const QString& text) { warnings << text; };
-        window->setAddressBookPrompts(quiet);
     }
 
     FormIPScan& w() { return *window; }
