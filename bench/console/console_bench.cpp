@@ -60,7 +60,7 @@ double CatIntoPipe(const QString& path, size_t chunk) {
     OutputPipe pipe;
     CreateOutputPipe(pipe);
     StartedChild child;
-    StartPipedChild(FindProgram("cat", false), {"cat", path.toStdString()}, pipe.writeEnd.get(), child);
+    StartPipedChild({FindProgram("cat", false), {"cat", path.toStdString()}, pipe.writeEnd.get()}, child);
     pipe.writeEnd.reset();
     std::vector<char> buffer(chunk);
     int fd = pipe.readEnd.get();

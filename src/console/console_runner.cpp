@@ -83,7 +83,8 @@ QString ConsoleRunner::executeCommand(const QString& commandLine) {
     }
     const CommandPlan plan = PlanCommand(SplitCommandWords(ToStdString(commandLine_)), FindProgram);
     StartedChild child;
-    if (plan.path.empty() || StartPipedChild(plan.path, plan.argv, pipe.writeEnd.get(), child) != 0) {
+    if (plan.path.empty() ||
+        StartPipedChild({.path = plan.path, .argv = plan.argv, .outputFd = pipe.writeEnd.get()}, child) != 0) {
         showError(NotFoundText, ToQString(plan.missing));
         return {};
     }

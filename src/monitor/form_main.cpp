@@ -38,6 +38,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <cerrno>
 #include <stdexcept>
 
 static void InitMonitorResources() { Q_INIT_RESOURCE(monitor); }
@@ -59,8 +60,12 @@ FormMain::FormMain(Options options, QWidget* parent)
       starter_(std::move(options.starter)), prompts_(std::move(options.prompts)) {
     InitMonitorResources();
     if (!starter_)
-        starter_ = [](const QString& program, const QStringList& arguments) {
-            return QProcess::startDetached(program, arguments);
+        starter_ = [](const StartRequest& request, StartedChild&) {
+            // The copy is not this process's child; QProcess names argv[0] after the path.
+            QStringList arguments;
+            for (size_t i = 1; i < request.argv.size(); ++i) arguments << ToQString(request.argv[i]);
+            // QProcess tells no errno: a failure counts as a file that cannot be run.
+            return QProcess::startDetached(ToQString(request.path), arguments) ? 0 : ENOEXEC;
         };
     setObjectName("FormMain");
     setWindowTitle("Vorlan 3.06");
@@ -243,7 +248,9 @@ void FormMain::startSecondCopy() {
     // pgrep; /proc/self/exe where the file has gone (removed or replaced).
     const QString program = QCoreApplication::applicationFilePath();
     const QFileInfo file(program);
-    if (!starter_(file.isFile() && file.isExecutable() ? program : QStringLiteral("/proc/self/exe"), {argument}))
+    const std::string path = file.isFile() && file.isExecutable() ? ToStdString(program) : OwnProgramFile;
+    StartedChild copy;
+    if (starter_({path, {path, ToStdString(argument)}}, copy) != 0)
         throw std::runtime_error("Cannot start a second copy of Vorlan");
     move(position.x() - Px(450), position.y() - Px(450));
 }

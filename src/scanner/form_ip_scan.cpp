@@ -62,10 +62,7 @@ FormIPScan::FormIPScan(QWidget* monitor, Options options)
                                Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       monitor_(monitor), starter_(std::move(options.starter)), prompts_(std::move(options.prompts)) {
     InitScannerResources();
-    if (!starter_)
-        starter_ = [](const std::string& path, const std::string& argument, int* pid) {
-            return StartProgram(path, protocol::WorkerProgramName, argument, pid);
-        };
+    if (!starter_) starter_ = StartProgram;
     setObjectName("FormIPScan");
     setWindowTitle(" IP Scanner");
     buildControls();
@@ -293,11 +290,11 @@ bool FormIPScan::startWorker(const WorkerGroup& group) {
     // Built now, so a thread rate changed during the scan reaches the next worker.
     const std::string argument = WorkerArgument(handle(), group, ScanIntake().results, Program().threadRate);
     for (;;) {
-        int pid = 0;
-        const int error = starter_(Program().workerPath, argument, &pid);
+        StartedChild child;
+        const int error = starter_({Program().workerPath, {std::string(protocol::WorkerProgramName), argument}}, child);
         if (error == 0) {
-            if (pid > 0) {
-                workers_.push_back(pid);
+            if (child.pid > 0) {
+                workers_.push_back(child.pid);
                 if (!reapTimer_->isActive()) reapTimer_->start();
             }
             return true;

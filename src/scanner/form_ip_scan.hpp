@@ -5,6 +5,7 @@
 #pragma once
 
 #include "periphery/message_boxes.hpp"
+#include "platform/spawn.hpp"
 #include "scanner/result_table.hpp"
 #include "scanner/scan_clock.hpp"
 #include "scanner/scan_results.hpp"
@@ -39,11 +40,9 @@ struct WorkerGroup;
 class FormIPScan : public QMainWindow {
     Q_OBJECT
 public:
-    // Starts the worker program file at `path` with its one argument text without
-    // waiting; 0 and the process id, or the errno of the failure.
-    using Starter = std::function<int(const std::string& path, const std::string& argument, int* pid)>;
     struct Options {
-        Starter starter;      // empty: StartProgram
+        // Starts a worker: its file, its name and its one argument text. Empty: StartProgram.
+        ProcessStarter starter;
         MessageBoxes prompts; // the window's, its address book's and its exports' boxes
     };
 
@@ -107,7 +106,7 @@ private:
     void setScanButtonsEnabled(bool enabled);
 
     QWidget* monitor_;
-    Starter starter_;
+    ProcessStarter starter_;
     MessageBoxes prompts_;
     std::unique_ptr<MessageHook> hook_;
     ScannerAddressBook* book_ = nullptr;

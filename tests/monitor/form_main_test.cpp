@@ -338,11 +338,14 @@ private Q_SLOTS:
     void pingDuringARunStartsASecondCopy() {
         QString program;
         QStringList arguments;
+        QString name;
         FormMain w(FormMain::Options{{},
-                                     [&](const QString& p, const QStringList& a) {
-                                         program = p;
-                                         arguments = a;
-                                         return true;
+                                     [&](const vorlan::StartRequest& request, vorlan::StartedChild&) {
+                                         program = QString::fromStdString(request.path);
+                                         name = QString::fromStdString(request.argv.at(0));
+                                         for (size_t i = 1; i < request.argv.size(); ++i)
+                                             arguments << QString::fromStdString(request.argv[i]);
+                                         return 0;
                                      },
                                      {}});
         w.show();
@@ -354,6 +357,7 @@ private Q_SLOTS:
         AddressField(w)->setText("  127.0.0.2 ");
         w.pingCommand();
         QCOMPARE(program, QCoreApplication::applicationFilePath());
+        QCOMPARE(name, program);
         QCOMPARE(arguments, QStringList({QString("127.0.0.2,%1,%2").arg(before.x() * 15).arg(before.y() * 15)}));
         QCOMPARE(w.pos(), before - QPoint(30, 30));
         // The first run goes on, to its first target.

@@ -65,11 +65,12 @@ struct Scan {
                 return MessageBoxes().show(box);
             return true;
         });
-        options.starter = [this](const std::string& path, const std::string& argument, int* pid) {
-            arguments << QString::fromStdString(argument);
+        options.starter = [this](const StartRequest& request, StartedChild& child) {
+            if (request.argv.size() != 2 || request.argv[0] != "Quellix306") qFatal("not a worker's start");
+            arguments << QString::fromStdString(request.argv[1]);
             if (onStart)
                 if (int error = onStart(int(arguments.size()))) return error;
-            return StartProgram(path, "Quellix306", argument, pid);
+            return StartProgram(request, child);
         };
         window = std::make_unique<FormIPScan>(&monitor, options);
     }

@@ -99,9 +99,9 @@ struct Scanner {
                 return vorlan::MessageBoxes().show(box);
             return true;
         });
-        options.starter = [this](const std::string& path, const std::string& argument, int* pid) {
+        options.starter = [this](const vorlan::StartRequest& request, vorlan::StartedChild& child) {
             if (onStart) onStart(++starts);
-            return vorlan::StartProgram(path, "Quellix306", argument, pid);
+            return vorlan::StartProgram(request, child);
         };
         window = std::make_unique<vorlan::FormIPScan>(&monitor, options);
     }
