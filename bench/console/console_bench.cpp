@@ -4,7 +4,8 @@
 // shown monitor window, with the time per piece over each tenth of the run (it must
 // stay flat as the shown text grows), the longest gap between the ticks of a 10 ms
 // timer (the window's responsiveness) and the resident memory.
-// usage: console_bench [MiB...]                      (default: 1 10)
+// usage: console_bench [MiB...]                      (default: 1 10 5L)
+//            a size with an L (5L, 0.5L) is one line of that size
 //        console_bench --screenshot FILE cmd|ip|none COMMAND...
 //            runs COMMAND in the panel, shows that picker and grabs the screen
 #include "console/console_panel.hpp"
@@ -43,9 +44,15 @@ long ResidentKiB() {
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
-// Lines of 64 bytes up to `bytes`.
-void WriteTextFile(const QString& path, long bytes) {
+// Lines of 64 bytes up to `bytes`; or, with `oneLine`, one line of `bytes` bytes.
+void WriteTextFile(const QString& path, long bytes, bool oneLine) {
     std::ofstream out(path.toStdString(), std::ios::binary);
+    if (oneLine) {
+        const std::string text = "the quick brown fox jumps over the lazy dog ";
+        for (long n = 0; n < bytes - 1; ++n) out << text[static_cast<size_t>(n) % text.size()];
+        out << '\n';
+        return;
+    }
     for (long n = 0; n * 64 < bytes; ++n) {
         std::string line = std::to_string(n) + " the quick brown fox jumps over the lazy dog";
         line.resize(63, '.');
@@ -150,7 +157,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QStringList args = QCoreApplication::arguments().mid(1);
     if (args.size() >= 4 && args[0] == "--screenshot") return Screenshot(args[1], args[2], args.mid(3).join(' '));
-    if (args.isEmpty()) args = {"1", "10"};
+    if (args.isEmpty()) args = {"1", "10", "5L"};
 
     QTemporaryDir folder;
     FormMain window;
@@ -159,11 +166,13 @@ int main(int argc, char** argv) {
     panel->open();
     Responsiveness watch;
 
-    for (const QString& size : args) {
-        const long bytes = size.toLong() * 1024 * 1024;
-        const QString path = folder.filePath(QString("output-%1MiB.txt").arg(size));
-        WriteTextFile(path, bytes);
-        std::printf("%s MiB of output (%ld bytes):\n", qPrintable(size), bytes);
+    for (QString size : args) {
+        const bool oneLine = size.endsWith('L');
+        if (oneLine) size.chop(1);
+        const long bytes = static_cast<long>(size.toDouble() * 1024 * 1024);
+        const QString path = folder.filePath(QString("output-%1MiB%2.txt").arg(size, oneLine ? "-line" : ""));
+        WriteTextFile(path, bytes, oneLine);
+        std::printf("%s MiB of output (%ld bytes)%s:\n", qPrintable(size), bytes, oneLine ? " in one line" : "");
         std::printf("  %-34s %7.3f s\n", "cat into a pipe, 64 KiB reads", CatIntoPipe(path, 65536));
         std::printf("  %-34s %7.3f s\n", "cat into a pipe, 256-byte reads", CatIntoPipe(path, 256));
 

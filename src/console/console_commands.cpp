@@ -67,7 +67,9 @@ CommandPlan PlanCommand(const std::vector<std::string>& words, const ProgramFind
             plan.path = find(std::string(tool), true);
             if (plan.path.empty()) continue;
             plan.argv = StandInArguments(tool, arguments);
-            if (s.lineBuffered && tool == s.program) {
+            if (tool != s.program) return plan;
+            if (s.lineOutput == LineOutput::Terminal) plan.terminal = true;
+            if (s.lineOutput == LineOutput::Stdbuf) {
                 if (std::string stdbuf = find("stdbuf", false); !stdbuf.empty()) {
                     plan.argv[0] = plan.path;
                     plan.argv.insert(plan.argv.begin(), {"stdbuf", "-oL"});

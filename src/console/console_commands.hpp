@@ -20,6 +20,21 @@ inline constexpr std::string_view HelpArgument = "/?";
 // The echoes a listed Ping sends unless told otherwise.
 inline constexpr std::string_view PingDefaultCount = "4";
 
+// How a stand-in's lines reach the console as the tool writes them. Into a pipe,
+// stdio holds a program's output back in a block buffer until the block is full or
+// the program ends; a terminal it line-buffers.
+enum class LineOutput {
+    Own,    // the tool writes each line at once (netstat -c flushes every round), or
+            // writes all and ends (ip address, ss)
+    Stdbuf, // it runs under "stdbuf -oL", where coreutils' stdbuf is found: a
+            // traceroute's hops, nmblookup's "Looking up status of ..." as they come
+    // Its file has a capability (Debian's ping: cap_net_raw), and the loader ignores
+    // stdbuf's LD_PRELOAD for such a program (secure execution), so its output goes
+    // into a pseudo-terminal (CreateTerminalOutput): "PING ... bytes of data." shows
+    // at once, also for an address that never answers.
+    Terminal,
+};
+
 // A listed command's Linux stand-in, and where it comes from on Debian.
 struct StandIn {
     std::string_view listed;          // the name as the list shows it
@@ -27,18 +42,15 @@ struct StandIn {
     std::string_view package;         // the Debian package that provides the tool
     std::string_view fallback;        // the modern equivalent when the tool is missing; empty: none
     std::string_view fallbackPackage; // the package of the fallback
-    // The tool holds its output back while it writes into a pipe (stdio's block
-    // buffering), so it runs under "stdbuf -oL", where coreutils' stdbuf is found,
-    // and each line shows as it is written: a traceroute's hops as they come.
-    bool lineBuffered;
+    LineOutput lineOutput;            // of the tool; a fallback's is Own
 };
 
 inline constexpr std::array<StandIn, 5> StandIns = {{
-    {"Tracert", "traceroute", "traceroute", "", "", true},
-    {"Ping", "ping", "iputils-ping", "", "", false}, // writes each reply line at once
-    {"Netstat", "netstat", "net-tools", "ss", "iproute2", false},
-    {"Nbtstat", "nmblookup", "samba-common-bin", "", "", false},
-    {"Ipconfig", "ip", "iproute2", "", "", false},
+    {"Tracert", "traceroute", "traceroute", "", "", LineOutput::Stdbuf},
+    {"Ping", "ping", "iputils-ping", "", "", LineOutput::Terminal},
+    {"Netstat", "netstat", "net-tools", "ss", "iproute2", LineOutput::Own},
+    {"Nbtstat", "nmblookup", "samba-common-bin", "", "", LineOutput::Stdbuf},
+    {"Ipconfig", "ip", "iproute2", "", "", LineOutput::Own},
 }};
 
 // Finds the program file for a name: its path, or empty when there is none.
@@ -50,14 +62,16 @@ struct CommandPlan {
     std::string path;              // the program file to start; empty: nothing can start
     std::vector<std::string> argv; // the child's arguments, argv[0] first
     std::string missing;           // a listed command whose tool is not installed: which and where from
+    bool terminal = false;         // its output goes into a pseudo-terminal (LineOutput::Terminal)
 };
 
 // The plan for a command line's words. The first word names a program on PATH,
 // which then runs with the words as they are. When there is none and the first
 // word is a listed command (in any case), its stand-in runs with the arguments
 // translated by StandInArguments; when the stand-in is missing too, its fallback.
-// A line-buffered stand-in runs as stdbuf -oL <its path> <its arguments>. Anything
-// else, and no words at all, plans nothing.
+// A stand-in of LineOutput::Stdbuf runs as stdbuf -oL <its path> <its arguments>,
+// one of LineOutput::Terminal with `terminal` set. Anything else, and no words at
+// all, plans nothing.
 CommandPlan PlanCommand(const std::vector<std::string>& words, const ProgramFinder& find);
 
 // The argument vector of the tool `tool` (a stand-in's program or fallback) for

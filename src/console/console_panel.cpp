@@ -21,6 +21,9 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <algorithm>
+#include <utility>
+
 namespace vorlan {
 
 namespace {
@@ -41,6 +44,21 @@ const QColor DarkGrey(64, 64, 64);
 const QColor Red(255, 0, 0);
 
 constexpr int CaretAtEnd = 999; // past the end of any command line: the caret goes to its end
+
+// The output box takes the pieces that came at most this often: each take lays the
+// changed lines out and paints the box, which costs far more than a piece of 256
+// bytes, and no screen shows changes faster than this.
+constexpr qint64 ShowIntervalMs = 20;
+// After a take that cost more than a quarter of that (the newest line is long, and
+// laid out anew as a whole), pieces wait four times its cost: taking output stays a
+// fifth of the time at most, however long the line grows.
+constexpr qint64 TakeCostFactor = 4;
+// A take of more than this lays out so many new lines that the window would wait for
+// it: fast output is taken in parts of this size, while its newest line is shorter
+// than LongLineChars. A longer line is laid out anew as a whole at each take, so
+// that its cost alone decides how long pieces wait (TakeCostFactor).
+constexpr qsizetype TakeChars = 65536;
+constexpr qsizetype LongLineChars = 4096;
 
 } // namespace
 
@@ -129,6 +147,8 @@ ConsolePanel::ConsolePanel(QWidget* parent) : QWidget(parent) {
             [this](QListWidgetItem* item) { showCommandHelp(item->text()); });
     connect(addressList_, &QListWidget::itemClicked, this,
             [this](QListWidgetItem* item) { pickAddress(item->text()); });
+    takeTimer_.setSingleShot(true);
+    connect(&takeTimer_, &QTimer::timeout, this, &ConsolePanel::showHeldOutput);
 
     hide();
 }
@@ -179,7 +199,9 @@ void ConsolePanel::run() {
         setBusyPointer(true);
         runner->setCommandLine(ToQString(TrimBlanks(ToStdString(commandLine_->text()))));
         const QString outputs = runner->executeCommand({});
-        if (self && outputs.isEmpty()) setBusyPointer(false); // it may not have started
+        if (!self) return;
+        showHeldOutput();
+        if (outputs.isEmpty()) setBusyPointer(false); // it may not have started
     } catch (const std::exception& failure) {
         if (!self) return;
         setBusyPointer(false);
@@ -202,6 +224,7 @@ void ConsolePanel::showCommandHelp(const QString& command) {
         if (!runner) return;
         runner->setCommandLine(command + " " + ToQString(std::string(HelpArgument)));
         runner->executeCommand({});
+        if (self) showHeldOutput();
     } catch (const std::exception&) {
         // failures of the help run are ignored
     }
@@ -235,60 +258,141 @@ void ConsolePanel::quit() {
 }
 
 void ConsolePanel::copyOutput() {
+    showHeldOutput();
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->clear();
     clipboard->setText(output_->toPlainText());
 }
 
 void ConsolePanel::copyResult() {
+    showHeldOutput();
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->clear();
     const QString text = output_->toPlainText().trimmed();
     if (!text.isEmpty()) clipboard->setText(text);
 }
 
+// A piece goes into shownText_ at once; the box takes what came since its last take
+// at most every holdMs_ (the first piece of a run at once), in parts of TakeChars
+// when output is fast. The pauses stay each piece's, whether the box took it or not.
 void ConsolePanel::showPiece(const QString& piece) {
     QPointer<ConsolePanel> self(this);
-    appendOutput(piece);
-    Yield(ConsolePieceShownYields);
+    addOutput(piece);
+    const bool take = !sinceTaken_.isValid() || sinceTaken_.hasExpired(holdMs_) ||
+                      (addedSinceTake_ >= TakeChars && shownText_.size() - lastLineStart_ < LongLineChars);
+    QElapsedTimer cost;
+    if (take) {
+        cost.start();
+        takeOutput();
+    } else if (!takeTimer_.isActive()) {
+        takeTimer_.start(std::max<qint64>(0, holdMs_ - sinceTaken_.elapsed()));
+    }
+    YieldWhileBusy(ConsolePieceShownYields);
     if (!self) return;
-    QTextCursor caret = output_->textCursor();
-    caret.movePosition(scrollMode_ == ScrollMode::End ? QTextCursor::End : QTextCursor::Start);
-    output_->setTextCursor(caret); // the view follows the caret
-    Yield(ConsolePieceShownYields);
+    if (take) {
+        moveCaret();
+        holdMs_ = std::max(ShowIntervalMs, cost.elapsed() * TakeCostFactor);
+    }
+    YieldWhileBusy(ConsolePieceShownYields);
     if (!self) return;
     setBusyPointer(false);
 }
 
-void ConsolePanel::appendOutput(const QString& piece) {
+// What came since the last take goes into the box: at the end of a run, before a
+// copy, and when no piece came for a while.
+void ConsolePanel::showHeldOutput() {
+    if (addedSinceTake_ == 0 && cutSinceTake_ == 0) return;
+    QElapsedTimer cost;
+    cost.start();
+    takeOutput();
+    moveCaret();
+    holdMs_ = std::max(ShowIntervalMs, cost.elapsed() * TakeCostFactor);
+}
+
+void ConsolePanel::moveCaret() {
+    QTextCursor caret = output_->textCursor();
+    caret.movePosition(scrollMode_ == ScrollMode::End ? QTextCursor::End : QTextCursor::Start);
+    output_->setTextCursor(caret); // the view follows the caret
+}
+
+namespace {
+
+// The characters that end a line in the output box: the box makes a new line of
+// each (a CR LF within one insertion is one line end, a lone CR is one).
+bool EndsLine(QChar c) {
+    return c == '\n' || c == QChar::ParagraphSeparator || c == QChar(0xFDD0) || c == QChar(0xFDD1);
+}
+
+} // namespace
+
+void ConsolePanel::addOutput(const QString& piece) {
     QString text = piece;
     if (pendingCarriageReturn_) text.prepend('\r');
-    // A CR LF line end, also one split between two pieces, is one line break; the
-    // text box would make two of it.
+    // A CR LF line end is one line break, also one split between two pieces (the
+    // box would make two of that).
     pendingCarriageReturn_ = text.endsWith('\r');
     if (pendingCarriageReturn_) text.chop(1);
     text.replace("\r\n", "\n");
+    // As the box would take this text in one insertion: a CR before the LF that is
+    // left joins it, and any other CR ends a line by itself.
+    text.replace("\r\n", "\n");
+    text.replace('\r', '\n');
     if (text.isEmpty()) return;
-    QTextCursor end(output_->document());
-    end.movePosition(QTextCursor::End);
-    end.insertText(text);
-    keepNewestOutput();
+    shownText_ += text;
+    addedSinceTake_ += text.size();
+    for (qsizetype i = text.size(); i > 0; --i) {
+        if (EndsLine(text[i - 1])) {
+            lastLineStart_ = shownText_.size() - text.size() + i;
+            break;
+        }
+    }
+    if (shownText_.size() <= outputLimit_) return;
+    qsizetype cut = shownText_.size() - (outputLimit_ - outputLimit_ / 8);
+    // Whole lines go, unless the line that holds the cut is the last one.
+    if (!EndsLine(shownText_[cut - 1])) {
+        for (qsizetype i = cut; i < shownText_.size(); ++i) {
+            if (EndsLine(shownText_[i])) {
+                cut = i + 1;
+                break;
+            }
+        }
+    }
+    shownText_.remove(0, cut);
+    cutSinceTake_ += cut;
+    lastLineStart_ = std::max<qsizetype>(0, lastLineStart_ - cut);
 }
 
-void ConsolePanel::keepNewestOutput() {
+// The box holds what shownText_ held at the last take: its front goes as far as
+// shownText_'s went since, and what was added comes at its end.
+void ConsolePanel::takeOutput() {
+    takeTimer_.stop();
+    sinceTaken_.start();
     QTextDocument* document = output_->document();
-    const int length = document->characterCount() - 1; // without the document's last paragraph mark
-    if (length <= outputLimit_) return;
-    int cut = length - (outputLimit_ - outputLimit_ / 8);
-    // Whole lines go, unless the line that holds the cut is the last one.
-    const QTextBlock block = document->findBlock(cut);
-    if (block.isValid() && block.next().isValid() && block.position() != cut) cut = block.next().position();
-    QTextCursor front(document);
-    front.setPosition(cut, QTextCursor::KeepAnchor);
-    front.removeSelectedText();
+    QTextCursor edit(document);
+    edit.beginEditBlock(); // one change for the layout and the view
+    if (cutSinceTake_ >= takenLength_) {
+        edit.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        edit.insertText(shownText_);
+    } else {
+        if (cutSinceTake_ > 0) {
+            edit.setPosition(static_cast<int>(cutSinceTake_), QTextCursor::KeepAnchor);
+            edit.removeSelectedText();
+        }
+        edit.movePosition(QTextCursor::End);
+        edit.insertText(shownText_.right(addedSinceTake_));
+    }
+    edit.endEditBlock();
+    takenLength_ = shownText_.size();
+    addedSinceTake_ = 0;
+    cutSinceTake_ = 0;
 }
 
 void ConsolePanel::emptyOutput() {
+    shownText_.clear();
+    takenLength_ = addedSinceTake_ = cutSinceTake_ = lastLineStart_ = 0;
+    takeTimer_.stop();
+    sinceTaken_.invalidate();
+    holdMs_ = 0;
     output_->clear();
     output_->document()->setUndoRedoEnabled(false);
     pendingCarriageReturn_ = false;

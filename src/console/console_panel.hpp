@@ -5,6 +5,8 @@
 
 #include "console/console_runner.hpp"
 
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -21,10 +23,10 @@ namespace vorlan {
 class ConsolePanel : public QWidget {
     Q_OBJECT
 public:
-    // The most characters the output box keeps. Beyond it the oldest lines go, in
-    // steps of an eighth of the limit so that the cost per piece stays flat; the
-    // newest output always stays whole.
-    static constexpr int StandardOutputLimit = 1 << 20;
+    // The most characters the output box keeps, as many as the runner keeps. Beyond
+    // it the oldest lines go, in steps of an eighth of the limit so that the cost
+    // per piece stays flat; the newest output always stays whole.
+    static constexpr int StandardOutputLimit = KeptOutputCharacters;
 
     // Made hidden, with its controls at their places; the window places the panel.
     explicit ConsolePanel(QWidget* parent = nullptr);
@@ -71,8 +73,10 @@ private:
 
     void newRunner();
     void showPiece(const QString& piece);
-    void appendOutput(const QString& piece);
-    void keepNewestOutput();
+    void showHeldOutput();
+    void addOutput(const QString& piece);
+    void takeOutput();
+    void moveCaret();
     void emptyOutput();
     void setBusyPointer(bool busy);
     void setClearColour(const QColor& colour);
@@ -82,6 +86,18 @@ private:
     ScrollMode scrollMode_ = ScrollMode::None;
     int outputLimit_ = StandardOutputLimit;
     bool pendingCarriageReturn_ = false; // a piece ended between CR and LF
+    // The box's text as the pieces make it, each one appended and the oldest lines
+    // cut beyond the limit. The box takes it at most every ShowIntervalMs, and after
+    // a costly take waits longer (showPiece), since each take lays out and paints
+    // the box anew, and a long line as a whole.
+    QString shownText_;
+    qsizetype takenLength_ = 0;    // the characters of shownText_ at the last take
+    qsizetype addedSinceTake_ = 0; // added to its end since
+    qsizetype cutSinceTake_ = 0;   // cut from its front since
+    qsizetype lastLineStart_ = 0;  // where its newest line starts
+    QElapsedTimer sinceTaken_;     // invalid: the next piece is taken at once
+    qint64 holdMs_ = 0;            // how long pieces wait after the last take
+    QTimer takeTimer_;             // takes what waits when no further piece comes
 
     // Controls by role; the comments give their objectNames.
     QLabel* prompt_ = nullptr;             // Label2

@@ -36,6 +36,35 @@ Q_SIGNALS:
 // for output must end the wait as well.
 unsigned long StopRequests = 0;
 
+// Counts the application's quit requests: Exit, the close of either window and the
+// quit signals all end in QCoreApplication::quit, which hands the application a
+// Quit event. A reading loop under the window's event loop never returns to it, so
+// the loop itself must end when the application quits (no window of this program
+// refuses its close, so a quit request always ends it).
+unsigned long QuitRequests = 0;
+
+class QuitWatch : public QObject {
+public:
+    static void install() {
+        static QPointer<QuitWatch> watch;
+        if (watch || !QCoreApplication::instance()) return;
+        watch = new QuitWatch(QCoreApplication::instance());
+        QCoreApplication::instance()->installEventFilter(watch);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Quit && watched == QCoreApplication::instance()) {
+            ++QuitRequests;
+            Q_EMIT StopSignal::instance().requested(); // wakes the runs that wait for output
+        }
+        return false;
+    }
+
+private:
+    using QObject::QObject;
+};
+
 enum class Wake { Readable, Stop, Quit };
 
 // Runs the event loop until the pipe has something to read (output or its end), a
@@ -76,12 +105,15 @@ QString ConsoleRunner::executeCommand(const QString& commandLine) {
         showError(CommandLineEmptyText);
         return {};
     }
-    OutputPipe pipe;
-    if (const int error = CreateOutputPipe(pipe)) {
-        showError(PipeFailedText + QString::number(error));
-        return {};
-    }
     const CommandPlan plan = PlanCommand(SplitCommandWords(ToStdString(commandLine_)), FindProgram);
+    OutputPipe pipe;
+    // Without a pseudo-terminal to be had, a pipe: the output then comes in blocks.
+    if (!plan.terminal || CreateTerminalOutput(pipe) != 0) {
+        if (const int error = CreateOutputPipe(pipe)) {
+            showError(PipeFailedText + QString::number(error));
+            return {};
+        }
+    }
     StartedChild child;
     if (plan.path.empty() ||
         StartPipedChild({.path = plan.path, .argv = plan.argv, .outputFd = pipe.writeEnd.get()}, child) != 0) {
@@ -105,6 +137,8 @@ void ConsoleRunner::readOutput(int readEnd) {
     Utf8Carry carry;
     char buffer[PieceBytes];
     bool more = true;
+    QuitWatch::install();
+    const unsigned long seenQuits = QuitRequests;
     unsigned long seenStops = StopRequests;
     while (more) {
         long count = ReadPipe(readEnd, buffer, sizeof buffer);
@@ -120,15 +154,26 @@ void ConsoleRunner::readOutput(int readEnd) {
         if (!more) bytes += carry.finish();
         const QString piece = QString::fromUtf8(bytes);
         outputs_ += piece;
+        KeepNewestOutput(outputs_, outputLimit_);
         Q_EMIT receiveOutputs(piece);
         if (!self) return;
-        Yield(ConsolePieceReadYields);
+        YieldWhileBusy(ConsolePieceReadYields);
         if (!self) return;
-        if (Program().consoleStop) break;
+        if (Program().consoleStop || QuitRequests != seenQuits) break;
         seenStops = StopRequests;
-        Yield(ConsolePieceReadYields);
+        YieldWhileBusy(ConsolePieceReadYields);
         if (!self) return;
     }
+}
+
+void KeepNewestOutput(QString& text, qsizetype limit) {
+    if (text.size() <= limit) return;
+    qsizetype cut = text.size() - (limit - limit / 8);
+    if (text[cut - 1] != '\n') {
+        const qsizetype lineEnd = text.indexOf('\n', cut);
+        if (lineEnd >= 0 && lineEnd + 1 < text.size()) cut = lineEnd + 1;
+    }
+    text.remove(0, cut);
 }
 
 void RequestConsoleStop() {

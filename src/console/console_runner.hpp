@@ -1,6 +1,7 @@
 // The console's command runner: runs one command line as a child process, with no
-// shell in front, its standard output and standard error joined in one pipe, and
-// hands the output on in pieces while the command runs.
+// shell in front, its standard output and standard error joined in one pipe (a
+// pseudo-terminal for a listed command that needs one), and hands the output on in
+// pieces while the command runs.
 #pragma once
 
 #include "periphery/message_boxes.hpp"
@@ -17,6 +18,17 @@ namespace vorlan {
 // The most output bytes one piece carries.
 inline constexpr size_t PieceBytes = 256;
 
+// The most characters of a run's output that are kept, by the runner and by the
+// console panel's output box: a command that never ends must not grow the program
+// without bound.
+inline constexpr int KeptOutputCharacters = 1 << 20;
+
+// Drops the oldest part of `text` once it holds more than `limit` characters, in one
+// step down to seven eighths of the limit, so that the cost per piece stays flat:
+// whole lines go, unless the cut lies in the last line. The newest output always
+// stays whole.
+void KeepNewestOutput(QString& text, qsizetype limit);
+
 // The texts of the runner's three error boxes.
 inline constexpr const char* CommandLineEmptyText = "Command Line empty";
 inline constexpr const char* PipeFailedText = "CreatePipe failed. Error: "; // then the errno in decimal
@@ -29,8 +41,11 @@ public:
 
     QString commandLine() const { return commandLine_; }
     void setCommandLine(const QString& line) { commandLine_ = line; }
-    // All output of the current or the last run that started.
+    // The output of the current or the last run that started: all of it, or its
+    // newest part beyond outputLimit() characters (KeepNewestOutput).
     QString outputs() const { return outputs_; }
+    qsizetype outputLimit() const { return outputLimit_; }
+    void setOutputLimit(qsizetype characters) { outputLimit_ = characters; }
 
     // Runs `commandLine` (when not empty it replaces the stored one first, else the
     // stored one runs) and returns when the reading has ended: with the outputs, or
@@ -40,7 +55,8 @@ public:
     // The words of the line (SplitCommandWords) name the program and its
     // arguments (PlanCommand). While it runs, each read of at most PieceBytes bytes
     // is decoded as UTF-8 (a character split between reads waits for its rest),
-    // added to the outputs and raised as receiveOutputs, in order; the read that
+    // added to the outputs (their newest outputLimit characters are kept) and
+    // raised as receiveOutputs, in order; the read that
     // meets the end of the output raises an empty piece. After each piece the window
     // yields ConsolePieceReadYields times, reads ConsoleStop (set: the reading
     // ends), and yields as often again.
@@ -50,8 +66,10 @@ public:
     // ends it at once, as a read that brought nothing: an empty piece, then the stop
     // check. A ConsoleStop already set when a wait begins does not end it: the first
     // read of a run started with ConsoleStop set waits for output and is shown.
-    // When the application is quitting, the wait ends the reading as the end of the
-    // output does.
+    // When the application quits (Exit, the close of either window, a quit signal),
+    // the reading ends at once, as after a stop: a wait ends as at the end of the
+    // output, and a command that goes on writing is read no further than the piece
+    // in hand, so the window's event loop can return and the program end.
     //
     // The child is never waited for: after a stop it goes on, unread, until it ends
     // or its next write fails; it is reaped when it ends (ReapWhenEnded). A run
@@ -79,6 +97,7 @@ private:
 
     QString commandLine_;
     QString outputs_;
+    qsizetype outputLimit_ = KeptOutputCharacters;
     MessageBoxes prompts_;
     QPointer<QWidget> owner_;
     int childPid_ = -1;

@@ -19,6 +19,16 @@ struct OutputPipe {
 // Makes the pipe, both ends close-on-exec. Returns 0, or the errno of the failure.
 int CreateOutputPipe(OutputPipe& pipe);
 
+// Makes a pseudo-terminal in the pipe's place, for a program that holds its output
+// back while it writes into a pipe and that stdbuf cannot reach: the read end is its
+// master side, the write end its terminal side, both close-on-exec. A program
+// writing there sees a terminal, so stdio writes each line at once. Output
+// processing is off (a line ends in LF, as in a pipe), and the terminal is no
+// controlling terminal: the child still has none. Once the read end is closed, the
+// child's writes fail (EIO) while it goes on to its own end. Returns 0, or the errno
+// of the failure.
+int CreateTerminalOutput(OutputPipe& pipe);
+
 // The file that the program `name` would run from, or empty: a name with a "/" is
 // taken as a path, any other is looked for in each folder of PATH in turn (an
 // empty entry is the current folder; PATH unset: /bin:/usr/bin), and with
@@ -38,7 +48,7 @@ std::string FindProgram(const std::string& name, bool systemFolders);
 int StartPipedChild(const StartRequest& request, StartedChild& child);
 
 // ReadPipe's results besides a count of bytes.
-inline constexpr long PipeEnd = 0;     // every write end is closed
+inline constexpr long PipeEnd = 0;     // every write end (terminal side) is closed
 inline constexpr long PipeEmpty = -1;  // nothing to read yet
 inline constexpr long PipeFailed = -2; // a read error; errno holds it
 

@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -30,6 +32,24 @@ int CreateOutputPipe(OutputPipe& pipe) {
     pipe.readEnd.reset(fds[0]);
     pipe.writeEnd.reset(fds[1]);
     if (::fcntl(fds[0], F_SETFL, O_NONBLOCK) != 0) return errno;
+    return 0;
+}
+
+int CreateTerminalOutput(OutputPipe& pipe) {
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0) return errno;
+    pipe.readEnd.reset(master);
+    char name[128];
+    if (::grantpt(master) != 0 || ::unlockpt(master) != 0) return errno;
+    if (const int error = ::ptsname_r(master, name, sizeof name)) return error;
+    const int terminal = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (terminal < 0) return errno;
+    pipe.writeEnd.reset(terminal);
+    termios modes{};
+    if (::tcgetattr(terminal, &modes) != 0) return errno;
+    ::cfmakeraw(&modes); // no LF to CR LF, no echo, no signal characters
+    if (::tcsetattr(terminal, TCSANOW, &modes) != 0) return errno;
+    if (::fcntl(master, F_SETFL, O_NONBLOCK) != 0) return errno;
     return 0;
 }
 
@@ -99,6 +119,7 @@ long ReadPipe(int fd, char* buffer, size_t size) {
         const ssize_t n = ::read(fd, buffer, size);
         if (n >= 0) return static_cast<long>(n);
         if (errno == EINTR) continue;
+        if (errno == EIO) return PipeEnd; // a pseudo-terminal whose terminal side is closed
         return errno == EAGAIN || errno == EWOULDBLOCK ? PipeEmpty : PipeFailed;
     }
 }

@@ -155,11 +155,9 @@ void FormMain::activate() {
 
 void FormMain::pingCommand() {
     try {
-        pager_.extraRows = 0;
-        cycle_.pingCommand(multiSizeChosen());
+        run_.pingCommand(multiSizeChosen());
         Program().messageMode = MessageMode::Ping;
-        if (multiSizeChosen()) sendBuffer_ = multiBuffers_[0];
-        if (runActive_) {
+        if (run_.active()) {
             startSecondCopy();
             return;
         }
@@ -187,24 +185,23 @@ void FormMain::pingCommand() {
 
         replySurface_->print("  ");
         replySurface_->print("   Checking IP address, Please wait ...");
-        ResetRunStats(stats_);
+        run_.reset();
         statisticsValues_->clear();
-        pager_.drawnLineCount = 0;
         Yield(CheckingNoticeYields);
 
-        targetAddress_ = TrimBlanks(ToStdString(addressField_->text()));
-        if (CheckAddress(targetAddress_) != HostNameMark) {
+        std::string target = TrimBlanks(ToStdString(addressField_->text()));
+        if (CheckAddress(target) != HostNameMark) {
             Program().monitorHostText.clear();
         } else {
-            Program().monitorHostText = targetAddress_;
-            const std::string resolved = ResolveHostName(targetAddress_);
+            Program().monitorHostText = target;
+            const std::string resolved = ResolveHostName(target);
             if (resolved.empty()) {
                 // "Unknow" and the double blanks on purpose: the line users know, not a typo to fix.
                 replySurface_->print("  ");
-                replySurface_->print(ToQString("  Unknow  host  " + targetAddress_ + " ."));
+                replySurface_->print(ToQString("  Unknow  host  " + target + " ."));
                 return;
             }
-            targetAddress_ = resolved;
+            target = resolved;
         }
         replySurface_->clear();
 
@@ -215,20 +212,13 @@ void FormMain::pingCommand() {
             socketsStarted = false; // no run, and nothing shown
         }
         if (socketsStarted) {
-            sequenceNumber_ = 1;
             if (!openLogForRun()) return;
-            const size_t payload = multiSizeChosen() ? multiBuffers_[0].size() : sendBuffer_.size();
-            replySurface_->print(ToQString(" \n    Pinging  " + targetAddress_ + "  with " + std::to_string(payload) +
-                                           " bytes of data:\n      ."));
-            SetRunTarget(stats_, targetAddress_);
+            replySurface_->print(ToQString(run_.begin(target, multiSizeChosen())));
             // The interval chosen in the menu, not the 99 ms start marker that a run
             // stopped before its first tick leaves behind.
             savedInterval_ = intervalSetting_;
             runTimer_->setInterval(StartMarkerInterval);
             runTimer_->start();
-            runActive_ = true;
-            pager_.pageNumber = 1;
-            stats_.minimumTime = NoReplyYet;
         }
         statisticsLabels_->show();
         statisticsValues_->show();
@@ -259,32 +249,26 @@ void FormMain::tick() {
     if (runTimer_->interval() == StartMarkerInterval) runTimer_->setInterval(savedInterval_);
     if (multiSizeChosen()) multiSizeStep();
     processEcho();
-    if (pingTimes_ > 0 && stats_.sent >= pingTimes_) stopCommand();
+    if (run_.countReached(pingTimes_)) stopCommand();
 }
 
 void FormMain::processEcho() {
     try {
-        // targetAddress_ was trimmed (or resolved) when the run started.
-        const int32_t status = engine_.SendEcho(targetAddress_, sendBuffer_, *reply_);
-        Q_EMIT echoSent(static_cast<int>(sendBuffer_.size()), reply_->dataSize, status);
+        // The run's target was trimmed (or resolved) when it began.
+        const int32_t status = engine_.SendEcho(run_.target(), run_.payload(), *reply_);
+        Q_EMIT echoSent(static_cast<int>(run_.payload().size()), reply_->dataSize, status);
         if (engine_.lastSocketKind() == IcmpSocketKind::None) showIcmpHintOnce();
 
         const Stamp stamp = StampNow();
-        EchoOutcome outcome;
-        outcome.replied = status == Status::Success;
-        outcome.roundTripTime = reply_->roundTripTime;
-        outcome.ttl = reply_->ttl;
-        outcome.statusText = StatusText(status);
         StopSockets();
-        const std::string line = FitReplyLine(RecordEcho(stats_, sequenceNumber_, stamp, targetAddress_, outcome));
+        const PingRun::EchoLines lines = run_.recordEcho(status, reply_->roundTripTime, reply_->ttl, stamp);
 
-        Yield(BetweenEchoesYields);
-        drawEchoLine(line);
-        replyScrollBar_->setRange(0, pager_.scrollMaximum());
+        Yield(BetweenEchoesYields); // Stop, a new run or the next echo may come in here
+        drawEchoLine(lines);
+        replyScrollBar_->setRange(0, run_.pager().scrollMaximum());
         replyScrollBar_->setSingleStep(1);
         replyScrollBar_->setPageStep(20);
         rewriteStatistics();
-        ++sequenceNumber_;
         if (++linkRefreshCount_ >= 2) {
             linkRefreshCount_ = -5;
             refreshLinkLabel();
@@ -294,11 +278,11 @@ void FormMain::processEcho() {
     }
 }
 
-void FormMain::drawEchoLine(const std::string& replyLine) {
-    const ReplyPager::EchoStep step = pager_.echoLine();
+void FormMain::drawEchoLine(const PingRun::EchoLines& lines) {
+    const ReplyPager::EchoStep step = run_.placeEcho();
     if (step.moveUp) replySurface_->moveUpOneLine();
-    const QString shown = ToQString(replyLine + "    _");
-    const QString record = ToQString(replyLine.substr(std::min(replyLine.find_first_not_of(' '), replyLine.size())));
+    const QString shown = ToQString(lines.reply + "    _");
+    const QString record = ToQString(lines.record);
     if (step.newPage) {
         replySurface_->clear();
         replySurface_->setTopTwips(0);
@@ -308,27 +292,24 @@ void FormMain::drawEchoLine(const std::string& replyLine) {
 }
 
 void FormMain::multiSizeStep() {
-    const auto index = cycle_.tick();
-    if (!index) return;
-    const ReplyPager::MultiSizeStep step = pager_.multiSizeLines();
+    const auto change = run_.multiSizeTick();
+    if (!change) return;
     replySurface_->print("    ");
-    if (step.moveUpForBlank) replySurface_->moveUpOneLine();
-    sendBuffer_ = multiBuffers_[*index];
-    const std::string header = FitReplyLine(MultiSizeHeader(sendBuffer_.size()));
-    if (step.moveUpForHeader) replySurface_->moveUpOneLine();
-    replySurface_->print(ToQString(header + "    _"));
+    if (change->step.moveUpForBlank) replySurface_->moveUpOneLine();
+    if (change->step.moveUpForHeader) replySurface_->moveUpOneLine();
+    replySurface_->print(ToQString(change->header + "    _"));
 }
 
 void FormMain::rewriteStatistics() {
-    statisticsValues_->setPlainText(ForDisplay(StatsValuesText(stats_, Program().monitorHostText)));
+    statisticsValues_->setPlainText(ForDisplay(run_.statisticsText(Program().monitorHostText)));
 }
 
 void FormMain::stopCommand() {
     runTimer_->stop();
-    runActive_ = false;
+    const std::vector<std::string> summary = run_.stop();
     replyScrollBar_->setValue(ScrollEndPosition(replyScrollBar_->maximum()));
     QStringList lines;
-    for (const std::string& line : SummaryLines(stats_)) lines << ToQString(line);
+    for (const std::string& line : summary) lines << ToQString(line);
     writeLogStopBlock(lines);
 }
 
@@ -336,7 +317,7 @@ void FormMain::copyPingResult() {
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->clear();
     // Nothing sent: the loss rate, and so the text, does not exist.
-    if (const auto text = SummaryClipboardText(stats_)) clipboard->setText(ToQString(*text));
+    if (const auto text = SummaryClipboardText(run_.stats())) clipboard->setText(ToQString(*text));
 }
 
 void FormMain::showIcmpHintOnce() {

@@ -2,9 +2,8 @@
 // timer, with a scrolling reply list, a statistics panel and the ping settings menus.
 #pragma once
 
+#include "monitor/ping_run.hpp"
 #include "monitor/ping_settings.hpp"
-#include "monitor/reply_pager.hpp"
-#include "monitor/run_text.hpp"
 #include "periphery/message_boxes.hpp"
 #include "platform/echo.hpp"
 #include "platform/spawn.hpp"
@@ -58,11 +57,11 @@ public:
     void tick();
     void copyPingResult();
 
-    bool runActive() const { return runActive_; }
-    const RunStats& runStats() const { return stats_; }
-    const ReplyPager& pager() const { return pager_; }
-    const std::string& sendBuffer() const { return sendBuffer_; }
-    const std::string& targetAddress() const { return targetAddress_; }
+    bool runActive() const { return run_.active(); }
+    const RunStats& runStats() const { return run_.stats(); }
+    const ReplyPager& pager() const { return run_.pager(); }
+    const std::string& sendBuffer() const { return run_.payload(); }
+    const std::string& targetAddress() const { return run_.target(); }
     int16_t pingTimes() const { return pingTimes_; }
     const MultiSizes& multiBufferSizes() const { return multiBufferSizes_; }
     const QString& lastFocusName() const { return lastFocusName_; }
@@ -87,7 +86,7 @@ private:
 
     void startSecondCopy();
     void processEcho();
-    void drawEchoLine(const std::string& replyLine);
+    void drawEchoLine(const PingRun::EchoLines& lines);
     void multiSizeStep();
     void rewriteStatistics();
     void showIcmpHintOnce();
@@ -133,22 +132,16 @@ private:
     EchoEngine engine_{500};
     std::unique_ptr<EchoReply> reply_ = std::make_unique<EchoReply>();
 
-    // Run state.
-    bool runActive_ = false;
-    std::string targetAddress_;
+    // The run: its figures, paging, payloads and sequence; the window keeps the
+    // timer and what it draws.
+    PingRun run_;
     int savedInterval_ = 0;
     int intervalSetting_ = StartInterval; // the interval chosen in the menu
-    int32_t sequenceNumber_ = 0;
     int16_t linkRefreshCount_ = 0;
-    RunStats stats_;
-    ReplyPager pager_;
 
     // Settings.
     int16_t pingTimes_ = 0;
-    std::string sendBuffer_;
     MultiSizes multiBufferSizes_{};
-    std::array<std::string, 4> multiBuffers_;
-    MultiSizeCycle cycle_;
 
     QString lastFocusName_;
     bool activatedOnce_ = false;

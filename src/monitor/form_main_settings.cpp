@@ -24,20 +24,20 @@ void FormMain::chooseCount(size_t item) {
 }
 
 void FormMain::commonSizeReset() {
-    sendBuffer_.clear();
+    run_.setPayload({});
     for (QAction* a : sizeActions_) a->setChecked(false);
     multiSizeAction_->setChecked(false);
 }
 
 void FormMain::chooseSize(size_t item) {
     commonSizeReset();
-    sendBuffer_ = PayloadForSize(SizeItems[item].bytes);
+    run_.setPayload(PayloadForSize(SizeItems[item].bytes));
     sizeActions_[item]->setChecked(true);
 }
 
 void FormMain::chooseMultiSize() {
     commonSizeReset();
-    for (size_t k = 0; k < multiBuffers_.size(); ++k) multiBuffers_[k] = PayloadForSize(multiBufferSizes_[k]);
+    run_.setMultiSizes(multiBufferSizes_);
     multiSizeAction_->setChecked(true);
 }
 

@@ -19,4 +19,11 @@ struct Pauses {
     std::function<void(int ms)> sleep = Sleep;
 };
 
+// Yields up to `times` times in a row, and ends early once a yield delivered no
+// event: nothing was waiting then, nor posted meanwhile, so each further yield
+// would only look again. What arrives later runs at the next yield or wait. For a
+// pause that comes again and again (each piece of a command's output), where a
+// yield that finds nothing still costs microseconds.
+void YieldWhileBusy(int times);
+
 } // namespace vorlan

@@ -68,6 +68,7 @@ TEST(PlanCommand, Table) {
         std::string path;
         Words argv;
         bool missing = false;
+        bool terminal = false; // the output goes into a pseudo-terminal
     };
     const ProgramFinder debian = Machine(AllTools, {"traceroute"});
     const Case cases[] = {
@@ -75,13 +76,21 @@ TEST(PlanCommand, Table) {
         {"empty first word", R"("" x)", debian, "", {}},
         {"a program on PATH runs as typed", "printf '%s' x", debian, "/usr/bin/printf", {"printf", "%s", "x"}},
         {"lower-case ping is the program itself", "ping 127.0.0.1", debian, "/usr/bin/ping", {"ping", "127.0.0.1"}},
-        {"Ping sends four echoes", "Ping 127.0.0.2", debian, "/usr/bin/ping", {"ping", "-c", "4", "127.0.0.2"}},
+        {"Ping sends four echoes, into a terminal",
+         "Ping 127.0.0.2",
+         debian,
+         "/usr/bin/ping",
+         {"ping", "-c", "4", "127.0.0.2"},
+         false,
+         true},
         {"listed names in any case",
          "PING -c 2 127.0.0.2",
          debian,
          "/usr/bin/ping",
-         {"ping", "-c", "4", "-c", "2", "127.0.0.2"}},
-        {"Ping help", "Ping /?", debian, "/usr/bin/ping", {"ping", "-h"}},
+         {"ping", "-c", "4", "-c", "2", "127.0.0.2"},
+         false,
+         true},
+        {"Ping help", "Ping /?", debian, "/usr/bin/ping", {"ping", "-h"}, false, true},
         {"Tracert from /usr/sbin, line by line",
          "Tracert 192.168.1.1",
          debian,
@@ -99,18 +108,27 @@ TEST(PlanCommand, Table) {
         {"Netstat falls back to ss", "netstat -tn", Machine({"ss"}), "/usr/bin/ss", {"ss", "-tn"}},
         {"ss help", "Netstat /?", Machine({"ss"}), "/usr/bin/ss", {"ss", "--help"}},
         {"Netstat, neither installed", "Netstat", Machine({}), "", {}, true},
-        {"Nbtstat address is a node-status query",
+        {"Nbtstat address is a node-status query, line by line",
          "Nbtstat 127.0.0.2",
          debian,
-         "/usr/bin/nmblookup",
-         {"nmblookup", "-A", "127.0.0.2"}},
+         "/usr/bin/stdbuf",
+         {"stdbuf", "-oL", "/usr/bin/nmblookup", "-A", "127.0.0.2"}},
         {"Nbtstat -A address stays",
          "Nbtstat -A 127.0.0.2",
          debian,
+         "/usr/bin/stdbuf",
+         {"stdbuf", "-oL", "/usr/bin/nmblookup", "-A", "127.0.0.2"}},
+        {"Nbtstat -a name",
+         "Nbtstat -a alpha",
+         debian,
+         "/usr/bin/stdbuf",
+         {"stdbuf", "-oL", "/usr/bin/nmblookup", "-S", "alpha"}},
+        {"Nbtstat help", "Nbtstat /?", debian, "/usr/bin/stdbuf", {"stdbuf", "-oL", "/usr/bin/nmblookup", "--help"}},
+        {"Nbtstat without stdbuf",
+         "Nbtstat 127.0.0.2",
+         Machine({"nmblookup"}),
          "/usr/bin/nmblookup",
          {"nmblookup", "-A", "127.0.0.2"}},
-        {"Nbtstat -a name", "Nbtstat -a alpha", debian, "/usr/bin/nmblookup", {"nmblookup", "-S", "alpha"}},
-        {"Nbtstat help", "Nbtstat /?", debian, "/usr/bin/nmblookup", {"nmblookup", "--help"}},
         {"Ipconfig", "Ipconfig", debian, "/usr/bin/ip", {"ip", "address"}},
         {"Ipconfig /all", "IPCONFIG /ALL", debian, "/usr/bin/ip", {"ip", "address"}},
         {"Ipconfig other options pass", "Ipconfig show lo", debian, "/usr/bin/ip", {"ip", "address", "show", "lo"}},
@@ -124,6 +142,7 @@ TEST(PlanCommand, Table) {
         EXPECT_EQ(plan.path, c.path) << c.name;
         EXPECT_EQ(plan.argv, c.argv) << c.name;
         EXPECT_EQ(!plan.missing.empty(), c.missing) << c.name;
+        EXPECT_EQ(plan.terminal, c.terminal) << c.name;
     }
 }
 

@@ -20,9 +20,14 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
+
+#include <random>
 
 using vorlan::ConsolePanel;
 using vorlan::FormMain;
@@ -85,6 +90,45 @@ QString Numbers(int last) {
     QString text;
     for (int i = 1; i <= last; ++i) text += QString::number(i) + "\n";
     return text;
+}
+
+// What the output box shows when each piece goes into it on its own: appended (a
+// CR LF split between pieces joined), then the oldest whole lines cut beyond the
+// limit, down to seven eighths of it.
+QString PieceByPiece(const QStringList& pieces, int limit) {
+    QTextDocument document;
+    bool carriageReturn = false;
+    for (QString text : pieces) {
+        if (carriageReturn) text.prepend('\r');
+        carriageReturn = text.endsWith('\r');
+        if (carriageReturn) text.chop(1);
+        text.replace("\r\n", "\n");
+        if (text.isEmpty()) continue;
+        QTextCursor end(&document);
+        end.movePosition(QTextCursor::End);
+        end.insertText(text);
+        const int length = document.characterCount() - 1;
+        if (length <= limit) continue;
+        int cut = length - (limit - limit / 8);
+        const QTextBlock block = document.findBlock(cut);
+        if (block.next().isValid() && block.position() != cut) cut = block.next().position();
+        QTextCursor front(&document);
+        front.setPosition(cut, QTextCursor::KeepAnchor);
+        front.removeSelectedText();
+    }
+    return document.toPlainText();
+}
+
+// `text` in pieces of 1 to 256 characters, the same ones each time.
+QStringList Pieces(const QString& text) {
+    std::mt19937 random(7);
+    QStringList pieces;
+    for (qsizetype at = 0; at < text.size();) {
+        const qsizetype size = std::uniform_int_distribution<qsizetype>(1, 256)(random);
+        pieces << text.mid(at, size);
+        at += size;
+    }
+    return pieces;
 }
 
 // The address list file the monitor loads: two single entries and a range.
@@ -371,11 +415,114 @@ private Q_SLOTS:
         QCOMPARE(p.panel->runner()->outputs(), full);
     }
 
+    // The box takes fast output in parts, not piece by piece, and still shows just
+    // what it would show had each piece gone in on its own.
+    void outputTakenInPartsAsPieceByPiece_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("limit");
+        QString lines, crlf, crs, separators;
+        for (int i = 0; i < 3000; ++i) {
+            lines += QString::number(i) + " the quick brown fox\n";
+            crlf += QString::number(i) + "\r\n";
+            crs += QString::number(i) + (i % 3 == 0 ? "\r\r\n" : i % 3 == 1 ? "\r" : "\r\r");
+            separators += QString::number(i) + (i % 2 ? QChar::ParagraphSeparator : QChar(0x2028));
+        }
+        QTest::newRow("short lines, cut often") << lines << 1000;
+        QTest::newRow("short lines, within the standard limit") << lines << ConsolePanel::StandardOutputLimit;
+        QTest::newRow("CR LF line ends, split between pieces") << crlf << 1000;
+        QTest::newRow("lone CRs and CR CR LF") << crs << 1000;
+        QTest::newRow("paragraph and line separators") << separators << 1000;
+        QTest::newRow("one long line, cut within it") << QString(20000, 'x') << 1000;
+        QTest::newRow("a long line after short ones, ending in a line end")
+            << lines.left(5000) + QString(3000, 'y') + "\n"
+            << 4000;
+    }
+    void outputTakenInPartsAsPieceByPiece() {
+        QFETCH(QString, text);
+        QFETCH(int, limit);
+        FormMain w;
+        w.show();
+        Panel p(w);
+        p.panel->open();
+        p.panel->setOutputLimit(limit);
+        p.run("printf start"); // a run empties the box and follows the end
+        p.panel->setOutputLimit(limit);
+        const QStringList pieces = Pieces(text);
+        for (const QString& piece : pieces) Q_EMIT p.panel->runner()->receiveOutputs(piece);
+        const QString expected = PieceByPiece(QStringList{"start"} + pieces, limit);
+        QTRY_COMPARE(p.output()->toPlainText(), expected); // what waits is taken soon after
+        QCOMPARE(p.output()->textCursor().position(), p.output()->document()->characterCount() - 1);
+    }
+
+    // A piece that came right after another one shows while the command waits,
+    // before the command writes again or ends.
+    void outputShowsWhileTheCommandWaits() {
+        FormMain w;
+        w.show();
+        Panel p(w);
+        p.panel->open();
+        const QString zeros(300, '0'); // two pieces, one right after the other
+        bool shownWhileWaiting = false;
+        auto c = connect(p.output(), &QPlainTextEdit::textChanged, this, [&] {
+            if (p.output()->toPlainText() != zeros) return;
+            shownWhileWaiting = vorlan::testing::Running(p.panel->runner()->childPid());
+            QTimer::singleShot(0, p.get<QPushButton>("CommandStop2"), &QPushButton::click);
+        });
+        p.run("sh -c 'printf %0300d 0; exec sleep 30'");
+        disconnect(c);
+        QVERIFY(shownWhileWaiting);
+        QCOMPARE(p.output()->toPlainText(), zeros);
+        ::kill(p.panel->runner()->childPid(), SIGKILL); // our own child, by its pid
+    }
+
     void lineEndSplitBetweenPieces() {
         FormMain w;
         Panel p(w);
         p.run("printf '%0255d\\r\\nx\\r\\ny' 0");
         QCOMPARE(p.output()->toPlainText(), QString(255, '0') + "\nx\ny");
+    }
+
+    // Exit, or the close of the window, while a command streams: the reading ends
+    // with the piece in hand, the window's event loop returns (so the program
+    // ends), and the child, read no further, ends at its next write.
+    void quitWhileACommandStreams_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Exit (Ctrl+Q)") << "exit";
+        QTest::newRow("the monitor window closed") << "close";
+    }
+    void quitWhileACommandStreams() {
+        QFETCH(QString, how);
+        FormMain w;
+        w.show();
+        Panel p(w);
+        p.panel->open();
+        int pieces = 0;
+        int piecesAfterQuit = -1;
+        QMetaObject::Connection counting;
+        auto first = connect(p.output(), &QPlainTextEdit::textChanged, this, [&] {
+            if (counting) return;
+            counting = connect(p.panel->runner(), &vorlan::ConsoleRunner::receiveOutputs, this, [&] {
+                if (piecesAfterQuit >= 0 && ++piecesAfterQuit == 1000) vorlan::RequestConsoleStop(); // not to hang
+                if (++pieces != 20) return;
+                piecesAfterQuit = 0;
+                if (how == "exit")
+                    QTest::keyClick(&w, Qt::Key_Q, Qt::ControlModifier);
+                else
+                    w.close();
+            });
+        });
+        bool returned = false;
+        QTimer::singleShot(0, &w, [&] {
+            p.run("yes");
+            returned = true;
+        });
+        QApplication::exec(); // as the program's main does; returns once the quit is done
+        disconnect(first);
+        QVERIFY(returned);
+        QVERIFY(w.isHidden());
+        QCOMPARE(piecesAfterQuit, 0);
+        const int child = p.panel->runner()->childPid();
+        QTRY_VERIFY_WITH_TIMEOUT(!vorlan::testing::Running(child), 20000);
     }
 
     // Tracert of the peer chosen from the IP picker.
@@ -422,6 +569,40 @@ private Q_SLOTS:
         QVERIFY(firstReply >= 0);
         QVERIFY(!shown[firstReply].contains("icmp_seq=4 "));
         QVERIFY(!shown[firstReply].contains("packets transmitted"));
+    }
+
+    // The first line that a listed command writes before an answer that never
+    // comes shows at once, and stays after Stop while the command goes on: ping
+    // holds its output back in a pipe and stdbuf cannot reach it (its file has a
+    // capability), nmblookup holds it back too.
+    void firstLineOfASilentHostShowsAtOnce_data() {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("first");
+        QTest::newRow("Ping") << QString("Ping ") + vorlan::testnet::Silent
+                              << "PING 127.0.0.200 (127.0.0.200) 56(84) bytes of data.\n";
+        QTest::newRow("Nbtstat") << QString("Nbtstat ") + vorlan::testnet::Silent
+                                 << "Looking up status of 127.0.0.200\n";
+    }
+    void firstLineOfASilentHostShowsAtOnce() {
+        QFETCH(QString, line);
+        QFETCH(QString, first);
+        FormMain w;
+        w.show();
+        Panel p(w);
+        p.panel->open();
+        QString firstShown;
+        auto c = connect(p.output(), &QPlainTextEdit::textChanged, this, [&] {
+            if (!firstShown.isEmpty() || p.output()->toPlainText().isEmpty()) return;
+            firstShown = p.output()->toPlainText();
+            QTimer::singleShot(0, p.get<QPushButton>("CommandStop2"), &QPushButton::click);
+        });
+        p.run(line);
+        disconnect(c);
+        QCOMPARE(firstShown, first);
+        QCOMPARE(p.output()->toPlainText(), first);
+        const int child = p.panel->runner()->childPid();
+        QVERIFY(vorlan::testing::Running(child)); // it was shown before the command ended
+        ::kill(child, SIGKILL);                   // our own child, by its pid
     }
 
     // Stop while a tracert to a silent host waits on its hops: the reading ends,

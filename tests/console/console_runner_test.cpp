@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <poll.h>
 #include <sys/resource.h>
 
 using vorlan::ConsoleRunner;
@@ -97,6 +98,37 @@ private Q_SLOTS:
         QCOMPARE(run.pieces.last(), QString());
     }
 
+    // Beyond the limit the runner keeps the newest part of the output, from the
+    // start of a line unless the cut lies in the last one; the pieces still carry
+    // all of it.
+    void outputsBeyondTheLimit_data() {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<bool>("fromALineStart");
+        QTest::newRow("the standard limit") << "seq 1 300000" << vorlan::KeptOutputCharacters << true;
+        QTest::newRow("a small limit") << "seq 1 5000" << 10000 << true;
+        QTest::newRow("one long line") << "printf %030000d 0" << 10000 << false;
+        QTest::newRow("a long last line with its line end")
+            << "sh -c 'echo short; printf \"%020000d\\n\" 0'" << 10000 << false;
+    }
+    void outputsBeyondTheLimit() {
+        QFETCH(QString, line);
+        QFETCH(int, limit);
+        QFETCH(bool, fromALineStart);
+        ConsoleRunner runner;
+        QCOMPARE(runner.outputLimit(), vorlan::KeptOutputCharacters);
+        if (limit != runner.outputLimit()) runner.setOutputLimit(limit);
+        const Run run = Execute(runner, line);
+        const QString full = run.pieces.join("");
+        QVERIFY(full.size() > limit);
+        const QString kept = runner.outputs();
+        QCOMPARE(run.result, kept);
+        QVERIFY2(kept.size() <= limit, qPrintable(QString::number(kept.size())));
+        QVERIFY2(kept.size() > limit - limit / 8 - 10, qPrintable(QString::number(kept.size())));
+        QVERIFY(full.endsWith(kept));
+        QCOMPARE(full[full.size() - kept.size() - 1] == '\n', fromALineStart);
+    }
+
     void standardErrorJoinsStandardOutput() {
         ConsoleRunner runner;
         const Run run = Execute(runner, "sh -c 'echo out; echo err >&2; echo out2'");
@@ -116,6 +148,34 @@ private Q_SLOTS:
         const QStringList session = lines[5].split(' ');
         QCOMPARE(session.size(), 2);
         QCOMPARE(session[0], session[1]);
+    }
+
+    // A pseudo-terminal in the pipe's place: the child writes to a terminal but has
+    // no controlling terminal, its lines end in LF, and all of a large output
+    // arrives before the end, which reads as the end of a pipe.
+    void terminalOutput() {
+        vorlan::OutputPipe pipe;
+        QCOMPARE(vorlan::CreateTerminalOutput(pipe), 0);
+        vorlan::StartedChild child;
+        const std::string script = "test -t 1 && echo terminal; "
+                                   "(exec 3</dev/tty) 2>/dev/null || echo 'no controlling terminal'; seq 1 100000";
+        QCOMPARE(vorlan::StartPipedChild({"/bin/sh", {"sh", "-c", script}, pipe.writeEnd.get()}, child), 0);
+        pipe.writeEnd.reset();
+        vorlan::ReapWhenEnded(std::move(child));
+        QByteArray text;
+        char buffer[4096];
+        for (;;) {
+            const long count = vorlan::ReadPipe(pipe.readEnd.get(), buffer, sizeof buffer);
+            if (count == vorlan::PipeEmpty) {
+                pollfd ready{pipe.readEnd.get(), POLLIN, 0};
+                QVERIFY(::poll(&ready, 1, 20000) == 1);
+                continue;
+            }
+            QVERIFY2(count >= 0, "a read failed");
+            if (count == vorlan::PipeEnd) break;
+            text.append(buffer, count);
+        }
+        QCOMPARE(QString::fromUtf8(text), "terminal\nno controlling terminal\n" + Numbers(100000));
     }
 
     void refusedLines_data() {
