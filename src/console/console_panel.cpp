@@ -2,7 +2,6 @@
 
 #include "console/console_commands.hpp"
 #include "periphery/layout.hpp"
-#include "periphery/program_state.hpp"
 #include "periphery/qt_text.hpp"
 #include "periphery/yield.hpp"
 #include "periphery/yield_counts.hpp"
@@ -180,7 +179,18 @@ void ConsolePanel::newRunner() {
     connect(raw, &ConsoleRunner::receiveOutputs, this, [this, raw](const QString& piece) {
         if (runner_.get() == raw) showPiece(piece);
     });
+    std::erase_if(runners_, [](const std::weak_ptr<ConsoleRunner>& r) { return r.expired(); });
+    runners_.push_back(runner);
     runner_ = std::move(runner);
+}
+
+// Stop and its clearing reach every runner of the panel that is still there: the
+// window's, and a replaced one whose run still reads, under the new one's run. So a
+// Stop during a Run started inside another run's piece ends both readings, and a
+// Run or a help click starts with no stop asked for in either.
+void ConsolePanel::forEachRunner(const std::function<void(ConsoleRunner&)>& step) {
+    for (const std::weak_ptr<ConsoleRunner>& r : runners_)
+        if (const std::shared_ptr<ConsoleRunner> runner = r.lock()) step(*runner);
 }
 
 void ConsolePanel::open() {
@@ -194,7 +204,7 @@ void ConsolePanel::run() {
         newRunner();
         const std::shared_ptr<ConsoleRunner> runner = runner_; // lives as long as its run
         emptyOutput();
-        Program().consoleStop = false;
+        forEachRunner([](ConsoleRunner& r) { r.clearStop(); });
         scrollMode_ = ScrollMode::End;
         setBusyPointer(true);
         runner->setCommandLine(ToQString(TrimBlanks(ToStdString(commandLine_->text()))));
@@ -219,7 +229,7 @@ void ConsolePanel::showCommandHelp(const QString& command) {
         commandLine_->setCursorPosition(CaretAtEnd);
         emptyOutput();
         scrollMode_ = ScrollMode::Start;
-        Program().consoleStop = false;
+        forEachRunner([](ConsoleRunner& r) { r.clearStop(); });
         const std::shared_ptr<ConsoleRunner> runner = runner_;
         if (!runner) return;
         runner->setCommandLine(command + " " + ToQString(std::string(HelpArgument)));
@@ -250,11 +260,13 @@ void ConsolePanel::showAddressPicker() {
 
 void ConsolePanel::clearCommandLine() { commandLine_->clear(); }
 
-void ConsolePanel::stop() { RequestConsoleStop(); }
+void ConsolePanel::stop() {
+    forEachRunner([](ConsoleRunner& r) { r.stop(); });
+}
 
 void ConsolePanel::quit() {
     hide();
-    RequestConsoleStop();
+    stop();
 }
 
 void ConsolePanel::copyOutput() {

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QLabel;
 class QLineEdit;
@@ -72,6 +73,7 @@ private:
     enum class ScrollMode { None, End, Start };
 
     void newRunner();
+    void forEachRunner(const std::function<void(ConsoleRunner&)>& step);
     void showPiece(const QString& piece);
     void showHeldOutput();
     void addOutput(const QString& piece);
@@ -81,7 +83,8 @@ private:
     void setBusyPointer(bool busy);
     void setClearColour(const QColor& colour);
 
-    std::shared_ptr<ConsoleRunner> runner_; // a run in progress holds its own as well
+    std::shared_ptr<ConsoleRunner> runner_;             // a run in progress holds its own as well
+    std::vector<std::weak_ptr<ConsoleRunner>> runners_; // every runner made, while it lives
     MessageBoxes prompts_;
     ScrollMode scrollMode_ = ScrollMode::None;
     int outputLimit_ = StandardOutputLimit;

@@ -17,7 +17,6 @@ struct ProgramState {
     int threadRate = 350;
     std::string workerPath;    // the worker program file the scanner starts
     std::string workerProblem; // why no folder took the worker file; empty once it is on disk
-    bool consoleStop = false;  // asks a running console command's reading to end
 };
 
 // The program's one instance.

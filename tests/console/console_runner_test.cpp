@@ -234,8 +234,8 @@ private Q_SLOTS:
     // The first piece is read and shown; the child goes on unread until its next
     // write fails, and is reaped.
     void stopSetBeforeTheStart() {
-        Program().consoleStop = true;
         ConsoleRunner runner;
+        runner.stop();
         const Run run = Execute(runner, "seq 1 100000");
         QCOMPARE(run.pieces.size(), 1);
         QCOMPARE(run.pieces[0], Numbers(100000).left(256));
@@ -246,7 +246,7 @@ private Q_SLOTS:
     // still running when the run returns.
     void stopWhileSilent() {
         ConsoleRunner runner;
-        QTimer::singleShot(0, [] { vorlan::RequestConsoleStop(); });
+        QTimer::singleShot(0, &runner, &ConsoleRunner::stop);
         const Run run = Execute(runner, "sleep 60");
         QCOMPARE(run.pieces, QStringList{""});
         QCOMPARE(run.result, QString());
@@ -257,8 +257,8 @@ private Q_SLOTS:
 
     void stopAfterOutputWhileSilent() {
         ConsoleRunner runner;
-        const Run run = Execute(runner, "sh -c 'echo first; exec sleep 60'", [](const QString& piece) {
-            if (!piece.isEmpty()) QTimer::singleShot(0, [] { vorlan::RequestConsoleStop(); });
+        const Run run = Execute(runner, "sh -c 'echo first; exec sleep 60'", [&runner](const QString& piece) {
+            if (!piece.isEmpty()) QTimer::singleShot(0, &runner, &ConsoleRunner::stop);
         });
         QCOMPARE(run.result, QString("first\n"));
         QCOMPARE(run.pieces.first(), QString("first\n"));
@@ -287,15 +287,18 @@ private Q_SLOTS:
         QCOMPARE(order.last(), QString("outer:"));
     }
 
-    // A stop asked for during a nested run ends the nested one and, after it, the
-    // outer one.
+    // The console's stop (the panel stops each of its runners) asked for during a
+    // nested run ends the nested one and, after it, the outer one.
     void stopDuringNestedRun() {
         ConsoleRunner outer, inner;
         bool started = false;
         const Run run = Execute(outer, "sh -c 'echo a1; exec sleep 60'", [&](const QString& piece) {
             if (started || piece.isEmpty()) return;
             started = true;
-            QTimer::singleShot(0, [] { vorlan::RequestConsoleStop(); });
+            QTimer::singleShot(0, [&] {
+                outer.stop();
+                inner.stop();
+            });
             QCOMPARE(Execute(inner, "sleep 60").pieces, QStringList{""});
         });
         QCOMPARE(run.result, QString("a1\n"));
