@@ -147,7 +147,7 @@ void FormIPScan::buildControls() {
                                       .pasteTarget = firstField_,
                                       .lastFocus = [this] { return lastFocus_; }},
                                      this);
-    exports_ = std::make_unique<ScanExport>(this, ScanExport::Prompts{prompts_.error, prompts_.warning});
+    exports_ = std::make_unique<ScanExport>(this, prompts_);
 
     refreshTimer_ = new QTimer(this);
     refreshTimer_->setObjectName("Timer1");
