@@ -67,7 +67,7 @@ double CatIntoPipe(const QString& path, size_t chunk) {
     OutputPipe pipe;
     CreateOutputPipe(pipe);
     StartedChild child;
-    StartPipedChild(FindProgram("cat", false), {"cat", path.toStdString()}, pipe.writeEnd.get(), child);
+    StartPipedChild({FindProgram("cat", false), {"cat", path.toStdString()}, pipe.writeEnd.get()}, child);
     pipe.writeEnd.reset();
     std::vector<char> buffer(chunk);
     int fd = pipe.readEnd.get();
@@ -130,7 +130,11 @@ int Screenshot(const QString& file, const QString& picker, const QString& comman
     FormMain window;
     window.show();
     auto* panel = window.findChild<ConsolePanel*>("Text111");
-    panel->setErrorBox([](const QString& text, const QString&) { std::printf("error box: %s\n", qPrintable(text)); });
+    panel->setPrompts(vorlan::MessageBoxes([](const vorlan::MessageBox& box) {
+        if (box.kind != vorlan::MessageBox::Kind::Error) return vorlan::MessageBoxes().show(box);
+        std::printf("error box: %s\n", qPrintable(box.text));
+        return true;
+    }));
     QTimer::singleShot(500, &window, [&] {
         panel->open();
         panel->findChild<QLineEdit*>("TextDosCmd")->setText(command);

@@ -96,9 +96,14 @@ int main(int argc, char** argv) {
     vorlan::Program().scanPause = vorlan::ScanPauseFromSpeedText(speed);
     QWidget monitor;
     vorlan::FormIPScan::Options options;
-    options.prompts.information = [](QWidget*, const QString&) {};
-    options.prompts.warning = [](QWidget*, const QString& text) { std::printf("warning: %s\n", qPrintable(text)); };
-    options.prompts.error = options.prompts.warning;
+    // The finish box is left out; refusals and failures are printed.
+    options.prompts = vorlan::MessageBoxes([](const vorlan::MessageBox& box) {
+        using Kind = vorlan::MessageBox::Kind;
+        if (box.kind == Kind::Warning || box.kind == Kind::Error) std::printf("warning: %s\n", qPrintable(box.text));
+        if (box.kind != Kind::Information && box.kind != Kind::Warning && box.kind != Kind::Error)
+            return vorlan::MessageBoxes().show(box);
+        return true;
+    });
     vorlan::FormIPScan window(&monitor, options);
     window.show();
     // The range goes into the list before the first run, so every run does the same.

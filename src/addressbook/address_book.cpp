@@ -4,7 +4,6 @@
 
 #include "addressbook/form_add_ip.hpp"
 #include "addressbook/list_file.hpp"
-#include "periphery/program_state.hpp"
 #include "periphery/qt_text.hpp"
 #include "periphery/yield_counts.hpp"
 #include "probe/address.hpp"
@@ -46,7 +45,7 @@ bool PauseForLock() {
 } // namespace
 
 AddressBookBase::AddressBookBase(QWidget* window, QListWidget* list, AddDialog dialog, QObject* parent)
-    : QObject(parent), window_(window), list_(list), prompts_(Prompts::Standard()), addDialog_(std::move(dialog)) {}
+    : QObject(parent), window_(window), list_(list), addDialog_(std::move(dialog)) {}
 
 QString AddressBookBase::folder() const { return folder_.isEmpty() ? ToQString(AddressBookFolder()) : folder_; }
 
@@ -108,11 +107,7 @@ bool AddressBookBase::changeFile(const ListChange& change) {
     return true;
 }
 
-std::string AddressBookBase::runAddDialog() {
-    Program().pendingAddress.clear();
-    addDialog_(window_, prompts_);
-    return Program().pendingAddress;
-}
+std::string AddressBookBase::runAddDialog() { return addDialog_(window_, prompts_); }
 
 bool AddressBookBase::deleteSelected(const std::function<bool(const QString&)>& remove) {
     int position = list_->currentRow();
@@ -161,20 +156,20 @@ bool MonitorAddressBook::loadMonitorList() {
 bool MonitorAddressBook::addMonitorAddress(const QString& entry) {
     std::string e = ToStdString(entry);
     if (!IsStorableEntry(e) || ListHoldsIgnoringCase(shownEntries(), e)) return true;
-    prompts_.yield(ListChangeYields);
+    pauses_.yield(ListChangeYields);
     if (!changeFile([&](const ListFileLines& file) { return LinesAfterAddMonitor(file, e); })) return false;
-    prompts_.yield(FileDeletedYields);
-    prompts_.yield(FileCreatedYields);
-    prompts_.yield(ListChangeYields);
+    pauses_.yield(FileDeletedYields);
+    pauses_.yield(FileCreatedYields);
+    pauses_.yield(ListChangeYields);
     return loadMonitorList();
 }
 
 bool MonitorAddressBook::deleteMonitorAddress(const QString& entry) {
     std::string e = ToStdString(entry);
-    prompts_.yield(ListChangeYields);
+    pauses_.yield(ListChangeYields);
     if (!changeFile([&](const ListFileLines& file) { return LinesAfterDeleteMonitor(file, e); })) return false;
-    prompts_.yield(FileDeletedYields);
-    prompts_.yield(FileCreatedYields);
+    pauses_.yield(FileDeletedYields);
+    pauses_.yield(FileCreatedYields);
     return loadMonitorList();
 }
 
@@ -185,8 +180,8 @@ bool MonitorAddressBook::appendPingedTarget(const QString& typedText) {
     // the shown list, so that entries another copy of the program added since the
     // list was loaded are kept.
     if (!changeFile([&](const ListFileLines& file) { return LinesAfterAppendPinged(file, e); })) return false;
-    prompts_.yield(FileDeletedYields);
-    prompts_.yield(FileCreatedYields);
+    pauses_.yield(FileDeletedYields);
+    pauses_.yield(FileCreatedYields);
     return loadMonitorList();
 }
 
@@ -234,22 +229,22 @@ bool ScannerAddressBook::loadScannerList() {
 bool ScannerAddressBook::addScannerRange(const QString& rangeText) {
     std::string range = ToStdString(rangeText);
     if (range.empty() || !IsStorableEntry(range) || ListHoldsIgnoringCase(shownEntries(), range)) return true;
-    prompts_.yield(ListChangeYields);
-    prompts_.sleep(RangePauseMs);
+    pauses_.yield(ListChangeYields);
+    pauses_.sleep(RangePauseMs);
     if (!changeFile([&](const ListFileLines& file) { return LinesAfterAddRange(file, range); })) return false;
-    prompts_.yield(FileDeletedYields);
-    prompts_.yield(FileCreatedYields);
-    prompts_.yield(ListChangeYields);
-    prompts_.sleep(RangePauseMs);
+    pauses_.yield(FileDeletedYields);
+    pauses_.yield(FileCreatedYields);
+    pauses_.yield(ListChangeYields);
+    pauses_.sleep(RangePauseMs);
     return loadScannerList();
 }
 
 bool ScannerAddressBook::deleteScannerRange(const QString& rangeText) {
     std::string range = ToStdString(rangeText);
-    prompts_.yield(ListChangeYields);
+    pauses_.yield(ListChangeYields);
     if (!changeFile([&](const ListFileLines& file) { return LinesAfterDeleteRange(file, range); })) return false;
-    prompts_.yield(FileDeletedYields);
-    prompts_.yield(FileCreatedYields);
+    pauses_.yield(FileDeletedYields);
+    pauses_.yield(FileCreatedYields);
     return loadScannerList();
 }
 

@@ -18,7 +18,8 @@
 
 #include "addressbook/address_list.hpp"
 #include "addressbook/list_file.hpp"
-#include "addressbook/prompts.hpp"
+#include "periphery/message_boxes.hpp"
+#include "periphery/yield.hpp"
 
 #include <QObject>
 #include <QStringList>
@@ -35,15 +36,17 @@ class QWidget;
 
 namespace vorlan {
 
-// What the two window controllers share: the list, the prompts, the locked change.
+// What the two window controllers share: the list, the message boxes and pauses, the
+// locked change.
 class AddressBookBase : public QObject {
     Q_OBJECT
 public:
-    // Shows the window's add dialog modally; the result is in Program().pendingAddress.
-    using AddDialog = std::function<void(QWidget* window, const Prompts& prompts)>;
+    // Shows the window's add dialog modally and returns its entry, empty when cancelled.
+    using AddDialog = std::function<std::string(QWidget* window, const MessageBoxes& prompts)>;
 
-    void setPrompts(const Prompts& prompts) { prompts_ = prompts.Complete(); }
-    const Prompts& prompts() const { return prompts_; }
+    // The window's message boxes, also the add dialog's; the standard ones by default.
+    void setPrompts(const MessageBoxes& prompts) { prompts_ = prompts; }
+    void setPauses(const Pauses& pauses) { pauses_ = pauses; }
     void setAddDialog(AddDialog dialog) { addDialog_ = std::move(dialog); }
     // The folder of the list file; by default AddressBookFolder() at each use.
     void setFolder(const QString& folder) { folder_ = folder; }
@@ -61,8 +64,7 @@ protected:
     // for with the window's events running (the notice tells the user after a
     // while); when the application quits meanwhile, returns false with no box.
     bool changeFile(const ListChange& change);
-    // The Add command's dialog: clears the pending entry, shows the dialog and
-    // returns the entry to add, or empty.
+    // The Add command's dialog: shows it and returns the entry to add, or empty.
     std::string runAddDialog();
     // The Delete command around its change: remove the selected entry through
     // `remove`, then select the entry at the same place, or the new last one.
@@ -72,7 +74,8 @@ protected:
 
     QWidget* window_;
     QListWidget* list_; // the window's address list
-    Prompts prompts_;
+    MessageBoxes prompts_;
+    Pauses pauses_;
     AddDialog addDialog_;
     QString folder_;
     bool reloading_ = false;

@@ -3,7 +3,6 @@
 #include "text/fields.hpp"
 
 #include "addressbook/address_list.hpp"
-#include "periphery/program_state.hpp"
 #include "periphery/qt_text.hpp"
 #include "periphery/twips.hpp"
 #include "probe/address.hpp"
@@ -76,6 +75,11 @@ QPushButton* Button(QWidget* parent, const char* name, const char* caption, QRec
 
 QString TrimmedBlanks(const QString& text) { return ToQString(TrimBlanks(ToStdString(text))); }
 
+// The error box of a refused entry, with the dialogs' own title.
+void Refuse(QWidget* dialog, const MessageBoxes& prompts, const char* text) {
+    prompts.show({MessageBox::Kind::Error, dialog, FormAddIP::ErrorTitle, text, {}});
+}
+
 } // namespace
 
 void EntryField::keyPressEvent(QKeyEvent* event) {
@@ -94,8 +98,8 @@ void EntryField::focusInEvent(QFocusEvent* event) {
 
 QPoint AddDialogPosition(QPoint callerTopLeft) { return callerTopLeft + QPoint(Px(240), Px(1640)); }
 
-FormAddIP::FormAddIP(QPoint callerTopLeft, QWidget* parent, Prompts prompts)
-    : QDialog(parent), callerTopLeft_(callerTopLeft), prompts_(prompts.Complete()) {
+FormAddIP::FormAddIP(QPoint callerTopLeft, QWidget* parent, MessageBoxes prompts)
+    : QDialog(parent), callerTopLeft_(callerTopLeft), prompts_(std::move(prompts)) {
     SetUpDialog(this, "FormAddIP", " Add  IP", QSize(300, 150));
     BoldLabel(this, "Add a IP to the List:", QRect(16, 12, 268, 20));
     EntryField* frame = FrameBox(this, QRect(16, 40, 268, 48));
@@ -110,7 +114,6 @@ FormAddIP::FormAddIP(QPoint callerTopLeft, QWidget* parent, Prompts prompts)
     connect(addressField_, &EntryField::enterPressed, this, &FormAddIP::ok);
     connect(okButton_, &QPushButton::clicked, this, &FormAddIP::ok);
     connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
-    Program().pendingAddress.clear();
 }
 
 // The dialog is activated when it opens. Qt also reports window activation when
@@ -125,22 +128,22 @@ bool FormAddIP::event(QEvent* event) {
 void FormAddIP::activated() {
     move(AddDialogPosition(callerTopLeft_));
     addressField_->setFocus();
-    Program().pendingAddress.clear();
+    entry_.clear();
 }
 
 void FormAddIP::ok() {
     std::string typed = ToStdString(addressField_->text());
     std::string checked = CheckAddress(typed);
     if (checked.empty()) {
-        prompts_.inputError(this, InvalidEntry);
+        Refuse(this, prompts_, InvalidEntry);
         return;
     }
-    Program().pendingAddress = checked == HostNameMark ? TrimBlanks(typed) : checked;
+    entry_ = checked == HostNameMark ? TrimBlanks(typed) : checked;
     accept();
 }
 
-FormAddIPG::FormAddIPG(QPoint callerTopLeft, QWidget* parent, Prompts prompts)
-    : QDialog(parent), callerTopLeft_(callerTopLeft), prompts_(prompts.Complete()) {
+FormAddIPG::FormAddIPG(QPoint callerTopLeft, QWidget* parent, MessageBoxes prompts)
+    : QDialog(parent), callerTopLeft_(callerTopLeft), prompts_(std::move(prompts)) {
     SetUpDialog(this, "FormAddIPG", " Add  IP Group", QSize(400, 150));
     BoldLabel(this, "Add a IP Group to the List:", QRect(16, 12, 368, 20));
     EntryField* frame = FrameBox(this, QRect(16, 40, 336, 40));
@@ -172,7 +175,6 @@ FormAddIPG::FormAddIPG(QPoint callerTopLeft, QWidget* parent, Prompts prompts)
     connect(copyButton_, &QPushButton::clicked, this, &FormAddIPG::copyFirstField);
     connect(okButton_, &QPushButton::clicked, this, &FormAddIPG::ok);
     connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
-    Program().pendingAddress.clear();
 }
 
 // Activated when it opens, as FormAddIP.
@@ -185,7 +187,7 @@ bool FormAddIPG::event(QEvent* event) {
 void FormAddIPG::activated() {
     move(AddDialogPosition(callerTopLeft_));
     firstField_->setFocus();
-    Program().pendingAddress.clear();
+    entry_.clear();
 }
 
 void FormAddIPG::secondFieldFocused() {
@@ -204,26 +206,28 @@ void FormAddIPG::copyFirstField() {
 void FormAddIPG::ok() {
     std::string first = CheckStrictAddress(ToStdString(firstField_->text()));
     if (first.empty()) {
-        prompts_.inputError(this, InvalidField1);
+        Refuse(this, prompts_, InvalidField1);
         return;
     }
     std::string second = CheckStrictAddress(ToStdString(lastField_->text()));
     if (second.empty()) {
-        prompts_.inputError(this, InvalidField2);
+        Refuse(this, prompts_, InvalidField2);
         return;
     }
-    Program().pendingAddress = RangeText(first, second);
+    entry_ = RangeText(first, second);
     accept();
 }
 
-void RunFormAddIP(QWidget* window, const Prompts& prompts) {
+std::string RunFormAddIP(QWidget* window, const MessageBoxes& prompts) {
     FormAddIP dialog(window ? window->pos() : QPoint(), window, prompts);
     dialog.exec();
+    return dialog.entry();
 }
 
-void RunFormAddIPG(QWidget* window, const Prompts& prompts) {
+std::string RunFormAddIPG(QWidget* window, const MessageBoxes& prompts) {
     FormAddIPG dialog(window ? window->pos() : QPoint(), window, prompts);
     dialog.exec();
+    return dialog.entry();
 }
 
 } // namespace vorlan

@@ -1,14 +1,16 @@
 // The two add dialogs: FormAddIP asks the monitor for one address or host name,
-// FormAddIPG asks the scanner for a range of two addresses. Both are modal and
-// leave their result in Program().pendingAddress; empty means cancelled. Build a
-// new one for each opening, so each starts with empty fields.
+// FormAddIPG asks the scanner for a range of two addresses. Both are modal; after
+// exec() entry() is what the user entered, empty when cancelled. Build a new one
+// for each opening, so each starts with empty fields.
 #pragma once
 
-#include "addressbook/prompts.hpp"
+#include "periphery/message_boxes.hpp"
 
 #include <QDialog>
 #include <QLineEdit>
 #include <QPoint>
+
+#include <string>
 
 class QLabel;
 class QPushButton;
@@ -37,12 +39,16 @@ QPoint AddDialogPosition(QPoint callerTopLeft);
 class FormAddIP : public QDialog {
     Q_OBJECT
 public:
-    explicit FormAddIP(QPoint callerTopLeft, QWidget* parent = nullptr, Prompts prompts = {});
+    explicit FormAddIP(QPoint callerTopLeft, QWidget* parent = nullptr, MessageBoxes prompts = {});
 
     EntryField* addressField() const { return addressField_; }
     QPushButton* okButton() const { return okButton_; }
     QPushButton* cancelButton() const { return cancelButton_; }
+    // The checked address or the trimmed host name once OK accepted it; else empty.
+    const std::string& entry() const { return entry_; }
 
+    // Title of the error box that refuses an entry.
+    static constexpr const char* ErrorTitle = "IP Error";
     static constexpr const char* InvalidEntry = "Invalid IP entry, Please check.   ";
 
 protected:
@@ -53,7 +59,8 @@ private:
     void ok();
 
     QPoint callerTopLeft_;
-    Prompts prompts_;
+    MessageBoxes prompts_;
+    std::string entry_;
     EntryField* addressField_;
     QPushButton* okButton_;
     QPushButton* cancelButton_;
@@ -62,13 +69,15 @@ private:
 class FormAddIPG : public QDialog {
     Q_OBJECT
 public:
-    explicit FormAddIPG(QPoint callerTopLeft, QWidget* parent = nullptr, Prompts prompts = {});
+    explicit FormAddIPG(QPoint callerTopLeft, QWidget* parent = nullptr, MessageBoxes prompts = {});
 
     EntryField* firstField() const { return firstField_; }
     EntryField* lastField() const { return lastField_; }
     QPushButton* copyButton() const { return copyButton_; }
     QPushButton* okButton() const { return okButton_; }
     QPushButton* cancelButton() const { return cancelButton_; }
+    // The range text (RangeText) once OK accepted it; else empty.
+    const std::string& entry() const { return entry_; }
 
     static constexpr const char* InvalidField1 = "Invalid IP entry, Please check IP Field 1.   ";
     static constexpr const char* InvalidField2 = "Invalid IP entry, Please check IP Field 2.   ";
@@ -83,7 +92,8 @@ private:
     void ok();
 
     QPoint callerTopLeft_;
-    Prompts prompts_;
+    MessageBoxes prompts_;
+    std::string entry_;
     EntryField* firstField_;
     EntryField* lastField_;
     QPushButton* copyButton_;
@@ -91,8 +101,8 @@ private:
     QPushButton* cancelButton_;
 };
 
-// Shows the dialog modally for `window` and returns when it is closed.
-void RunFormAddIP(QWidget* window, const Prompts& prompts);
-void RunFormAddIPG(QWidget* window, const Prompts& prompts);
+// Shows the dialog modally for `window` and returns its entry when it is closed.
+std::string RunFormAddIP(QWidget* window, const MessageBoxes& prompts);
+std::string RunFormAddIPG(QWidget* window, const MessageBoxes& prompts);
 
 } // namespace vorlan

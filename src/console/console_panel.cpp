@@ -1,9 +1,7 @@
 #include "console/console_panel.hpp"
 
-#include "addressbook/prompts.hpp"
 #include "console/console_commands.hpp"
 #include "periphery/layout.hpp"
-#include "periphery/program_state.hpp"
 #include "periphery/qt_text.hpp"
 #include "periphery/yield.hpp"
 #include "periphery/yield_counts.hpp"
@@ -14,7 +12,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -62,20 +59,12 @@ constexpr qint64 TakeCostFactor = 4;
 constexpr qsizetype TakeChars = 65536;
 constexpr qsizetype LongLineChars = 4096;
 
-void StandardErrorBox(QWidget* parent, const QString& text, const QString& detail) {
-    QMessageBox box(QMessageBox::Critical, MessageTitle, text, QMessageBox::Ok, parent);
-    if (!detail.isEmpty()) box.setInformativeText(detail);
-    box.exec();
-}
-
 } // namespace
 
 ConsolePanel::ConsolePanel(QWidget* parent) : QWidget(parent) {
     setObjectName("Text111");
     SetColours(this, Qt::black, Silver);
     setMouseTracking(true);
-    errorBox_ = [this](const QString& text, const QString& detail) { StandardErrorBox(window(), text, detail); };
-    warningBox_ = [this](const QString& text) { QMessageBox::warning(window(), MessageTitle, text); };
 
     prompt_ = new QLabel("Please select or enter a command / IP / parameter:", this);
     prompt_->setObjectName("Label2");
@@ -176,21 +165,32 @@ void ConsolePanel::setAddresses(const QStringList& entries) {
     addressList_->addItems(entries);
 }
 
-void ConsolePanel::setErrorBox(ConsoleRunner::ErrorBox box) {
-    errorBox_ = std::move(box);
-    if (runner_) runner_->setErrorBox(errorBox_);
+void ConsolePanel::setPrompts(const MessageBoxes& prompts) {
+    prompts_ = prompts;
+    if (runner_) runner_->setPrompts(prompts_, this);
 }
 
 void ConsolePanel::newRunner() {
     auto runner = std::make_shared<ConsoleRunner>();
-    runner->setErrorBox(errorBox_);
+    runner->setPrompts(prompts_, this);
     // A replaced runner that still reads goes on unseen: its pieces reach the
     // output box only while it is the window's runner.
     ConsoleRunner* raw = runner.get();
     connect(raw, &ConsoleRunner::receiveOutputs, this, [this, raw](const QString& piece) {
         if (runner_.get() == raw) showPiece(piece);
     });
+    std::erase_if(runners_, [](const std::weak_ptr<ConsoleRunner>& r) { return r.expired(); });
+    runners_.push_back(runner);
     runner_ = std::move(runner);
+}
+
+// Stop and its clearing reach every runner of the panel that is still there: the
+// window's, and a replaced one whose run still reads, under the new one's run. So a
+// Stop during a Run started inside another run's piece ends both readings, and a
+// Run or a help click starts with no stop asked for in either.
+void ConsolePanel::forEachRunner(const std::function<void(ConsoleRunner&)>& step) {
+    for (const std::weak_ptr<ConsoleRunner>& r : runners_)
+        if (const std::shared_ptr<ConsoleRunner> runner = r.lock()) step(*runner);
 }
 
 void ConsolePanel::open() {
@@ -204,7 +204,7 @@ void ConsolePanel::run() {
         newRunner();
         const std::shared_ptr<ConsoleRunner> runner = runner_; // lives as long as its run
         emptyOutput();
-        Program().consoleStop = false;
+        forEachRunner([](ConsoleRunner& r) { r.clearStop(); });
         scrollMode_ = ScrollMode::End;
         setBusyPointer(true);
         runner->setCommandLine(ToQString(TrimBlanks(ToStdString(commandLine_->text()))));
@@ -215,7 +215,7 @@ void ConsolePanel::run() {
     } catch (const std::exception& failure) {
         if (!self) return;
         setBusyPointer(false);
-        warningBox_(QString::fromUtf8(failure.what()) + " ()");
+        prompts_.warning(window(), QString::fromUtf8(failure.what()) + " ()");
     }
 }
 
@@ -229,7 +229,7 @@ void ConsolePanel::showCommandHelp(const QString& command) {
         commandLine_->setCursorPosition(CaretAtEnd);
         emptyOutput();
         scrollMode_ = ScrollMode::Start;
-        Program().consoleStop = false;
+        forEachRunner([](ConsoleRunner& r) { r.clearStop(); });
         const std::shared_ptr<ConsoleRunner> runner = runner_;
         if (!runner) return;
         runner->setCommandLine(command + " " + ToQString(std::string(HelpArgument)));
@@ -260,11 +260,13 @@ void ConsolePanel::showAddressPicker() {
 
 void ConsolePanel::clearCommandLine() { commandLine_->clear(); }
 
-void ConsolePanel::stop() { RequestConsoleStop(); }
+void ConsolePanel::stop() {
+    forEachRunner([](ConsoleRunner& r) { r.stop(); });
+}
 
 void ConsolePanel::quit() {
     hide();
-    RequestConsoleStop();
+    stop();
 }
 
 void ConsolePanel::copyOutput() {

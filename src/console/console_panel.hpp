@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QLabel;
 class QLineEdit;
@@ -56,10 +57,11 @@ public:
     // The window's current runner.
     ConsoleRunner* runner() const { return runner_.get(); }
 
-    // Replaceable for tests: the runners' error boxes, the warning box of a failed
-    // Run (its text is the failure's description + " ()"), and the output limit.
-    void setErrorBox(ConsoleRunner::ErrorBox box);
-    void setWarningBox(std::function<void(const QString& text)> box) { warningBox_ = std::move(box); }
+    // The window's message boxes: the runners' error boxes and the warning box of a
+    // failed Run (its text is the failure's description + " ()"), all parented to
+    // the panel's window. The standard ones by default.
+    void setPrompts(const MessageBoxes& prompts);
+    // Replaceable for tests.
     void setOutputLimit(int characters) { outputLimit_ = characters; }
 
 protected:
@@ -71,6 +73,7 @@ private:
     enum class ScrollMode { None, End, Start };
 
     void newRunner();
+    void forEachRunner(const std::function<void(ConsoleRunner&)>& step);
     void showPiece(const QString& piece);
     void showHeldOutput();
     void addOutput(const QString& piece);
@@ -80,9 +83,9 @@ private:
     void setBusyPointer(bool busy);
     void setClearColour(const QColor& colour);
 
-    std::shared_ptr<ConsoleRunner> runner_; // a run in progress holds its own as well
-    ConsoleRunner::ErrorBox errorBox_;
-    std::function<void(const QString&)> warningBox_;
+    std::shared_ptr<ConsoleRunner> runner_;             // a run in progress holds its own as well
+    std::vector<std::weak_ptr<ConsoleRunner>> runners_; // every runner made, while it lives
+    MessageBoxes prompts_;
     ScrollMode scrollMode_ = ScrollMode::None;
     int outputLimit_ = StandardOutputLimit;
     bool pendingCarriageReturn_ = false; // a piece ended between CR and LF

@@ -1,42 +1,22 @@
 #include "console/console_runner.hpp"
 
-#include "addressbook/prompts.hpp"
 #include "console/child_reaper.hpp"
 #include "console/command_words.hpp"
 #include "console/console_commands.hpp"
 #include "console/piped_child.hpp"
 #include "console/utf8_carry.hpp"
-#include "periphery/program_state.hpp"
 #include "periphery/qt_text.hpp"
 #include "periphery/yield.hpp"
 #include "periphery/yield_counts.hpp"
 
 #include <QApplication>
 #include <QEventLoop>
-#include <QMessageBox>
 #include <QPointer>
 #include <QSocketNotifier>
 
 namespace vorlan {
 
 namespace {
-
-// Tells the runs that wait for output that a stop was asked for.
-class StopSignal : public QObject {
-    Q_OBJECT
-public:
-    static StopSignal& instance() {
-        static StopSignal signal;
-        return signal;
-    }
-Q_SIGNALS:
-    void requested();
-};
-
-// Counts the stops requested, so that a reading loop knows whether one came since
-// it last looked at ConsoleStop: a stop requested between that look and the wait
-// for output must end the wait as well.
-unsigned long StopRequests = 0;
 
 // Counts the application's quit requests: Exit, the close of either window and the
 // quit signals all end in QCoreApplication::quit, which hands the application a
@@ -46,36 +26,44 @@ unsigned long StopRequests = 0;
 unsigned long QuitRequests = 0;
 
 class QuitWatch : public QObject {
+    Q_OBJECT
 public:
     static void install() {
-        static QPointer<QuitWatch> watch;
-        if (watch || !QCoreApplication::instance()) return;
-        watch = new QuitWatch(QCoreApplication::instance());
-        QCoreApplication::instance()->installEventFilter(watch);
+        if (watch() || !QCoreApplication::instance()) return;
+        watch() = new QuitWatch(QCoreApplication::instance());
+        QCoreApplication::instance()->installEventFilter(watch());
     }
+    // The application's watch; null before the first reading and without an application.
+    static QuitWatch* instance() { return watch(); }
+
+Q_SIGNALS:
+    // Wakes the runs that wait for output.
+    void quitRequested();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Quit && watched == QCoreApplication::instance()) {
             ++QuitRequests;
-            Q_EMIT StopSignal::instance().requested(); // wakes the runs that wait for output
+            Q_EMIT quitRequested();
         }
         return false;
     }
 
 private:
     using QObject::QObject;
+    static QPointer<QuitWatch>& watch() {
+        static QPointer<QuitWatch> watch;
+        return watch;
+    }
 };
 
 enum class Wake { Readable, Stop, Quit };
 
-// Runs the event loop until the pipe has something to read (output or its end), a
-// stop is requested, or the application quits; returns at once when a stop was
-// requested since `seenStops`. The notifier is enabled only meanwhile: a run
-// waiting further down, under a run started from inside this one's wait, must not
-// be woken again and again by output it cannot read yet.
-Wake WaitForOutput(QSocketNotifier& notifier, unsigned long seenStops) {
-    if (StopRequests != seenStops) return Wake::Stop;
+// Runs the event loop until the pipe has something to read (output or its end),
+// `runner` is stopped, or the application quits. The notifier is enabled only
+// meanwhile: a run waiting further down, under a run started from inside this
+// one's wait, must not be woken again and again by output it cannot read yet.
+Wake WaitForOutput(QSocketNotifier& notifier, ConsoleRunner& runner) {
     QEventLoop loop;
     Wake wake = Wake::Quit;
     QObject::connect(&notifier, &QSocketNotifier::activated, &loop, [&] {
@@ -83,30 +71,31 @@ Wake WaitForOutput(QSocketNotifier& notifier, unsigned long seenStops) {
         if (wake == Wake::Quit) wake = Wake::Readable;
         loop.quit();
     });
-    QObject::connect(&StopSignal::instance(), &StopSignal::requested, &loop, [&] {
+    // A quit wakes the wait as a stop does; the check after the piece ends the reading.
+    const auto stopped = [&] {
         if (wake == Wake::Quit) wake = Wake::Stop;
         loop.quit();
-    });
+    };
+    QObject::connect(&runner, &ConsoleRunner::stopRequested, &loop, stopped);
+    if (QuitWatch* watch = QuitWatch::instance()) QObject::connect(watch, &QuitWatch::quitRequested, &loop, stopped);
     notifier.setEnabled(true);
     loop.exec(); // returns at once when the application is quitting
     notifier.setEnabled(false);
     return wake;
 }
 
-void StandardErrorBox(const QString& text, const QString& detail) {
-    QMessageBox box(QMessageBox::Critical, MessageTitle, text, QMessageBox::Ok, QApplication::activeWindow());
-    if (!detail.isEmpty()) box.setInformativeText(detail);
-    box.exec();
-}
-
 } // namespace
 
-ConsoleRunner::ConsoleRunner(QObject* parent) : QObject(parent), errorBox_(StandardErrorBox) {}
+ConsoleRunner::ConsoleRunner(QObject* parent) : QObject(parent) {}
+
+void ConsoleRunner::showError(const QString& text, const QString& detail) {
+    prompts_.error(owner_ ? owner_->window() : QApplication::activeWindow(), text, detail);
+}
 
 QString ConsoleRunner::executeCommand(const QString& commandLine) {
     if (!commandLine.isEmpty()) commandLine_ = commandLine;
     if (commandLine_.isEmpty()) {
-        errorBox_(CommandLineEmptyText, {});
+        showError(CommandLineEmptyText);
         return {};
     }
     const CommandPlan plan = PlanCommand(SplitCommandWords(ToStdString(commandLine_)), FindProgram);
@@ -114,13 +103,14 @@ QString ConsoleRunner::executeCommand(const QString& commandLine) {
     // Without a pseudo-terminal to be had, a pipe: the output then comes in blocks.
     if (!plan.terminal || CreateTerminalOutput(pipe) != 0) {
         if (const int error = CreateOutputPipe(pipe)) {
-            errorBox_(PipeFailedText + QString::number(error), {});
+            showError(PipeFailedText + QString::number(error));
             return {};
         }
     }
     StartedChild child;
-    if (plan.path.empty() || StartPipedChild(plan.path, plan.argv, pipe.writeEnd.get(), child) != 0) {
-        errorBox_(NotFoundText, ToQString(plan.missing));
+    if (plan.path.empty() ||
+        StartPipedChild({.path = plan.path, .argv = plan.argv, .outputFd = pipe.writeEnd.get()}, child) != 0) {
+        showError(NotFoundText, ToQString(plan.missing));
         return {};
     }
     childPid_ = child.pid;
@@ -142,11 +132,13 @@ void ConsoleRunner::readOutput(int readEnd) {
     bool more = true;
     QuitWatch::install();
     const unsigned long seenQuits = QuitRequests;
-    unsigned long seenStops = StopRequests;
+    // A stop asked for since the last look at stopAsked_ (between that look and a
+    // wait) must end the wait as well; one asked for before the run began does not.
+    unsigned long seenStops = stopRequests_;
     while (more) {
         long count = ReadPipe(readEnd, buffer, sizeof buffer);
         if (count == PipeEmpty) {
-            const Wake wake = WaitForOutput(notifier, seenStops);
+            const Wake wake = stopRequests_ != seenStops ? Wake::Stop : WaitForOutput(notifier, *this);
             if (wake == Wake::Readable) continue;
             count = 0;                 // a read that brought nothing
             more = wake == Wake::Stop; // the stop check below decides
@@ -162,8 +154,8 @@ void ConsoleRunner::readOutput(int readEnd) {
         if (!self) return;
         YieldWhileBusy(ConsolePieceReadYields);
         if (!self) return;
-        if (Program().consoleStop || QuitRequests != seenQuits) break;
-        seenStops = StopRequests;
+        if (stopAsked_ || QuitRequests != seenQuits) break;
+        seenStops = stopRequests_;
         YieldWhileBusy(ConsolePieceReadYields);
         if (!self) return;
     }
@@ -179,10 +171,10 @@ void KeepNewestOutput(QString& text, qsizetype limit) {
     text.remove(0, cut);
 }
 
-void RequestConsoleStop() {
-    Program().consoleStop = true;
-    ++StopRequests;
-    Q_EMIT StopSignal::instance().requested();
+void ConsoleRunner::stop() {
+    stopAsked_ = true;
+    ++stopRequests_;
+    Q_EMIT stopRequested();
 }
 
 } // namespace vorlan

@@ -4,11 +4,14 @@
 // pieces while the command runs.
 #pragma once
 
+#include "periphery/message_boxes.hpp"
+
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QWidget>
 
 #include <cstddef>
-#include <functional>
 
 namespace vorlan {
 
@@ -34,10 +37,6 @@ inline constexpr const char* NotFoundText = "File or command not found";
 class ConsoleRunner : public QObject {
     Q_OBJECT
 public:
-    // Shows a critical error box with an OK button: the fixed text, and a line of
-    // detail under it where there is one (which tool a listed command lacks).
-    using ErrorBox = std::function<void(const QString& text, const QString& detail)>;
-
     explicit ConsoleRunner(QObject* parent = nullptr);
 
     QString commandLine() const { return commandLine_; }
@@ -59,14 +58,14 @@ public:
     // added to the outputs (their newest outputLimit characters are kept) and
     // raised as receiveOutputs, in order; the read that
     // meets the end of the output raises an empty piece. After each piece the window
-    // yields ConsolePieceReadYields times, reads ConsoleStop (set: the reading
+    // yields ConsolePieceReadYields times, looks at stopAsked() (set: the reading
     // ends), and yields as often again.
     //
     // Waiting for output runs the event loop, so the window stays responsive while
-    // the command is silent. A stop requested during such a wait (RequestConsoleStop)
-    // ends it at once, as a read that brought nothing: an empty piece, then the stop
-    // check. A ConsoleStop already set when a wait begins does not end it: the first
-    // read of a run started with ConsoleStop set waits for output and is shown.
+    // the command is silent. A stop requested during such a wait (stop()) ends it at
+    // once, as a read that brought nothing: an empty piece, then the stop check. A
+    // stop already asked for when a wait begins does not end it: the first read of
+    // a run started with stopAsked() set waits for output and is shown.
     // When the application quits (Exit, the close of either window, a quit signal),
     // the reading ends at once, as after a stop: a wait ends as at the end of the
     // output, and a command that goes on writing is read no further than the piece
@@ -78,26 +77,46 @@ public:
     // before this one goes on.
     QString executeCommand(const QString& commandLine = {});
 
-    void setErrorBox(ErrorBox box) { errorBox_ = std::move(box); }
+    // The error boxes: the fixed text, and a line of detail under it where there is
+    // one (which tool a listed command lacks). Their parent is the window of `owner`,
+    // or without one the application's active window when the box is shown.
+    void setPrompts(const MessageBoxes& prompts, QWidget* owner = nullptr) {
+        prompts_ = prompts;
+        owner_ = owner;
+    }
     // The process id of the last child this runner started; -1 before the first.
     int childPid() const { return childPid_; }
 
+    // The console's stop: sets stopAsked() and raises stopRequested, which wakes
+    // every run of this runner that waits for its command's output (a run started
+    // inside one of its pieces too), so the stop takes effect at once, also while
+    // the command is silent.
+    void stop();
+    // Whether a stop was asked for since the last clearStop(); the console panel
+    // clears it before each Run and each help run.
+    bool stopAsked() const { return stopAsked_; }
+    void clearStop() { stopAsked_ = false; }
+
 Q_SIGNALS:
+    // Raised by stop(): wakes the runs that wait for output.
+    void stopRequested();
     // One read's text; empty for a read that brought no bytes.
     void receiveOutputs(const QString& piece);
 
 private:
     void readOutput(int readEnd);
+    void showError(const QString& text, const QString& detail = {});
 
     QString commandLine_;
     QString outputs_;
     qsizetype outputLimit_ = KeptOutputCharacters;
-    ErrorBox errorBox_;
+    MessageBoxes prompts_;
+    QPointer<QWidget> owner_;
     int childPid_ = -1;
+    bool stopAsked_ = false;
+    // Counts the stops, so that a reading loop knows whether one came since it last
+    // looked at stopAsked_.
+    unsigned long stopRequests_ = 0;
 };
-
-// Sets ConsoleStop and wakes every run that waits for its command's output, so the
-// stop takes effect at once, also while the command is silent.
-void RequestConsoleStop();
 
 } // namespace vorlan

@@ -2,6 +2,7 @@
 // file, starting it without a shell, and reaping it. libc and Linux only.
 #pragma once
 
+#include "platform/spawn.hpp"
 #include "platform/unique_fd.hpp"
 
 #include <cstddef>
@@ -35,20 +36,16 @@ int CreateTerminalOutput(OutputPipe& pipe);
 // may execute count, so a shell built-in such as cd is never found.
 std::string FindProgram(const std::string& name, bool systemFolders);
 
-struct StartedChild {
-    int pid = -1;
-    UniqueFd pidfd; // readable once the child has ended; empty where the kernel has none
-};
-
-// Starts the program file `path` with `argv` (argv[0] first) and this process's
-// environment, without waiting for it: standard input reads /dev/null, standard
-// output and standard error both write to `outputFd`, no other descriptor is
-// inherited, the child leads a session of its own (no controlling terminal, so it
-// cannot wait for a terminal's input), with an empty signal mask and the default
-// dispositions (a write after the read end closed ends it with SIGPIPE). Returns 0
-// and fills `child`, or the errno of the failure (ENOENT, EACCES, ENOEXEC: the file
+// A ProcessStarter (platform/spawn.hpp) for the console's commands: starts
+// request.path with request.argv and this process's environment, without waiting
+// for it: standard input reads /dev/null, standard output and standard error both
+// write to request.outputFd, no other descriptor is inherited, the child leads a
+// session of its own (no controlling terminal, so it cannot wait for a terminal's
+// input), with an empty signal mask and the default dispositions (a write after
+// the read end closed ends it with SIGPIPE). Returns 0 and fills `child`, its
+// pidfd included, or the errno of the failure (ENOENT, EACCES, ENOEXEC: the file
 // cannot be run). The caller reaps the child (ReapChild).
-int StartPipedChild(const std::string& path, const std::vector<std::string>& argv, int outputFd, StartedChild& child);
+int StartPipedChild(const StartRequest& request, StartedChild& child);
 
 // ReadPipe's results besides a count of bytes.
 inline constexpr long PipeEnd = 0;     // every write end (terminal side) is closed

@@ -70,8 +70,9 @@ std::string FindProgram(const std::string& name, bool systemFolders) {
     }
 }
 
-int StartPipedChild(const std::string& path, const std::vector<std::string>& argv, int outputFd, StartedChild& child) {
-    std::vector<std::string> words = argv;
+int StartPipedChild(const StartRequest& request, StartedChild& child) {
+    const int outputFd = request.outputFd;
+    std::vector<std::string> words = request.argv;
     std::vector<char*> pointers;
     for (std::string& w : words) pointers.push_back(w.data());
     pointers.push_back(nullptr);
@@ -102,7 +103,7 @@ int StartPipedChild(const std::string& path, const std::vector<std::string>& arg
                                            POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
     pid_t pid = -1;
     // posix_spawn reports a failed exec as its result.
-    if (!error) error = ::posix_spawn(&pid, path.c_str(), &actions, &attributes, pointers.data(), environ);
+    if (!error) error = ::posix_spawn(&pid, request.path.c_str(), &actions, &attributes, pointers.data(), environ);
     ::posix_spawnattr_destroy(&attributes);
     ::posix_spawn_file_actions_destroy(&actions);
     if (error) return error;

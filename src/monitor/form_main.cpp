@@ -32,7 +32,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QScreen>
@@ -40,6 +39,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <cerrno>
 #include <stdexcept>
 
 static void InitMonitorResources() { Q_INIT_RESOURCE(monitor); }
@@ -58,20 +58,27 @@ constexpr int StartMarkerInterval = 99; // the first echo of a run follows after
 FormMain::FormMain(Options options, QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                               Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      starter_(std::move(options.starter)) {
+      starter_(std::move(options.starter)), prompts_(std::move(options.prompts)) {
     InitMonitorResources();
     if (!starter_)
-        starter_ = [](const QString& program, const QStringList& arguments) {
-            return QProcess::startDetached(program, arguments);
+        starter_ = [](const StartRequest& request, StartedChild&) {
+            // The copy is not this process's child; QProcess names argv[0] after the path.
+            QStringList arguments;
+            for (size_t i = 1; i < request.argv.size(); ++i) arguments << ToQString(request.argv[i]);
+            // QProcess tells no errno: a failure counts as a file that cannot be run.
+            return QProcess::startDetached(ToQString(request.path), arguments) ? 0 : ENOEXEC;
         };
     setObjectName("FormMain");
     setWindowTitle("Vorlan 3.06");
     buildControls();
     buildMenus();
     book_ = new MonitorAddressBook(this, addressList_, addressField_, this);
+    book_->setPrompts(prompts_);
     book_->connectCommands(addAddressButton_, deleteAddressButton_, addAddressAction_, deleteAddressAction_);
     book_->setConsolePicker([this](const QStringList& entries) { consolePanel_->setAddresses(entries); });
     log_ = new PingLog(logMenu_, this, addressField_, this);
+    log_->setPrompts(prompts_);
+    consolePanel_->setPrompts(prompts_);
     setFixedSize(Px(11940), Px(8055) + menuBar()->sizeHint().height());
     connect(qApp, &QGuiApplication::focusWindowChanged, this, &FormMain::onFocusWindowChanged);
     startUp(options.commandLine);
@@ -218,7 +225,6 @@ void FormMain::pingCommand() {
         statisticsValues_->show();
 
         const QString typed = addressField_->text();
-        Program().pendingAddress = ToStdString(typed);
         appendPingedTarget(typed); // not when empty or listed exactly as typed
     } catch (const std::exception& failure) {
         showFailure(failure);
@@ -233,7 +239,9 @@ void FormMain::startSecondCopy() {
     // pgrep; /proc/self/exe where the file has gone (removed or replaced).
     const QString program = QCoreApplication::applicationFilePath();
     const QFileInfo file(program);
-    if (!starter_(file.isFile() && file.isExecutable() ? program : QStringLiteral("/proc/self/exe"), {argument}))
+    const std::string path = file.isFile() && file.isExecutable() ? ToStdString(program) : OwnProgramFile;
+    StartedChild copy;
+    if (starter_({path, {path, ToStdString(argument)}}, copy) != 0)
         throw std::runtime_error("Cannot start a second copy of Vorlan");
     move(position.x() - Px(450), position.y() - Px(450));
 }
@@ -323,15 +331,10 @@ void FormMain::showIcmpHintOnce() {
                                  ToStdString(QCoreApplication::applicationFilePath()), Program().workerPath)));
 }
 
-void FormMain::showNonModalWarning(const QString& text) {
-    auto* box = new QMessageBox(QMessageBox::Warning, "Vorlan", text, QMessageBox::Ok, this);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::NonModal);
-    box->show();
-}
+void FormMain::showNonModalWarning(const QString& text) { prompts_.notice(this, text); }
 
 void FormMain::showFailure(const std::exception& failure) {
-    QMessageBox::warning(this, "Vorlan", ToQString(std::string(failure.what()) + " ()"));
+    prompts_.warning(this, ToQString(std::string(failure.what()) + " ()"));
 }
 
 void FormMain::quit() { close(); }
@@ -379,7 +382,8 @@ void FormMain::deployWorker() {
 }
 void FormMain::fillConsoleCommands() { consolePanel_->fillCommandList(); }
 void FormMain::loadScannerWindow() {
-    if (!scanner_) scanner_ = std::make_unique<FormIPScan>(this);
+    if (!scanner_)
+        scanner_ = std::make_unique<FormIPScan>(this, FormIPScan::Options{.starter = {}, .prompts = prompts_});
     scanner_->placeAt(pos());
 }
 void FormMain::switchToScanner() {

@@ -4,7 +4,9 @@
 
 #include "monitor/ping_run.hpp"
 #include "monitor/ping_settings.hpp"
+#include "periphery/message_boxes.hpp"
 #include "platform/echo.hpp"
+#include "platform/spawn.hpp"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -37,11 +39,13 @@ class WindowPeriphery;
 class FormMain : public QMainWindow {
     Q_OBJECT
 public:
-    // Starts a detached process; false when it could not be started.
-    using Starter = std::function<bool(const QString& program, const QStringList& arguments)>;
     struct Options {
         QString commandLine; // the program's one argument text
-        Starter starter;     // empty: QProcess::startDetached
+        // Starts the second copy, detached. Empty: QProcess::startDetached.
+        ProcessStarter starter;
+        // The boxes of the window and of everything it holds: its address book, ping
+        // log, console panel and the scanner window.
+        MessageBoxes prompts;
     };
 
     explicit FormMain(Options options = {}, QWidget* parent = nullptr);
@@ -118,7 +122,8 @@ private:
     void writeLogStopBlock(const QStringList& summaryLines);
     void refreshLinkLabel();
 
-    Starter starter_;
+    ProcessStarter starter_;
+    MessageBoxes prompts_;
     std::unique_ptr<MessageHook> hook_;
     std::unique_ptr<FormIPScan> scanner_; // a window of its own, not a child
     MonitorAddressBook* book_ = nullptr;

@@ -57,7 +57,7 @@ LogDialogs LogDialogs::Complete() const {
 }
 
 PingLog::PingLog(QMenu* logMenu, QWidget* window, QLineEdit* addressField, QObject* parent)
-    : QObject(parent), logMenu_(logMenu), window_(window), addressField_(addressField), prompts_(Prompts::Standard()),
+    : QObject(parent), logMenu_(logMenu), window_(window), addressField_(addressField),
       dialogs_(LogDialogs::Standard()) {
     if (logMenu_->objectName().isEmpty()) logMenu_->setObjectName("mnuExportPing");
     logMenu_->setTitle("&Auto.Save.Ping.Log");
@@ -128,15 +128,15 @@ bool PingLog::prepareFile(const QString& qpath) {
     };
     if (!LogFileExists(path)) {
         if (int code = CreateLogFile(path)) return failed(code, "Cannot create the ping log");
-        prompts_.yield(FileCreatedYields);
+        pauses_.yield(FileCreatedYields);
         return true;
     }
-    if (!prompts_.askYesNo(window_, "Information", "The same filename exist, overwrite it?"))
+    if (!prompts_.question(window_, "Information", "The same filename exist, overwrite it?"))
         return true; // new records follow the old content
     if (int code = DeleteLogFile(path)) return failed(code, "Cannot delete the ping log");
-    prompts_.yield(FileDeletedYields);
+    pauses_.yield(FileDeletedYields);
     if (int code = CreateLogFile(path)) return failed(code, "Cannot create the ping log");
-    prompts_.yield(FileCreatedYields);
+    pauses_.yield(FileCreatedYields);
     return true;
 }
 

@@ -9,9 +9,10 @@
 //   Stop command:                  log_->writeLogStopBlock(twelveSummaryLines);
 #pragma once
 
-#include "addressbook/prompts.hpp"
 #include "monitor/ping_log.hpp"
 #include "monitor/ping_log_file.hpp"
+#include "periphery/message_boxes.hpp"
+#include "periphery/yield.hpp"
 
 #include <QObject>
 #include <QString>
@@ -46,7 +47,8 @@ public:
     // addressField: the monitor's address field, whose text proposes the file name.
     PingLog(QMenu* logMenu, QWidget* window, QLineEdit* addressField, QObject* parent = nullptr);
 
-    void setPrompts(const Prompts& prompts) { prompts_ = prompts.Complete(); }
+    void setPrompts(const MessageBoxes& prompts) { prompts_ = prompts; }
+    void setPauses(const Pauses& pauses) { pauses_ = pauses; }
     void setDialogs(const LogDialogs& dialogs) { dialogs_ = dialogs.Complete(); }
 
     // The active log's file, empty when none.
@@ -96,7 +98,8 @@ private:
     QAction* checked_ = nullptr;
     QString logFileName_;
     LogStream stream_;
-    Prompts prompts_;
+    MessageBoxes prompts_;
+    Pauses pauses_;
     LogDialogs dialogs_;
 };
 

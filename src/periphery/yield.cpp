@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QThread>
 
 namespace vorlan {
 
@@ -36,6 +37,8 @@ private:
 void Yield(int times) {
     for (int i = 0; i < times; ++i) QCoreApplication::processEvents();
 }
+
+void Sleep(int ms) { QThread::msleep(static_cast<unsigned long>(ms)); }
 
 void YieldWhileBusy(int times) {
     for (int i = 0; i < times; ++i) {

@@ -1,26 +1,51 @@
-// Starting another process of the running program without waiting for it.
+// Starting processes without waiting for them: one request and one result for
+// every start the programs make, whichever way the child is set up.
 #pragma once
 
+#include "platform/unique_fd.hpp"
+
+#include <functional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace vorlan {
 
-// Starts the running program's own file (/proc/self/exe, so a renamed or removed
-// file still works) with argv[0] = name and the one argument text, inheriting the
-// environment and the standard streams and no other descriptor. Returns 0, or the
-// errno of the failure.
-// Never waits for the child: the caller arranges its reaping (see the worker).
-int StartOwnProgram(std::string_view name, std::string_view argument);
+// The running program's own file, through the kernel: a renamed or removed file
+// still starts.
+inline constexpr const char* OwnProgramFile = "/proc/self/exe";
 
-// Starts the program file at `path` with argv[0] = name and the one argument text,
-// without waiting, with the standard signal dispositions and an empty signal mask,
-// inheriting the environment and the standard streams and no other descriptor.
-// Returns 0 and the child's process id in *pid, or the errno of the failure (EAGAIN:
-// out of processes for now; ENOENT, EACCES, ENOEXEC: the file cannot be run). The
-// caller reaps the child with ReapEnded.
-int StartProgram(const std::string& path, std::string_view name, std::string_view argument, int* pid);
+// Start this program with these arguments.
+struct StartRequest {
+    std::string path;              // the program file
+    std::vector<std::string> argv; // argv[0] first
+    // StartPipedChild only: the descriptor that the child's standard output and
+    // standard error both write to.
+    int outputFd = -1;
+};
+
+struct StartedChild {
+    int pid = -1;
+    UniqueFd pidfd; // readable once the child has ended; StartPipedChild only, where the kernel has one
+};
+
+// The one signature of a start: returns 0 and fills `child`, or the errno of the
+// failure. A window holds one of these so that tests see its starts.
+using ProcessStarter = std::function<int(const StartRequest& request, StartedChild& child)>;
+
+// Every start below inherits this process's environment, keeps no descriptor but
+// 0 to 2 (and the ones it sets up itself), and never waits for the child: the
+// caller arranges its reaping. posix_spawn reports a failed exec as its result, so
+// a program file that cannot be run counts as a failure to start.
+
+// The scanner's worker: the child also gets an empty signal mask and the default
+// dispositions of SIGPIPE and SIGCHLD, and inherits the standard streams. Errors:
+// EAGAIN: out of processes for now; ENOENT, EACCES, ENOEXEC: the file cannot be
+// run. The caller reaps the child with ReapEnded.
+int StartProgram(const StartRequest& request, StartedChild& child);
+
+// The worker's follow-on worker (request.path: OwnProgramFile): the child keeps
+// this process's signal mask and dispositions and inherits the standard streams.
+int StartOwnProgram(const StartRequest& request, StartedChild& child);
 
 // Reaps each child of `children` that has ended and removes it from the list;
 // never blocks. Children that are not this process's any more are dropped too.

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <string>
 
 extern char** environ;
 
@@ -27,26 +28,32 @@ int OnlyStandardStreams(posix_spawn_file_actions_t* actions) {
     return 0;
 }
 
+// The request's argv as posix_spawn takes it; points into `words`.
+std::vector<char*> ArgumentPointers(std::vector<std::string>& words) {
+    std::vector<char*> pointers;
+    pointers.reserve(words.size() + 1);
+    for (std::string& w : words) pointers.push_back(w.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
 } // namespace
 
-int StartOwnProgram(std::string_view name, std::string_view argument) {
-    std::string arg0(name);
-    std::string arg1(argument);
-    char* argv[] = {arg0.data(), arg1.data(), nullptr};
+int StartOwnProgram(const StartRequest& request, StartedChild& child) {
+    std::vector<std::string> words = request.argv;
+    std::vector<char*> argv = ArgumentPointers(words);
     posix_spawn_file_actions_t actions;
     if (int error = OnlyStandardStreams(&actions)) return error;
     pid_t pid = 0;
-    // posix_spawn reports a failed exec as its result, so a program file that
-    // cannot be run counts as a failure to start.
-    const int error = ::posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv, environ);
+    const int error = ::posix_spawn(&pid, request.path.c_str(), &actions, nullptr, argv.data(), environ);
     ::posix_spawn_file_actions_destroy(&actions);
+    if (error == 0) child.pid = pid;
     return error;
 }
 
-int StartProgram(const std::string& path, std::string_view name, std::string_view argument, int* pid) {
-    std::string arg0(name);
-    std::string arg1(argument);
-    char* argv[] = {arg0.data(), arg1.data(), nullptr};
+int StartProgram(const StartRequest& request, StartedChild& child) {
+    std::vector<std::string> words = request.argv;
+    std::vector<char*> argv = ArgumentPointers(words);
     posix_spawn_file_actions_t actions;
     if (int error = OnlyStandardStreams(&actions)) return error;
     posix_spawnattr_t attributes;
@@ -64,11 +71,11 @@ int StartProgram(const std::string& path, std::string_view name, std::string_vie
     ::posix_spawnattr_setsigmask(&attributes, &none);
     ::posix_spawnattr_setsigdefault(&attributes, &defaults);
     ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    pid_t child = 0;
-    const int error = ::posix_spawn(&child, path.c_str(), &actions, &attributes, argv, environ);
+    pid_t pid = 0;
+    const int error = ::posix_spawn(&pid, request.path.c_str(), &actions, &attributes, argv.data(), environ);
     ::posix_spawnattr_destroy(&attributes);
     ::posix_spawn_file_actions_destroy(&actions);
-    if (error == 0 && pid) *pid = child;
+    if (error == 0) child.pid = pid;
     return error;
 }
 

@@ -33,7 +33,6 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QThread>
 #include <QTimer>
 #include <QWindow>
@@ -54,27 +53,6 @@ namespace {
 // pause, in which reports come in and ended workers are reaped.
 constexpr int RetryStartMs = 20;
 
-FormIPScan::ScanPrompts Completed(FormIPScan::ScanPrompts prompts) {
-    if (!prompts.information)
-        prompts.information = [](QWidget* parent, const QString& text) {
-            QMessageBox::information(parent, MessageTitle, text);
-        };
-    if (!prompts.error)
-        prompts.error = [](QWidget* parent, const QString& text) { QMessageBox::critical(parent, MessageTitle, text); };
-    if (!prompts.warning)
-        prompts.warning = [](QWidget* parent, const QString& text) {
-            QMessageBox::warning(parent, MessageTitle, text);
-        };
-    if (!prompts.notice)
-        prompts.notice = [](QWidget* parent, const QString& text) {
-            auto* box = new QMessageBox(QMessageBox::Warning, MessageTitle, text, QMessageBox::Ok, parent);
-            box->setAttribute(Qt::WA_DeleteOnClose);
-            box->setWindowModality(Qt::NonModal);
-            box->show();
-        };
-    return prompts;
-}
-
 std::string Trimmed(const QString& text) { return TrimBlanks(ToStdString(text)); }
 
 } // namespace
@@ -82,17 +60,15 @@ std::string Trimmed(const QString& text) { return TrimBlanks(ToStdString(text));
 FormIPScan::FormIPScan(QWidget* monitor, Options options)
     : QMainWindow(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                                Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      monitor_(monitor), starter_(std::move(options.starter)), prompts_(Completed(std::move(options.prompts))) {
+      monitor_(monitor), starter_(std::move(options.starter)), prompts_(std::move(options.prompts)) {
     InitScannerResources();
-    if (!starter_)
-        starter_ = [](const std::string& path, const std::string& argument, int* pid) {
-            return StartProgram(path, protocol::WorkerProgramName, argument, pid);
-        };
+    if (!starter_) starter_ = StartProgram;
     setObjectName("FormIPScan");
     setWindowTitle(" IP Scanner");
     buildControls();
     buildMenus();
     book_ = new ScannerAddressBook(this, rangeList_, firstField_, lastField_, this);
+    book_->setPrompts(prompts_);
     book_->connectCommands(addRangeButton_, deleteRangeButton_, addRangeAction_, deleteRangeAction_, copyFieldButton_);
 
     // Enter in the first field moves on to the second; a blank second field takes
@@ -118,8 +94,6 @@ FormIPScan::FormIPScan(QWidget* monitor, Options options)
 FormIPScan::~FormIPScan() {
     if (hook_) RemoveHook(hook_);
 }
-
-void FormIPScan::setAddressBookPrompts(const Prompts& prompts) { book_->setPrompts(prompts); }
 
 uint32_t FormIPScan::handle() const { return hook_ ? hook_->handle() : 0; }
 
@@ -251,7 +225,6 @@ void FormIPScan::startCommand() {
             throw std::runtime_error(ScanRangeRefusal(start, end));
 
         const std::string range = start + std::string(40, ' ') + end;
-        Program().pendingAddress = range;
         book_->addScannerRange(ToQString(range));
 
         run_.reset(*box);
@@ -305,11 +278,11 @@ bool FormIPScan::startWorker(const WorkerGroup& group) {
     // Built now, so a thread rate changed during the scan reaches the next worker.
     const std::string argument = run_.workerCommandLine(group, handle(), Program().threadRate);
     for (;;) {
-        int pid = 0;
-        const int error = starter_(Program().workerPath, argument, &pid);
+        StartedChild child;
+        const int error = starter_({Program().workerPath, {std::string(protocol::WorkerProgramName), argument}}, child);
         if (error == 0) {
-            if (pid > 0) {
-                workers_.push_back(pid);
+            if (child.pid > 0) {
+                workers_.push_back(child.pid);
                 if (!reapTimer_->isActive()) reapTimer_->start();
             }
             return true;

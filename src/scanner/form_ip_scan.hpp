@@ -4,6 +4,8 @@
 // It is loaded hidden by the monitor window, and the two switch by their tabs.
 #pragma once
 
+#include "periphery/message_boxes.hpp"
+#include "platform/spawn.hpp"
 #include "scanner/result_table.hpp"
 #include "scanner/scan_results.hpp"
 #include "scanner/scan_run.hpp"
@@ -34,25 +36,15 @@ class ScanExport;
 class ScannerAddressBook;
 class WindowPeriphery;
 struct CopyDataMessage;
-struct Prompts;
 struct WorkerGroup;
 
 class FormIPScan : public QMainWindow {
     Q_OBJECT
 public:
-    // Starts the worker program file at `path` with its one argument text without
-    // waiting; 0 and the process id, or the errno of the failure.
-    using Starter = std::function<int(const std::string& path, const std::string& argument, int* pid)>;
-    // Message boxes of the scan run, replaceable so that tests drive the window.
-    struct ScanPrompts {
-        std::function<void(QWidget*, const QString&)> information; // the finish box
-        std::function<void(QWidget*, const QString&)> error;       // an invalid address
-        std::function<void(QWidget*, const QString&)> warning;     // refusals and failures
-        std::function<void(QWidget*, const QString&)> notice;      // not modal: the scan goes on
-    };
     struct Options {
-        Starter starter;     // empty: StartProgram
-        ScanPrompts prompts; // empty members: the standard message boxes
+        // Starts a worker: its file, its name and its one argument text. Empty: StartProgram.
+        ProcessStarter starter;
+        MessageBoxes prompts; // the window's, its address book's and its exports' boxes
     };
 
     // `monitor` is the window the tab switches back to and whose place this one
@@ -76,7 +68,6 @@ public:
     void receiveMessage(const CopyDataMessage& message);
 
     ScannerAddressBook* addressBook() const { return book_; }
-    void setAddressBookPrompts(const Prompts& prompts);
     // The scan run this window drives: its records, counters, progress and snapshot.
     const ScanRun& run() const { return run_; }
     const ScanProgress& progress() const { return run_.progress(); }
@@ -122,8 +113,8 @@ private:
     void setScanButtonsEnabled(bool enabled);
 
     QWidget* monitor_;
-    Starter starter_;
-    ScanPrompts prompts_;
+    ProcessStarter starter_;
+    MessageBoxes prompts_;
     std::unique_ptr<MessageHook> hook_;
     ScannerAddressBook* book_ = nullptr;
     QPointer<FormOptions> options_;

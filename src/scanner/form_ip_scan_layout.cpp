@@ -151,7 +151,7 @@ void FormIPScan::buildControls() {
     // The caption back on the status line (a stop, the finish, the pointer over
     // it): the refresh ticks stop finding "OK" there.
     connect(&periphery_->linkLabel(), &LinkLabel::captionRestored, this, [this] { run_.statusLineReplaced(); });
-    exports_ = std::make_unique<ScanExport>(this, ScanExport::Prompts{prompts_.error, prompts_.warning});
+    exports_ = std::make_unique<ScanExport>(this, prompts_);
 
     refreshTimer_ = new QTimer(this);
     refreshTimer_->setObjectName("Timer1");

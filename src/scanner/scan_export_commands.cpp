@@ -5,10 +5,10 @@
 #include "scanner/scan_export.hpp"
 #include "scanner/scan_workbook.hpp"
 
+#include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
-#include <QMessageBox>
 #include <QStandardPaths>
 
 #include <ctime>
@@ -40,12 +40,7 @@ private:
 
 } // namespace
 
-ScanExport::ScanExport(QWidget* window, Prompts prompts) : window_(window), prompts_(std::move(prompts)) {
-    if (!prompts_.error)
-        prompts_.error = [](QWidget* parent, const QString& text) { QMessageBox::critical(parent, "Vorlan", text); };
-    if (!prompts_.warning)
-        prompts_.warning = [](QWidget* parent, const QString& text) { QMessageBox::warning(parent, "Vorlan", text); };
-}
+ScanExport::ScanExport(QWidget* window, MessageBoxes prompts) : window_(window), prompts_(std::move(prompts)) {}
 
 QString ScanExport::ExportFolder() {
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);

@@ -4,11 +4,10 @@
 // folder (the home folder when there is none), named for when they were made.
 #pragma once
 
+#include "periphery/message_boxes.hpp"
 #include "scanner/scan_results.hpp"
 
 #include <QString>
-
-#include <functional>
 
 class QWidget;
 
@@ -19,14 +18,9 @@ inline constexpr const char* NothingToExportText = "There are no scan results to
 
 class ScanExport {
 public:
-    // Message boxes of the exports, replaceable so that tests drive them; empty
-    // members: the standard boxes.
-    struct Prompts {
-        std::function<void(QWidget*, const QString&)> error;   // "Export Fail.   "
-        std::function<void(QWidget*, const QString&)> warning; // nothing to export
-    };
-
-    explicit ScanExport(QWidget* window, Prompts prompts = {});
+    // `prompts`: the window's message boxes; an error box tells "Export Fail.   ",
+    // a warning box that there is nothing to export.
+    explicit ScanExport(QWidget* window, MessageBoxes prompts = {});
 
     // `snapshot` is null before the first scan has finished: both exports fail.
     // The text export warns about an empty snapshot and opens nothing.
@@ -46,7 +40,7 @@ private:
     QString newExportFile(const char* extension);
 
     QWidget* window_;
-    Prompts prompts_;
+    MessageBoxes prompts_;
     QString lastFile_;
 };
 

@@ -71,7 +71,10 @@ std::string HandleSlot(const std::vector<std::string>& fields, int slot) {
     g_handedOff = true;
     // The rest of the group is probed by a new worker while this one looks up.
     if (slot + 1 < int(p::SlotCount) && worker::SlotPresent(fields, slot + 1)) {
-        if (StartOwnProgram(p::WorkerProgramName, worker::FollowOnArguments(fields, slot)) != 0) EndSilently();
+        StartedChild child;
+        const StartRequest followOn{OwnProgramFile,
+                                    {std::string(p::WorkerProgramName), worker::FollowOnArguments(fields, slot)}};
+        if (StartOwnProgram(followOn, child) != 0) EndSilently();
     }
     std::string name = ReverseLookup(address);
     std::string hardware = name.empty() ? std::string() : AdapterAddress(address);

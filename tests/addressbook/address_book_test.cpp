@@ -2,7 +2,6 @@
 // commands of both windows, the ping start's addition, and failures.
 #include "addressbook/address_book.hpp"
 #include "addressbook/list_file.hpp"
-#include "periphery/program_state.hpp"
 #include "periphery/qt_text.hpp"
 #include "scoped_environment.hpp"
 
@@ -53,17 +52,27 @@ private:
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(bytes);
     }
-    Prompts testPrompts() {
-        Prompts p;
-        p.warning = [this](QWidget*, const QString& text) { warnings_ << text; };
-        p.notice = [this](QWidget*, const QString& text) { notices_ << text; };
-        p.inputError = [](QWidget*, const QString& text) { QFAIL(qPrintable("input error " + text)); };
-        p.yield = [this](int times) {
+    struct StandIns {
+        MessageBoxes boxes;
+        Pauses pauses;
+    };
+    StandIns testPrompts() {
+        StandIns p;
+        p.boxes = MessageBoxes([this](const MessageBox& box) {
+            if (box.kind == MessageBox::Kind::Warning)
+                warnings_ << box.text;
+            else if (box.kind == MessageBox::Kind::Notice)
+                notices_ << box.text;
+            else
+                return MessageBoxes().show(box);
+            return true;
+        });
+        p.pauses.yield = [this](int times) {
             yields_ += times;
             if (auto f = std::exchange(duringYield_, nullptr)) f();
         };
-        p.sleep = [](int) {};
-        return p.Complete();
+        p.pauses.sleep = [](int) {};
+        return p;
     }
 
     struct Monitor {
@@ -74,10 +83,10 @@ private:
         QPushButton* deleteButton = new QPushButton(&window);
         MonitorAddressBook book{&window, list, addressField};
         QString nextDialogResult;
-        Monitor(const Prompts& prompts) {
-            book.setPrompts(prompts);
-            book.setAddDialog(
-                [this](QWidget*, const Prompts&) { Program().pendingAddress = ToStdString(nextDialogResult); });
+        Monitor(const StandIns& prompts) {
+            book.setPrompts(prompts.boxes);
+            book.setPauses(prompts.pauses);
+            book.setAddDialog([this](QWidget*, const MessageBoxes&) { return ToStdString(nextDialogResult); });
             book.connectCommands(addButton, deleteButton, nullptr, nullptr);
         }
     };
@@ -90,10 +99,10 @@ private:
         QPushButton* copyButton = new QPushButton(&window);
         ScannerAddressBook book{&window, list, firstField, lastField};
         QString nextDialogResult;
-        Scanner(const Prompts& prompts) {
-            book.setPrompts(prompts);
-            book.setAddDialog(
-                [this](QWidget*, const Prompts&) { Program().pendingAddress = ToStdString(nextDialogResult); });
+        Scanner(const StandIns& prompts) {
+            book.setPrompts(prompts.boxes);
+            book.setPauses(prompts.pauses);
+            book.setAddDialog([this](QWidget*, const MessageBoxes&) { return ToStdString(nextDialogResult); });
             book.connectCommands(nullptr, nullptr, nullptr, nullptr, copyButton);
         }
     };
@@ -114,7 +123,6 @@ private Q_SLOTS:
         yields_ = 0;
         duringYield_ = nullptr;
     }
-    void cleanup() { Program() = {}; } // the dialog stand-ins leave their entry there
 
     void noFileGivesEmptyListsAndFirstAddCreatesIt() {
         Monitor m(testPrompts());

@@ -2,11 +2,13 @@
 // how their fields behave.
 #include "addressbook/address_list.hpp"
 #include "addressbook/form_add_ip.hpp"
-#include "periphery/program_state.hpp"
 #include "periphery/qt_text.hpp"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTimer>
 #include <QtTest>
 
 using namespace vorlan;
@@ -15,20 +17,19 @@ class FormAddIPTest : public QObject {
     Q_OBJECT
 private:
     QStringList errors_;
-    Prompts prompts() {
-        Prompts p;
-        p.inputError = [this](QWidget*, const QString& text) { errors_ << text; };
-        p.warning = [](QWidget*, const QString& text) { QFAIL(qPrintable(text)); };
-        return p;
+    // The refusals' error boxes, which carry the dialogs' own title.
+    MessageBoxes prompts() {
+        return MessageBoxes([this](const MessageBox& box) {
+            if (box.kind == MessageBox::Kind::Error && box.title == "IP Error")
+                errors_ << box.text;
+            else
+                [&] { QFAIL(qPrintable(box.text)); }();
+            return true;
+        });
     }
-    static std::string Pending() { return Program().pendingAddress; }
 
 private Q_SLOTS:
-    void init() {
-        errors_.clear();
-        Program().pendingAddress = "left over";
-    }
-    void cleanup() { Program() = {}; }
+    void init() { errors_.clear(); }
 
     void addressDialogLooksAsItShould() {
         FormAddIP dialog(QPoint(100, 200), nullptr, prompts());
@@ -42,7 +43,7 @@ private Q_SLOTS:
         QCOMPARE(dialog.addressField()->font().pointSize(), 18);
         QVERIFY(dialog.okButton()->isDefault());
         QCOMPARE(dialog.pos(), QPoint(100 + 16, 200 + 109));
-        QCOMPARE(Pending(), std::string());
+        QCOMPARE(dialog.entry(), std::string());
         // The frame hands the focus on.
         dialog.findChild<QLineEdit*>("Text1")->setFocus();
         QTRY_VERIFY(dialog.addressField()->hasFocus());
@@ -81,7 +82,7 @@ private Q_SLOTS:
                 QCOMPARE(errors_, QStringList{"Invalid IP entry, Please check.   "});
                 QCOMPARE(dialog.addressField()->text(), typed);
             }
-            QCOMPARE(ToQString(Pending()), stored);
+            QCOMPARE(ToQString(dialog.entry()), stored);
         }
     }
 
@@ -98,8 +99,31 @@ private Q_SLOTS:
                 dialog.close();
             QVERIFY(!dialog.isVisible());
             QCOMPARE(dialog.result(), int(QDialog::Rejected));
-            QCOMPARE(Pending(), std::string());
+            QCOMPARE(dialog.entry(), std::string());
         }
+    }
+
+    // The windows' Add commands open the dialogs through these and take the answer
+    // they return: the entry after OK, nothing after Cancel.
+    void runningADialogReturnsItsEntry() {
+        QWidget window;
+        const auto answer = [](bool ok, const QString& first, const QString& second) {
+            QTimer::singleShot(0, [=] {
+                auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                QVERIFY(dialog);
+                const auto fields = dialog->findChildren<EntryField*>(QRegularExpression("^TextIP|^Text2$"));
+                for (EntryField* field : fields) field->setText(field->objectName() == "TextIP2" ? second : first);
+                dialog->findChild<QPushButton*>(ok ? "Command1" : "Command2")->click();
+            });
+        };
+        answer(true, " 010.0.0.1 ", "");
+        QCOMPARE(RunFormAddIP(&window, prompts()), std::string("10.0.0.1"));
+        answer(false, "10.0.0.1", "");
+        QCOMPARE(RunFormAddIP(&window, prompts()), std::string());
+        answer(true, "10.0.0.1", "10.0.0.9");
+        QCOMPARE(RunFormAddIPG(&window, prompts()), RangeText("10.0.0.1", "10.0.0.9"));
+        answer(false, "10.0.0.1", "10.0.0.9");
+        QCOMPARE(RunFormAddIPG(&window, prompts()), std::string());
     }
 
     void rangeDialogLooksAsItShould() {
@@ -132,7 +156,7 @@ private Q_SLOTS:
         QCOMPARE(dialog.lastField()->selectedText(), QString("010.0.0.1"));
         QTest::keyClick(dialog.lastField(), Qt::Key_Return);
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
-        QCOMPARE(Pending(), RangeText("10.0.0.1", "10.0.0.1"));
+        QCOMPARE(dialog.entry(), RangeText("10.0.0.1", "10.0.0.1"));
     }
 
     void rangeDialogAcceptsAndRefuses_data() {
@@ -177,7 +201,7 @@ private Q_SLOTS:
             QCOMPARE(errors_, QStringList{error});
             QVERIFY(dialog.isVisible());
         }
-        QCOMPARE(ToQString(Pending()), stored);
+        QCOMPARE(ToQString(dialog.entry()), stored);
     }
 
     // Coming back to an open dialog (from a refusal's message box or from another
@@ -212,7 +236,7 @@ private Q_SLOTS:
         QCOMPARE(dialog.lastField()->cursorPosition(), 8);
         QTest::keyClick(&dialog, Qt::Key_Escape);
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
-        QCOMPARE(Pending(), std::string());
+        QCOMPARE(dialog.entry(), std::string());
     }
 };
 

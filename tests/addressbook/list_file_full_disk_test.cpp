@@ -57,10 +57,12 @@ private Q_SLOTS:
         auto* list = new QListWidget(&window);
         auto* addressField = new QLineEdit(&window);
         MonitorAddressBook book(&window, list, addressField);
-        Prompts prompts;
-        prompts.warning = [this](QWidget*, const QString& text) { warnings_ << text; };
-        prompts.yield = [](int) {};
-        book.setPrompts(prompts);
+        book.setPrompts(MessageBoxes([this](const MessageBox& box) {
+            if (box.kind != MessageBox::Kind::Warning) return MessageBoxes().show(box);
+            warnings_ << box.text;
+            return true;
+        }));
+        book.setPauses({.yield = [](int) {}, .sleep = Sleep});
 
         QVERIFY(book.addMonitorAddress("10.0.0.1"));
         QVERIFY(book.appendPingedTarget("10.0.0.2"));

@@ -40,10 +40,12 @@ struct Panel {
     explicit Panel(FormMain& w) : window(w) {
         panel = w.findChild<ConsolePanel*>("Text111");
         if (!panel) qFatal("no console panel");
-        panel->setErrorBox([this](const QString& text, const QString& detail) {
-            boxes << text;
-            if (!detail.isEmpty()) boxes << detail;
-        });
+        panel->setPrompts(vorlan::MessageBoxes([this](const vorlan::MessageBox& box) {
+            if (box.kind != vorlan::MessageBox::Kind::Error) return vorlan::MessageBoxes().show(box);
+            boxes << box.text;
+            if (!box.detail.isEmpty()) boxes << box.detail;
+            return true;
+        }));
     }
     template <typename T>
     T* get(const char* name) const {
@@ -226,15 +228,15 @@ private Q_SLOTS:
         QCOMPARE(p.output()->toPlainText(), QString("kept"));
         p.click("CommandQuit");
         QVERIFY(p.panel->isHidden());
-        QVERIFY(Program().consoleStop);
+        QVERIFY(p.panel->runner()->stopAsked());
         w.findChild<QAction*>("mnuIPconfig")->trigger();
         QVERIFY(p.panel->isVisible());
         QCOMPARE(p.commandLine()->text(), QString("printf kept"));
         QCOMPARE(p.output()->toPlainText(), QString("kept"));
-        Program().consoleStop = false;
+        p.panel->runner()->clearStop();
         p.click("CommandQuit2");
         QVERIFY(p.panel->isHidden());
-        QVERIFY(Program().consoleStop);
+        QVERIFY(p.panel->runner()->stopAsked());
         QCOMPARE(w.findChild<QAction*>("mnuIPconfig")->shortcut(), QKeySequence(Qt::Key_F9));
     }
 
@@ -324,7 +326,7 @@ private Q_SLOTS:
         Panel p(w);
         p.panel->open();
         p.click("CommandStop2");
-        QVERIFY(Program().consoleStop);
+        QVERIFY(p.panel->runner()->stopAsked());
         p.choose(p.commands(), "Netstat");
         QProcess netstat;
         netstat.setProcessChannelMode(QProcess::MergedChannels);
@@ -381,6 +383,36 @@ private Q_SLOTS:
         QCOMPARE(order.first(), QString("inner shown"));
         QCOMPARE(order.last(), QString("outer:")); // the old runner read to its end
         QVERIFY(order.join("").contains("outer2"));
+    }
+
+    // Stop during a Run started while another run reads ends both readings: the new
+    // run's, then the old one's. Both commands go on, unread.
+    void stopDuringARunDuringARun() {
+        FormMain w;
+        w.show();
+        Panel p(w);
+        p.panel->open();
+        int outerChild = -1;
+        int innerChild = -1;
+        auto shown = connect(p.output(), &QPlainTextEdit::textChanged, this, [&] {
+            const QString text = p.output()->toPlainText();
+            if (outerChild < 0 && text == "outer1\n") {
+                outerChild = p.panel->runner()->childPid();
+                p.commandLine()->setText("sh -c 'echo inner1; exec sleep 60'");
+                QTimer::singleShot(0, p.get<QPushButton>("CommandRun"), &QPushButton::click);
+            } else if (outerChild >= 0 && innerChild < 0 && text == "inner1\n") {
+                innerChild = p.panel->runner()->childPid();
+                QTimer::singleShot(0, p.get<QPushButton>("CommandStop2"), &QPushButton::click);
+            }
+        });
+        p.run("sh -c 'echo outer1; exec sleep 60'");
+        disconnect(shown);
+        QCOMPARE(p.output()->toPlainText(), QString("inner1\n"));
+        QVERIFY(outerChild > 0 && innerChild > 0 && outerChild != innerChild);
+        QVERIFY(vorlan::testing::Running(outerChild));
+        QVERIFY(vorlan::testing::Running(innerChild));
+        ::kill(outerChild, SIGKILL); // our own children, by their pids
+        ::kill(innerChild, SIGKILL);
     }
 
     void copyAndCopyResult() {
@@ -500,7 +532,7 @@ private Q_SLOTS:
         auto first = connect(p.output(), &QPlainTextEdit::textChanged, this, [&] {
             if (counting) return;
             counting = connect(p.panel->runner(), &vorlan::ConsoleRunner::receiveOutputs, this, [&] {
-                if (piecesAfterQuit >= 0 && ++piecesAfterQuit == 1000) vorlan::RequestConsoleStop(); // not to hang
+                if (piecesAfterQuit >= 0 && ++piecesAfterQuit == 1000) p.panel->stop(); // not to hang
                 if (++pieces != 20) return;
                 piecesAfterQuit = 0;
                 if (how == "exit")

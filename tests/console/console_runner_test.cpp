@@ -27,10 +27,12 @@ struct Run {
 // Runs `line` on `runner`; `onPiece` runs inside each piece's event.
 Run Execute(ConsoleRunner& runner, const QString& line, const std::function<void(const QString&)>& onPiece = {}) {
     Run run;
-    runner.setErrorBox([&run](const QString& text, const QString& detail) {
-        run.boxes << text;
-        if (!detail.isEmpty()) run.boxes << detail;
-    });
+    runner.setPrompts(vorlan::MessageBoxes([&run](const vorlan::MessageBox& box) {
+        if (box.kind != vorlan::MessageBox::Kind::Error) return vorlan::MessageBoxes().show(box);
+        run.boxes << box.text;
+        if (!box.detail.isEmpty()) run.boxes << box.detail;
+        return true;
+    }));
     auto connection = QObject::connect(&runner, &ConsoleRunner::receiveOutputs, [&](const QString& piece) {
         run.pieces << piece;
         if (onPiece) onPiece(piece);
@@ -157,7 +159,7 @@ private Q_SLOTS:
         vorlan::StartedChild child;
         const std::string script = "test -t 1 && echo terminal; "
                                    "(exec 3</dev/tty) 2>/dev/null || echo 'no controlling terminal'; seq 1 100000";
-        QCOMPARE(vorlan::StartPipedChild("/bin/sh", {"sh", "-c", script}, pipe.writeEnd.get(), child), 0);
+        QCOMPARE(vorlan::StartPipedChild({"/bin/sh", {"sh", "-c", script}, pipe.writeEnd.get()}, child), 0);
         pipe.writeEnd.reset();
         vorlan::ReapWhenEnded(std::move(child));
         QByteArray text;
@@ -232,8 +234,8 @@ private Q_SLOTS:
     // The first piece is read and shown; the child goes on unread until its next
     // write fails, and is reaped.
     void stopSetBeforeTheStart() {
-        Program().consoleStop = true;
         ConsoleRunner runner;
+        runner.stop();
         const Run run = Execute(runner, "seq 1 100000");
         QCOMPARE(run.pieces.size(), 1);
         QCOMPARE(run.pieces[0], Numbers(100000).left(256));
@@ -244,7 +246,7 @@ private Q_SLOTS:
     // still running when the run returns.
     void stopWhileSilent() {
         ConsoleRunner runner;
-        QTimer::singleShot(0, [] { vorlan::RequestConsoleStop(); });
+        QTimer::singleShot(0, &runner, &ConsoleRunner::stop);
         const Run run = Execute(runner, "sleep 60");
         QCOMPARE(run.pieces, QStringList{""});
         QCOMPARE(run.result, QString());
@@ -255,8 +257,8 @@ private Q_SLOTS:
 
     void stopAfterOutputWhileSilent() {
         ConsoleRunner runner;
-        const Run run = Execute(runner, "sh -c 'echo first; exec sleep 60'", [](const QString& piece) {
-            if (!piece.isEmpty()) QTimer::singleShot(0, [] { vorlan::RequestConsoleStop(); });
+        const Run run = Execute(runner, "sh -c 'echo first; exec sleep 60'", [&runner](const QString& piece) {
+            if (!piece.isEmpty()) QTimer::singleShot(0, &runner, &ConsoleRunner::stop);
         });
         QCOMPARE(run.result, QString("first\n"));
         QCOMPARE(run.pieces.first(), QString("first\n"));
@@ -285,15 +287,18 @@ private Q_SLOTS:
         QCOMPARE(order.last(), QString("outer:"));
     }
 
-    // A stop asked for during a nested run ends the nested one and, after it, the
-    // outer one.
+    // The console's stop (the panel stops each of its runners) asked for during a
+    // nested run ends the nested one and, after it, the outer one.
     void stopDuringNestedRun() {
         ConsoleRunner outer, inner;
         bool started = false;
         const Run run = Execute(outer, "sh -c 'echo a1; exec sleep 60'", [&](const QString& piece) {
             if (started || piece.isEmpty()) return;
             started = true;
-            QTimer::singleShot(0, [] { vorlan::RequestConsoleStop(); });
+            QTimer::singleShot(0, [&] {
+                outer.stop();
+                inner.stop();
+            });
             QCOMPARE(Execute(inner, "sleep 60").pieces, QStringList{""});
         });
         QCOMPARE(run.result, QString("a1\n"));

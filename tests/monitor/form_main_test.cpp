@@ -319,14 +319,13 @@ private Q_SLOTS:
         StartByHand(w, " echo.vorlan.test ");
         QCOMPARE(w.targetAddress(), std::string("127.0.0.5"));
         QCOMPARE(vorlan::Program().monitorHostText, std::string("echo.vorlan.test"));
-        QCOMPARE(vorlan::Program().pendingAddress, std::string(" echo.vorlan.test "));
         w.tick();
         QCOMPARE(StatisticsValues(w)[11], QString("echo.vorlan.test"));
         QVERIFY(Surface(w)->lines()[3].contains("  127.0.0.5  time"));
     }
 
     void commandLineStartsARunAtOnce() {
-        FormMain w(FormMain::Options{"127.0.0.5,100,200", {}});
+        FormMain w(FormMain::Options{"127.0.0.5,100,200", {}, {}});
         QCOMPARE(AddressField(w)->text(), QString("127.0.0.5"));
         QVERIFY(w.runActive());
         QCOMPARE(w.targetAddress(), std::string("127.0.0.5"));
@@ -339,11 +338,16 @@ private Q_SLOTS:
     void pingDuringARunStartsASecondCopy() {
         QString program;
         QStringList arguments;
-        FormMain w(FormMain::Options{{}, [&](const QString& p, const QStringList& a) {
-                                         program = p;
-                                         arguments = a;
-                                         return true;
-                                     }});
+        QString name;
+        FormMain w(FormMain::Options{{},
+                                     [&](const vorlan::StartRequest& request, vorlan::StartedChild&) {
+                                         program = QString::fromStdString(request.path);
+                                         name = QString::fromStdString(request.argv.at(0));
+                                         for (size_t i = 1; i < request.argv.size(); ++i)
+                                             arguments << QString::fromStdString(request.argv[i]);
+                                         return 0;
+                                     },
+                                     {}});
         w.show();
         QTRY_COMPARE(w.lastFocusName(), QString("TextIP"));
         w.move(300, 200);
@@ -353,6 +357,7 @@ private Q_SLOTS:
         AddressField(w)->setText("  127.0.0.2 ");
         w.pingCommand();
         QCOMPARE(program, QCoreApplication::applicationFilePath());
+        QCOMPARE(name, program);
         QCOMPARE(arguments, QStringList({QString("127.0.0.2,%1,%2").arg(before.x() * 15).arg(before.y() * 15)}));
         QCOMPARE(w.pos(), before - QPoint(30, 30));
         // The first run goes on, to its first target.

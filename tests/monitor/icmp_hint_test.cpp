@@ -68,9 +68,18 @@ private Q_SLOTS:
         QWidget monitor;
         QStringList notices, information;
         vorlan::FormIPScan::Options options;
-        options.prompts.notice = [&](QWidget*, const QString& text) { notices << text; };
-        options.prompts.information = [&](QWidget*, const QString& text) { information << text; };
-        options.prompts.warning = [](QWidget*, const QString& text) { QFAIL(qPrintable(text)); };
+        options.prompts = vorlan::MessageBoxes([&](const vorlan::MessageBox& box) {
+            using Kind = vorlan::MessageBox::Kind;
+            if (box.kind == Kind::Notice)
+                notices << box.text;
+            else if (box.kind == Kind::Information)
+                information << box.text;
+            else if (box.kind == Kind::Warning)
+                [&] { QFAIL(qPrintable(box.text)); }();
+            else
+                return vorlan::MessageBoxes().show(box);
+            return true;
+        });
         vorlan::FormIPScan scanner(&monitor, options);
         for (int scan = 1; scan <= 2; ++scan) {
             QSignalSpy finished(&scanner, &vorlan::FormIPScan::scanFinished);

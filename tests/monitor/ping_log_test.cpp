@@ -115,15 +115,15 @@ private Q_SLOTS:
         openAnswer_.clear();
         openDialogs_ = 0;
         w_ = std::make_unique<Window>();
-        Prompts prompts;
-        prompts.warning = [this](QWidget*, const QString& t) { warnings_ << t; };
-        prompts.plain = [this](QWidget*, const QString& t) { plains_ << t; };
-        prompts.askYesNo = [this](QWidget*, const QString& title, const QString& text) {
-            questions_ << title + "|" + text;
-            return answerYes_;
-        };
-        prompts.yield = [](int) {};
-        w_->log.setPrompts(prompts);
+        w_->log.setPrompts(MessageBoxes([this](const MessageBox& box) {
+            switch (box.kind) {
+            case MessageBox::Kind::Warning: warnings_ << box.text; return true;
+            case MessageBox::Kind::Plain: plains_ << box.text; return true;
+            case MessageBox::Kind::Question: questions_ << box.title + "|" + box.text; return answerYes_;
+            default: return MessageBoxes().show(box);
+            }
+        }));
+        w_->log.setPauses({.yield = [](int) {}, .sleep = Sleep});
         LogDialogs dialogs;
         dialogs.save = [this](QWidget*, const QString& proposed) {
             saveProposals_ << proposed;

@@ -61,22 +61,17 @@ TEST(Spawn, ChildrenInheritOnlyTheStandardStreams) {
     vorlan::testing::TempFolder temp("spawn");
     struct Row {
         const char* name;
-        std::function<int(const std::string& out)> start;
+        vorlan::ProcessStarter start;
     };
-    const Row rows[] = {
-        {"StartProgram",
-         [](const std::string& out) {
-             int pid = 0;
-             return vorlan::StartProgram("/proc/self/exe", ListerName, out, &pid);
-         }},
-        {"StartOwnProgram", [](const std::string& out) { return vorlan::StartOwnProgram(ListerName, out); }},
-    };
+    const Row rows[] = {{"StartProgram", vorlan::StartProgram}, {"StartOwnProgram", vorlan::StartOwnProgram}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const std::string out = temp.path() + "/" + row.name;
-        ASSERT_EQ(row.start(out), 0);
+        vorlan::StartedChild child;
+        ASSERT_EQ(row.start({vorlan::OwnProgramFile, {ListerName, out}}, child), 0);
+        ASSERT_GT(child.pid, 0);
         int status = 0;
-        ASSERT_GT(::waitpid(-1, &status, 0), 0) << std::strerror(errno);
+        ASSERT_EQ(::waitpid(child.pid, &status, 0), child.pid) << std::strerror(errno);
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
         EXPECT_EQ(Slurp(out), standard);
     }

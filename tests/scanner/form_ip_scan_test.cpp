@@ -53,19 +53,26 @@ struct Scan {
 
     Scan() {
         FormIPScan::Options options;
-        options.prompts.information = [this](QWidget*, const QString& text) { information << text; };
-        options.prompts.error = [this](QWidget*, const QString& text) { errors << text; };
-        options.prompts.warning = [this](QWidget*, const QString& text) { warnings << text; };
-        options.starter = [this](const std::string& path, const std::string& argument, int* pid) {
-            arguments << QString::fromStdString(argument);
+        // The window hands its boxes on to its address book and its exports.
+        options.prompts = MessageBoxes([this](const MessageBox& box) {
+            if (box.kind == MessageBox::Kind::Information)
+                information << box.text;
+            else if (box.kind == MessageBox::Kind::Error)
+                errors << box.text;
+            else if (box.kind == MessageBox::Kind::Warning)
+                warnings << box.text;
+            else
+                return MessageBoxes().show(box);
+            return true;
+        });
+        options.starter = [this](const StartRequest& request, StartedChild& child) {
+            if (request.argv.size() != 2 || request.argv[0] != "Quellix306") qFatal("not a worker's start");
+            arguments << QString::fromStdString(request.argv[1]);
             if (onStart)
                 if (int error = onStart(int(arguments.size()))) return error;
-            return StartProgram(path, "Quellix306", argument, pid);
+            return StartProgram(request, child);
         };
         window = std::make_unique<FormIPScan>(&monitor, options);
-        Prompts quiet;
-        quiet.warning = [this](QWidget*, const QString& text) { warnings << text; };
-        window->setAddressBookPrompts(quiet);
     }
 
     FormIPScan& w() { return *window; }

@@ -49,12 +49,18 @@ const ScanResults Mixed = {
 struct Boxes {
     QStringList errors, warnings;
     bool busyWhileShown = false;
-    ScanExport::Prompts prompts() {
-        return {[this](QWidget*, const QString& t) {
-                    errors << t;
-                    busyWhileShown = busyWhileShown || QGuiApplication::overrideCursor();
-                },
-                [this](QWidget*, const QString& t) { warnings << t; }};
+    vorlan::MessageBoxes prompts() {
+        return vorlan::MessageBoxes([this](const vorlan::MessageBox& box) {
+            if (box.kind == vorlan::MessageBox::Kind::Error) {
+                errors << box.text;
+                busyWhileShown = busyWhileShown || QGuiApplication::overrideCursor();
+            } else if (box.kind == vorlan::MessageBox::Kind::Warning) {
+                warnings << box.text;
+            } else {
+                return vorlan::MessageBoxes().show(box);
+            }
+            return true;
+        });
     }
 };
 
@@ -81,12 +87,21 @@ struct Scanner {
 
     Scanner() {
         vorlan::FormIPScan::Options options;
-        options.prompts.information = [this](QWidget*, const QString& text) { information << text; };
-        options.prompts.error = [this](QWidget*, const QString& text) { errors << text; };
-        options.prompts.warning = [this](QWidget*, const QString& text) { warnings << text; };
-        options.starter = [this](const std::string& path, const std::string& argument, int* pid) {
+        options.prompts = vorlan::MessageBoxes([this](const vorlan::MessageBox& box) {
+            using Kind = vorlan::MessageBox::Kind;
+            if (box.kind == Kind::Information)
+                information << box.text;
+            else if (box.kind == Kind::Error)
+                errors << box.text;
+            else if (box.kind == Kind::Warning)
+                warnings << box.text;
+            else
+                return vorlan::MessageBoxes().show(box);
+            return true;
+        });
+        options.starter = [this](const vorlan::StartRequest& request, vorlan::StartedChild& child) {
             if (onStart) onStart(++starts);
-            return vorlan::StartProgram(path, "Quellix306", argument, pid);
+            return vorlan::StartProgram(request, child);
         };
         window = std::make_unique<vorlan::FormIPScan>(&monitor, options);
     }
