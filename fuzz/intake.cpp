@@ -59,12 +59,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ScanIntakeState scan;
     for (size_t i = 0; i < entries; ++i) scan.results.push_back({"10.0.0." + std::to_string(i), "", "", "", "", ""});
     scan.OutstandingCount = int32_t(entries);
-    int shown = 0;
-    int32_t lastShown = 0;
-    scan.showOutstanding = [&](int32_t outstanding) {
-        ++shown;
-        lastShown = outstanding;
-    };
 
     while (in.Left() > 0) {
         const uint32_t kind = in.Le32();
@@ -76,8 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const ScanResults resultsBefore = scan.results;
         const Counters before = CountersOf(scan);
         const std::string hostBefore = program.monitorHostText;
-        const int shownBefore = shown;
-        ReceiveCopyData(kind, payload.text(), byteCount, program, scan);
+        const std::optional<int32_t> shown = ReceiveCopyData(kind, payload.text(), byteCount, program, scan);
 
         FUZZ_CHECK(scan.results.size() == entries);
         for (size_t i = 0; i < entries; ++i) FUZZ_CHECK(scan.results[i].IP == resultsBefore[i].IP);
@@ -92,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!scanMessage) {
             FUZZ_CHECK(scan.results == resultsBefore);
             FUZZ_CHECK(CountersOf(scan) == before);
-            FUZZ_CHECK(shown == shownBefore);
+            FUZZ_CHECK(!shown);
             continue;
         }
         // One message: one received, one less outstanding, at most one more
@@ -102,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(after.outstanding == before.outstanding - 1);
         FUZZ_CHECK(after.active - before.active + after.dead - before.dead <= 1);
         FUZZ_CHECK(after.active >= before.active && after.dead >= before.dead);
-        FUZZ_CHECK(shown == shownBefore + 1 && lastShown == after.outstanding);
+        FUZZ_CHECK(shown && *shown == after.outstanding);
         size_t changed = 0;
         for (size_t i = 0; i < entries; ++i) {
             const ScanRecord& r = scan.results[i];

@@ -123,7 +123,7 @@ int main(int argc, char** argv) {
         lastTick = now;
         if (!measuring) return;
         if (!dispatchEnded && window.progress().DispatchTotal > 0) dispatchEnded = now;
-        const vorlan::ScanIntakeState& intake = vorlan::ScanIntake();
+        const vorlan::ScanIntakeState& intake = window.run().intake();
         if (!lastReport && !intake.results.empty() && intake.ReceivedCount >= int32_t(intake.results.size()))
             lastReport = now;
     });
@@ -165,7 +165,7 @@ int main(int argc, char** argv) {
         const double elapsed = double(clock.nsecsElapsed() - startedAt) / 1e9;
         measuring = false;
         sampling = false;
-        const vorlan::ScanIntakeState& intake = vorlan::ScanIntake();
+        const vorlan::ScanIntakeState& intake = window.run().intake();
         std::printf("run %d: %s to %s at speed %s (pause %d ms): finish box after %.2f s (it says %lld s); "
                     "%d answered, %d dead of %zu; dispatch ended after %.2f s, last report after %.2f s; "
                     "longest stall %.1f ms; peak %d workers, resident %ld KiB (proportional %ld KiB at that peak)\n",

@@ -7,6 +7,7 @@
 #include "monitor/ping_log_menu.hpp"
 #include "scanner/form_ip_scan.hpp"
 #include "scanner/message_hook.hpp"
+#include "scanner/scan_results.hpp"
 #include "scanner/worker_deploy.hpp"
 
 #include "monitor/dialog_multi_buffer.hpp"
@@ -360,7 +361,16 @@ bool FormMain::eventFilter(QObject* watched, QEvent* event) {
 }
 
 // Steps filled in by the pieces that own them.
-void FormMain::installHook() { hook_ = InstallHook(this); }
+// The monitor's endpoint takes messages as the scanner's does (RouteResultMessage):
+// a scan report goes to the scanner window's run, once that window is loaded.
+void FormMain::installHook() {
+    hook_ = InstallHook(this, [this](const CopyDataMessage& message) {
+        if (scanner_)
+            scanner_->receiveMessage(message);
+        else
+            RouteResultMessage(message.kind, message.payload, message.byteCount, Program());
+    });
+}
 void FormMain::removeHook() { RemoveHook(hook_); }
 void FormMain::createConsoleRunner() { consolePanel_->createRunner(); }
 void FormMain::loadMonitorList() { book_->loadMonitorList(); }

@@ -28,7 +28,10 @@ LinkLabel::LinkLabel(QLabel* label, QWidget* window, const QList<QWidget*>& surf
 
 QString LinkLabel::Caption() { return ToQString(UnscrambleText(StoredLinkCaption())); }
 
-void LinkLabel::restoreCaption() { label_->setText(Caption()); }
+void LinkLabel::restoreCaption() {
+    label_->setText(Caption());
+    Q_EMIT captionRestored();
+}
 
 namespace {
 

@@ -25,11 +25,16 @@ public:
     // The caption: UnscrambleText of the stored caption.
     static QString Caption();
     // Sets the label's caption; the windows call this after using the label for
-    // their own messages.
+    // their own messages, and the pointer moving over it does.
     void restoreCaption();
     // Asks the desktop to open the link address, as a click does; the outcome of
     // the request is not looked at.
     void openLink();
+
+Q_SIGNALS:
+    // The label shows its caption again (restoreCaption), in place of whatever
+    // message its window had put on it.
+    void captionRestored();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

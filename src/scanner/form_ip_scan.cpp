@@ -93,14 +93,12 @@ FormIPScan::FormIPScan(QWidget* monitor, Options options)
 
 FormIPScan::~FormIPScan() {
     if (hook_) RemoveHook(hook_);
-    ScanIntake().showOutstanding = {};
 }
 
 uint32_t FormIPScan::handle() const { return hook_ ? hook_->handle() : 0; }
 
 void FormIPScan::load() {
-    hook_ = InstallHook(this);
-    ScanIntake().showOutstanding = [this](int32_t outstanding) { linkLabel_->setText(QString::number(outstanding)); };
+    hook_ = InstallHook(this, [this](const CopyDataMessage& message) { receiveMessage(message); });
     table_->clearRows();
     book_->loadScannerList();
     // The machine's own /24 is offered.
@@ -138,6 +136,13 @@ void FormIPScan::activate() {
 
 void FormIPScan::placeAt(QPoint topLeft) { move(topLeft); }
 
+void FormIPScan::receiveMessage(const CopyDataMessage& message) {
+    if (RouteResultMessage(message.kind, message.payload, message.byteCount, Program()) != MessageRoute::ScanReport)
+        return;
+    if (const auto outstanding = run_.fileReport(message.kind, message.payload, message.byteCount))
+        linkLabel_->setText(QString::number(*outstanding));
+}
+
 void FormIPScan::switchToMonitor() {
     if (!monitor_) return;
     monitor_->show();
@@ -157,13 +162,12 @@ void FormIPScan::quit() { close(); }
 void FormIPScan::closeEvent(QCloseEvent* event) {
     // The whole program ends: a dispatch in progress leaves at its next check, and
     // workers already running go on until they have reported.
-    stopRequested_ = true;
+    run_.requestStop();
     refreshTimer_->stop();
     graceTimer_->stop();
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w != this && w->isWindow()) w->close();
     RemoveHook(hook_);
-    ScanIntake().showOutstanding = {};
     event->accept();
     QCoreApplication::quit();
 }
@@ -202,26 +206,17 @@ void FormIPScan::startCommand() {
             return;
         }
 
-        startTime_ = ScanClock::now();
+        run_.begin(ScanClock::now());
         setScanButtonsEnabled(false);
-        snapshot_.clear();
         Program().messageMode = MessageMode::Scan;
-        stopRequested_ = false;
         table_->clearRows();
-        ScanIntakeState& intake = ScanIntake();
-        progress_ = {};
-        intake.ReceivedCount = 0;
-        intake.ActiveCount = 0;
-        intake.DeadCount = 0;
         table_->setScrollRange({0, 0});
         table_->setScrollValue(0);
         Yield(ScanResetYields);
-        stopTicks_ = 0;
+        run_.settle();
         graceTimer_->stop();
-        progress_.UserScrolled = false;
         table_->clearCounters();
         refreshTimer_->start();
-        intake.results.clear();
 
         std::string start, end;
         if (!addressIsValid(firstField_, start) || !addressIsValid(lastField_, end)) return;
@@ -232,17 +227,13 @@ void FormIPScan::startCommand() {
         const std::string range = start + std::string(40, ' ') + end;
         book_->addScannerRange(ToQString(range));
 
-        const auto total = int32_t(BoxCount(*box));
-        intake.OutstandingCount = total;
-        std::vector<std::string> addresses = BoxAddresses(*box);
+        run_.reset(*box);
         linkLabel_->setText("Scanning ...");
-        intake.results.assign(size_t(total), ScanRecord{});
-        for (int32_t j = 0; j < total; ++j) intake.results[size_t(j)].IP = std::move(addresses[size_t(j)]);
         if (const std::string notice = WorkerIcmpNoticeOnce(Program().workerPath); !notice.empty())
             prompts_.notice(this, ToQString(notice));
-        dispatch(total);
+        dispatch();
     } catch (const std::exception& failure) {
-        progress_.DispatchTotal = 0;
+        run_.dispatchAbandoned();
         prompts_.warning(this, ToQString(std::string(failure.what()) + " ()"));
     }
 }
@@ -258,16 +249,14 @@ bool FormIPScan::addressIsValid(QLineEdit* field, std::string& normalised) {
     return false;
 }
 
-void FormIPScan::dispatch(int32_t total) {
-    for (int32_t j = 0; j < total; ++j) {
-        if (const auto group = WorkerStartingAt(j, total)) {
-            if (!startWorker(*group) && !stopRequested_) {
+void FormIPScan::dispatch() {
+    while (run_.dispatching()) {
+        if (const auto group = run_.workerHere()) {
+            if (!startWorker(*group) && !run_.stopRequested()) {
                 // The failure box was shown. The scan ends with the addresses given
                 // out before, as after a stop: it finishes once they are in, at once
                 // when there are none.
-                progress_.DispatchTotal = progress_.DispatchedCount;
-                ScanIntake().OutstandingCount = progress_.DispatchedCount;
-                if (progress_.DispatchTotal == 0) finish();
+                if (run_.workerStartFailed()) finish();
                 return;
             }
             refreshStep();
@@ -275,20 +264,19 @@ void FormIPScan::dispatch(int32_t total) {
         // The pause blocks the window, as the pace of the dispatch asks.
         if (Program().scanPause > 0) QThread::msleep(static_cast<unsigned long>(Program().scanPause));
         Yield(DispatchEntryYields);
-        ++progress_.DispatchedCount;
+        run_.entryPassed();
         Yield(DispatchCountedYields);
-        if (stopRequested_) {
-            progress_.DispatchTotal = progress_.DispatchedCount;
-            ScanIntake().OutstandingCount = progress_.DispatchedCount;
+        if (run_.stopRequested()) {
+            run_.dispatchStopped();
             return;
         }
     }
-    progress_.DispatchTotal = progress_.DispatchedCount;
+    run_.dispatchEnded();
 }
 
 bool FormIPScan::startWorker(const WorkerGroup& group) {
     // Built now, so a thread rate changed during the scan reaches the next worker.
-    const std::string argument = WorkerArgument(handle(), group, ScanIntake().results, Program().threadRate);
+    const std::string argument = run_.workerCommandLine(group, handle(), Program().threadRate);
     for (;;) {
         StartedChild child;
         const int error = starter_({Program().workerPath, {std::string(protocol::WorkerProgramName), argument}}, child);
@@ -312,7 +300,7 @@ bool FormIPScan::startWorker(const WorkerGroup& group) {
         QTimer::singleShot(RetryStartMs, &pause, &QEventLoop::quit);
         pause.exec();
         reapWorkers();
-        if (stopRequested_) return false;
+        if (run_.stopRequested()) return false;
     }
 }
 
@@ -322,17 +310,16 @@ void FormIPScan::reapWorkers() {
 }
 
 void FormIPScan::refreshStep() {
-    if (linkLabel_->text() == "OK") ++progress_.OkTicks;
-    if (progress_.OkTicks < 2 && stopTicks_ < 3)
+    if (run_.tick() == ScanRun::Tick::Draw)
         viewRefresh();
     else
         finish();
 }
 
 void FormIPScan::viewRefresh() {
-    const ScrollRange range = ScrollRangeFor(progress_.DispatchedCount);
+    const ScrollRange range = run_.scrollRange();
     table_->setScrollRange(range);
-    if (!progress_.UserScrolled) {
+    if (!run_.progress().UserScrolled) {
         table_->setScrollValue(range.maximum);
         Yield(FollowScrollYields);
     }
@@ -341,7 +328,7 @@ void FormIPScan::viewRefresh() {
 
 void FormIPScan::drawRows() {
     try {
-        const TableView view = DrawTable(ScanIntake(), progress_, table_->scrollValue(), table_->scrollMaximum());
+        const TableView view = run_.view(table_->scrollValue(), table_->scrollMaximum());
         table_->showRows(view.rows);
         if (view.counters) table_->showCounters(*view.counters);
         if (view.showOk) linkLabel_->setText("OK");
@@ -353,24 +340,20 @@ void FormIPScan::drawRows() {
 void FormIPScan::finish() {
     restoreLinkCaption();
     refreshTimer_->stop();
-    snapshot_ = ScanIntake().results;
-    snapshotTaken_ = true;
+    const int64_t seconds = run_.finish(ScanClock::now());
     setScanButtonsEnabled(true);
-    progress_.ScanFinished = true;
-    const int64_t seconds = ElapsedWholeSeconds(startTime_, ScanClock::now());
     Q_EMIT scanFinished(seconds);
     prompts_.information(this, ToQString(ScanFinishedText(seconds)));
 }
 
 void FormIPScan::stopCommand() {
-    stopRequested_ = true;
+    run_.requestStop();
     graceTimer_->start();
     restoreLinkCaption();
 }
 
 void FormIPScan::graceTick() {
-    ++stopTicks_;
-    if (stopTicks_ > 2) graceTimer_->stop();
+    if (run_.graceTick()) graceTimer_->stop();
 }
 
 void FormIPScan::restoreLinkCaption() { periphery_->linkLabel().restoreCaption(); }
@@ -378,14 +361,13 @@ void FormIPScan::restoreLinkCaption() { periphery_->linkLabel().restoreCaption()
 // ---------------------------------------------------------------- table
 
 void FormIPScan::userScrolled() {
-    progress_.UserScrolled = true;
-    if (progress_.ScanFinished) drawRows();
+    if (run_.userScrolled()) drawRows();
 }
 
 void FormIPScan::applyFilter(FilterMode mode) {
     try {
-        if (!ApplyFilter(mode, snapshot_, ScanIntake(), progress_)) return;
-        const ScrollRange range = ScrollRangeFor(progress_.DispatchedCount);
+        if (!run_.applyFilter(mode)) return;
+        const ScrollRange range = run_.scrollRange();
         table_->setScrollRange(range);
         table_->setScrollValue(range.maximum);
         drawRows();

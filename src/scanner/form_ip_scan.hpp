@@ -7,8 +7,8 @@
 #include "periphery/message_boxes.hpp"
 #include "platform/spawn.hpp"
 #include "scanner/result_table.hpp"
-#include "scanner/scan_clock.hpp"
 #include "scanner/scan_results.hpp"
+#include "scanner/scan_run.hpp"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -35,6 +35,7 @@ class ResultGrid;
 class ScanExport;
 class ScannerAddressBook;
 class WindowPeriphery;
+struct CopyDataMessage;
 struct WorkerGroup;
 
 class FormIPScan : public QMainWindow {
@@ -61,12 +62,18 @@ public:
     void switchToMonitor();
     // The monitor gives its place at each of its activations.
     void placeAt(QPoint topLeft);
+    // A result message, from this window's endpoint or the monitor's: where it goes
+    // is RouteResultMessage's rule; a scan report is filed into the scan run, and
+    // the status line shows the outstanding count.
+    void receiveMessage(const CopyDataMessage& message);
 
     ScannerAddressBook* addressBook() const { return book_; }
-    const ScanProgress& progress() const { return progress_; }
-    const ScanResults& snapshot() const { return snapshot_; }
-    bool stopRequested() const { return stopRequested_; }
-    int stopTicks() const { return stopTicks_; }
+    // The scan run this window drives: its records, counters, progress and snapshot.
+    const ScanRun& run() const { return run_; }
+    const ScanProgress& progress() const { return run_.progress(); }
+    const ScanResults& snapshot() const { return run_.snapshot(); }
+    bool stopRequested() const { return run_.stopRequested(); }
+    int stopTicks() const { return run_.stopTicks(); }
     const QString& lastFocus() const { return lastFocus_; }
     uint32_t handle() const;
     // Worker processes started and not reaped yet.
@@ -92,7 +99,7 @@ private:
 
     // Scan run.
     bool addressIsValid(QLineEdit* field, std::string& normalised);
-    void dispatch(int32_t total);
+    void dispatch();
     // Starts one worker, retrying while the system is out of processes; false
     // after any other failure (the failure box was shown) or a stop meanwhile.
     bool startWorker(const WorkerGroup& group);
@@ -114,13 +121,8 @@ private:
     WindowPeriphery* periphery_ = nullptr; // clipboard commands, help, about, link label
     std::unique_ptr<ScanExport> exports_;
 
-    // Scan state; the intake's records and counters are ScanIntake().
-    ScanProgress progress_;
-    ScanResults snapshot_;
-    bool snapshotTaken_ = false; // a scan has finished: the exports have a snapshot
-    ScanClock::time_point startTime_{};
-    bool stopRequested_ = false;
-    int16_t stopTicks_ = 0;
+    // The scan: the window paints, pauses and keeps the timers; the run decides.
+    ScanRun run_;
     std::vector<int> workers_; // started, not reaped yet
 
     QString lastFocus_;

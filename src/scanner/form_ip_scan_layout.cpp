@@ -4,6 +4,7 @@
 #include "addressbook/form_add_ip.hpp"
 #include "periphery/background_picture.hpp"
 #include "periphery/layout.hpp"
+#include "periphery/link_label.hpp"
 #include "periphery/window_periphery.hpp"
 #include "scanner/result_grid.hpp"
 #include "scanner/scan_export_commands.hpp"
@@ -147,6 +148,9 @@ void FormIPScan::buildControls() {
                                       .pasteTarget = firstField_,
                                       .lastFocus = [this] { return lastFocus_; }},
                                      this);
+    // The caption back on the status line (a stop, the finish, the pointer over
+    // it): the refresh ticks stop finding "OK" there.
+    connect(&periphery_->linkLabel(), &LinkLabel::captionRestored, this, [this] { run_.statusLineReplaced(); });
     exports_ = std::make_unique<ScanExport>(this, prompts_);
 
     refreshTimer_ = new QTimer(this);
@@ -189,9 +193,9 @@ void FormIPScan::buildMenus() {
                      AddMenuItem(edit, "mnuPaste", "Paste", QKeySequence(Qt::CTRL | Qt::Key_V)));
     edit->addSeparator();
     connect(AddMenuItem(edit, "mnuExportTxt", "Export IP Scan Result to Txt"), &QAction::triggered, this,
-            [this] { exports_->exportText(snapshotTaken_ ? &snapshot_ : nullptr); });
+            [this] { exports_->exportText(run_.exportedSnapshot()); });
     connect(AddMenuItem(edit, "mnuExportExcel", "Export IP Scan Result to Excel"), &QAction::triggered, this,
-            [this] { exports_->exportWorkbook(snapshotTaken_ ? &snapshot_ : nullptr); });
+            [this] { exports_->exportWorkbook(run_.exportedSnapshot()); });
 
     filterMenu_ = menu("mnuFilter", "&Filter");
     connect(AddMenuItem(filterMenu_, "mnuShowActive", "Show Active IP", Qt::Key_F7), &QAction::triggered, this,

@@ -1,8 +1,5 @@
 #include "scanner/message_hook.hpp"
 
-#include "periphery/program_state.hpp"
-#include "scanner/scan_results.hpp"
-
 #include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
@@ -12,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <utility>
 
 namespace vorlan {
 namespace {
@@ -33,11 +31,6 @@ uint32_t NewWindowHandle() {
 }
 
 MessageHook::MessageHook(Handler handler, QObject* parent) : QObject(parent), handler_(std::move(handler)) {
-    if (!handler_) {
-        handler_ = [](const CopyDataMessage& m) {
-            ReceiveCopyData(m.kind, m.payload, m.byteCount, Program(), ScanIntake());
-        };
-    }
     for (int attempt = 0; attempt < 1023 && !receiver_; ++attempt) {
         int error = 0;
         receiver_ = ResultReceiver::Open(NewWindowHandle(), &error);
@@ -122,13 +115,13 @@ void MessageHook::Forget(int fd) {
     connectionNotifiers_.erase(it);
 }
 
-std::unique_ptr<MessageHook> InstallHook(QObject* window) {
+std::unique_ptr<MessageHook> InstallHook(QObject* window, MessageHook::Handler handler) {
     // The returned pointer owns the hook, not the window, so RemoveHook closes the
     // endpoint while the window still exists. Its notifiers belong to this thread,
     // which must be the window's.
     Q_ASSERT(!window || window->thread() == QThread::currentThread());
     (void)window;
-    return std::make_unique<MessageHook>();
+    return std::make_unique<MessageHook>(std::move(handler));
 }
 
 void RemoveHook(std::unique_ptr<MessageHook>& hook) { hook.reset(); }

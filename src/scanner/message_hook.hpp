@@ -31,9 +31,8 @@ public:
     using Handler = std::function<void(const CopyDataMessage&)>;
 
     // Opens the endpoint of a new handle, watched on the calling thread. The
-    // handler files each message; the default one is ReceiveCopyData on the
-    // program's state and ScanIntake().
-    explicit MessageHook(Handler handler = {}, QObject* parent = nullptr);
+    // handler, which the owning window gives, files each message.
+    explicit MessageHook(Handler handler, QObject* parent = nullptr);
     // Closes the endpoint; senders still waiting on it go on at once.
     ~MessageHook() override;
 
@@ -62,8 +61,9 @@ private:
 };
 
 // Puts the filter on a window: InstallHook when the window loads (on the window's
-// thread), RemoveHook when it unloads (also safe on an empty pointer).
-std::unique_ptr<MessageHook> InstallHook(QObject* window);
+// thread), with the window's handler for its messages; RemoveHook when it unloads
+// (also safe on an empty pointer).
+std::unique_ptr<MessageHook> InstallHook(QObject* window, MessageHook::Handler handler);
 void RemoveHook(std::unique_ptr<MessageHook>& hook);
 
 } // namespace vorlan

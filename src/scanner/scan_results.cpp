@@ -44,11 +44,6 @@ std::optional<double> WholeNumber(std::string_view field) {
 
 } // namespace
 
-ScanIntakeState& ScanIntake() {
-    static ScanIntakeState state;
-    return state;
-}
-
 std::string ReceivedText(std::string_view payload, uint32_t byteCount) {
     char buffer[p::MaxPayloadBytes] = {};
     size_t take = std::min({payload.size(), size_t(byteCount), sizeof buffer});
@@ -57,15 +52,27 @@ std::string ReceivedText(std::string_view payload, uint32_t byteCount) {
     return std::string(buffer, end ? size_t(end - buffer) : sizeof buffer);
 }
 
-void ReceiveCopyData(uint32_t kind, std::string_view payload, uint32_t byteCount, ProgramState& program,
-                     ScanIntakeState& scan) {
-    if (kind != p::ResultKind) return;
-    std::string text = ReceivedText(payload, byteCount);
+MessageRoute RouteResultMessage(uint32_t kind, std::string_view payload, uint32_t byteCount, ProgramState& program) {
+    if (kind != p::ResultKind) return MessageRoute::Nowhere;
+    // The rule across the windows: a report that arrives while the monitor's ping
+    // run is the latest run, at either window's endpoint, names the monitor's host.
     if (program.messageMode == MessageMode::Ping) {
-        program.monitorHostText = TrimBlanks(text);
-        return;
+        program.monitorHostText = TrimBlanks(ReceivedText(payload, byteCount));
+        return MessageRoute::MonitorHostText;
     }
-    if (program.messageMode != MessageMode::Scan) return;
+    return program.messageMode == MessageMode::Scan ? MessageRoute::ScanReport : MessageRoute::Nowhere;
+}
+
+std::optional<int32_t> ReceiveCopyData(uint32_t kind, std::string_view payload, uint32_t byteCount,
+                                       ProgramState& program, ScanIntakeState& scan) {
+    if (RouteResultMessage(kind, payload, byteCount, program) != MessageRoute::ScanReport) return std::nullopt;
+    FileScanReport(kind, payload, byteCount, scan);
+    return scan.OutstandingCount;
+}
+
+bool FileScanReport(uint32_t kind, std::string_view payload, uint32_t byteCount, ScanIntakeState& scan) {
+    if (kind != p::ResultKind) return false;
+    const std::string text = ReceivedText(payload, byteCount);
 
     // Records hold valid UTF-8, as the files of the exports must: a byte that is
     // no UTF-8 (a forged report, a Latin-1 name from a hosts file) becomes U+FFFD.
@@ -90,7 +97,7 @@ void ReceiveCopyData(uint32_t kind, std::string_view payload, uint32_t byteCount
         ++scan.DeadCount;
     }
     --scan.OutstandingCount;
-    if (scan.showOutstanding) scan.showOutstanding(scan.OutstandingCount);
+    return true;
 }
 
 std::string SystemTypeFromTtl(int16_t ttl) {

@@ -5,7 +5,7 @@
 #include "periphery/program_state.hpp"
 
 #include <cstdint>
-#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,32 +26,42 @@ struct ScanRecord {
 using ScanResults = std::vector<ScanRecord>;
 
 // What the intake writes for the current scan; the scan start sets it up afresh
-// (results with their IP texts, OutstandingCount = the number of addresses).
+// (results with their IP texts, OutstandingCount = the number of addresses). The
+// scan run (ScanRun) owns the one its driver files into.
 struct ScanIntakeState {
     ScanResults results;
     int32_t ReceivedCount = 0;
     int32_t ActiveCount = 0;
     int32_t DeadCount = 0;
     int32_t OutstandingCount = 0;
-    // Shows the new OutstandingCount on the scanner window's status label; the
-    // scanner window sets it. Empty: nothing is shown.
-    std::function<void(int32_t)> showOutstanding;
 };
-
-// The program's one scan state, which both windows' intakes file into.
-ScanIntakeState& ScanIntake();
 
 // The text of a message as the receiver reads it: the payload (at most the first
 // cbData bytes that arrived) in a zero-filled 255-byte buffer, cut at the first NUL.
 std::string ReceivedText(std::string_view payload, uint32_t byteCount);
 
-// Files one message of the given kind: nothing unless the kind is 3; in Ping mode
-// the trimmed text becomes monitorHostText; in Scan mode the fields go into
-// the entry that field 0 names and the counters move (each assignment stands
-// alone, so a malformed field skips only its own). Scan-mode fields are filed as
-// valid UTF-8: each ill-formed sequence becomes U+FFFD, all else stays as sent.
-void ReceiveCopyData(uint32_t kind, std::string_view payload, uint32_t byteCount, ProgramState& program,
-                     ScanIntakeState& scan);
+// Files one message of the given kind into a scan: nothing (false) unless the kind
+// is 3; else the fields of the received text go into the entry that field 0 names
+// and the counters move (each assignment stands alone, so a malformed field skips
+// only its own), true. Fields are filed as valid UTF-8: each ill-formed sequence
+// becomes U+FFFD, all else stays as sent.
+bool FileScanReport(uint32_t kind, std::string_view payload, uint32_t byteCount, ScanIntakeState& scan);
+
+// Where a result message goes, whichever window's endpoint it reached: the one
+// rule that crosses the two windows. A message of any kind but 3 goes nowhere.
+// While the monitor's ping run is the latest run (messageMode Ping) the message is
+// no scan report: its trimmed text becomes the monitor's host text
+// (monitorHostText, on its statistics panel), and MonitorHostText is returned.
+// While a scan is the latest run (Scan) it is a ScanReport, which the caller files
+// into its scan (FileScanReport). Before either run it goes nowhere.
+enum class MessageRoute { Nowhere, MonitorHostText, ScanReport };
+MessageRoute RouteResultMessage(uint32_t kind, std::string_view payload, uint32_t byteCount, ProgramState& program);
+
+// Files one message of the given kind into `scan` by RouteResultMessage: a scan
+// report goes in by FileScanReport, and the outstanding count then is returned;
+// anything else returns nothing.
+std::optional<int32_t> ReceiveCopyData(uint32_t kind, std::string_view payload, uint32_t byteCount,
+                                       ProgramState& program, ScanIntakeState& scan);
 
 // "Win9x/Me" (31, 32), "LINUX" (63, 64), "Win2K/XP" (127, 128), "Unix" (254, 255),
 // "---" for every other value.

@@ -82,13 +82,12 @@ private Q_SLOTS:
         });
         vorlan::FormIPScan scanner(&monitor, options);
         for (int scan = 1; scan <= 2; ++scan) {
-            vorlan::ScanIntake() = {};
             QSignalSpy finished(&scanner, &vorlan::FormIPScan::scanFinished);
             scanner.findChild<QLineEdit*>("TextIP")->setText("127.0.0.1");
             scanner.findChild<QLineEdit*>("TextIP2")->setText("127.0.0.3");
             scanner.startCommand();
             QVERIFY(finished.count() > 0 || finished.wait(30000));
-            QCOMPARE(vorlan::ScanIntake().DeadCount, 3);
+            QCOMPARE(scanner.run().intake().DeadCount, 3);
             QCOMPARE(information.size(), scan);
             QCOMPARE(notices.size(), 1);
         }

@@ -131,15 +131,11 @@ class FormIPScanTest : public QObject {
 private Q_SLOTS:
     void init() {
         Program() = {};
-        ScanIntake() = {};
         DeployEmbeddedWorker();
         QVERIFY2(Program().workerProblem.empty(), Program().workerProblem.c_str());
         QFile::remove(QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")) + "/vorlan/VorlanIPsList.txt");
     }
-    void cleanup() {
-        Program() = {};
-        ScanIntake() = {};
-    }
+    void cleanup() { Program() = {}; }
 
     void startUpState() {
         Scan s;
@@ -318,7 +314,7 @@ private Q_SLOTS:
         QVERIFY(!s.timer("Timer1")->isActive());
         QVERIFY(s.arguments.isEmpty());
         QCOMPARE(s.child<QListWidget>("List1")->count(), 0);
-        QVERIFY(ScanIntake().results.empty());
+        QVERIFY(s.w().run().intake().results.empty());
         QVERIFY(s.information.isEmpty());
     }
 
@@ -343,8 +339,8 @@ private Q_SLOTS:
         s.onStart = [](int) { return ENOENT; };
         QSignalSpy finished(s.window.get(), &FormIPScan::scanFinished);
         s.start("10.0.0.0", "10.0.127.255");
-        QCOMPARE(int(ScanIntake().results.size()), 32768);
-        QCOMPARE(ScanIntake().results.back().IP, std::string("10.0.127.255"));
+        QCOMPARE(int(s.w().run().intake().results.size()), 32768);
+        QCOMPARE(s.w().run().intake().results.back().IP, std::string("10.0.127.255"));
         QCOMPARE(s.child<QListWidget>("List1")->count(), 1);
         QCOMPARE(s.warnings,
                  QStringList({QString::fromStdString("Cannot start the scan worker " + Program().workerPath + ": " +
@@ -371,8 +367,8 @@ private Q_SLOTS:
                  QStringList({QString::fromStdString("Cannot start the scan worker " + Program().workerPath + ": " +
                                                      std::strerror(EACCES) + " ()")}));
         QCOMPARE(s.w().progress().DispatchTotal, 2);
-        QCOMPARE(ScanIntake().ReceivedCount, 2);
-        QCOMPARE(ScanIntake().ActiveCount, 2);
+        QCOMPARE(s.w().run().intake().ReceivedCount, 2);
+        QCOMPARE(s.w().run().intake().ActiveCount, 2);
         QCOMPARE(s.information.size(), 1);
         QVERIFY2(FinishText.match(s.information[0]).hasMatch(), qPrintable(s.information[0]));
         QVERIFY(s.child<QAbstractButton>("CommandPing")->isEnabled());
@@ -423,7 +419,7 @@ private Q_SLOTS:
         Scan s;
         QVERIFY(s.scan("127.0.0.1", "127.0.0.3", 20000));
         QVERIFY2(s.warnings.isEmpty(), qPrintable(s.warnings.join('\n')));
-        QCOMPARE(ScanIntake().ActiveCount, 3);
+        QCOMPARE(s.w().run().intake().ActiveCount, 3);
         const QString now = QString::fromStdString(Program().workerPath);
         if (when == "removed")
             QCOMPARE(now.toStdString(), deployed);
@@ -464,7 +460,7 @@ private Q_SLOTS:
         s.timer("Timer1")->setInterval(20);
         QSignalSpy finished(s.window.get(), &FormIPScan::scanFinished);
         s.start("127.0.0.200", "127.0.0.100");
-        QVERIFY(ScanIntake().results.empty());
+        QVERIFY(s.w().run().intake().results.empty());
         QVERIFY(s.arguments.isEmpty());
         QCOMPARE(s.status(), QString("Scanning ..."));
         // Refresh ticks go by without a finish.
@@ -541,7 +537,7 @@ private Q_SLOTS:
                      {"mnuShowAll", 15, 198, Answered}};
         for (const Step& step : steps) {
             s.item(step.item)->trigger();
-            QCOMPARE(int(ScanIntake().results.size()), step.rows);
+            QCOMPARE(int(s.w().run().intake().results.size()), step.rows);
             QCOMPARE(s.scroll()->maximum(), step.rows - 1);
             QCOMPARE(s.text("sTYPE", 0), QString("1."));
             QCOMPARE(s.text("sTYPE", step.rows - 1), QString("%1.").arg(step.rows));
@@ -574,26 +570,26 @@ private Q_SLOTS:
         Scan s;
         s.item("mnuShowAll")->trigger();
         QCOMPARE(s.colour(0), Unused);
-        QVERIFY(ScanIntake().results.empty());
+        QVERIFY(s.w().run().intake().results.empty());
 
         size_t duringScan = 0;
         s.onStart = [&](int) {
             s.item("mnuShowActive")->trigger();
-            duringScan = ScanIntake().results.size();
+            duringScan = s.w().run().intake().results.size();
             return 0;
         };
         QVERIFY(s.scan(ProtUnreachableBlock(0), ProtUnreachableBlock(5)));
         QCOMPARE(duringScan, size_t(6));
         QCOMPARE(s.child<QLabel>("LabelDead")->text(), QString("6"));
         s.item("mnuShowActive")->trigger();
-        QVERIFY(ScanIntake().results.empty());
+        QVERIFY(s.w().run().intake().results.empty());
         for (int row = 0; row < 26; ++row) QCOMPARE(s.colour(row), Unused);
         QCOMPARE(s.text("sIP", 0), QString());
         QCOMPARE(s.scroll()->maximum(), 0);
         QCOMPARE(s.child<QLabel>("LabelOK")->text(), QString("0"));
         QCOMPARE(s.child<QLabel>("LabelDead")->text(), QString("6"));
         s.item("mnuShowAll")->trigger();
-        QCOMPARE(int(ScanIntake().results.size()), 6);
+        QCOMPARE(int(s.w().run().intake().results.size()), 6);
         QCOMPARE(s.colour(5), DeadColour);
         WORKERS_GONE(s.w());
     }
@@ -635,7 +631,7 @@ private Q_SLOTS:
         QCOMPARE(s.text("sIP", 25), QString("127.0.0.40"));
 
         WORKERS_GONE(s.w());
-        const ScanIntakeState& intake = ScanIntake();
+        const ScanIntakeState& intake = s.w().run().intake();
         QCOMPARE(intake.ReceivedCount, 256);
         QCOMPARE(intake.ActiveCount + intake.DeadCount, 256);
         QCOMPARE(intake.DeadCount, 40); // 127.0.0.200 to 127.0.0.239
@@ -659,7 +655,7 @@ private Q_SLOTS:
         QCOMPARE(s.arguments.size(), 5);
         QCOMPARE(s.information.size(), 1);
         WORKERS_GONE(s.w());
-        QCOMPARE(ScanIntake().ReceivedCount, 15);
+        QCOMPARE(s.w().run().intake().ReceivedCount, 15);
     }
 
     // Out of processes is passing: the start is tried again and the scan goes on.
@@ -670,7 +666,7 @@ private Q_SLOTS:
         QCOMPARE(s.arguments.size(), 3 + 3);
         QCOMPARE(s.arguments[0], s.arguments[3]);
         QVERIFY(s.warnings.isEmpty());
-        QCOMPARE(ScanIntake().ActiveCount, 3);
+        QCOMPARE(s.w().run().intake().ActiveCount, 3);
         WORKERS_GONE(s.w());
     }
 

@@ -205,10 +205,8 @@ TEST(ReceiveCopyData, Table) {
         ScanIntakeState scan;
         scan.results.assign(10, Earlier());
         scan.OutstandingCount = 10;
-        std::vector<int32_t> shown;
-        scan.showOutstanding = [&](int32_t n) { shown.push_back(n); };
         uint32_t count = row.byteCount < 0 ? uint32_t(row.payload.size()) : uint32_t(row.byteCount);
-        ReceiveCopyData(row.kind, row.payload, count, program, scan);
+        const std::optional<int32_t> shown = ReceiveCopyData(row.kind, row.payload, count, program, scan);
         EXPECT_EQ(scan.results[size_t(row.entry)], row.expected);
         for (size_t i = 0; i < scan.results.size(); ++i) {
             if (int(i) != row.entry) {
@@ -218,9 +216,9 @@ TEST(ReceiveCopyData, Table) {
         Counters got{scan.ReceivedCount, scan.ActiveCount, scan.DeadCount, scan.OutstandingCount};
         EXPECT_EQ(got, row.counters);
         if (got.received) {
-            EXPECT_EQ(shown, std::vector<int32_t>{row.counters.outstanding});
+            EXPECT_EQ(shown, std::optional<int32_t>(row.counters.outstanding));
         } else {
-            EXPECT_TRUE(shown.empty());
+            EXPECT_EQ(shown, std::nullopt);
         }
         EXPECT_EQ(program.monitorHostText, "");
     }
@@ -240,6 +238,36 @@ TEST(ReceiveCopyData, PingModeStoresTheTrimmedText) {
     EXPECT_EQ(scan.results[7], Earlier());
     ReceiveCopyData(2, "other", 5, program, scan);
     EXPECT_EQ(program.monitorHostText, "7,12,128,PC1,");
+}
+
+// The rule across the windows: wherever a result message arrives, while the
+// monitor's ping run is the latest run it names the monitor's host, while a scan
+// is it is that scan's report, and before either it goes nowhere.
+TEST(RouteResultMessage, TheLatestRunTakesTheMessage) {
+    const struct {
+        const char* name;
+        MessageMode mode;
+        uint32_t kind;
+        MessageRoute route;
+        const char* hostText;
+    } rows[] = {
+        {"the ping run: the monitor's host text", MessageMode::Ping, 3, MessageRoute::MonitorHostText,
+         "pc-7.vorlan.test"},
+        {"a scan: its report", MessageMode::Scan, 3, MessageRoute::ScanReport, "before"},
+        {"before any run", MessageMode::None, 3, MessageRoute::Nowhere, "before"},
+        {"another kind in the ping run", MessageMode::Ping, 2, MessageRoute::Nowhere, "before"},
+        {"another kind in a scan", MessageMode::Scan, 2, MessageRoute::Nowhere, "before"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ProgramState program;
+        program.messageMode = row.mode;
+        program.monitorHostText = "before";
+        const std::string payload(" pc-7.vorlan.test \0junk", 23);
+        EXPECT_EQ(RouteResultMessage(row.kind, payload, uint32_t(payload.size()), program), row.route);
+        EXPECT_EQ(program.monitorHostText, row.hostText);
+        EXPECT_EQ(program.messageMode, row.mode);
+    }
 }
 
 TEST(ReceivedText, ZeroFilledBufferOf255) {

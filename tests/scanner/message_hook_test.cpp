@@ -55,20 +55,24 @@ private Q_SLOTS:
         QCOMPARE(SendResultMessage(handle, 3, "1,Dead"), SendOutcome::NoWindow);
     }
 
-    void defaultHandlerFilesIntoTheScan() {
+    void theWindowsHandlerFilesIntoItsScan() {
         QWidget window;
-        auto hook = InstallHook(&window);
-        QVERIFY(hook && hook->isOpen());
-        Program().messageMode = MessageMode::Scan;
-        ScanIntake().results.assign(8, ScanRecord{});
-        ScanIntake().OutstandingCount = 8;
+        ProgramState program;
+        program.messageMode = MessageMode::Scan;
+        ScanIntakeState scan;
+        scan.results.assign(8, ScanRecord{});
+        scan.OutstandingCount = 8;
         int32_t shown = -1;
-        ScanIntake().showOutstanding = [&](int32_t n) { shown = n; };
+        auto hook = InstallHook(&window, [&](const CopyDataMessage& m) {
+            if (const auto outstanding = ReceiveCopyData(m.kind, m.payload, m.byteCount, program, scan))
+                shown = *outstanding;
+        });
+        QVERIFY(hook && hook->isOpen());
         uint32_t handle = hook->handle();
         std::thread sender([handle] { SendResultMessage(handle, 3, std::string("7,12,128,PC1,\0", 14)); });
-        QTRY_COMPARE(ScanIntake().ReceivedCount, 1);
+        QTRY_COMPARE(scan.ReceivedCount, 1);
         sender.join();
-        QCOMPARE(ScanIntake().results[7].SysType, std::string("Win2K/XP"));
+        QCOMPARE(scan.results[7].SysType, std::string("Win2K/XP"));
         QCOMPARE(shown, 7);
         RemoveHook(hook);
         QVERIFY(!hook);
@@ -116,8 +120,8 @@ private Q_SLOTS:
     }
 
     void handlesAreDistinct() {
-        auto a = InstallHook(nullptr);
-        auto b = InstallHook(nullptr);
+        auto a = InstallHook(nullptr, [](const CopyDataMessage&) {});
+        auto b = InstallHook(nullptr, [](const CopyDataMessage&) {});
         QVERIFY(a->isOpen() && b->isOpen());
         QVERIFY(a->handle() != b->handle());
         QVERIFY(a->handle() != 0);

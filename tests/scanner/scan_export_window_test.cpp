@@ -129,7 +129,6 @@ private Q_SLOTS:
     void init() { QVERIFY(QGuiApplication::platformName() == "xcb"); }
     void cleanup() {
         vorlan::Program() = {};
-        vorlan::ScanIntake() = {};
         QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
     }
 
@@ -311,7 +310,7 @@ private Q_SLOTS:
 
         QVERIFY(s.scan("127.0.0.198", "127.0.0.201")); // 198 and 199 answer, 200 and 201 are silent
         s.item("mnuShowActive")->trigger();
-        QCOMPARE(vorlan::ScanIntake().results.size(), size_t(2));
+        QCOMPARE(s.window->run().intake().results.size(), size_t(2));
         s.item("mnuExportTxt")->trigger();
         QTRY_COMPARE_WITH_TIMEOUT(desktop.opened().size(), size_t(1), 20000);
         const auto text = desktop.opened().front();

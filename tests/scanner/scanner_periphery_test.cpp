@@ -74,13 +74,9 @@ const QString Range2 = "127.0.0.1" + QString(40, ' ') + "127.0.0.20";
 class ScannerPeripheryTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void init() {
-        Program() = {};
-        ScanIntake() = {};
-    }
+    void init() { Program() = {}; }
     void cleanup() {
         Program() = {};
-        ScanIntake() = {};
         QGuiApplication::clipboard()->clear();
     }
 

@@ -57,14 +57,8 @@ public:
 class ScannerTabsTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void init() {
-        Program() = {};
-        ScanIntake() = {};
-    }
-    void cleanup() {
-        Program() = {};
-        ScanIntake() = {};
-    }
+    void init() { Program() = {}; }
+    void cleanup() { Program() = {}; }
 
     void tabsBothWays() {
         FormMain monitor;

@@ -1,0 +1,154 @@
+// One range scan without its window: the records of the box, the dispatch plan
+// walked entry by entry, the intake of the workers' reports, the progress the
+// result table is drawn from, the stop with its grace ticks, and the finish
+// decision. Plain state and plain values: it reads no clock, starts no process and
+// knows no window. Its driver (the scanner window, or a program without one)
+// passes the time, its endpoint's handle and the thread rate in, starts the
+// workers, feeds their reports in, and pauses between the steps as it needs.
+//
+// A scan, as the driver calls it:
+//   begin(now), the driver's repaint pause, settle()
+//   the driver checks both addresses (a refusal ends the start here), reset(box)
+//   while dispatching(): the worker that workerHere() names, if any, started by the
+//     driver with workerCommandLine(...) and followed by a refresh; a pause;
+//     entryPassed(); a pause; dispatchStopped() and out once stopRequested()
+//   dispatchEnded() after the last entry
+//   fileReport(...) for each report, whenever it arrives
+//   tick() at each refresh: Draw (scrollRange(), view(...)) or Finish (finish(now))
+#pragma once
+
+#include "scanner/dispatch_plan.hpp"
+#include "scanner/result_table.hpp"
+#include "scanner/scan_clock.hpp"
+#include "scanner/scan_range.hpp"
+#include "scanner/scan_results.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vorlan {
+
+class ScanRun {
+public:
+    // ---- Start.
+    // A scan begins at `now`: the last snapshot is emptied (snapshotTaken stays),
+    // a stop is withdrawn, the progress and the received, active and dead counts go
+    // back to 0. The records and the outstanding count stay until settle and reset;
+    // nothing is dispatched until reset.
+    void begin(ScanClock::time_point now);
+    // After the driver's repaint pause, in which an earlier stop's grace ticks and
+    // the user's scrolling may still have run: both start over, and the records go.
+    void settle();
+    // The box to scan: one record per address in scan order (its IP text), every
+    // one outstanding, the dispatch at entry 0; the driver's status line now reads
+    // "Scanning ...", no longer "OK". Returns the number of entries. A box of more
+    // than MaxScanAddresses gives no entries (the driver refuses it before, with
+    // ScanRangeRefusal).
+    int32_t reset(const ScanBox& box);
+
+    // ---- Dispatch.
+    // Whether entries are left to dispatch: from reset until the last entry is
+    // passed, a stop is left at, a worker fails to start, or dispatchAbandoned.
+    bool dispatching() const { return nextEntry_ < entryCount_; }
+    // The worker that starts at the entry the dispatch stands at (WorkerStartingAt),
+    // or nothing: the entry went out with an earlier worker.
+    std::optional<WorkerGroup> workerHere() const;
+    // The worker's one argument (WorkerArgument) with the records' addresses, for
+    // the driver's endpoint `handle` and the thread rate in force now.
+    std::string workerCommandLine(const WorkerGroup& group, uint32_t handle, int threadRate) const;
+    // The entry is passed (DispatchedCount counts it); the dispatch moves on.
+    void entryPassed();
+    // Every entry is passed: the scan may now finish, once all are in.
+    void dispatchEnded();
+    // The dispatch leaves at a stop: the scan covers the entries passed, and only
+    // their reports are outstanding.
+    void dispatchStopped();
+    // The worker of workerHere could not start (the driver told the user): the
+    // dispatch ends as at a stop, and the scan finishes once the entries given out
+    // before are in. True when none went out: the driver finishes it at once.
+    bool workerStartFailed();
+    // The start failed midway (the driver caught an exception): nothing more goes
+    // out, and the scan waits for Stop.
+    void dispatchAbandoned();
+
+    // ---- Intake.
+    // Files one result message (FileScanReport): nothing unless its kind is 3.
+    // Returns the outstanding count then, which the driver shows on its status line
+    // (so it no longer reads "OK"), or nothing when it was not filed. Reports that
+    // come late (after a stop or the finish), again, or for no entry are counted all
+    // the same.
+    std::optional<int32_t> fileReport(uint32_t kind, std::string_view payload, uint32_t byteCount);
+
+    // ---- Refresh: each tick of the driver's refresh timer, and after each worker
+    // that started during the dispatch.
+    enum class Tick {
+        Draw,   // the driver moves its scroll bar (scrollRange) and draws (view)
+        Finish, // the driver finishes the scan (finish)
+    };
+    // Counts the tick as an "OK" tick while the status line reads "OK"; Finish on
+    // the second "OK" tick, or from the third grace tick after a stop on.
+    Tick tick();
+    // The scroll bar for the entries dispatched so far (ScrollRangeFor).
+    ScrollRange scrollRange() const { return ScrollRangeFor(progress_.DispatchedCount); }
+    // The table for the scroll bar's value and maximum (DrawTable). When it shows
+    // "OK" (every dispatched address reported), the status line reads "OK" from now
+    // on, until something else replaces it.
+    TableView view(int32_t scrollValue, int32_t scrollMaximum);
+    // The driver wrote something else on its status line (its caption, at a stop,
+    // the finish, or the pointer over it): ticks stop counting as "OK" ticks until
+    // view shows "OK" again.
+    void statusLineReplaced() { statusReadsOk_ = false; }
+    bool statusReadsOk() const { return statusReadsOk_; }
+
+    // ---- Stop and finish.
+    // Stop asked for: the dispatch leaves at its next check (dispatchStopped), and
+    // the driver's grace ticks (graceTick) finish the scan at the third.
+    void requestStop() { stopRequested_ = true; }
+    // One tick of the grace timer; true once the driver stops the timer (from the
+    // third tick on).
+    bool graceTick();
+    // The finish at `now`: the records become the snapshot that the exports and the
+    // filters use; neither the table nor the status line shows "OK" any more (the
+    // driver puts its caption back). Returns the whole seconds since begin
+    // (ElapsedWholeSeconds).
+    int64_t finish(ScanClock::time_point now);
+
+    // ---- The table after the scan.
+    // The user moved the scroll bar: the view stops following the newest entry.
+    // True when the driver should draw at once (the scan has finished).
+    bool userScrolled();
+    // The filter over the snapshot (ApplyFilter); false, and nothing changes, while
+    // there is no snapshot. The driver then sets its scroll bar to scrollRange with
+    // the value at its maximum, and draws.
+    bool applyFilter(FilterMode mode);
+
+    // ---- State.
+    const ScanIntakeState& intake() const { return intake_; }
+    const ScanProgress& progress() const { return progress_; }
+    // The number of entries of the box given to reset.
+    int32_t entryCount() const { return entryCount_; }
+    bool stopRequested() const { return stopRequested_; }
+    int16_t stopTicks() const { return stopTicks_; }
+    bool finished() const { return progress_.ScanFinished; }
+    // The last finished scan's records; emptied while the next one runs.
+    const ScanResults& snapshot() const { return snapshot_; }
+    // What the exports take: the snapshot once any scan has finished (empty while
+    // a later one runs), nothing before.
+    const ScanResults* exportedSnapshot() const { return snapshotTaken_ ? &snapshot_ : nullptr; }
+
+private:
+    ScanIntakeState intake_;
+    ScanProgress progress_;
+    ScanResults snapshot_;
+    bool snapshotTaken_ = false;
+    ScanClock::time_point startTime_{};
+    int32_t entryCount_ = 0;
+    int32_t nextEntry_ = 0; // the entry the dispatch stands at
+    bool stopRequested_ = false;
+    int16_t stopTicks_ = 0;
+    bool statusReadsOk_ = false;
+};
+
+} // namespace vorlan

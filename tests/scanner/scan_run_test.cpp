@@ -1,0 +1,443 @@
+// The scan run without a window: the records of a box, the worker command lines it
+// gives out, the reports it files, its progress, the finish decision and the stop.
+#include "scanner/scan_run.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <set>
+#include <sstream>
+
+using namespace vorlan;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr uint32_t Handle = 8392705;
+const ScanClock::time_point T0 = ScanClock::time_point{} + 1000s;
+
+ScanBox Box(const char* first, const char* last) { return *ScanBoxFrom(first, last); }
+
+// A scan of the box started as the window starts one.
+ScanRun Started(const char* first, const char* last) {
+    ScanRun run;
+    run.begin(T0);
+    run.settle();
+    run.reset(Box(first, last));
+    return run;
+}
+
+// Passes `count` entries (all: -1), starting the workers met on the way; their
+// command lines, the thread rate becoming `laterRate` from worker `rateFrom` on.
+std::vector<std::string> Dispatch(ScanRun& run, int32_t count = -1, size_t rateFrom = SIZE_MAX, int laterRate = 0) {
+    std::vector<std::string> lines;
+    for (int32_t passed = 0; run.dispatching() && passed != count; ++passed) {
+        if (const auto group = run.workerHere())
+            lines.push_back(run.workerCommandLine(*group, Handle, lines.size() >= rateFrom ? laterRate : 350));
+        run.entryPassed();
+    }
+    return lines;
+}
+
+ScanRecord Record(std::string ip, std::string ping = "", std::string host = "", std::string mac = "",
+                  std::string type = "", std::string ttl = "") {
+    return {std::move(ip), std::move(ping), std::move(host), std::move(mac), std::move(type), std::move(ttl)};
+}
+
+std::optional<int32_t> File(ScanRun& run, const std::string& text, uint32_t kind = 3) {
+    return run.fileReport(kind, text, uint32_t(text.size()));
+}
+
+struct Counters {
+    int32_t received, active, dead, outstanding;
+    bool operator==(const Counters&) const = default;
+};
+Counters CountersOf(const ScanRun& run) {
+    const ScanIntakeState& i = run.intake();
+    return {i.ReceivedCount, i.ActiveCount, i.DeadCount, i.OutstandingCount};
+}
+
+} // namespace
+
+TEST(ScanRun, ResetForABox) {
+    struct Row {
+        const char* name;
+        const char* first;
+        const char* last;
+        int32_t entries;
+        const char* firstIp;
+        const char* lastIp;
+    } rows[] = {
+        {"one address", "10.0.0.5", "10.0.0.5", 1, "10.0.0.5", "10.0.0.5"},
+        {"a /24", "192.168.1.0", "192.168.1.255", 256, "192.168.1.0", "192.168.1.255"},
+        {"each octet its own span", "10.1.2.3", "10.2.3.4", 8, "10.1.2.3", "10.2.3.4"},
+        {"the most a scan takes", "10.0.0.0", "10.0.127.255", 32768, "10.0.0.0", "10.0.127.255"},
+        {"an end octet below its start", "127.0.0.200", "127.0.0.100", 0, nullptr, nullptr},
+        {"more than a scan takes", "10.0.0.0", "10.0.128.255", 0, nullptr, nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ScanRun run;
+        run.begin(T0);
+        run.settle();
+        EXPECT_EQ(run.reset(Box(row.first, row.last)), row.entries);
+        EXPECT_EQ(run.entryCount(), row.entries);
+        ASSERT_EQ(int32_t(run.intake().results.size()), row.entries);
+        if (row.entries > 0) {
+            EXPECT_EQ(run.intake().results.front().IP, row.firstIp);
+            EXPECT_EQ(run.intake().results.back().IP, row.lastIp);
+        }
+        for (const ScanRecord& r : run.intake().results) EXPECT_EQ(r, Record(r.IP));
+        EXPECT_EQ(CountersOf(run), (Counters{0, 0, 0, row.entries}));
+        EXPECT_EQ(run.progress().DispatchedCount, 0);
+        EXPECT_EQ(run.progress().DispatchTotal, 0);
+        EXPECT_EQ(run.dispatching(), row.entries > 0);
+        EXPECT_FALSE(run.statusReadsOk());
+        EXPECT_FALSE(run.finished());
+        EXPECT_EQ(run.exportedSnapshot(), nullptr);
+    }
+}
+
+// The next scan's start over a finished one: begin drops the snapshot (the exports
+// keep taking it) and the stop; the grace ticks, the user's scrolling and the
+// records go only at settle, after the window's repaint pause.
+TEST(ScanRun, BeginAndSettleOverAFinishedScan) {
+    ScanRun run = Started("10.0.0.1", "10.0.0.3");
+    Dispatch(run);
+    run.dispatchEnded();
+    File(run, "0,Dead");
+    run.requestStop();
+    run.graceTick();
+    run.userScrolled();
+    run.finish(T0 + 1s);
+    ASSERT_EQ(run.snapshot().size(), 3u);
+
+    run.begin(T0 + 5s);
+    EXPECT_TRUE(run.snapshot().empty());
+    ASSERT_NE(run.exportedSnapshot(), nullptr);
+    EXPECT_TRUE(run.exportedSnapshot()->empty());
+    EXPECT_FALSE(run.stopRequested());
+    EXPECT_FALSE(run.finished());
+    EXPECT_FALSE(run.dispatching());
+    EXPECT_EQ(CountersOf(run), (Counters{0, 0, 0, 2})); // the outstanding count waits for reset
+    EXPECT_EQ(run.intake().results.size(), 3u);
+    EXPECT_EQ(run.stopTicks(), 1);
+    EXPECT_FALSE(run.progress().UserScrolled); // the progress starts over at begin
+
+    run.userScrolled(); // during the repaint pause
+    run.graceTick();
+    run.settle();
+    EXPECT_TRUE(run.intake().results.empty());
+    EXPECT_EQ(run.stopTicks(), 0);
+    EXPECT_FALSE(run.progress().UserScrolled);
+    EXPECT_EQ(run.reset(Box("10.0.0.7", "10.0.0.8")), 2);
+    EXPECT_EQ(run.finish(T0 + 7s + 999ms), 2); // seconds from the second begin
+}
+
+TEST(ScanRun, WorkerCommandLines) {
+    const std::string h = std::to_string(Handle);
+    struct Row {
+        const char* name;
+        const char* first;
+        const char* last;
+        size_t rateFrom; // from this worker on the thread rate is 7
+        size_t workers;
+        std::vector<std::pair<size_t, std::string>> lines; // worker number, its line
+    } rows[] = {
+        {"one address", "127.0.0.1", "127.0.0.1", SIZE_MAX, 1, {{0, h + ",127.0.0.1,0,,,,,350"}}},
+        {"26 addresses go out alone",
+         "127.0.0.0",
+         "127.0.0.25",
+         SIZE_MAX,
+         26,
+         {{0, h + ",127.0.0.0,0,,,,,350"}, {25, h + ",127.0.0.25,25,,,,,350"}}},
+        {"27 addresses: three, then alone",
+         "127.0.0.0",
+         "127.0.0.26",
+         SIZE_MAX,
+         25,
+         {{0, h + ",127.0.0.0,0,127.0.0.1,1,127.0.0.2,2,350"},
+          {1, h + ",127.0.0.3,3,,,,,350"},
+          {24, h + ",127.0.0.26,26,,,,,350"}}},
+        {"a /24, the thread rate changed during the dispatch",
+         "127.0.0.0",
+         "127.0.0.255",
+         10,
+         77 + 25,
+         {{0, h + ",127.0.0.0,0,127.0.0.1,1,127.0.0.2,2,350"},
+          {9, h + ",127.0.0.27,27,127.0.0.28,28,127.0.0.29,29,350"},
+          {10, h + ",127.0.0.30,30,127.0.0.31,31,127.0.0.32,32,7"},
+          {76, h + ",127.0.0.228,228,127.0.0.229,229,127.0.0.230,230,7"},
+          {77, h + ",127.0.0.231,231,,,,,7"},
+          {101, h + ",127.0.0.255,255,,,,,7"}}},
+        {"an empty box starts none", "127.0.0.2", "127.0.0.1", SIZE_MAX, 0, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ScanRun run = Started(row.first, row.last);
+        const std::vector<std::string> lines = Dispatch(run, -1, row.rateFrom, 7);
+        ASSERT_EQ(lines.size(), row.workers);
+        for (const auto& [k, line] : row.lines) EXPECT_EQ(lines[k], line) << k;
+        // Every entry goes out exactly once.
+        std::multiset<int> indexes;
+        for (const std::string& line : lines) {
+            std::vector<std::string> fields;
+            std::stringstream in(line);
+            for (std::string f; std::getline(in, f, ',');) fields.push_back(f);
+            for (size_t slot : {2, 4, 6})
+                if (slot < fields.size() && !fields[slot].empty()) indexes.insert(std::stoi(fields[slot]));
+        }
+        ASSERT_EQ(int32_t(indexes.size()), run.entryCount());
+        for (int32_t j = 0; j < run.entryCount(); ++j) EXPECT_EQ(indexes.count(j), 1u) << j;
+        EXPECT_FALSE(run.dispatching());
+        EXPECT_EQ(run.progress().DispatchTotal, 0); // until dispatchEnded
+        run.dispatchEnded();
+        EXPECT_EQ(run.progress().DispatchTotal, run.entryCount());
+    }
+}
+
+// Ten entries, all dispatched; reports filed while the scan runs, after a stop
+// left the dispatch at entry 4, and after the finish.
+TEST(ScanRun, FilingReports) {
+    enum class When { Running, Stopped, Finished };
+    struct Row {
+        const char* name;
+        When when;
+        std::vector<std::pair<uint32_t, std::string>> reports; // kind, text
+        std::vector<std::optional<int32_t>> shown;             // what fileReport returned
+        Counters counters;
+        int entry; // the record compared, -1 none
+        ScanRecord record;
+    } rows[] = {
+        {"an answer",
+         When::Running,
+         {{3, "2,12,64,pc,00-0C-29-3A-4B-5C"}},
+         {9},
+         {1, 1, 0, 9},
+         2,
+         Record("10.0.0.2", "12", "pc", "00-0C-29-3A-4B-5C", "LINUX", "64")},
+        {"a dead address", When::Running, {{3, "4,Dead"}}, {9}, {1, 0, 1, 9}, 4, Record("10.0.0.4", "Dead")},
+        {"the same entry twice: both count, the later one stays",
+         When::Running,
+         {{3, "2,Dead"}, {3, "2,12,128,pc"}},
+         {9, 8},
+         {2, 1, 1, 8},
+         2,
+         Record("10.0.0.2", "12", "pc", "", "Win2K/XP", "128")},
+        {"an entry beyond the box counts and files nothing",
+         When::Running,
+         {{3, "10,Dead"}, {3, "-1,Dead"}},
+         {9, 8},
+         {2, 0, 2, 8},
+         -1,
+         Record("")},
+        {"another kind is not filed",
+         When::Running,
+         {{2, "2,Dead"}},
+         {std::nullopt},
+         {0, 0, 0, 10},
+         2,
+         Record("10.0.0.2")},
+        {"more reports than entries",
+         When::Running,
+         std::vector<std::pair<uint32_t, std::string>>(11, {3, "0,Dead"}),
+         {9, 8, 7, 6, 5, 4, 3, 2, 1, 0, -1},
+         {11, 0, 11, -1},
+         0,
+         Record("10.0.0.0", "Dead")},
+        {"after a stop only the entries passed are outstanding; any entry is filed",
+         When::Stopped,
+         {{3, "7,Dead"}},
+         {3},
+         {1, 0, 1, 3},
+         7,
+         Record("10.0.0.7", "Dead")},
+        {"after the finish: counted, the snapshot stays",
+         When::Finished,
+         {{3, "5,Dead"}},
+         {9},
+         {1, 0, 1, 9},
+         5,
+         Record("10.0.0.5", "Dead")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ScanRun run = Started("10.0.0.0", "10.0.0.9");
+        Dispatch(run, row.when == When::Stopped ? 4 : -1);
+        if (row.when == When::Stopped) {
+            run.requestStop();
+            run.dispatchStopped();
+        } else {
+            run.dispatchEnded();
+        }
+        if (row.when == When::Finished) run.finish(T0);
+        const ScanResults before = run.intake().results;
+        std::vector<std::optional<int32_t>> shown;
+        for (const auto& [kind, text] : row.reports) shown.push_back(File(run, text, kind));
+        EXPECT_EQ(shown, row.shown);
+        EXPECT_EQ(CountersOf(run), row.counters);
+        for (int i = 0; i < 10; ++i) {
+            if (i == row.entry) {
+                EXPECT_EQ(run.intake().results[size_t(i)], row.record);
+            } else {
+                EXPECT_EQ(run.intake().results[size_t(i)], before[size_t(i)]) << i;
+            }
+        }
+        if (row.when == When::Finished) {
+            EXPECT_EQ(run.snapshot(), before);
+        }
+    }
+}
+
+// What each refresh tick decides. Steps: "r<n>" a report for entry n (dead), "R" a
+// refresh (tick, and the drawing when it says Draw), "c" the status line replaced
+// by the caption, "s" Stop (as the window takes it: the stop and the caption),
+// "g" a grace tick. `ticks` is what the refreshes said, D(raw) or F(inish).
+TEST(ScanRun, FinishDecision) {
+    enum class End { Running, Ended, Stopped, StartFailed };
+    struct Row {
+        const char* name;
+        const char* first;
+        const char* last;
+        int32_t passed; // entries passed before the dispatch ends (-1: all)
+        End end;
+        const char* steps;
+        const char* ticks;
+        int32_t dispatchTotal;
+    } rows[] = {
+        {"every address in: the second \"OK\" tick finishes", "10.0.0.0", "10.0.0.2", -1, End::Ended, "r0 r1 r2 R R R",
+         "DDF", 3},
+        {"an address missing: no finish", "10.0.0.0", "10.0.0.2", -1, End::Ended, "r0 r2 R R R R R", "DDDDD", 3},
+        {"a report in between shows its count, not \"OK\"", "10.0.0.0", "10.0.0.2", -1, End::Ended,
+         "r0 r1 r2 R r1 R R R", "DDDF", 3},
+        {"the caption over \"OK\" holds the finish back", "10.0.0.0", "10.0.0.2", -1, End::Ended,
+         "r0 r1 r2 R c R c R R R", "DDDDF", 3},
+        {"no \"OK\" before the dispatch has ended", "10.0.0.0", "10.0.0.2", -1, End::Running, "r0 r1 r2 R R R R",
+         "DDDD", 0},
+        {"stop: the third grace tick finishes", "10.0.0.0", "10.0.0.2", -1, End::Ended, "s R g R g R g R", "DDDF", 3},
+        {"a stop once every address is in: \"OK\" again, then the finish", "10.0.0.0", "10.0.0.2", -1, End::Ended,
+         "r0 r1 r2 R s R R R", "DDDF", 3},
+        {"a stop in the dispatch: the entries passed", "10.0.0.0", "10.0.0.9", 4, End::Stopped, "r0 r1 r2 r3 R R R",
+         "DDF", 4},
+        {"a worker that cannot start after two went out", "10.0.0.0", "10.0.0.4", 2, End::StartFailed, "r0 R r1 R R R",
+         "DDDF", 2},
+        {"an empty box waits for Stop", "10.0.0.1", "10.0.0.0", -1, End::Ended, "R R s g g R g R", "DDDF", 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ScanRun run = Started(row.first, row.last);
+        Dispatch(run, row.passed);
+        switch (row.end) {
+        case End::Running: break;
+        case End::Ended: run.dispatchEnded(); break;
+        case End::Stopped:
+            run.requestStop();
+            run.dispatchStopped();
+            break;
+        case End::StartFailed: EXPECT_FALSE(run.workerStartFailed()); break;
+        }
+        EXPECT_EQ(run.progress().DispatchTotal, row.dispatchTotal);
+        EXPECT_FALSE(run.dispatching());
+        std::string ticks;
+        std::istringstream steps(row.steps);
+        for (std::string step; steps >> step;) {
+            if (step[0] == 'r') {
+                File(run, step.substr(1) + ",Dead");
+            } else if (step == "R") {
+                const ScanRun::Tick tick = run.tick();
+                ticks += tick == ScanRun::Tick::Draw ? 'D' : 'F';
+                if (tick == ScanRun::Tick::Finish) break;
+                run.view(0, run.scrollRange().maximum);
+            } else if (step == "c") {
+                run.statusLineReplaced();
+            } else if (step == "s") {
+                run.requestStop();
+                run.statusLineReplaced();
+            } else if (step == "g") {
+                run.graceTick();
+            }
+        }
+        EXPECT_EQ(ticks, row.ticks);
+    }
+}
+
+// A worker that cannot start before any address went out finishes the scan at
+// once; the outstanding count is what went out.
+TEST(ScanRun, AFailedFirstStartFinishesAtOnce) {
+    struct Row {
+        const char* name;
+        int32_t passed;
+        bool atOnce;
+        int32_t outstanding;
+    } rows[] = {{"the first worker", 0, true, 0}, {"the third worker", 2, false, 2}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ScanRun run = Started("10.0.0.0", "10.0.0.4");
+        Dispatch(run, row.passed);
+        ASSERT_TRUE(run.workerHere().has_value());
+        EXPECT_EQ(run.workerStartFailed(), row.atOnce);
+        EXPECT_FALSE(run.dispatching());
+        EXPECT_EQ(run.progress().DispatchTotal, row.passed);
+        EXPECT_EQ(run.intake().OutstandingCount, row.outstanding);
+        EXPECT_EQ(run.stopTicks(), 0);
+    }
+}
+
+TEST(ScanRun, StopAndItsGraceTicks) {
+    ScanRun run = Started("10.0.0.0", "10.0.0.255");
+    Dispatch(run, 13);
+    EXPECT_TRUE(run.dispatching());
+    run.requestStop();
+    EXPECT_TRUE(run.stopRequested());
+    run.dispatchStopped();
+    EXPECT_FALSE(run.dispatching());
+    EXPECT_EQ(run.progress().DispatchTotal, 13);
+    EXPECT_EQ(run.intake().OutstandingCount, 13);
+    std::vector<bool> timerDone;
+    for (int k = 0; k < 4; ++k) timerDone.push_back(run.graceTick());
+    EXPECT_EQ(timerDone, (std::vector<bool>{false, false, true, true}));
+    EXPECT_EQ(run.tick(), ScanRun::Tick::Finish);
+}
+
+// A failure in the start: nothing more goes out, and only Stop ends the scan.
+TEST(ScanRun, AnAbandonedDispatchWaitsForStop) {
+    ScanRun run = Started("10.0.0.0", "10.0.0.2");
+    Dispatch(run, 1);
+    run.dispatchAbandoned();
+    EXPECT_FALSE(run.dispatching());
+    for (const char* report : {"0,Dead", "1,Dead", "2,Dead"}) File(run, report);
+    for (int k = 0; k < 5; ++k) {
+        EXPECT_EQ(run.tick(), ScanRun::Tick::Draw);
+        EXPECT_FALSE(run.view(0, 0).showOk);
+    }
+}
+
+// The finish: the elapsed seconds, the snapshot, no "OK" after it; scrolling then
+// redraws, and the filters work on the snapshot.
+TEST(ScanRun, FinishAndTheTableAfterIt) {
+    ScanRun run = Started("10.0.0.0", "10.0.0.2");
+    EXPECT_FALSE(run.userScrolled()); // no redraw while the scan runs
+    Dispatch(run);
+    run.dispatchEnded();
+    File(run, "0,Dead");
+    File(run, "1,3,64,pc");
+    File(run, "2,Dead");
+    EXPECT_TRUE(run.view(0, 2).showOk);
+    EXPECT_TRUE(run.statusReadsOk());
+    EXPECT_FALSE(run.applyFilter(FilterMode::Active)); // no snapshot yet
+
+    EXPECT_EQ(run.finish(T0 + 2999ms), 2);
+    EXPECT_TRUE(run.finished());
+    EXPECT_FALSE(run.statusReadsOk());
+    EXPECT_EQ(run.snapshot(), run.intake().results);
+    ASSERT_EQ(run.exportedSnapshot(), &run.snapshot());
+    EXPECT_FALSE(run.view(0, 2).showOk);
+    EXPECT_TRUE(run.userScrolled());
+
+    ASSERT_TRUE(run.applyFilter(FilterMode::Inactive));
+    EXPECT_EQ(run.intake().results.size(), 2u);
+    EXPECT_EQ(run.scrollRange(), (ScrollRange{1, 1}));
+    EXPECT_EQ(CountersOf(run), (Counters{0, 1, 2, 0}));
+    ASSERT_TRUE(run.applyFilter(FilterMode::All));
+    EXPECT_EQ(run.intake().results, run.snapshot());
+}
