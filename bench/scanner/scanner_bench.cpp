@@ -5,8 +5,8 @@
 // usage: scanner_bench FIRST LAST SPEED [RUNS]
 //   SPEED is the options dialog's "Scan Speed" (90 is the default, 100 no pause).
 #include "addressbook/address_book.hpp"
-#include "periphery/program_state.hpp"
 #include "scanner/form_ip_scan.hpp"
+#include "scanner/program_state.hpp"
 #include "scanner/scan_options.hpp"
 #include "scanner/scan_results.hpp"
 #include "scanner/worker_deploy.hpp"
@@ -88,14 +88,16 @@ int main(int argc, char** argv) {
     const std::string speed = argv[3];
     const int runs = argc > 4 ? std::atoi(argv[4]) : 1;
 
-    vorlan::DeployEmbeddedWorker();
-    if (!vorlan::Program().workerProblem.empty()) {
-        std::fprintf(stderr, "%s\n", vorlan::Program().workerProblem.c_str());
+    vorlan::ProgramState program;
+    vorlan::DeployEmbeddedWorker(program);
+    if (!program.workerProblem.empty()) {
+        std::fprintf(stderr, "%s\n", program.workerProblem.c_str());
         return 1;
     }
-    vorlan::Program().scanPause = vorlan::ScanPauseFromSpeedText(speed);
+    program.scanPause = vorlan::ScanPauseFromSpeedText(speed);
     QWidget monitor;
     vorlan::FormIPScan::Options options;
+    options.program = &program;
     // The finish box is left out; refusals and failures are printed.
     options.prompts = vorlan::MessageBoxes([](const vorlan::MessageBox& box) {
         using Kind = vorlan::MessageBox::Kind;
@@ -169,7 +171,7 @@ int main(int argc, char** argv) {
         std::printf("run %d: %s to %s at speed %s (pause %d ms): finish box after %.2f s (it says %lld s); "
                     "%d answered, %d dead of %zu; dispatch ended after %.2f s, last report after %.2f s; "
                     "longest stall %.1f ms; peak %d workers, resident %ld KiB (proportional %ld KiB at that peak)\n",
-                    run + 1, qPrintable(first), qPrintable(last), speed.c_str(), vorlan::Program().scanPause, elapsed,
+                    run + 1, qPrintable(first), qPrintable(last), speed.c_str(), program.scanPause, elapsed,
                     static_cast<long long>(seconds), intake.ActiveCount, intake.DeadCount, intake.results.size(),
                     double(dispatchEnded - startedAt) / 1e9, double(lastReport - startedAt) / 1e9,
                     double(longestGap) / 1e6, peak.count, peak.residentKiB, peak.proportionalKiB);

@@ -13,7 +13,6 @@
 #include "monitor/dialog_multi_buffer.hpp"
 #include "monitor/reply_surface.hpp"
 #include "periphery/link_label.hpp"
-#include "periphery/program_state.hpp"
 #include "periphery/qt_text.hpp"
 #include "periphery/twips.hpp"
 #include "periphery/window_periphery.hpp"
@@ -23,6 +22,7 @@
 #include "probe/address.hpp"
 #include "probe/sockets.hpp"
 #include "probe/status.hpp"
+#include "scanner/program_state.hpp"
 
 #include <QAction>
 #include <QApplication>
@@ -58,7 +58,9 @@ constexpr int StartMarkerInterval = 99; // the first echo of a run follows after
 FormMain::FormMain(Options options, QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                               Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      starter_(std::move(options.starter)), prompts_(std::move(options.prompts)) {
+      starter_(std::move(options.starter)), prompts_(std::move(options.prompts)),
+      ownProgram_(options.program ? nullptr : std::make_unique<ProgramState>()),
+      program_(options.program ? options.program : ownProgram_.get()) {
     InitMonitorResources();
     if (!starter_)
         starter_ = [](const StartRequest& request, StartedChild&) {
@@ -88,8 +90,8 @@ FormMain::~FormMain() = default; // the scanner window goes first, as a member
 
 void FormMain::startUp(const QString& commandLine) {
     installHook();
-    Program().scanPause = 10;
-    Program().threadRate = 350;
+    program_->scanPause = 10;
+    program_->threadRate = 350;
     chooseSize(1); // "32  Bytes"
     createConsoleRunner();
     statisticsLabels_->hide();
@@ -157,7 +159,7 @@ void FormMain::activate() {
 void FormMain::pingCommand() {
     try {
         run_.pingCommand(multiSizeChosen());
-        Program().messageMode = MessageMode::Ping;
+        program_->messageMode = MessageMode::Ping;
         if (run_.active()) {
             startSecondCopy();
             return;
@@ -192,9 +194,9 @@ void FormMain::pingCommand() {
 
         std::string target = TrimBlanks(ToStdString(addressField_->text()));
         if (CheckAddress(target) != HostNameMark) {
-            Program().monitorHostText.clear();
+            program_->monitorHostText.clear();
         } else {
-            Program().monitorHostText = target;
+            program_->monitorHostText = target;
             const std::string resolved = ResolveHostName(target);
             if (resolved.empty()) {
                 // "Unknow" and the double blanks on purpose: the line users know, not a typo to fix.
@@ -302,7 +304,7 @@ void FormMain::multiSizeStep() {
 }
 
 void FormMain::rewriteStatistics() {
-    statisticsValues_->setPlainText(ForDisplay(run_.statisticsText(Program().monitorHostText)));
+    statisticsValues_->setPlainText(ForDisplay(run_.statisticsText(program_->monitorHostText)));
 }
 
 void FormMain::stopCommand() {
@@ -328,7 +330,7 @@ void FormMain::showIcmpHintOnce() {
     // The run goes on and shows the failures.
     showNonModalWarning(
         ToQString(IcmpAccessHint(engine_.pingOpenErrno(), engine_.rawOpenErrno(),
-                                 ToStdString(QCoreApplication::applicationFilePath()), Program().workerPath)));
+                                 ToStdString(QCoreApplication::applicationFilePath()), program_->workerPath)));
 }
 
 void FormMain::showNonModalWarning(const QString& text) { prompts_.notice(this, text); }
@@ -368,7 +370,7 @@ void FormMain::installHook() {
         if (scanner_)
             scanner_->receiveMessage(message);
         else
-            RouteResultMessage(message.kind, message.payload, message.byteCount, Program());
+            RouteResultMessage(message.kind, message.payload, message.byteCount, *program_);
     });
 }
 void FormMain::removeHook() { RemoveHook(hook_); }
@@ -377,13 +379,14 @@ void FormMain::loadMonitorList() { book_->loadMonitorList(); }
 // A worker file that no folder takes is told once, here; the scanner then refuses
 // to start scans instead of failing at its first worker.
 void FormMain::deployWorker() {
-    DeployEmbeddedWorker();
-    if (!Program().workerProblem.empty()) showNonModalWarning(ToQString(Program().workerProblem));
+    DeployEmbeddedWorker(*program_);
+    if (!program_->workerProblem.empty()) showNonModalWarning(ToQString(program_->workerProblem));
 }
 void FormMain::fillConsoleCommands() { consolePanel_->fillCommandList(); }
 void FormMain::loadScannerWindow() {
     if (!scanner_)
-        scanner_ = std::make_unique<FormIPScan>(this, FormIPScan::Options{.starter = {}, .prompts = prompts_});
+        scanner_ = std::make_unique<FormIPScan>(
+            this, FormIPScan::Options{.starter = {}, .prompts = prompts_, .program = program_});
     scanner_->placeAt(pos());
 }
 void FormMain::switchToScanner() {

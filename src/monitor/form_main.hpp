@@ -7,6 +7,7 @@
 #include "periphery/message_boxes.hpp"
 #include "platform/echo.hpp"
 #include "platform/spawn.hpp"
+#include "scanner/program_state.hpp"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -36,17 +37,24 @@ class PingLog;
 class ReplySurface;
 class WindowPeriphery;
 
+// What a FormMain is made with (outside the class, so that its defaults serve as
+// the constructor's default argument).
+struct FormMainOptions {
+    QString commandLine; // the program's one argument text
+    // Starts the second copy, detached. Empty: QProcess::startDetached.
+    ProcessStarter starter;
+    // The boxes of the window and of everything it holds: its address book, ping
+    // log, console panel and the scanner window.
+    MessageBoxes prompts;
+    // The values the two windows share, owned by main; it outlives the window.
+    // Null: the window keeps its own.
+    ProgramState* program = nullptr;
+};
+
 class FormMain : public QMainWindow {
     Q_OBJECT
 public:
-    struct Options {
-        QString commandLine; // the program's one argument text
-        // Starts the second copy, detached. Empty: QProcess::startDetached.
-        ProcessStarter starter;
-        // The boxes of the window and of everything it holds: its address book, ping
-        // log, console panel and the scanner window.
-        MessageBoxes prompts;
-    };
+    using Options = FormMainOptions;
 
     explicit FormMain(Options options = {}, QWidget* parent = nullptr);
     ~FormMain() override;
@@ -67,6 +75,7 @@ public:
     const QString& lastFocusName() const { return lastFocusName_; }
     // The scanner window, loaded hidden at the first activation; null before.
     FormIPScan* scannerWindow() const { return scanner_.get(); }
+    ProgramState& program() const { return *program_; }
 
 Q_SIGNALS:
     // After each echo: the payload it carried and the bytes that came back.
@@ -124,6 +133,8 @@ private:
 
     ProcessStarter starter_;
     MessageBoxes prompts_;
+    std::unique_ptr<ProgramState> ownProgram_;
+    ProgramState* program_;
     std::unique_ptr<MessageHook> hook_;
     std::unique_ptr<FormIPScan> scanner_; // a window of its own, not a child
     MonitorAddressBook* book_ = nullptr;

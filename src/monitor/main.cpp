@@ -118,8 +118,11 @@ int main(int argc, char** argv) {
     // The program takes one argument text; words the shell split are joined again.
     QStringList words = QCoreApplication::arguments();
     words.removeFirst();
+    // The values the two windows share: main owns them and hands them down.
+    vorlan::ProgramState program;
     vorlan::FormMain::Options options;
     options.commandLine = words.join(' ');
+    options.program = &program;
     vorlan::FormMain window(options);
     if (catching) {
         auto* quitRequests = new QSocketNotifier(quitPipe[0], QSocketNotifier::Read, &window);

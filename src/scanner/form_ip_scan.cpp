@@ -5,7 +5,6 @@
 #include "addressbook/address_book.hpp"
 #include "addressbook/form_add_ip.hpp"
 #include "periphery/link_label.hpp"
-#include "periphery/program_state.hpp"
 #include "periphery/qt_text.hpp"
 #include "periphery/twips.hpp"
 #include "periphery/window_periphery.hpp"
@@ -18,6 +17,7 @@
 #include "scanner/dispatch_plan.hpp"
 #include "scanner/form_options.hpp"
 #include "scanner/message_hook.hpp"
+#include "scanner/program_state.hpp"
 #include "scanner/result_grid.hpp"
 #include "scanner/scan_export_commands.hpp"
 #include "scanner/scan_range.hpp"
@@ -60,7 +60,9 @@ std::string Trimmed(const QString& text) { return TrimBlanks(ToStdString(text));
 FormIPScan::FormIPScan(QWidget* monitor, Options options)
     : QMainWindow(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                                Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      monitor_(monitor), starter_(std::move(options.starter)), prompts_(std::move(options.prompts)) {
+      monitor_(monitor), starter_(std::move(options.starter)), prompts_(std::move(options.prompts)),
+      ownProgram_(options.program ? nullptr : std::make_unique<ProgramState>()),
+      program_(options.program ? options.program : ownProgram_.get()) {
     InitScannerResources();
     if (!starter_) starter_ = StartProgram;
     setObjectName("FormIPScan");
@@ -137,7 +139,7 @@ void FormIPScan::activate() {
 void FormIPScan::placeAt(QPoint topLeft) { move(topLeft); }
 
 void FormIPScan::receiveMessage(const CopyDataMessage& message) {
-    if (RouteResultMessage(message.kind, message.payload, message.byteCount, Program()) != MessageRoute::ScanReport)
+    if (RouteResultMessage(message.kind, message.payload, message.byteCount, *program_) != MessageRoute::ScanReport)
         return;
     if (const auto outstanding = run_.fileReport(message.kind, message.payload, message.byteCount))
         linkLabel_->setText(QString::number(*outstanding));
@@ -182,10 +184,10 @@ void FormIPScan::setScanButtonsEnabled(bool enabled) {
 void FormIPScan::startCommand() {
     try {
         // A worker file removed since start-up is put back, or into the next folder.
-        DeployWorkerAgainIfGone();
+        DeployWorkerAgainIfGone(*program_);
         // Refusals come before anything changes, the address list included.
-        if (!Program().workerProblem.empty()) {
-            prompts_.warning(this, ToQString("Scans cannot start. " + Program().workerProblem));
+        if (!program_->workerProblem.empty()) {
+            prompts_.warning(this, ToQString("Scans cannot start. " + program_->workerProblem));
             return;
         }
         // Without its endpoint the window would dispatch workers whose reports
@@ -208,7 +210,7 @@ void FormIPScan::startCommand() {
 
         run_.begin(ScanClock::now());
         setScanButtonsEnabled(false);
-        Program().messageMode = MessageMode::Scan;
+        program_->messageMode = MessageMode::Scan;
         table_->clearRows();
         table_->setScrollRange({0, 0});
         table_->setScrollValue(0);
@@ -229,7 +231,7 @@ void FormIPScan::startCommand() {
 
         run_.reset(*box);
         linkLabel_->setText("Scanning ...");
-        if (const std::string notice = WorkerIcmpNoticeOnce(Program().workerPath); !notice.empty())
+        if (const std::string notice = WorkerIcmpNoticeOnce(program_->workerPath); !notice.empty())
             prompts_.notice(this, ToQString(notice));
         dispatch();
     } catch (const std::exception& failure) {
@@ -262,7 +264,7 @@ void FormIPScan::dispatch() {
             refreshStep();
         }
         // The pause blocks the window, as the pace of the dispatch asks.
-        if (Program().scanPause > 0) QThread::msleep(static_cast<unsigned long>(Program().scanPause));
+        if (program_->scanPause > 0) QThread::msleep(static_cast<unsigned long>(program_->scanPause));
         Yield(DispatchEntryYields);
         run_.entryPassed();
         Yield(DispatchCountedYields);
@@ -276,10 +278,10 @@ void FormIPScan::dispatch() {
 
 bool FormIPScan::startWorker(const WorkerGroup& group) {
     // Built now, so a thread rate changed during the scan reaches the next worker.
-    const std::string argument = run_.workerCommandLine(group, handle(), Program().threadRate);
+    const std::string argument = run_.workerCommandLine(group, handle(), program_->threadRate);
     for (;;) {
         StartedChild child;
-        const int error = starter_({Program().workerPath, {std::string(protocol::WorkerProgramName), argument}}, child);
+        const int error = starter_({program_->workerPath, {std::string(protocol::WorkerProgramName), argument}}, child);
         if (error == 0) {
             if (child.pid > 0) {
                 workers_.push_back(child.pid);
@@ -288,7 +290,7 @@ bool FormIPScan::startWorker(const WorkerGroup& group) {
             return true;
         }
         if (error != EAGAIN) {
-            prompts_.warning(this, ToQString("Cannot start the scan worker " + Program().workerPath + ": " +
+            prompts_.warning(this, ToQString("Cannot start the scan worker " + program_->workerPath + ": " +
                                              std::strerror(error) + " ()"));
             return false;
         }
@@ -382,7 +384,7 @@ void FormIPScan::showFilterMenu() {
 }
 
 void FormIPScan::showOptions() {
-    if (!options_) options_ = new FormOptions(this);
+    if (!options_) options_ = new FormOptions(*program_, this);
     options_->show();
     options_->raise();
     options_->activateWindow();

@@ -6,6 +6,7 @@
 
 #include "periphery/message_boxes.hpp"
 #include "platform/spawn.hpp"
+#include "scanner/program_state.hpp"
 #include "scanner/result_table.hpp"
 #include "scanner/scan_results.hpp"
 #include "scanner/scan_run.hpp"
@@ -38,14 +39,21 @@ class WindowPeriphery;
 struct CopyDataMessage;
 struct WorkerGroup;
 
+// What a FormIPScan is made with (outside the class, so that its defaults serve as
+// the constructor's default argument).
+struct FormIPScanOptions {
+    // Starts a worker: its file, its name and its one argument text. Empty: StartProgram.
+    ProcessStarter starter;
+    MessageBoxes prompts; // the window's, its address book's and its exports' boxes
+    // The values shared with the monitor window; it outlives this window. Null:
+    // the window keeps its own.
+    ProgramState* program = nullptr;
+};
+
 class FormIPScan : public QMainWindow {
     Q_OBJECT
 public:
-    struct Options {
-        // Starts a worker: its file, its name and its one argument text. Empty: StartProgram.
-        ProcessStarter starter;
-        MessageBoxes prompts; // the window's, its address book's and its exports' boxes
-    };
+    using Options = FormIPScanOptions;
 
     // `monitor` is the window the tab switches back to and whose place this one
     // takes at each activation.
@@ -68,6 +76,7 @@ public:
     void receiveMessage(const CopyDataMessage& message);
 
     ScannerAddressBook* addressBook() const { return book_; }
+    ProgramState& program() const { return *program_; }
     // The scan run this window drives: its records, counters, progress and snapshot.
     const ScanRun& run() const { return run_; }
     const ScanProgress& progress() const { return run_.progress(); }
@@ -115,6 +124,8 @@ private:
     QWidget* monitor_;
     ProcessStarter starter_;
     MessageBoxes prompts_;
+    std::unique_ptr<ProgramState> ownProgram_;
+    ProgramState* program_;
     std::unique_ptr<MessageHook> hook_;
     ScannerAddressBook* book_ = nullptr;
     QPointer<FormOptions> options_;

@@ -1,8 +1,8 @@
 #include "scanner/form_options.hpp"
 
 #include "periphery/layout.hpp"
-#include "periphery/program_state.hpp"
 #include "periphery/qt_text.hpp"
+#include "scanner/program_state.hpp"
 #include "scanner/scan_options.hpp"
 
 #include <QEvent>
@@ -32,7 +32,7 @@ QLineEdit* Field(QWidget* parent, const char* name, int maxLength, int left, int
 
 } // namespace
 
-FormOptions::FormOptions(QWidget* parent) : QDialog(parent) {
+FormOptions::FormOptions(ProgramState& program, QWidget* parent) : QDialog(parent), program_(program) {
     setObjectName("frmOptions");
     setWindowTitle("Options");
     // A fixed dialog; as a dialog of the scanner it has no task bar entry.
@@ -72,13 +72,13 @@ bool FormOptions::event(QEvent* event) {
 }
 
 void FormOptions::showSettings() {
-    speedField_->setText(ToQString(SpeedText(Program().scanPause)));
-    threadRateField_->setText(ToQString(ThreadRateText(Program().threadRate)));
+    speedField_->setText(ToQString(SpeedText(program_.scanPause)));
+    threadRateField_->setText(ToQString(ThreadRateText(program_.threadRate)));
 }
 
 void FormOptions::ok() {
-    Program().scanPause = ScanPauseFromSpeedText(ToStdString(speedField_->text()));
-    Program().threadRate = ThreadRateFromText(ToStdString(threadRateField_->text()));
+    program_.scanPause = ScanPauseFromSpeedText(ToStdString(speedField_->text()));
+    program_.threadRate = ThreadRateFromText(ToStdString(threadRateField_->text()));
     accept();
 }
 

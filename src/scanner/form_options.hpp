@@ -1,7 +1,9 @@
 // The scanner's options dialog frmOptions: "Scan Speed" (100 - ScanPause) and
 // "Thread Rate" (ThreadRate). Shown without blocking the scanner; OK takes the
-// values into the program-wide settings, from the next dispatched address on.
+// values into the settings the windows share, from the next dispatched address on.
 #pragma once
+
+#include "scanner/program_state.hpp"
 
 #include <QDialog>
 
@@ -13,7 +15,8 @@ namespace vorlan {
 class FormOptions : public QDialog {
     Q_OBJECT
 public:
-    explicit FormOptions(QWidget* parent = nullptr);
+    // `program` holds the settings; it outlives the dialog.
+    FormOptions(ProgramState& program, QWidget* parent = nullptr);
 
     QLineEdit* speedField() const { return speedField_; }
     QLineEdit* threadRateField() const { return threadRateField_; }
@@ -28,6 +31,7 @@ private:
     void showSettings();
     void ok();
 
+    ProgramState& program_;
     QLineEdit* speedField_;      // txtSpeed
     QLineEdit* threadRateField_; // txtThread
     QPushButton* okButton_;      // cmdOK

@@ -2,7 +2,7 @@
 // intake itself: plain code over plain records, the same for both windows.
 #pragma once
 
-#include "periphery/program_state.hpp"
+#include "scanner/program_state.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -6,7 +6,6 @@
 #include "console/console_panel.hpp"
 #include "monitor/form_main.hpp"
 #include "netns/testnet.hpp"
-#include "periphery/program_state.hpp"
 
 #include <QAction>
 #include <QApplication>
@@ -31,7 +30,6 @@
 
 using vorlan::ConsolePanel;
 using vorlan::FormMain;
-using vorlan::Program;
 
 namespace {
 
@@ -150,7 +148,6 @@ private Q_SLOTS:
         WriteAddressList();
     }
     void cleanup() {
-        Program() = {};
         QGuiApplication::clipboard()->clear();
         VERIFY_ALL_REAPED();
     }

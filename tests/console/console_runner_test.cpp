@@ -4,7 +4,6 @@
 #include "child_processes.hpp"
 #include "console/console_runner.hpp"
 #include "console/piped_child.hpp"
-#include "periphery/program_state.hpp"
 #include "scoped_environment.hpp"
 
 #include <QTimer>
@@ -14,7 +13,6 @@
 #include <sys/resource.h>
 
 using vorlan::ConsoleRunner;
-using vorlan::Program;
 
 namespace {
 
@@ -53,10 +51,7 @@ QString Numbers(int last) {
 class ConsoleRunnerTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void cleanup() {
-        Program() = {};
-        VERIFY_ALL_REAPED();
-    }
+    void cleanup() { VERIFY_ALL_REAPED(); }
 
     void piecesOfOutput_data() {
         QTest::addColumn<QString>("line");

@@ -2,7 +2,7 @@
 #include "monitor/form_main.hpp"
 #include "monitor/reply_surface.hpp"
 #include "netns/testnet.hpp"
-#include "periphery/program_state.hpp"
+#include "scanner/program_state.hpp"
 
 #include <QAction>
 #include <QApplication>
@@ -51,15 +51,16 @@ const QRegularExpression
 class FormMainTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void cleanup() {
-        vorlan::Program() = {};
-        QGuiApplication::clipboard()->clear();
-    }
+    void cleanup() { QGuiApplication::clipboard()->clear(); }
 
     void startUpState() {
-        vorlan::Program().scanPause = 0; // start-up sets the scanner's defaults
-        vorlan::Program().threadRate = 0;
-        FormMain w;
+        vorlan::ProgramState program; // as main hands it down
+        program.scanPause = 0;        // start-up sets the scanner's defaults
+        program.threadRate = 0;
+        FormMain::Options options;
+        options.program = &program;
+        FormMain w(options);
+        QCOMPARE(&w.program(), &program);
         QCOMPARE(w.objectName(), QString("FormMain"));
         QCOMPARE(w.centralWidget()->size(), QSize(11940 / 15, 8055 / 15));
         QVERIFY(Item(w, "mnuPI06")->isChecked());
@@ -81,8 +82,8 @@ private Q_SLOTS:
             w.findChild<QPlainTextEdit*>("Text5")->toPlainText(),
             QString("Sent:\nReceived:\nLost:\nLoss Rate:\n \nMin Time:\nMax Time:\nAvg Time:\nAvg TTL:\n \n \nHost:"));
         QCOMPARE(Surface(w)->height(), 99999 / 15);
-        QCOMPARE(vorlan::Program().scanPause, 10);
-        QCOMPARE(vorlan::Program().threadRate, 350);
+        QCOMPARE(program.scanPause, 10);
+        QCOMPARE(program.threadRate, 350);
 
         struct Entry {
             const char* name;
@@ -195,7 +196,7 @@ private Q_SLOTS:
         AddressField(w)->setText("127.0.0.1");
         w.pingCommand();
         QVERIFY(w.runActive());
-        QCOMPARE(vorlan::Program().messageMode, vorlan::MessageMode::Ping);
+        QCOMPARE(w.program().messageMode, vorlan::MessageMode::Ping);
         QTRY_VERIFY_WITH_TIMEOUT(!w.runActive(), 10000);
         QVERIFY(!RunTimer(w)->isActive());
         // A fifth echo would follow within one 100 ms interval.
@@ -318,7 +319,7 @@ private Q_SLOTS:
 
         StartByHand(w, " echo.vorlan.test ");
         QCOMPARE(w.targetAddress(), std::string("127.0.0.5"));
-        QCOMPARE(vorlan::Program().monitorHostText, std::string("echo.vorlan.test"));
+        QCOMPARE(w.program().monitorHostText, std::string("echo.vorlan.test"));
         w.tick();
         QCOMPARE(StatisticsValues(w)[11], QString("echo.vorlan.test"));
         QVERIFY(Surface(w)->lines()[3].contains("  127.0.0.5  time"));

@@ -4,10 +4,10 @@
 // at its first scan, which runs all the same.
 #include "monitor/form_main.hpp"
 #include "monitor/reply_surface.hpp"
-#include "periphery/program_state.hpp"
 #include "periphery/qt_text.hpp"
 #include "probe/status.hpp"
 #include "scanner/form_ip_scan.hpp"
+#include "scanner/program_state.hpp"
 #include "scanner/scan_results.hpp"
 #include "scanner/worker_deploy.hpp"
 
@@ -23,8 +23,6 @@ using vorlan::FormMain;
 class IcmpHintTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void cleanup() { vorlan::Program() = {}; }
-
     void toldOnceWhenNoIcmpSocketOpens() {
         auto boxes = [] {
             QList<QMessageBox*> found;
@@ -44,9 +42,9 @@ private Q_SLOTS:
         QVERIFY2(box->text().contains("ping_group_range") && box->text().contains("cap_net_raw"),
                  qPrintable(box->text()));
         // The capability on both files at their paths helps both windows.
-        QVERIFY(!vorlan::Program().workerPath.empty());
+        QVERIFY(!w.program().workerPath.empty());
         QVERIFY2(box->text().contains(vorlan::ToQString(vorlan::IcmpRemedy(
-                     vorlan::ToStdString(QCoreApplication::applicationFilePath()), vorlan::Program().workerPath))),
+                     vorlan::ToStdString(QCoreApplication::applicationFilePath()), w.program().workerPath))),
                  qPrintable(box->text()));
         // The run goes on while the box is open, and the box comes only once.
         w.tick();
@@ -62,12 +60,13 @@ private Q_SLOTS:
     // The worker file carries no capability and the process cannot give one: the
     // first scan says so, what helps, and runs; the next scan says nothing.
     void scannerToldOnceAtItsFirstScan() {
-        vorlan::Program() = {};
-        vorlan::DeployEmbeddedWorker();
-        QVERIFY2(vorlan::Program().workerProblem.empty(), vorlan::Program().workerProblem.c_str());
+        vorlan::ProgramState shared;
+        vorlan::DeployEmbeddedWorker(shared);
+        QVERIFY2(shared.workerProblem.empty(), shared.workerProblem.c_str());
         QWidget monitor;
         QStringList notices, information;
         vorlan::FormIPScan::Options options;
+        options.program = &shared;
         options.prompts = vorlan::MessageBoxes([&](const vorlan::MessageBox& box) {
             using Kind = vorlan::MessageBox::Kind;
             if (box.kind == Kind::Notice)
@@ -92,7 +91,7 @@ private Q_SLOTS:
             QCOMPARE(notices.size(), 1);
         }
         const std::string program = vorlan::ToStdString(QCoreApplication::applicationFilePath());
-        QCOMPARE(notices[0], vorlan::ToQString(vorlan::WorkerIcmpHint(EACCES, program, vorlan::Program().workerPath)));
+        QCOMPARE(notices[0], vorlan::ToQString(vorlan::WorkerIcmpHint(EACCES, program, shared.workerPath)));
     }
 };
 

@@ -4,8 +4,8 @@
 #include "addressbook/address_book.hpp"
 #include "monitor/form_main.hpp"
 #include "monitor/ping_log_menu.hpp"
-#include "periphery/program_state.hpp"
 #include "platform/result_endpoint.hpp"
+#include "scanner/program_state.hpp"
 
 #include <QAction>
 #include <QDir>
@@ -37,8 +37,6 @@ QStringList Entries(QListWidget* list) {
 class IntegrationTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void cleanup() { Program() = {}; }
-
     void runFillsListFileAndLog() {
         const QString folder = qEnvironmentVariable("XDG_DATA_HOME") + "/vorlan";
         QVERIFY(QDir().mkpath(folder));
@@ -67,7 +65,7 @@ private Q_SLOTS:
         w.findChild<QLineEdit*>("TextIP")->setText("127.0.0.1");
         w.pingCommand();
         QVERIFY(w.runActive());
-        QCOMPARE(Program().messageMode, MessageMode::Ping);
+        QCOMPARE(w.program().messageMode, MessageMode::Ping);
         w.findChild<QTimer*>("Timer1")->stop();
         for (int i = 0; i < 3; ++i) w.tick();
         w.stopCommand();
@@ -92,11 +90,11 @@ private Q_SLOTS:
         const QStringList endpoints = QDir(folder).entryList(QDir::System | QDir::NoDotAndDotDot);
         QCOMPARE(endpoints.size(), 1);
         const uint32_t handle = endpoints.first().toUInt();
-        Program().messageMode = MessageMode::Ping;
+        w.program().messageMode = MessageMode::Ping;
 
         SendOutcome outcome = SendOutcome::NoWindow;
         std::thread sender([&] { outcome = SendResultMessage(handle, 3, "  pc-7.vorlan.test  "); });
-        QTRY_COMPARE(Program().monitorHostText, std::string("pc-7.vorlan.test"));
+        QTRY_COMPARE(w.program().monitorHostText, std::string("pc-7.vorlan.test"));
         sender.join();
         QCOMPARE(outcome, SendOutcome::Delivered);
 

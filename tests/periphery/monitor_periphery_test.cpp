@@ -6,7 +6,6 @@
 #include "periphery/dialog_help.hpp"
 #include "periphery/link_label.hpp"
 #include "periphery/link_target.hpp"
-#include "periphery/program_state.hpp"
 
 #include <QAction>
 #include <QApplication>
@@ -80,7 +79,6 @@ class MonitorPeripheryTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void cleanup() {
-        vorlan::Program() = {};
         QGuiApplication::clipboard()->clear();
         for (QWidget* w : QApplication::topLevelWidgets())
             if (qobject_cast<vorlan::DialogHelp*>(w)) w->hide();

@@ -4,9 +4,9 @@
 // messages sent during and after the flood. Runs under tests/scanner/run-under-xvfb
 // inside the test network.
 #include "monitor/form_main.hpp"
-#include "periphery/program_state.hpp"
 #include "platform/result_endpoint.hpp"
 #include "scanner/form_ip_scan.hpp"
+#include "scanner/program_state.hpp"
 
 #include <QDir>
 #include <QLineEdit>
@@ -228,10 +228,7 @@ private Q_SLOTS:
         qputenv("XDG_RUNTIME_DIR", runtime_.path().toLocal8Bit());
         QCOMPARE(::getrlimit(RLIMIT_NOFILE, &saved_), 0);
     }
-    void cleanup() {
-        ::setrlimit(RLIMIT_NOFILE, &saved_);
-        Program() = {};
-    }
+    void cleanup() { ::setrlimit(RLIMIT_NOFILE, &saved_); }
 
     void windowOutlivesIdleFlood_data() {
         QTest::addColumn<int>("limit");
@@ -279,7 +276,7 @@ private Q_SLOTS:
             Sender during(path, std::string("during\0", 7));
             QTRY_VERIFY_WITH_TIMEOUT(during.returned(), DeadlineMs);
             QVERIFY(during.answered());
-            QCOMPARE(Program().monitorHostText, std::string("during"));
+            QCOMPARE(window.program().monitorHostText, std::string("during"));
         }
         // The window's process can still open descriptors of its own.
         {
@@ -303,7 +300,7 @@ private Q_SLOTS:
             Sender after(path, std::string("after\0", 6));
             QTRY_VERIFY_WITH_TIMEOUT(after.returned(), DeadlineMs);
             QVERIFY(after.answered());
-            QCOMPARE(Program().monitorHostText, std::string("after"));
+            QCOMPARE(window.program().monitorHostText, std::string("after"));
         }
         const qsizetype ticksAfter = echoes.count();
         QTRY_VERIFY_WITH_TIMEOUT(echoes.count() >= ticksAfter + 3, DeadlineMs);

@@ -4,10 +4,10 @@
 #include "addressbook/address_book.hpp"
 #include "netns/testnet.hpp"
 #include "periphery/link_label.hpp"
-#include "periphery/program_state.hpp"
 #include "platform/spawn.hpp"
 #include "scanner/form_ip_scan.hpp"
 #include "scanner/form_options.hpp"
+#include "scanner/program_state.hpp"
 #include "scanner/result_grid.hpp"
 #include "scanner/scan_processes.hpp"
 #include "scanner/scan_results.hpp"
@@ -41,6 +41,10 @@ using namespace vorlan;
 
 namespace {
 
+// The values main would hand down to the windows; each test deploys the worker
+// into it.
+ProgramState shared;
+
 // A scanner window whose message boxes and worker starts the test sees. onStart,
 // when set, is asked before each start (numbered from 1): 0 lets the real start
 // go on, an errno fails it with that error.
@@ -53,6 +57,7 @@ struct Scan {
 
     Scan() {
         FormIPScan::Options options;
+        options.program = &shared;
         // The window hands its boxes on to its address book and its exports.
         options.prompts = MessageBoxes([this](const MessageBox& box) {
             if (box.kind == MessageBox::Kind::Information)
@@ -130,12 +135,12 @@ class FormIPScanTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void init() {
-        Program() = {};
-        DeployEmbeddedWorker();
-        QVERIFY2(Program().workerProblem.empty(), Program().workerProblem.c_str());
+        shared = {};
+        DeployEmbeddedWorker(shared);
+        QVERIFY2(shared.workerProblem.empty(), shared.workerProblem.c_str());
         QFile::remove(QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")) + "/vorlan/VorlanIPsList.txt");
     }
-    void cleanup() { Program() = {}; }
+    void cleanup() { shared = {}; }
 
     void startUpState() {
         Scan s;
@@ -328,7 +333,7 @@ private Q_SLOTS:
         QCOMPARE(
             s.warnings,
             QStringList({"The range 10.0.0.0 to 10.0.128.255 holds 33,024 addresses; a scan takes at most 32,768."}));
-        QCOMPARE(Program().messageMode, MessageMode::None);
+        QCOMPARE(shared.messageMode, MessageMode::None);
         QCOMPARE(s.child<QListWidget>("List1")->count(), 0);
         QVERIFY(!QFile::exists(QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")) + "/vorlan/VorlanIPsList.txt"));
         QVERIFY(!s.timer("Timer1")->isActive());
@@ -342,9 +347,8 @@ private Q_SLOTS:
         QCOMPARE(int(s.w().run().intake().results.size()), 32768);
         QCOMPARE(s.w().run().intake().results.back().IP, std::string("10.0.127.255"));
         QCOMPARE(s.child<QListWidget>("List1")->count(), 1);
-        QCOMPARE(s.warnings,
-                 QStringList({QString::fromStdString("Cannot start the scan worker " + Program().workerPath + ": " +
-                                                     std::strerror(ENOENT) + " ()")}));
+        QCOMPARE(s.warnings, QStringList({QString::fromStdString("Cannot start the scan worker " + shared.workerPath +
+                                                                 ": " + std::strerror(ENOENT) + " ()")}));
         QCOMPARE(s.arguments.size(), 1);
         // No address went out: the scan finishes at once, without Stop.
         QCOMPARE(s.w().progress().DispatchTotal, 0);
@@ -363,9 +367,8 @@ private Q_SLOTS:
         s.onStart = [](int start) { return start >= 3 ? EACCES : 0; };
         QVERIFY(s.scan("127.0.0.1", "127.0.0.5", 20000));
         QCOMPARE(s.arguments.size(), 3);
-        QCOMPARE(s.warnings,
-                 QStringList({QString::fromStdString("Cannot start the scan worker " + Program().workerPath + ": " +
-                                                     std::strerror(EACCES) + " ()")}));
+        QCOMPARE(s.warnings, QStringList({QString::fromStdString("Cannot start the scan worker " + shared.workerPath +
+                                                                 ": " + std::strerror(EACCES) + " ()")}));
         QCOMPARE(s.w().progress().DispatchTotal, 2);
         QCOMPARE(s.w().run().intake().ReceivedCount, 2);
         QCOMPARE(s.w().run().intake().ActiveCount, 2);
@@ -388,7 +391,7 @@ private Q_SLOTS:
     void aWorkerFileThatCannotRunIsPutBack() {
         QFETCH(QString, when);
         if (qgetenv("VORLAN_TESTNET") != "1") QSKIP("needs the private mount namespace of run-in-testnet");
-        const std::string deployed = Program().workerPath;
+        const std::string deployed = shared.workerPath;
         const std::string data = qgetenv("XDG_DATA_HOME").toStdString() + "/vorlan";
         QCOMPARE(deployed, data + "/Quellix306");
         // Both folders the worker would go into run no programs: bound onto
@@ -410,7 +413,7 @@ private Q_SLOTS:
             QCOMPARE(::unlink(deployed.c_str()), 0);
         } else if (when == "noexec before") {
             noexec();
-            DeployEmbeddedWorker();
+            DeployEmbeddedWorker(shared);
         } else {
             noexec();
         }
@@ -420,7 +423,7 @@ private Q_SLOTS:
         QVERIFY(s.scan("127.0.0.1", "127.0.0.3", 20000));
         QVERIFY2(s.warnings.isEmpty(), qPrintable(s.warnings.join('\n')));
         QCOMPARE(s.w().run().intake().ActiveCount, 3);
-        const QString now = QString::fromStdString(Program().workerPath);
+        const QString now = QString::fromStdString(shared.workerPath);
         if (when == "removed")
             QCOMPARE(now.toStdString(), deployed);
         else
@@ -430,12 +433,12 @@ private Q_SLOTS:
 
     void aWorkerFileThatNoFolderTookRefusesScans() {
         Scan s;
-        Program().workerProblem = "The scan worker could not be put on disk, so the scanner cannot scan:\nx";
+        shared.workerProblem = "The scan worker could not be put on disk, so the scanner cannot scan:\nx";
         s.start("127.0.0.1", "127.0.0.1");
         QCOMPARE(s.warnings, QStringList({"Scans cannot start. The scan worker could not be put on disk, so the "
                                           "scanner cannot scan:\nx"}));
         QVERIFY(s.arguments.isEmpty());
-        QCOMPARE(Program().messageMode, MessageMode::None);
+        QCOMPARE(shared.messageMode, MessageMode::None);
     }
 
     void aWindowWithoutItsEndpointRefusesScans() {
@@ -451,7 +454,7 @@ private Q_SLOTS:
                                           "reports: its message endpoint in $XDG_RUNTIME_DIR/vorlan/ could not be "
                                           "made."}));
         QVERIFY(s.arguments.isEmpty());
-        QCOMPARE(Program().messageMode, MessageMode::None);
+        QCOMPARE(shared.messageMode, MessageMode::None);
     }
 
     void endOctetBelowItsStartWaitsForStop() {
@@ -740,7 +743,7 @@ private Q_SLOTS:
         options->speedField()->setText("1");
         QTest::keyClick(options->speedField(), Qt::Key_Escape);
         QVERIFY(!options->isVisible());
-        QCOMPARE(Program().scanPause, 10);
+        QCOMPARE(shared.scanPause, 10);
 
         // Enter is OK.
         s.item("mnuOptions")->trigger();
@@ -748,14 +751,14 @@ private Q_SLOTS:
         options->threadRateField()->setText(threadRate);
         QTest::keyClick(options->speedField(), Qt::Key_Return);
         QVERIFY(!options->isVisible());
-        QCOMPARE(Program().scanPause, scanPause);
-        QCOMPARE(Program().threadRate, rate);
+        QCOMPARE(shared.scanPause, scanPause);
+        QCOMPARE(shared.threadRate, rate);
         // The next opening shows the settings in force.
         s.item("mnuOptions")->trigger();
         QCOMPARE(options->speedField()->text(), QString::number(100 - scanPause));
         QCOMPARE(options->threadRateField()->text(), QString::number(rate));
         options->okButton()->click();
-        QCOMPARE(Program().scanPause, scanPause);
+        QCOMPARE(shared.scanPause, scanPause);
     }
 
 private:

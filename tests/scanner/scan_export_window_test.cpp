@@ -4,9 +4,9 @@
 // snapshots made here, then real scans in the test network through the window's menu.
 #include "scanner/scan_export_commands.hpp"
 
-#include "periphery/program_state.hpp"
 #include "platform/spawn.hpp"
 #include "scanner/form_ip_scan.hpp"
+#include "scanner/program_state.hpp"
 #include "scanner/scan_processes.hpp"
 #include "scanner/worker_deploy.hpp"
 
@@ -76,6 +76,10 @@ public Q_SLOTS:
     void catchUrl(const QUrl& url) { urls << url; }
 };
 
+// The values main would hand down to the windows; each test deploys the worker
+// into it.
+vorlan::ProgramState shared;
+
 // A scanner window whose message boxes the test sees; onStart, when set, runs
 // before each worker start (numbered from 1).
 struct Scanner {
@@ -87,6 +91,7 @@ struct Scanner {
 
     Scanner() {
         vorlan::FormIPScan::Options options;
+        options.program = &shared;
         options.prompts = vorlan::MessageBoxes([this](const vorlan::MessageBox& box) {
             using Kind = vorlan::MessageBox::Kind;
             if (box.kind == Kind::Information)
@@ -128,7 +133,7 @@ class ScanExportWindowTest : public QObject {
 private Q_SLOTS:
     void init() { QVERIFY(QGuiApplication::platformName() == "xcb"); }
     void cleanup() {
-        vorlan::Program() = {};
+        shared = {};
         QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
     }
 
@@ -298,9 +303,9 @@ private Q_SLOTS:
     // shows only the active ones: the exports hold every entry of the scan.
     void scannedRangeExportedUnderAFilter() {
         StandInDesktop desktop;
-        vorlan::Program() = {};
-        vorlan::DeployEmbeddedWorker();
-        QVERIFY2(vorlan::Program().workerProblem.empty(), vorlan::Program().workerProblem.c_str());
+        shared = {};
+        vorlan::DeployEmbeddedWorker(shared);
+        QVERIFY2(shared.workerProblem.empty(), shared.workerProblem.c_str());
         Scanner s;
         // Before the first finished scan there is no snapshot.
         s.item("mnuExportTxt")->trigger();
@@ -351,8 +356,8 @@ private Q_SLOTS:
     // holds the date alone.
     void wholeRangeAndAnExportDuringTheNextScan() {
         StandInDesktop desktop;
-        vorlan::Program() = {};
-        vorlan::DeployEmbeddedWorker();
+        shared = {};
+        vorlan::DeployEmbeddedWorker(shared);
         Scanner s;
         QVERIFY(s.scan("127.0.1.0", "127.0.1.255"));
         s.item("mnuExportExcel")->trigger();

@@ -1,6 +1,6 @@
 // The options "Scan Speed" and "Thread Rate": texts to values and back, and the
 // clamping of values outside the ranges the dialog names.
-#include "periphery/program_state.hpp"
+#include "scanner/program_state.hpp"
 #include "scanner/scan_options.hpp"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,6 @@
 #include "periphery/dialog_help.hpp"
 #include "periphery/link_label.hpp"
 #include "periphery/link_target.hpp"
-#include "periphery/program_state.hpp"
 #include "scanner/form_ip_scan.hpp"
 #include "scanner/scan_results.hpp"
 
@@ -74,11 +73,7 @@ const QString Range2 = "127.0.0.1" + QString(40, ' ') + "127.0.0.20";
 class ScannerPeripheryTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void init() { Program() = {}; }
-    void cleanup() {
-        Program() = {};
-        QGuiApplication::clipboard()->clear();
-    }
+    void cleanup() { QGuiApplication::clipboard()->clear(); }
 
     void copyFollowsTheTrackedFocus() {
         Windows windows;

@@ -2,8 +2,8 @@
 // the scanner loaded hidden at the first activation, the tabs both ways, hiding
 // that keeps the scan, and the end of the program from either window.
 #include "monitor/form_main.hpp"
-#include "periphery/program_state.hpp"
 #include "scanner/form_ip_scan.hpp"
+#include "scanner/program_state.hpp"
 #include "scanner/scan_processes.hpp"
 #include "scanner/scan_results.hpp"
 #include "scanner/worker_deploy.hpp"
@@ -57,8 +57,6 @@ public:
 class ScannerTabsTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void init() { Program() = {}; }
-    void cleanup() { Program() = {}; }
 
     void tabsBothWays() {
         FormMain monitor;
@@ -206,8 +204,8 @@ private Q_SLOTS:
         ::stat(WorkerFile().toStdString().c_str(), &before);
 
         FormMain monitor;
-        QCOMPARE(Program().workerPath, WorkerFile().toStdString());
-        QVERIFY(Program().workerProblem.empty());
+        QCOMPARE(monitor.program().workerPath, WorkerFile().toStdString());
+        QVERIFY(monitor.program().workerProblem.empty());
         struct stat after {};
         QCOMPARE(::stat(WorkerFile().toStdString().c_str(), &after), 0);
         QCOMPARE(after.st_ino == before.st_ino, kept);

@@ -1,5 +1,7 @@
-// The few values that the whole program shares; everything else belongs to its
-// window or its record.
+// The few values that the two windows share; everything else belongs to its
+// window or its record. main owns the one object and hands it to the monitor
+// window, which hands it to the scanner window; a window made without one (in
+// tests) keeps its own.
 #pragma once
 
 #include <string>
@@ -18,8 +20,5 @@ struct ProgramState {
     std::string workerPath;    // the worker program file the scanner starts
     std::string workerProblem; // why no folder took the worker file; empty once it is on disk
 };
-
-// The program's one instance.
-ProgramState& Program();
 
 } // namespace vorlan
