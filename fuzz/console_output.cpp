@@ -94,12 +94,12 @@ void CheckWords(std::string_view line) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::InputReader in(data, size);
-    const size_t count = in.Byte() % 16;
+    const size_t count = in.byte() % 16;
     std::vector<size_t> lengths;
     size_t total = 0;
-    for (size_t i = 0; i < count; ++i) total += lengths.emplace_back(in.Byte());
+    for (size_t i = 0; i < count; ++i) total += lengths.emplace_back(in.byte());
     if (total == 0) lengths.clear(); // empty pieces alone would never get through the bytes
-    const fuzz::ExactBytes rest(in.Rest());
+    const fuzz::ExactBytes rest(in.rest());
     CheckCarry(rest.text(), lengths);
     CheckWords(rest.text());
     return 0;

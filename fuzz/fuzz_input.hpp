@@ -53,35 +53,35 @@ class InputReader {
 public:
     InputReader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
 
-    uint8_t Byte() { return at_ < size_ ? data_[at_++] : 0; }
-    uint16_t Le16() {
-        const uint16_t low = Byte();
-        return uint16_t(low | Byte() << 8);
+    uint8_t byte() { return at_ < size_ ? data_[at_++] : 0; }
+    uint16_t le16() {
+        const uint16_t low = byte();
+        return uint16_t(low | byte() << 8);
     }
-    uint16_t Be16() {
-        const uint16_t high = Byte();
-        return uint16_t(high << 8 | Byte());
+    uint16_t be16() {
+        const uint16_t high = byte();
+        return uint16_t(high << 8 | byte());
     }
-    uint32_t Le32() {
-        const uint32_t low = Le16();
-        return low | uint32_t(Le16()) << 16;
+    uint32_t le32() {
+        const uint32_t low = le16();
+        return low | uint32_t(le16()) << 16;
     }
     // The next four bytes as they stand (an address in network byte order).
-    uint32_t Raw32() {
-        uint8_t b[4] = {Byte(), Byte(), Byte(), Byte()};
+    uint32_t raw32() {
+        uint8_t b[4] = {byte(), byte(), byte(), byte()};
         uint32_t v;
         std::memcpy(&v, b, 4);
         return v;
     }
     // The next count bytes, or as many as are left.
-    std::string_view Run(size_t count) {
-        count = count < Left() ? count : Left();
+    std::string_view run(size_t count) {
+        count = count < left() ? count : left();
         std::string_view run(reinterpret_cast<const char*>(data_ + at_), count);
         at_ += count;
         return run;
     }
-    std::string_view Rest() { return Run(Left()); }
-    size_t Left() const { return size_ - at_; }
+    std::string_view rest() { return run(left()); }
+    size_t left() const { return size_ - at_; }
 
 private:
     const uint8_t* data_;

@@ -39,16 +39,16 @@ void CheckReplyData(const EchoAnswer& a, size_t size, size_t headers) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::InputReader in(data, size);
-    const int form = in.Byte() % 4;
+    const int form = in.byte() % 4;
     EchoIdentity echo;
-    echo.target = in.Raw32();
-    echo.id = in.Be16();
-    echo.seq = in.Be16();
-    const uint32_t source = in.Raw32();
-    const bool haveOriginal = in.Byte() & 1;
-    const size_t controlSize = in.Le16();
-    const fuzz::ExactBytes control(in.Run(controlSize));
-    const fuzz::ExactBytes datagram(in.Rest());
+    echo.target = in.raw32();
+    echo.id = in.be16();
+    echo.seq = in.be16();
+    const uint32_t source = in.raw32();
+    const bool haveOriginal = in.byte() & 1;
+    const size_t controlSize = in.le16();
+    const fuzz::ExactBytes control(in.run(controlSize));
+    const fuzz::ExactBytes datagram(in.rest());
     const unsigned char* p = datagram.data();
     const size_t n = datagram.size();
     EchoIdentity otherSeq = echo;

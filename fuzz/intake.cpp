@@ -44,7 +44,7 @@ struct Counters {
 };
 
 Counters CountersOf(const ScanIntakeState& scan) {
-    return {scan.ReceivedCount, scan.ActiveCount, scan.DeadCount, scan.OutstandingCount};
+    return {scan.receivedCount, scan.activeCount, scan.deadCount, scan.outstandingCount};
 }
 
 } // namespace
@@ -53,18 +53,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::InputReader in(data, size);
     static const MessageMode Modes[] = {MessageMode::Scan, MessageMode::Ping, MessageMode::None};
     ProgramState program;
-    program.messageMode = Modes[in.Byte() % 3];
-    const size_t entries = in.Byte() % 16;
+    program.messageMode = Modes[in.byte() % 3];
+    const size_t entries = in.byte() % 16;
 
     ScanIntakeState scan;
     for (size_t i = 0; i < entries; ++i) scan.results.push_back({"10.0.0." + std::to_string(i), "", "", "", "", ""});
-    scan.OutstandingCount = int32_t(entries);
+    scan.outstandingCount = int32_t(entries);
 
-    while (in.Left() > 0) {
-        const uint32_t kind = in.Le32();
-        const uint32_t byteCount = in.Le32();
-        const size_t length = in.Le16();
-        const fuzz::ExactBytes payload(in.Run(length));
+    while (in.left() > 0) {
+        const uint32_t kind = in.le32();
+        const uint32_t byteCount = in.le32();
+        const size_t length = in.le16();
+        const fuzz::ExactBytes payload(in.run(length));
         CheckReceivedText(payload.text(), byteCount);
 
         const ScanResults resultsBefore = scan.results;
@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const std::optional<int32_t> shown = ReceiveCopyData(kind, payload.text(), byteCount, program, scan);
 
         FUZZ_CHECK(scan.results.size() == entries);
-        for (size_t i = 0; i < entries; ++i) FUZZ_CHECK(scan.results[i].IP == resultsBefore[i].IP);
+        for (size_t i = 0; i < entries; ++i) FUZZ_CHECK(scan.results[i].ip == resultsBefore[i].ip);
         const bool scanMessage = kind == 3 && program.messageMode == MessageMode::Scan;
         if (kind == 3 && program.messageMode == MessageMode::Ping) {
             FUZZ_CHECK(Trimmed(program.monitorHostText) && program.monitorHostText.size() <= 255);
@@ -101,9 +101,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const ScanRecord& r = scan.results[i];
             if (r == resultsBefore[i]) continue;
             ++changed;
-            for (const std::string* field : {&r.Ping, &r.HostName, &r.MACAddress, &r.TTL}) CheckField(*field);
+            for (const std::string* field : {&r.ping, &r.hostName, &r.macAddress, &r.ttl}) CheckField(*field);
             static const char* const SysTypes[] = {"", "Win9x/Me", "LINUX", "Win2K/XP", "Unix", "---"};
-            FUZZ_CHECK(std::find(std::begin(SysTypes), std::end(SysTypes), r.SysType) != std::end(SysTypes));
+            FUZZ_CHECK(std::find(std::begin(SysTypes), std::end(SysTypes), r.sysType) != std::end(SysTypes));
         }
         FUZZ_CHECK(changed <= 1);
     }

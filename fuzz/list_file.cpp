@@ -35,9 +35,9 @@ bool SameLinesInAnyOrder(Lines a, Lines b) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::InputReader in(data, size);
-    const size_t entryLength = in.Byte();
-    const fuzz::ExactBytes entryBytes(in.Run(entryLength));
-    const fuzz::ExactBytes fileBytes(in.Rest());
+    const size_t entryLength = in.byte();
+    const fuzz::ExactBytes entryBytes(in.run(entryLength));
+    const fuzz::ExactBytes fileBytes(in.rest());
     const std::string_view entry = entryBytes.text();
 
     const ListFileLines file = ParseListText(fileBytes.text());

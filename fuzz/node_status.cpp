@@ -12,8 +12,8 @@ using namespace vorlan;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::InputReader in(data, size);
-    const uint16_t id = in.Be16();
-    const fuzz::ExactBytes packet(in.Rest());
+    const uint16_t id = in.be16();
+    const fuzz::ExactBytes packet(in.rest());
 
     const auto unit = ParseNodeStatus(packet.data(), packet.size(), id);
     if (!unit) return 0;

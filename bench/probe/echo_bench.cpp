@@ -1,5 +1,5 @@
-// Google Benchmark of the echo engine in the test network: one SendEcho to
-// 127.0.0.1 (median over thousands of echoes) and one SendEcho to a silent
+// Google Benchmark of the echo engine in the test network: one sendEcho to
+// 127.0.0.1 (median over thousands of echoes) and one sendEcho to a silent
 // address against its 500 ms timeout. run-echo-bench sets these beside iputils
 // ping timed by hyperfine in the same run.
 #include "platform/echo.hpp"
@@ -25,7 +25,7 @@ void Echo(benchmark::State& state, const char* target, int32_t expected) {
     vorlan::EchoEngine engine;
     const std::string payload(32, 'X');
     for (auto _ : state) {
-        if (engine.SendEcho(target, payload, *reply) != expected) {
+        if (engine.sendEcho(target, payload, *reply) != expected) {
             state.SkipWithError("unexpected echo status");
             break;
         }

@@ -43,15 +43,15 @@ int ServeRound(ResultReceiver& r, const std::vector<int>& fds) {
     int answered = 0;
     for (int fd : fds) {
         CopyDataMessage m;
-        if (r.Read(fd, &m) != ResultReceiver::ReadOutcome::Message) continue;
-        r.Answer(fd);
+        if (r.read(fd, &m) != ResultReceiver::ReadOutcome::Message) continue;
+        r.answer(fd);
         ++answered;
     }
     return answered;
 }
 
 void BM_SendRoundTrip(benchmark::State& state) {
-    auto r = ResultReceiver::Open(Handle);
+    auto r = ResultReceiver::open(Handle);
     if (!r) return state.SkipWithError("cannot open the endpoint");
     std::atomic<bool> stop{false};
     std::thread server([&] {
@@ -59,7 +59,7 @@ void BM_SendRoundTrip(benchmark::State& state) {
             std::vector<pollfd> fds{{r->listenFd(), POLLIN, 0}};
             for (int fd : r->connections()) fds.push_back({fd, POLLIN, 0});
             if (::poll(fds.data(), fds.size(), 5) <= 0) continue;
-            ServeRound(*r, r->AcceptWaiting().opened);
+            ServeRound(*r, r->acceptWaiting().opened);
             ServeRound(*r, r->connections());
         }
     });
@@ -75,18 +75,18 @@ void BM_SendRoundTrip(benchmark::State& state) {
 BENCHMARK(BM_SendRoundTrip)->UseRealTime();
 
 void BM_AcceptRoundNothingWaiting(benchmark::State& state) {
-    auto r = ResultReceiver::Open(Handle);
+    auto r = ResultReceiver::open(Handle);
     if (!r) return state.SkipWithError("cannot open the endpoint");
     std::vector<int> extra;
     for (int i = 0; i < state.range(0); ++i) extra.push_back(::open("/dev/null", O_RDONLY | O_CLOEXEC));
-    for (auto _ : state) benchmark::DoNotOptimize(r->AcceptWaiting());
+    for (auto _ : state) benchmark::DoNotOptimize(r->acceptWaiting());
     for (int fd : extra) ::close(fd);
     state.SetLabel(std::to_string(state.range(0)) + " extra descriptors");
 }
 BENCHMARK(BM_AcceptRoundNothingWaiting)->Arg(0)->Arg(1000)->Arg(10000);
 
 void BM_FrameBehindSilentFlood(benchmark::State& state) {
-    auto r = ResultReceiver::Open(Handle);
+    auto r = ResultReceiver::open(Handle);
     if (!r) return state.SkipWithError("cannot open the endpoint");
     const char frame[] = "\3\0\0\0\7\0\0\0"
                          "7,Dead\0";
@@ -103,13 +103,13 @@ void BM_FrameBehindSilentFlood(benchmark::State& state) {
         // The receiver's rounds as the window's thread runs them, until the frame
         // behind the flood is answered.
         int answered = 0;
-        while (answered == 0) answered = ServeRound(*r, r->AcceptWaiting().opened);
+        while (answered == 0) answered = ServeRound(*r, r->acceptWaiting().opened);
         state.PauseTiming();
         char answer[4];
         if (::recv(sender, answer, sizeof answer, 0) != 4) state.SkipWithError("no answer");
         ::close(sender);
         for (int fd : flood) ::close(fd);
-        for (int fd : r->connections()) r->Drop(fd);
+        for (int fd : r->connections()) r->drop(fd);
         state.ResumeTiming();
     }
 }

@@ -124,9 +124,9 @@ int main(int argc, char** argv) {
         if (measuring && lastTick) longestGap = std::max(longestGap, now - lastTick);
         lastTick = now;
         if (!measuring) return;
-        if (!dispatchEnded && window.progress().DispatchTotal > 0) dispatchEnded = now;
+        if (!dispatchEnded && window.progress().dispatchTotal > 0) dispatchEnded = now;
         const vorlan::ScanIntakeState& intake = window.run().intake();
-        if (!lastReport && !intake.results.empty() && intake.ReceivedCount >= int32_t(intake.results.size()))
+        if (!lastReport && !intake.results.empty() && intake.receivedCount >= int32_t(intake.results.size()))
             lastReport = now;
     });
     ticker.start(10);
@@ -172,7 +172,7 @@ int main(int argc, char** argv) {
                     "%d answered, %d dead of %zu; dispatch ended after %.2f s, last report after %.2f s; "
                     "longest stall %.1f ms; peak %d workers, resident %ld KiB (proportional %ld KiB at that peak)\n",
                     run + 1, qPrintable(first), qPrintable(last), speed.c_str(), program.scanPause, elapsed,
-                    static_cast<long long>(seconds), intake.ActiveCount, intake.DeadCount, intake.results.size(),
+                    static_cast<long long>(seconds), intake.activeCount, intake.deadCount, intake.results.size(),
                     double(dispatchEnded - startedAt) / 1e9, double(lastReport - startedAt) / 1e9,
                     double(longestGap) / 1e6, peak.count, peak.residentKiB, peak.proportionalKiB);
         if (++run < runs) {

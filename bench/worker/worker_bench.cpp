@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
     const int runs = std::atoi(argv[2]);
     const size_t reports = size_t(std::atoi(argv[3]));
     const uint32_t handle = 31337;
-    auto receiver = ResultReceiver::Open(handle);
+    auto receiver = ResultReceiver::open(handle);
     if (!receiver) {
         std::fprintf(stderr, "worker_bench: cannot open the endpoint\n");
         return 1;
@@ -58,11 +58,11 @@ int main(int argc, char** argv) {
             std::vector<pollfd> fds{{receiver->listenFd(), POLLIN, 0}};
             for (int fd : receiver->connections()) fds.push_back({fd, POLLIN, 0});
             ::poll(fds.data(), fds.size(), 1);
-            receiver->AcceptWaiting();
+            receiver->acceptWaiting();
             for (int fd : std::vector<int>(receiver->connections())) {
                 CopyDataMessage m;
-                if (receiver->Read(fd, &m) == ResultReceiver::ReadOutcome::Message) {
-                    receiver->Answer(fd);
+                if (receiver->read(fd, &m) == ResultReceiver::ReadOutcome::Message) {
+                    receiver->answer(fd);
                     ++got;
                 }
             }

@@ -258,7 +258,7 @@ void FormMain::tick() {
 void FormMain::processEcho() {
     try {
         // The run's target was trimmed (or resolved) when it began.
-        const int32_t status = engine_.SendEcho(run_.target(), run_.payload(), *reply_);
+        const int32_t status = engine_.sendEcho(run_.target(), run_.payload(), *reply_);
         Q_EMIT echoSent(static_cast<int>(run_.payload().size()), reply_->dataSize, status);
         if (engine_.lastSocketKind() == IcmpSocketKind::None) showIcmpHintOnce();
 

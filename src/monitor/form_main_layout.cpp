@@ -194,7 +194,7 @@ void FormMain::buildMenus() {
     connect(AddMenuItem(operate, "mnuIPconfig", "IPcopfig", Qt::Key_F9), &QAction::triggered, consolePanel_,
             &ConsolePanel::open);
 
-    logMenu_ = menu("mnuExportPing", "&Auto.Save.Ping.Log"); // its items come from the ping log
+    logMenu_ = menu("mnuExportPing", "&Auto.Save.ping.Log"); // its items come from the ping log
 
     QMenu* interval = menu("mnuPingInterval", "&Ping.Interval");
     interval->addSeparator();

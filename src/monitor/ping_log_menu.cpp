@@ -27,7 +27,7 @@ QAction* Item(QMenu* menu, const char* name, const char* caption) {
 
 } // namespace
 
-LogDialogs LogDialogs::Standard() {
+LogDialogs LogDialogs::standard() {
     LogDialogs d;
     d.save = [](QWidget* parent, const QString& proposedName) {
         QFileDialog dialog(parent, "From now on, Ping result will be export to this File", QDir::homePath(), FileType);
@@ -47,20 +47,20 @@ LogDialogs LogDialogs::Standard() {
     return d;
 }
 
-LogDialogs LogDialogs::Complete() const {
-    LogDialogs standard = Standard();
+LogDialogs LogDialogs::complete() const {
+    LogDialogs fallback = standard();
     LogDialogs d = *this;
-    if (!d.save) d.save = standard.save;
-    if (!d.open) d.open = standard.open;
-    if (!d.openInEditor) d.openInEditor = standard.openInEditor;
+    if (!d.save) d.save = fallback.save;
+    if (!d.open) d.open = fallback.open;
+    if (!d.openInEditor) d.openInEditor = fallback.openInEditor;
     return d;
 }
 
 PingLog::PingLog(QMenu* logMenu, QWidget* window, QLineEdit* addressField, QObject* parent)
     : QObject(parent), logMenu_(logMenu), window_(window), addressField_(addressField),
-      dialogs_(LogDialogs::Standard()) {
+      dialogs_(LogDialogs::standard()) {
     if (logMenu_->objectName().isEmpty()) logMenu_->setObjectName("mnuExportPing");
-    logMenu_->setTitle("&Auto.Save.Ping.Log");
+    logMenu_->setTitle("&Auto.Save.ping.Log");
     logMenu_->addSeparator();
     startLogMenu_ = logMenu_->addMenu("Start Ping Log Auto Saving");
     startLogMenu_->setObjectName("mnuStartLog");
@@ -156,7 +156,7 @@ void PingLog::startLogSaving(QAction* modeItem) {
     checked_ = modeItem;
     showChecks();
     stopLogAction_->setEnabled(true);
-    logMenu_->setTitle("Auto.Saving.Ping.Log...");
+    logMenu_->setTitle("Auto.Saving.ping.Log...");
 }
 
 void PingLog::stopLog() {
@@ -166,7 +166,7 @@ void PingLog::stopLog() {
     // The run's stream goes at once: nothing more may reach the stopped log.
     stream_.close();
     stopLogAction_->setEnabled(false);
-    logMenu_->setTitle("Auto.Save.Ping.Log");
+    logMenu_->setTitle("Auto.Save.ping.Log");
 }
 
 void PingLog::openPingLogFile() {

@@ -1,4 +1,4 @@
-// The ping log of the monitor window: the menu "&Auto.Save.Ping.Log", starting and
+// The ping log of the monitor window: the menu "&Auto.Save.ping.Log", starting and
 // stopping a log, the record filter of a run and the block that Stop appends.
 //
 // Wiring in FormMain (the window creates the empty menu; the ping log fills it):
@@ -36,8 +36,8 @@ struct LogDialogs {
     // Opens the file in the desktop's text editor and returns at once.
     std::function<bool(const QString& path)> openInEditor;
 
-    static LogDialogs Standard();
-    LogDialogs Complete() const;
+    static LogDialogs standard();
+    LogDialogs complete() const;
 };
 
 class PingLog : public QObject {
@@ -49,7 +49,7 @@ public:
 
     void setPrompts(const MessageBoxes& prompts) { prompts_ = prompts; }
     void setPauses(const Pauses& pauses) { pauses_ = pauses; }
-    void setDialogs(const LogDialogs& dialogs) { dialogs_ = dialogs.Complete(); }
+    void setDialogs(const LogDialogs& dialogs) { dialogs_ = dialogs.complete(); }
 
     // The active log's file, empty when none.
     QString logFileName() const { return logFileName_; }

@@ -68,7 +68,7 @@ public:
         std::string reply;  // fitted to 100 characters, as the reply list shows it
         std::string record; // without its leading blanks, as the ping log takes it
     };
-    // Counts one echo of the current sequence number (status as SendEcho returned
+    // Counts one echo of the current sequence number (status as sendEcho returned
     // it, time in ms, TTL, the moment it was processed) and returns its lines.
     EchoLines recordEcho(int32_t status, int32_t roundTripTime, int ttl, const Stamp& stamp);
     // Where the line of the last recorded echo goes in the reply list; the next

@@ -11,25 +11,25 @@ static void InitPeripheryResources() { Q_INIT_RESOURCE(periphery); }
 
 namespace vorlan {
 
-QString AboutBox::TitleText() { return QStringLiteral("About Vorlan"); }
-QString AboutBox::NameText() { return QStringLiteral("Vorlan " VORLAN_VERSION); }
-QString AboutBox::DescriptionText() {
+QString AboutBox::titleText() { return QStringLiteral("About Vorlan"); }
+QString AboutBox::nameText() { return QStringLiteral("Vorlan " VORLAN_VERSION); }
+QString AboutBox::descriptionText() {
     return QStringLiteral("A network diagnostic tool for the Linux desktop: a ping monitor that "
                           "watches one host, a scanner for ranges of IPv4 addresses, and a console "
                           "for the system's own network commands.");
 }
-QString AboutBox::LicenceText() {
+QString AboutBox::licenceText() {
     return QStringLiteral("Free software under the GNU General Public License, version 3 or later. "
                           "It comes with no warranty.");
 }
-QString AboutBox::LastLineText() { return QStringLiteral("Built with Qt %1. Press F1 for help.").arg(QT_VERSION_STR); }
+QString AboutBox::lastLineText() { return QStringLiteral("Built with Qt %1. Press F1 for help.").arg(QT_VERSION_STR); }
 
 AboutBox::AboutBox(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint) {
     InitPeripheryResources();
     setObjectName("AboutBox");
-    setWindowTitle(TitleText());
+    setWindowTitle(titleText());
 
     auto* emblem = new QLabel(this);
     emblem->setObjectName("AboutEmblem");
@@ -50,10 +50,10 @@ AboutBox::AboutBox(QWidget* parent)
     };
     auto* texts = new QVBoxLayout;
     texts->setSpacing(8);
-    texts->addWidget(label("AboutName", NameText(), 20, true));
-    texts->addWidget(label("AboutDescription", DescriptionText(), 0, false));
-    texts->addWidget(label("AboutLicence", LicenceText(), 0, false));
-    QLabel* lastLine = label("AboutLastLine", LastLineText(), 0, false);
+    texts->addWidget(label("AboutName", nameText(), 20, true));
+    texts->addWidget(label("AboutDescription", descriptionText(), 0, false));
+    texts->addWidget(label("AboutLicence", licenceText(), 0, false));
+    QLabel* lastLine = label("AboutLastLine", lastLineText(), 0, false);
     QPalette quieter = lastLine->palette(); // secondary text, still easy to read
     quieter.setColor(QPalette::WindowText, QColor(88, 88, 88));
     lastLine->setPalette(quieter);
@@ -76,7 +76,7 @@ AboutBox::AboutBox(QWidget* parent)
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-void AboutBox::ShowFor(QWidget* caller) {
+void AboutBox::showFor(QWidget* caller) {
     AboutBox box(caller ? caller->window() : nullptr);
     box.exec();
 }

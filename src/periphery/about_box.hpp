@@ -14,13 +14,13 @@ public:
     explicit AboutBox(QWidget* parent);
 
     // Shows the box over `caller`'s window and returns when it is closed.
-    static void ShowFor(QWidget* caller);
+    static void showFor(QWidget* caller);
 
-    static QString TitleText();       // "About Vorlan"
-    static QString NameText();        // name and version
-    static QString DescriptionText(); // what the program is for
-    static QString LicenceText();
-    static QString LastLineText();
+    static QString titleText();       // "About Vorlan"
+    static QString nameText();        // name and version
+    static QString descriptionText(); // what the program is for
+    static QString licenceText();
+    static QString lastLineText();
 };
 
 } // namespace vorlan

@@ -20,7 +20,7 @@ QFont HelpFont() {
 
 } // namespace
 
-std::shared_ptr<DialogHelp> DialogHelp::Shared() {
+std::shared_ptr<DialogHelp> DialogHelp::shared() {
     static std::weak_ptr<DialogHelp> held;
     std::shared_ptr<DialogHelp> help = held.lock();
     if (!help) {
@@ -30,7 +30,7 @@ std::shared_ptr<DialogHelp> DialogHelp::Shared() {
     return help;
 }
 
-QString DialogHelp::HelpText() {
+QString DialogHelp::helpText() {
     return QStringLiteral("Vorlan is a graphical ping utility. It watches the state\r\n"
                           "of your network and tests how fast your connections are\r\n"
                           "to the places you reach. It keeps the addresses and host\r\n"
@@ -64,7 +64,7 @@ DialogHelp::DialogHelp()
     textColours.setColor(QPalette::Base, tip.color(QPalette::ToolTipBase));
     textColours.setColor(QPalette::Text, QColor(0, 0, 128));
     text_->setPalette(textColours);
-    text_->setPlainText(QString(HelpText()).replace("\r\n", "\n"));
+    text_->setPlainText(QString(helpText()).replace("\r\n", "\n"));
 
     quit_ = new QPushButton("Quit", this);
     quit_->setObjectName("OKButton");

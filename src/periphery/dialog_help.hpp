@@ -17,10 +17,10 @@ class DialogHelp : public QDialog {
 public:
     // The program's help window, made at the first call after none was held; the
     // windows that show it hold it, and it goes with the last of them.
-    static std::shared_ptr<DialogHelp> Shared();
+    static std::shared_ptr<DialogHelp> shared();
 
     // The paragraph, in short lines joined by CR LF.
-    static QString HelpText();
+    static QString helpText();
 
     // Shows the window in front of `caller`'s window and returns at once; the
     // same window, with what it showed, each time.

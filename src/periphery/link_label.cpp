@@ -26,10 +26,10 @@ LinkLabel::LinkLabel(QLabel* label, QWidget* window, const QList<QWidget*>& surf
     setColour(false);
 }
 
-QString LinkLabel::Caption() { return ToQString(UnscrambleText(StoredLinkCaption())); }
+QString LinkLabel::caption() { return ToQString(UnscrambleText(StoredLinkCaption())); }
 
 void LinkLabel::restoreCaption() {
-    label_->setText(Caption());
+    label_->setText(caption());
     Q_EMIT captionRestored();
 }
 

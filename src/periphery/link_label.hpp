@@ -23,7 +23,7 @@ public:
     LinkLabel(QLabel* label, QWidget* window, const QList<QWidget*>& surfaces, QObject* parent);
 
     // The caption: UnscrambleText of the stored caption.
-    static QString Caption();
+    static QString caption();
     // Sets the label's caption; the windows call this after using the label for
     // their own messages, and the pointer moving over it does.
     void restoreCaption();

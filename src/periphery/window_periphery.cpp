@@ -54,11 +54,11 @@ void WindowPeriphery::paste() {
 void WindowPeriphery::openWebsite() { link_->openLink(); }
 
 void WindowPeriphery::showHelp() {
-    if (!help_) help_ = DialogHelp::Shared();
+    if (!help_) help_ = DialogHelp::shared();
     help_->showFor(controls_.window);
 }
 
-void WindowPeriphery::showAbout() { AboutBox::ShowFor(controls_.window); }
+void WindowPeriphery::showAbout() { AboutBox::showFor(controls_.window); }
 
 bool WindowPeriphery::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::ShortcutOverride) return false;

@@ -33,7 +33,7 @@ public:
     // address that does not convert (255.255.255.255 included), 11018 for 0.0.0.0,
     // 11010 when nothing matching arrives, 11001 when the echoed data would not fit
     // the record, and 11050 when no ICMP socket can be opened (see openErrno()).
-    int32_t SendEcho(std::string_view address, std::string_view payload, EchoReply& reply);
+    int32_t sendEcho(std::string_view address, std::string_view payload, EchoReply& reply);
 
     int timeoutMs() const { return timeoutMs_; }
     void setTimeoutMs(int ms) { timeoutMs_ = ms; }

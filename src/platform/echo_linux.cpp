@@ -376,7 +376,7 @@ void EchoEngine::socketFailed() {
     if (!keptSocket_) socket_.reset();
 }
 
-int32_t EchoEngine::SendEcho(std::string_view address, std::string_view payload, EchoReply& reply) {
+int32_t EchoEngine::sendEcho(std::string_view address, std::string_view payload, EchoReply& reply) {
     // inet_addr reads up to a NUL: text with one inside is no address.
     std::string text(address);
     if (text.find('\0') != std::string::npos) return Status::BadAddress;

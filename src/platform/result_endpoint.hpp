@@ -75,8 +75,8 @@ public:
     // replaced. Fails (nullopt, errno kept in *error) when the folder is unusable
     // or a live endpoint already has the handle. allowedUid is the only user whose
     // connections are read (the tests inject another).
-    static std::optional<ResultReceiver> Open(uint32_t handle, int* error = nullptr);
-    static std::optional<ResultReceiver> Open(uint32_t handle, uid_t allowedUid, int* error);
+    static std::optional<ResultReceiver> open(uint32_t handle, int* error = nullptr);
+    static std::optional<ResultReceiver> open(uint32_t handle, uid_t allowedUid, int* error);
 
     ResultReceiver(ResultReceiver&& other) noexcept;
     ResultReceiver& operator=(ResultReceiver&& other) noexcept;
@@ -102,24 +102,24 @@ public:
     };
     // Takes up to AcceptBatch waiting connections within the limits above.
     // Connections from another user are closed unread. `now` stamps the new ones.
-    Accepted AcceptWaiting(Clock::time_point now = Clock::now());
+    Accepted acceptWaiting(Clock::time_point now = Clock::now());
 
     enum class ReadOutcome { Message, NotYet, Closed };
     // Reads the one message of a connection that AcceptWaiting returned. Message:
     // *out is filled; answer it with Answer. NotYet: nothing has arrived yet.
     // Closed: the peer went away or sent no valid frame; the connection is dropped.
-    ReadOutcome Read(int fd, CopyDataMessage* out);
+    ReadOutcome read(int fd, CopyDataMessage* out);
 
     // Sends the answer (int32 0) and closes the connection; the sender returns.
-    void Answer(int fd);
-    void Drop(int fd);
+    void answer(int fd);
+    void drop(int fd);
 
     // Closes the connections that have sent nothing since IdleLimit before `now`
     // (their senders go on as with no window) and returns them. A connection
     // whose frame is waiting, or whose message was read, is kept.
-    std::vector<int> CloseIdle(Clock::time_point now = Clock::now());
+    std::vector<int> closeIdle(Clock::time_point now = Clock::now());
     // When the next silent connection reaches IdleLimit; nullopt when none is held.
-    std::optional<Clock::time_point> NextIdleDeadline() const;
+    std::optional<Clock::time_point> nextIdleDeadline() const;
 
     // The held connections, oldest first.
     std::vector<int> connections() const;
@@ -132,14 +132,14 @@ private:
     };
 
     ResultReceiver() = default;
-    void CloseAll();
+    void closeAll();
     // Closes the silent connection held longest and notes it in *round; false
     // when there is none.
-    bool CloseLongestSilent(Accepted* round);
+    bool closeLongestSilent(Accepted* round);
     // How many more connections the descriptor reserve lets this receiver take;
     // LONG_MAX when that cannot be told (no /proc): then only the bound and
     // accept's own EMFILE limit it.
-    long TakeableDescriptors(Clock::time_point now);
+    long takeableDescriptors(Clock::time_point now);
 
     static constexpr std::chrono::milliseconds RecountEvery{100};
 

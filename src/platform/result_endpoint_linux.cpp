@@ -130,11 +130,11 @@ SendOutcome SendResultMessage(uint32_t handle, uint32_t kind, std::string_view p
     return outcome;
 }
 
-std::optional<ResultReceiver> ResultReceiver::Open(uint32_t handle, int* error) {
-    return Open(handle, ::geteuid(), error);
+std::optional<ResultReceiver> ResultReceiver::open(uint32_t handle, int* error) {
+    return open(handle, ::geteuid(), error);
 }
 
-std::optional<ResultReceiver> ResultReceiver::Open(uint32_t handle, uid_t allowedUid, int* error) {
+std::optional<ResultReceiver> ResultReceiver::open(uint32_t handle, uid_t allowedUid, int* error) {
     auto fail = [error](int err) -> std::optional<ResultReceiver> {
         if (error) *error = err;
         return std::nullopt;
@@ -174,7 +174,7 @@ ResultReceiver::ResultReceiver(ResultReceiver&& other) noexcept
 
 ResultReceiver& ResultReceiver::operator=(ResultReceiver&& other) noexcept {
     if (this != &other) {
-        CloseAll();
+        closeAll();
         handle_ = other.handle_;
         allowedUid_ = other.allowedUid_;
         listenFd_ = std::exchange(other.listenFd_, -1);
@@ -185,9 +185,9 @@ ResultReceiver& ResultReceiver::operator=(ResultReceiver&& other) noexcept {
     return *this;
 }
 
-ResultReceiver::~ResultReceiver() { CloseAll(); }
+ResultReceiver::~ResultReceiver() { closeAll(); }
 
-void ResultReceiver::CloseAll() {
+void ResultReceiver::closeAll() {
     for (const Connection& c : connections_) ::close(c.fd);
     connections_.clear();
     if (listenFd_ >= 0) {
@@ -198,7 +198,7 @@ void ResultReceiver::CloseAll() {
     path_.clear();
 }
 
-bool ResultReceiver::CloseLongestSilent(Accepted* round) {
+bool ResultReceiver::closeLongestSilent(Accepted* round) {
     // Held oldest first, so the first silent one has been silent longest.
     for (auto it = connections_.begin(); it != connections_.end(); ++it) {
         if (it->read || !Silent(it->fd)) continue;
@@ -217,7 +217,7 @@ bool ResultReceiver::CloseLongestSilent(Accepted* round) {
     return false;
 }
 
-long ResultReceiver::TakeableDescriptors(Clock::time_point now) {
+long ResultReceiver::takeableDescriptors(Clock::time_point now) {
     rlimit limit{};
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return LONG_MAX;
     const long max = long(limit.rlim_cur);
@@ -236,15 +236,15 @@ long ResultReceiver::TakeableDescriptors(Clock::time_point now) {
     return takeable();
 }
 
-ResultReceiver::Accepted ResultReceiver::AcceptWaiting(Clock::time_point now) {
+ResultReceiver::Accepted ResultReceiver::acceptWaiting(Clock::time_point now) {
     Accepted result;
     if (listenFd_ < 0) return result;
-    long takeable = TakeableDescriptors(now);
+    long takeable = takeableDescriptors(now);
     for (size_t taken = 0; taken < AcceptBatch;) {
         bool room = connections_.size() < MaxConnections && takeable > 0;
         if (!room) {
             if (!ConnectionWaiting(listenFd_)) break;
-            if (!CloseLongestSilent(&result)) {
+            if (!closeLongestSilent(&result)) {
                 result.error = connections_.size() < MaxConnections ? EMFILE : EBUSY;
                 break;
             }
@@ -274,7 +274,7 @@ ResultReceiver::Accepted ResultReceiver::AcceptWaiting(Clock::time_point now) {
     return result;
 }
 
-ResultReceiver::ReadOutcome ResultReceiver::Read(int fd, CopyDataMessage* out) {
+ResultReceiver::ReadOutcome ResultReceiver::read(int fd, CopyDataMessage* out) {
     unsigned char buffer[protocol::FrameHeaderBytes + protocol::MaxPayloadBytes];
     ssize_t got;
     do {
@@ -283,7 +283,7 @@ ResultReceiver::ReadOutcome ResultReceiver::Read(int fd, CopyDataMessage* out) {
     } while (got < 0 && errno == EINTR);
     if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return ReadOutcome::NotYet;
     if (got < ssize_t(protocol::FrameHeaderBytes)) {
-        Drop(fd);
+        drop(fd);
         return ReadOutcome::Closed;
     }
     out->kind = ReadLe32(buffer);
@@ -296,21 +296,21 @@ ResultReceiver::ReadOutcome ResultReceiver::Read(int fd, CopyDataMessage* out) {
     return ReadOutcome::Message;
 }
 
-void ResultReceiver::Answer(int fd) {
+void ResultReceiver::answer(int fd) {
     unsigned char answer[protocol::AnswerBytes];
     WriteLe32(answer, 0);
     (void)::send(fd, answer, sizeof answer, MSG_NOSIGNAL | MSG_DONTWAIT);
-    Drop(fd);
+    drop(fd);
 }
 
-void ResultReceiver::Drop(int fd) {
+void ResultReceiver::drop(int fd) {
     auto it = std::find_if(connections_.begin(), connections_.end(), [fd](const Connection& c) { return c.fd == fd; });
     if (it == connections_.end()) return;
     connections_.erase(it);
     ::close(fd);
 }
 
-std::vector<int> ResultReceiver::CloseIdle(Clock::time_point now) {
+std::vector<int> ResultReceiver::closeIdle(Clock::time_point now) {
     std::vector<int> closed;
     std::erase_if(connections_, [&](const Connection& c) {
         if (c.read || now - c.since < IdleLimit || !Silent(c.fd)) return false;
@@ -321,7 +321,7 @@ std::vector<int> ResultReceiver::CloseIdle(Clock::time_point now) {
     return closed;
 }
 
-std::optional<ResultReceiver::Clock::time_point> ResultReceiver::NextIdleDeadline() const {
+std::optional<ResultReceiver::Clock::time_point> ResultReceiver::nextIdleDeadline() const {
     for (const Connection& c : connections_) // oldest first
         if (!c.read) return c.since + IdleLimit;
     return std::nullopt;

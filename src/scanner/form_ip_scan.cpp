@@ -321,7 +321,7 @@ void FormIPScan::refreshStep() {
 void FormIPScan::viewRefresh() {
     const ScrollRange range = run_.scrollRange();
     table_->setScrollRange(range);
-    if (!run_.progress().UserScrolled) {
+    if (!run_.progress().userScrolled) {
         table_->setScrollValue(range.maximum);
         Yield(FollowScrollYields);
     }

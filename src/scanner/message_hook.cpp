@@ -33,15 +33,15 @@ uint32_t NewWindowHandle() {
 MessageHook::MessageHook(Handler handler, QObject* parent) : QObject(parent), handler_(std::move(handler)) {
     for (int attempt = 0; attempt < 1023 && !receiver_; ++attempt) {
         int error = 0;
-        receiver_ = ResultReceiver::Open(NewWindowHandle(), &error);
+        receiver_ = ResultReceiver::open(NewWindowHandle(), &error);
         if (!receiver_ && error != EADDRINUSE) break;
     }
     if (!receiver_) return;
     listenNotifier_ = new QSocketNotifier(receiver_->listenFd(), QSocketNotifier::Read, this);
-    connect(listenNotifier_, &QSocketNotifier::activated, this, [this] { AcceptConnections(); });
+    connect(listenNotifier_, &QSocketNotifier::activated, this, [this] { acceptConnections(); });
     idleTimer_ = new QTimer(this);
     idleTimer_->setSingleShot(true);
-    connect(idleTimer_, &QTimer::timeout, this, [this] { CloseIdleConnections(); });
+    connect(idleTimer_, &QTimer::timeout, this, [this] { closeIdleConnections(); });
 }
 
 MessageHook::~MessageHook() {
@@ -52,11 +52,11 @@ MessageHook::~MessageHook() {
 
 bool MessageHook::accepting() const { return listenNotifier_ && listenNotifier_->isEnabled(); }
 
-void MessageHook::AcceptConnections() {
+void MessageHook::acceptConnections() {
     if (!receiver_) return;
-    ResultReceiver::Accepted round = receiver_->AcceptWaiting();
+    ResultReceiver::Accepted round = receiver_->acceptWaiting();
     // Closed to make room: their descriptor numbers may already be in `opened`.
-    for (int fd : round.closed) Forget(fd);
+    for (int fd : round.closed) forget(fd);
     if (round.error && listenNotifier_->isEnabled()) {
         // Connections are left queued and their senders wait. The socket stays
         // readable, so listening on at once would wake this thread without end;
@@ -67,21 +67,21 @@ void MessageHook::AcceptConnections() {
     for (int fd : round.opened) {
         auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
         connectionNotifiers_[fd] = notifier;
-        connect(notifier, &QSocketNotifier::activated, this, [this, fd] { ReadConnection(fd); });
+        connect(notifier, &QSocketNotifier::activated, this, [this, fd] { readConnection(fd); });
         // The message is usually there already; read it without another wake-up.
-        ReadConnection(fd);
+        readConnection(fd);
     }
-    ArmIdleTimer();
+    armIdleTimer();
 }
 
-void MessageHook::CloseIdleConnections() {
+void MessageHook::closeIdleConnections() {
     if (!receiver_) return;
-    for (int fd : receiver_->CloseIdle()) Forget(fd);
-    ArmIdleTimer();
+    for (int fd : receiver_->closeIdle()) forget(fd);
+    armIdleTimer();
 }
 
-void MessageHook::ArmIdleTimer() {
-    const auto deadline = receiver_->NextIdleDeadline();
+void MessageHook::armIdleTimer() {
+    const auto deadline = receiver_->nextIdleDeadline();
     if (!deadline) {
         idleTimer_->stop();
         return;
@@ -92,22 +92,22 @@ void MessageHook::ArmIdleTimer() {
     if (!idleTimer_->isActive() || idleTimer_->remainingTime() > ms) idleTimer_->start(ms);
 }
 
-void MessageHook::ReadConnection(int fd) {
+void MessageHook::readConnection(int fd) {
     if (!receiver_ || !connectionNotifiers_.count(fd)) return;
     CopyDataMessage message;
-    switch (receiver_->Read(fd, &message)) {
+    switch (receiver_->read(fd, &message)) {
     case ResultReceiver::ReadOutcome::NotYet: return;
-    case ResultReceiver::ReadOutcome::Closed: Forget(fd); return;
+    case ResultReceiver::ReadOutcome::Closed: forget(fd); return;
     case ResultReceiver::ReadOutcome::Message:
         // Stop watching first: the socket closes in Answer.
-        Forget(fd);
+        forget(fd);
         handler_(message);
-        receiver_->Answer(fd);
+        receiver_->answer(fd);
         return;
     }
 }
 
-void MessageHook::Forget(int fd) {
+void MessageHook::forget(int fd) {
     auto it = connectionNotifiers_.find(fd);
     if (it == connectionNotifiers_.end()) return;
     it->second->setEnabled(false);

@@ -47,11 +47,11 @@ public:
     bool accepting() const;
 
 private:
-    void AcceptConnections();
-    void ReadConnection(int fd);
-    void Forget(int fd);
-    void CloseIdleConnections();
-    void ArmIdleTimer();
+    void acceptConnections();
+    void readConnection(int fd);
+    void forget(int fd);
+    void closeIdleConnections();
+    void armIdleTimer();
 
     Handler handler_;
     std::optional<ResultReceiver> receiver_;

@@ -18,7 +18,7 @@ Rgb RowColour(RowKind kind) {
 }
 
 RowKind EntryKind(const ScanRecord& record) {
-    const std::string ping = TrimBlanks(record.Ping);
+    const std::string ping = TrimBlanks(record.ping);
     if (ping.empty()) return RowKind::Pending;
     if (ping == protocol::DeadWord) return RowKind::Dead;
     return RowKind::Answered;
@@ -26,28 +26,28 @@ RowKind EntryKind(const ScanRecord& record) {
 
 RowView EntryRow(const ScanRecord& record, int32_t entry) {
     RowView row{std::to_string(int64_t(entry) + 1) + ".",
-                record.IP,
+                record.ip,
                 {},
-                record.HostName,
-                record.MACAddress,
-                record.TTL,
+                record.hostName,
+                record.macAddress,
+                record.ttl,
                 EntryKind(record)};
     switch (row.kind) {
     case RowKind::Pending: row.ping = "Ping ..."; break;
     case RowKind::Dead: row.ping = "Dead"; break;
-    case RowKind::Answered: row.ping = record.Ping + " ms"; break;
+    case RowKind::Answered: row.ping = record.ping + " ms"; break;
     case RowKind::Unused: break;
     }
     return row;
 }
 
 RowChoice ChooseRows(int32_t scrollValue, int32_t scrollMaximum, const ScanProgress& progress, size_t available) {
-    if (progress.DispatchedCount <= 0) return {};
+    if (progress.dispatchedCount <= 0) return {};
     int64_t first = 0;
     int64_t last = 0;
-    if (scrollValue < TableRows - 1 && progress.DispatchTotal > TableRows - 1) {
+    if (scrollValue < TableRows - 1 && progress.dispatchTotal > TableRows - 1) {
         last = TableRows - 1;
-    } else if (scrollValue > TableRows - 2 || progress.DispatchTotal > TableRows - 2) {
+    } else if (scrollValue > TableRows - 2 || progress.dispatchTotal > TableRows - 2) {
         first = std::max<int64_t>(0, int64_t(scrollValue) - (TableRows - 1));
         last = scrollValue;
     } else {
@@ -65,13 +65,13 @@ CounterTexts CounterTextsFor(int32_t activeCount, int32_t deadCount) {
 TableView DrawTable(const ScanIntakeState& intake, const ScanProgress& progress, int32_t scrollValue,
                     int32_t scrollMaximum) {
     TableView view;
-    if (progress.DispatchedCount <= 0) return view;
+    if (progress.dispatchedCount <= 0) return view;
     const RowChoice choice = ChooseRows(scrollValue, scrollMaximum, progress, intake.results.size());
     for (int32_t entry = choice.first; entry < choice.first + choice.count; ++entry)
         view.rows.push_back(EntryRow(intake.results[size_t(entry)], entry));
-    view.counters = CounterTextsFor(intake.ActiveCount, intake.DeadCount);
+    view.counters = CounterTextsFor(intake.activeCount, intake.deadCount);
     view.showOk =
-        !progress.ScanFinished && progress.DispatchTotal > 0 && intake.ReceivedCount >= progress.DispatchTotal;
+        !progress.scanFinished && progress.dispatchTotal > 0 && intake.receivedCount >= progress.dispatchTotal;
     return view;
 }
 
@@ -100,11 +100,11 @@ bool ApplyFilter(FilterMode mode, const ScanResults& snapshot, ScanIntakeState& 
     if (snapshot.empty()) return false;
     intake.results = FilteredEntries(snapshot, mode);
     const auto kept = int32_t(intake.results.size());
-    progress.DispatchedCount = kept;
-    progress.DispatchTotal = kept;
-    intake.ReceivedCount = 0;
-    progress.OkTicks = 0;
-    progress.ScanFinished = true;
+    progress.dispatchedCount = kept;
+    progress.dispatchTotal = kept;
+    intake.receivedCount = 0;
+    progress.okTicks = 0;
+    progress.scanFinished = true;
     return true;
 }
 

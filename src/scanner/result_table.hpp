@@ -20,11 +20,11 @@ inline constexpr int32_t TableRows = 26;
 // beside the intake's records and counters (ScanIntakeState). The start command
 // resets it; names as the scan run uses them.
 struct ScanProgress {
-    int32_t DispatchedCount = 0; // entries the dispatch loop has passed (entries listed)
-    int32_t DispatchTotal = 0;   // 0 while dispatching; then the entries passed
-    int16_t OkTicks = 0;         // refresh steps that found the status label reading "OK"
-    bool ScanFinished = false;
-    bool UserScrolled = false; // the user moved the scroll bar: the view stops following
+    int32_t dispatchedCount = 0; // entries the dispatch loop has passed (entries listed)
+    int32_t dispatchTotal = 0;   // 0 while dispatching; then the entries passed
+    int16_t okTicks = 0;         // refresh steps that found the status label reading "OK"
+    bool scanFinished = false;
+    bool userScrolled = false; // the user moved the scroll bar: the view stops following
 };
 
 enum class RowKind {
@@ -118,12 +118,12 @@ FilterMode FilterModeFromName(std::string_view name);
 ScanResults FilteredEntries(const ScanResults& snapshot, FilterMode mode);
 
 // Replaces the results by the snapshot's entries that the mode keeps, always
-// starting from the whole snapshot (filters do not stack). DispatchedCount and
-// DispatchTotal become their number, ReceivedCount and OkTicks 0, ScanFinished is
-// set; ActiveCount, DeadCount and UserScrolled keep the whole scan's values.
+// starting from the whole snapshot (filters do not stack). dispatchedCount and
+// dispatchTotal become their number, receivedCount and okTicks 0, scanFinished is
+// set; activeCount, deadCount and userScrolled keep the whole scan's values.
 // Returns false and changes nothing while the snapshot is empty (no scan has
 // finished yet, or one is running). The caller then sets the scroll bar to
-// ScrollRangeFor(DispatchedCount) with the value at its maximum, and draws. A
+// ScrollRangeFor(dispatchedCount) with the value at its maximum, and draws. A
 // filter that keeps no entry leaves the results empty: the rows are then all
 // unused and the counters keep showing the whole scan's figures.
 bool ApplyFilter(FilterMode mode, const ScanResults& snapshot, ScanIntakeState& intake, ScanProgress& progress);

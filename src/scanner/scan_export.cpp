@@ -10,8 +10,8 @@
 namespace vorlan {
 
 std::array<std::string, 6> ExportValues(const ScanRecord& record, size_t index) {
-    return {std::to_string(index + 1),     ExportedText(record.IP),         ExportedText(record.Ping),
-            ExportedText(record.HostName), ExportedText(record.MACAddress), ExportedText(record.TTL)};
+    return {std::to_string(index + 1),     ExportedText(record.ip),         ExportedText(record.ping),
+            ExportedText(record.hostName), ExportedText(record.macAddress), ExportedText(record.ttl)};
 }
 
 std::string ExportedText(std::string_view value) {

@@ -42,14 +42,14 @@ private:
 
 ScanExport::ScanExport(QWidget* window, MessageBoxes prompts) : window_(window), prompts_(std::move(prompts)) {}
 
-QString ScanExport::ExportFolder() {
+QString ScanExport::exportFolder() {
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (!documents.isEmpty() && QDir(documents).exists()) return documents;
     return QDir::homePath();
 }
 
 QString ScanExport::newExportFile(const char* extension) {
-    const QDir folder(ExportFolder());
+    const QDir folder(exportFolder());
     const std::tm made = LocalNow();
     for (int attempt = 1; attempt <= 100; ++attempt) {
         const QString path = folder.filePath(ToQString(ExportFileName(made, attempt, extension)));

@@ -30,7 +30,7 @@ public:
     void exportWorkbook(const ScanResults* snapshot);
 
     // The folder the export files go to.
-    static QString ExportFolder();
+    static QString exportFolder();
     // The file the last export wrote; empty when it wrote none.
     const QString& lastFile() const { return lastFile_; }
 

@@ -67,7 +67,7 @@ std::optional<int32_t> ReceiveCopyData(uint32_t kind, std::string_view payload, 
                                        ProgramState& program, ScanIntakeState& scan) {
     if (RouteResultMessage(kind, payload, byteCount, program) != MessageRoute::ScanReport) return std::nullopt;
     FileScanReport(kind, payload, byteCount, scan);
-    return scan.OutstandingCount;
+    return scan.outstandingCount;
 }
 
 bool FileScanReport(uint32_t kind, std::string_view payload, uint32_t byteCount, ScanIntakeState& scan) {
@@ -77,26 +77,26 @@ bool FileScanReport(uint32_t kind, std::string_view payload, uint32_t byteCount,
     // Records hold valid UTF-8, as the files of the exports must: a byte that is
     // no UTF-8 (a forged report, a Latin-1 name from a hosts file) becomes U+FFFD.
     const std::vector<std::string> fields = SplitMessage(ValidUtf8(text));
-    ++scan.ReceivedCount;
+    ++scan.receivedCount;
 
     ScanRecord* target = nullptr;
     if (auto index = WholeNumber(fields[p::ResultIndex]); index && *index >= 0 && *index < double(scan.results.size()))
         target = &scan.results[size_t(*index)];
 
-    if (target && fields.size() > p::ResultPing) target->Ping = fields[p::ResultPing];
+    if (target && fields.size() > p::ResultPing) target->ping = fields[p::ResultPing];
     if (fields.size() >= p::MinAnswerFieldCount) {
         if (target) {
-            target->TTL = fields[p::ResultTtl];
-            target->HostName = fields[p::ResultHostName];
-            if (fields.size() > p::ResultMacAddress) target->MACAddress = fields[p::ResultMacAddress];
+            target->ttl = fields[p::ResultTtl];
+            target->hostName = fields[p::ResultHostName];
+            if (fields.size() > p::ResultMacAddress) target->macAddress = fields[p::ResultMacAddress];
             if (auto ttl = WholeNumber(fields[p::ResultTtl]); ttl && *ttl >= -32768 && *ttl <= 32767)
-                target->SysType = SystemTypeFromTtl(int16_t(*ttl));
+                target->sysType = SystemTypeFromTtl(int16_t(*ttl));
         }
-        ++scan.ActiveCount;
+        ++scan.activeCount;
     } else if (fields.size() == p::DeadFieldCount) {
-        ++scan.DeadCount;
+        ++scan.deadCount;
     }
-    --scan.OutstandingCount;
+    --scan.outstandingCount;
     return true;
 }
 

@@ -14,26 +14,26 @@ namespace vorlan {
 
 // One scanned address. Ping: round-trip digits, "Dead", or empty while unreported.
 struct ScanRecord {
-    std::string IP;
-    std::string Ping;
-    std::string HostName;
-    std::string MACAddress;
-    std::string SysType;
-    std::string TTL;
+    std::string ip;
+    std::string ping;
+    std::string hostName;
+    std::string macAddress;
+    std::string sysType;
+    std::string ttl;
     bool operator==(const ScanRecord&) const = default;
 };
 
 using ScanResults = std::vector<ScanRecord>;
 
 // What the intake writes for the current scan; the scan start sets it up afresh
-// (results with their IP texts, OutstandingCount = the number of addresses). The
+// (results with their IP texts, outstandingCount = the number of addresses). The
 // scan run (ScanRun) owns the one its driver files into.
 struct ScanIntakeState {
     ScanResults results;
-    int32_t ReceivedCount = 0;
-    int32_t ActiveCount = 0;
-    int32_t DeadCount = 0;
-    int32_t OutstandingCount = 0;
+    int32_t receivedCount = 0;
+    int32_t activeCount = 0;
+    int32_t deadCount = 0;
+    int32_t outstandingCount = 0;
 };
 
 // The text of a message as the receiver reads it: the payload (at most the first

@@ -10,16 +10,16 @@ void ScanRun::begin(ScanClock::time_point now) {
     snapshot_.clear();
     stopRequested_ = false;
     progress_ = {};
-    intake_.ReceivedCount = 0;
-    intake_.ActiveCount = 0;
-    intake_.DeadCount = 0;
+    intake_.receivedCount = 0;
+    intake_.activeCount = 0;
+    intake_.deadCount = 0;
     entryCount_ = 0;
     nextEntry_ = 0;
 }
 
 void ScanRun::settle() {
     stopTicks_ = 0;
-    progress_.UserScrolled = false;
+    progress_.userScrolled = false;
     intake_.results.clear();
 }
 
@@ -27,11 +27,11 @@ int32_t ScanRun::reset(const ScanBox& box) {
     const uint64_t count = BoxCount(box);
     entryCount_ = count > MaxScanAddresses ? 0 : int32_t(count);
     nextEntry_ = 0;
-    intake_.OutstandingCount = entryCount_;
+    intake_.outstandingCount = entryCount_;
     statusReadsOk_ = false; // "Scanning ..."
     std::vector<std::string> addresses = BoxAddresses(box);
     intake_.results.assign(size_t(entryCount_), ScanRecord{});
-    for (int32_t j = 0; j < entryCount_; ++j) intake_.results[size_t(j)].IP = std::move(addresses[size_t(j)]);
+    for (int32_t j = 0; j < entryCount_; ++j) intake_.results[size_t(j)].ip = std::move(addresses[size_t(j)]);
     return entryCount_;
 }
 
@@ -42,37 +42,37 @@ std::string ScanRun::workerCommandLine(const WorkerGroup& group, uint32_t handle
 }
 
 void ScanRun::entryPassed() {
-    ++progress_.DispatchedCount;
+    ++progress_.dispatchedCount;
     ++nextEntry_;
 }
 
-void ScanRun::dispatchEnded() { progress_.DispatchTotal = progress_.DispatchedCount; }
+void ScanRun::dispatchEnded() { progress_.dispatchTotal = progress_.dispatchedCount; }
 
 void ScanRun::dispatchStopped() {
-    progress_.DispatchTotal = progress_.DispatchedCount;
-    intake_.OutstandingCount = progress_.DispatchedCount;
+    progress_.dispatchTotal = progress_.dispatchedCount;
+    intake_.outstandingCount = progress_.dispatchedCount;
     nextEntry_ = entryCount_;
 }
 
 bool ScanRun::workerStartFailed() {
     dispatchStopped();
-    return progress_.DispatchTotal == 0;
+    return progress_.dispatchTotal == 0;
 }
 
 void ScanRun::dispatchAbandoned() {
-    progress_.DispatchTotal = 0;
+    progress_.dispatchTotal = 0;
     nextEntry_ = entryCount_;
 }
 
 std::optional<int32_t> ScanRun::fileReport(uint32_t kind, std::string_view payload, uint32_t byteCount) {
     if (!FileScanReport(kind, payload, byteCount, intake_)) return std::nullopt;
     statusReadsOk_ = false;
-    return intake_.OutstandingCount;
+    return intake_.outstandingCount;
 }
 
 ScanRun::Tick ScanRun::tick() {
-    if (statusReadsOk_) ++progress_.OkTicks;
-    return progress_.OkTicks < 2 && stopTicks_ < 3 ? Tick::Draw : Tick::Finish;
+    if (statusReadsOk_) ++progress_.okTicks;
+    return progress_.okTicks < 2 && stopTicks_ < 3 ? Tick::Draw : Tick::Finish;
 }
 
 TableView ScanRun::view(int32_t scrollValue, int32_t scrollMaximum) {
@@ -90,13 +90,13 @@ int64_t ScanRun::finish(ScanClock::time_point now) {
     statusReadsOk_ = false;
     snapshot_ = intake_.results;
     snapshotTaken_ = true;
-    progress_.ScanFinished = true;
+    progress_.scanFinished = true;
     return ElapsedWholeSeconds(startTime_, now);
 }
 
 bool ScanRun::userScrolled() {
-    progress_.UserScrolled = true;
-    return progress_.ScanFinished;
+    progress_.userScrolled = true;
+    return progress_.scanFinished;
 }
 
 bool ScanRun::applyFilter(FilterMode mode) { return ApplyFilter(mode, snapshot_, intake_, progress_); }

@@ -58,7 +58,7 @@ public:
     // The worker's one argument (WorkerArgument) with the records' addresses, for
     // the driver's endpoint `handle` and the thread rate in force now.
     std::string workerCommandLine(const WorkerGroup& group, uint32_t handle, int threadRate) const;
-    // The entry is passed (DispatchedCount counts it); the dispatch moves on.
+    // The entry is passed (dispatchedCount counts it); the dispatch moves on.
     void entryPassed();
     // Every entry is passed: the scan may now finish, once all are in.
     void dispatchEnded();
@@ -91,7 +91,7 @@ public:
     // the second "OK" tick, or from the third grace tick after a stop on.
     Tick tick();
     // The scroll bar for the entries dispatched so far (ScrollRangeFor).
-    ScrollRange scrollRange() const { return ScrollRangeFor(progress_.DispatchedCount); }
+    ScrollRange scrollRange() const { return ScrollRangeFor(progress_.dispatchedCount); }
     // The table for the scroll bar's value and maximum (DrawTable). When it shows
     // "OK" (every dispatched address reported), the status line reads "OK" from now
     // on, until something else replaces it.
@@ -131,7 +131,7 @@ public:
     int32_t entryCount() const { return entryCount_; }
     bool stopRequested() const { return stopRequested_; }
     int16_t stopTicks() const { return stopTicks_; }
-    bool finished() const { return progress_.ScanFinished; }
+    bool finished() const { return progress_.scanFinished; }
     // The last finished scan's records; emptied while the next one runs.
     const ScanResults& snapshot() const { return snapshot_; }
     // What the exports take: the snapshot once any scan has finished (empty while

@@ -48,7 +48,7 @@ std::string PingAddress(std::string_view address) {
     static EchoEngine engine(EchoTimeoutMs);
     static const std::string payload(32, 'A');
     std::string trimmed = TrimBlanks(address);
-    if (engine.SendEcho(trimmed, payload, g_reply) != 0) return std::string(NoReply);
+    if (engine.sendEcho(trimmed, payload, g_reply) != 0) return std::string(NoReply);
     g_ttl = g_reply.ttl;
     return std::to_string(g_reply.roundTripTime);
 }

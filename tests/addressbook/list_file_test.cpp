@@ -48,12 +48,12 @@ protected:
         folder_ = AddressBookFolder();
     }
 
-    ListFileError Add(const std::string& entry) {
+    ListFileError add(const std::string& entry) {
         return ChangeAddressList(folder_, [&](const ListFileLines& file) {
             return std::optional<Lines>(LinesAfterAddMonitor(file, entry));
         });
     }
-    ListFileLines Read() {
+    ListFileLines read() {
         ListFileError error;
         ListFileLines lines = ReadAddressList(folder_, error);
         EXPECT_FALSE(error) << error.description;
@@ -75,12 +75,12 @@ TEST_F(ListFileTest, FolderFollowsTheDataHome) {
 }
 
 TEST_F(ListFileTest, NoFileMeansEmptyListsAndTheFirstAdditionCreatesIt) {
-    ListFileLines none = Read();
+    ListFileLines none = read();
     EXPECT_TRUE(none.lines.empty());
     EXPECT_FALSE(none.anyRead);
     EXPECT_FALSE(Exists(folder_)) << "reading must not create the folder";
 
-    ASSERT_FALSE(Add("10.0.0.1"));
+    ASSERT_FALSE(add("10.0.0.1"));
     struct stat st {};
     ASSERT_EQ(::stat(folder_.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
@@ -91,7 +91,7 @@ TEST_F(ListFileTest, NoFileMeansEmptyListsAndTheFirstAdditionCreatesIt) {
 TEST_F(ListFileTest, LfOnlyFilesAreRead) {
     ASSERT_FALSE(MakeFolder(folder_));
     std::ofstream(AddressListPath(folder_), std::ios::binary) << "b\n=" << RangeText("1.1.1.1", "1.1.1.2") << "\n \n";
-    EXPECT_EQ(Read().lines, (Lines{"b", "=" + RangeText("1.1.1.1", "1.1.1.2")}));
+    EXPECT_EQ(read().lines, (Lines{"b", "=" + RangeText("1.1.1.1", "1.1.1.2")}));
 }
 
 // Whatever stands behind the line that ends the list is never shown, but every
@@ -118,9 +118,9 @@ TEST_F(ListFileTest, RewritesCarryTheLinesBehindTheListThrough) {
     ASSERT_FALSE(MakeFolder(folder_));
     for (const auto& c : cases) {
         std::ofstream(path, std::ios::binary | std::ios::trunc) << c.before;
-        ASSERT_FALSE(Add("new")) << c.name;
+        ASSERT_FALSE(add("new")) << c.name;
         EXPECT_EQ(Slurp(path), c.afterAdd) << c.name;
-        EXPECT_EQ(Read().lines, c.shown) << c.name;
+        EXPECT_EQ(read().lines, c.shown) << c.name;
         // A change that keeps the lines writes the same bytes again.
         ASSERT_FALSE(
             ChangeAddressList(folder_, [](const ListFileLines& file) { return std::optional<Lines>(file.lines); }));
@@ -177,7 +177,7 @@ TEST_F(ListFileTest, ReadOnlyListFileIsRefusedAndAWritableOneKeepsItsMode) {
         ASSERT_EQ(::chown(path.c_str(), c.otherOwner ? nobody : ::geteuid(), c.otherGroup ? nobody : ::getegid()), 0);
         ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
         const FileState before = StateOf(path);
-        ListFileError error = Add("new");
+        ListFileError error = add("new");
         const FileState after = StateOf(path);
         if (c.refused) {
             EXPECT_EQ(error.code, EACCES) << c.name;
@@ -211,23 +211,23 @@ TEST_F(ListFileTest, SymbolicLinkIsRewrittenAtItsTarget) {
         return n < 0 ? std::string("<no link>") : std::string(buffer, static_cast<size_t>(n));
     };
 
-    ASSERT_FALSE(Add("new"));
+    ASSERT_FALSE(add("new"));
     EXPECT_EQ(linkText(path), "../../kept/middle");
     EXPECT_EQ(linkText(middle), "list.txt");
     EXPECT_EQ(StateOf(target).bytes, "new\r\na\r\n \r\n");
     EXPECT_EQ(StateOf(target).mode, 0640u);
-    EXPECT_EQ(Read().lines, (Lines{"new", "a"}));
+    EXPECT_EQ(read().lines, (Lines{"new", "a"}));
     for (const auto& leftover : {path + ".new", middle + ".new", target + ".new"}) EXPECT_FALSE(Exists(leftover));
 
     // Links to a file that does not exist yet: the first change creates it.
     ASSERT_EQ(::unlink(target.c_str()), 0);
-    ASSERT_FALSE(Add("first"));
+    ASSERT_FALSE(add("first"));
     EXPECT_EQ(linkText(path), "../../kept/middle");
     EXPECT_EQ(StateOf(target).bytes, "first\r\n \r\n");
 
     // A read-only file behind the links is refused as well.
     ASSERT_EQ(::chmod(target.c_str(), 0444), 0);
-    EXPECT_EQ(Add("refused").code, EACCES);
+    EXPECT_EQ(add("refused").code, EACCES);
     EXPECT_EQ(StateOf(target).bytes, "first\r\n \r\n");
 }
 
@@ -237,7 +237,7 @@ TEST_F(ListFileTest, UnusableFolderIsReportedAndNothingIsWritten) {
     ListFileError error;
     ReadAddressList(folder_, error);
     EXPECT_TRUE(error);
-    ListFileError change = Add("10.0.0.1");
+    ListFileError change = add("10.0.0.1");
     ASSERT_TRUE(change);
     EXPECT_NE(change.description.find(folder_), std::string::npos) << change.description;
     EXPECT_EQ(Slurp(folder_), "not a folder");
@@ -255,7 +255,7 @@ TEST_F(ListFileTest, ConcurrentProcessesLoseNoEntry) {
         ASSERT_GE(children[k], 0);
         if (children[k] == 0) {
             for (int i = 0; i < 200; ++i)
-                if (Add("p" + std::to_string(k) + "-" + std::to_string(i))) ::_exit(1);
+                if (add("p" + std::to_string(k) + "-" + std::to_string(i))) ::_exit(1);
             ::_exit(0);
         }
     }
@@ -264,7 +264,7 @@ TEST_F(ListFileTest, ConcurrentProcessesLoseNoEntry) {
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
-    ListFileLines file = Read();
+    ListFileLines file = read();
     std::set<std::string> entries(file.lines.begin(), file.lines.end());
     EXPECT_EQ(file.lines.size(), 402u);
     for (int k = 0; k < 2; ++k)
@@ -311,10 +311,10 @@ TEST_F(ListFileTest, LockHeldElsewhereIsWaitedForBetweenTries) {
             EXPECT_EQ(error.code, EWOULDBLOCK);
             EXPECT_NE(error.description.find("Cannot lock " + lockPath), std::string::npos) << error.description;
             EXPECT_FALSE(computed);
-            EXPECT_EQ(Read().lines, Lines{"a"});
+            EXPECT_EQ(read().lines, Lines{"a"});
         } else {
             EXPECT_FALSE(error) << error.description;
-            EXPECT_EQ(Read().lines, (Lines{"b", "a"}));
+            EXPECT_EQ(read().lines, (Lines{"b", "a"}));
         }
         if (holder >= 0) ::close(holder);
     }
@@ -361,8 +361,8 @@ TEST_F(ListFileTest, KilledRewriteLeavesOldOrNewFile) {
     EXPECT_GT(sawA, 0) << "no kill left the first content";
     EXPECT_GT(sawB, 0) << "no kill left the second content";
     ASSERT_TRUE(killedDuringRewrite) << "the last kill did not strike during a rewrite";
-    ASSERT_FALSE(Add("after"));
-    EXPECT_EQ(Read().lines.front(), "after");
+    ASSERT_FALSE(add("after"));
+    EXPECT_EQ(read().lines.front(), "after");
     EXPECT_FALSE(Exists(path + ".new"));
 }
 

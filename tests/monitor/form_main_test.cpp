@@ -115,7 +115,7 @@ private Q_SLOTS:
         }
         QStringList titles;
         for (QAction* a : w.menuBar()->actions()) titles << a->text();
-        QCOMPARE(titles, QStringList({"&File", "&Edit", "&Operate", "&Auto.Save.Ping.Log", "&Ping.Interval",
+        QCOMPARE(titles, QStringList({"&File", "&Edit", "&Operate", "&Auto.Save.ping.Log", "&Ping.Interval",
                                       "&Send.Buffer.Size", "Ping.&Times", "&Help"}));
     }
 

@@ -86,7 +86,7 @@ private Q_SLOTS:
             scanner.findChild<QLineEdit*>("TextIP2")->setText("127.0.0.3");
             scanner.startCommand();
             QVERIFY(finished.count() > 0 || finished.wait(30000));
-            QCOMPARE(scanner.run().intake().DeadCount, 3);
+            QCOMPARE(scanner.run().intake().deadCount, 3);
             QCOMPARE(information.size(), scan);
             QCOMPARE(notices.size(), 1);
         }

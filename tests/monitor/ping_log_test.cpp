@@ -142,7 +142,7 @@ private Q_SLOTS:
 
     void menuAtStartUp() {
         QMenu* menu = w_->menu;
-        QCOMPARE(menu->title(), QString("&Auto.Save.Ping.Log"));
+        QCOMPARE(menu->title(), QString("&Auto.Save.ping.Log"));
         QCOMPARE(menu->objectName(), QString("mnuExportPing"));
         const QList<QAction*> items = menu->actions();
         QCOMPARE(items.size(), 7);
@@ -190,7 +190,7 @@ private Q_SLOTS:
         expected[item] = true;
         QCOMPARE(checks(), expected);
         QVERIFY(w_->log.stopLogAction()->isEnabled());
-        QCOMPARE(w_->menu->title(), QString("Auto.Saving.Ping.Log..."));
+        QCOMPARE(w_->menu->title(), QString("Auto.Saving.ping.Log..."));
         QCOMPARE(fileBytes(), QByteArray());
 
         runAll();
@@ -205,7 +205,7 @@ private Q_SLOTS:
 
         w_->log.stopLogAction()->trigger();
         expectNoLog();
-        QCOMPARE(w_->menu->title(), QString("Auto.Save.Ping.Log"));
+        QCOMPARE(w_->menu->title(), QString("Auto.Save.ping.Log"));
         QVERIFY(w_->log.openLogForRun());
         w_->log.writeLogRecord(RunLines[0]);
         QCOMPARE(fileBytes(), bytes);
@@ -230,7 +230,7 @@ private Q_SLOTS:
         w_->log.saveTimeoutsAction()->trigger();
         QCOMPARE(saveProposals_.size(), 1);
         expectNoLog();
-        QCOMPARE(w_->menu->title(), QString("&Auto.Save.Ping.Log"));
+        QCOMPARE(w_->menu->title(), QString("&Auto.Save.ping.Log"));
     }
 
     void secondModeOnlyMovesTheCheckMark() {

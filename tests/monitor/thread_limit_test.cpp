@@ -70,7 +70,7 @@ protected:
     }
 
     // Starts the program as TestUser under the limit, standard error to a file.
-    void Start(rlim_t limit) {
+    void start(rlim_t limit) {
         home_ = temp_.path();
         ASSERT_EQ(::chown(home_.c_str(), TestUser, TestUser), 0);
         const std::string program = VORLAN_PROGRAM, errors = home_ + "/stderr";
@@ -99,21 +99,21 @@ protected:
     // Polls until the program ended or `other` holds, at most the deadline;
     // true when one of them came.
     template <typename Other>
-    bool WaitForEndOr(Other other) {
+    bool waitForEndOr(Other other) {
         const auto end = std::chrono::steady_clock::now() + Deadline;
-        while (!Ended() && !other()) {
+        while (!ended() && !other()) {
             if (std::chrono::steady_clock::now() > end) return false;
             std::this_thread::sleep_for(10ms);
         }
         return true;
     }
-    bool Ended() {
+    bool ended() {
         if (pid_ <= 0) return true;
         if (::waitpid(pid_, &status_, WNOHANG) != pid_) return false;
         pid_ = -1;
         return true;
     }
-    std::string Outcome() const {
+    std::string outcome() const {
         return WIFSIGNALED(status_) ? "ended by signal " + std::to_string(WTERMSIG(status_))
                                     : "exit status " + std::to_string(WEXITSTATUS(status_));
     }
@@ -129,18 +129,18 @@ protected:
 TEST_P(ThreadLimit, WorksOrEndsWithTheReason) {
     if (!RealRoot()) GTEST_SKIP() << "needs real root to run the program as another user under a process limit";
     const LimitCase& c = GetParam();
-    ASSERT_NO_FATAL_FAILURE(Start(c.limit));
+    ASSERT_NO_FATAL_FAILURE(start(c.limit));
     if (c.works) {
         // Its endpoint shows the window is up; SIGTERM's request is read by the
         // window thread, which then quits as Exit does.
-        ASSERT_TRUE(WaitForEndOr([&] { return HasSocket(home_ + "/vorlan"); })) << "no endpoint appeared";
-        ASSERT_GT(pid_, 0) << "the program ended by itself, " << Outcome() << ": " << FileText(errorsPath_);
+        ASSERT_TRUE(waitForEndOr([&] { return HasSocket(home_ + "/vorlan"); })) << "no endpoint appeared";
+        ASSERT_GT(pid_, 0) << "the program ended by itself, " << outcome() << ": " << FileText(errorsPath_);
         ASSERT_EQ(::kill(pid_, SIGTERM), 0);
-        ASSERT_TRUE(WaitForEndOr([] { return false; })) << "the window did not read the quit request";
-        EXPECT_TRUE(WIFEXITED(status_) && WEXITSTATUS(status_) == 0) << Outcome();
+        ASSERT_TRUE(waitForEndOr([] { return false; })) << "the window did not read the quit request";
+        EXPECT_TRUE(WIFEXITED(status_) && WEXITSTATUS(status_) == 0) << outcome();
     } else {
-        ASSERT_TRUE(WaitForEndOr([] { return false; })) << "the program neither ended nor worked";
-        EXPECT_TRUE(WIFEXITED(status_) && WEXITSTATUS(status_) == 1) << Outcome();
+        ASSERT_TRUE(waitForEndOr([] { return false; })) << "the program neither ended nor worked";
+        EXPECT_TRUE(WIFEXITED(status_) && WEXITSTATUS(status_) == 1) << outcome();
         const std::string errors = FileText(errorsPath_);
         EXPECT_NE(errors.find("vorlan: cannot start the threads it needs (Resource temporarily unavailable); "
                               "the limit on this user's processes and threads (ulimit -u) is " +

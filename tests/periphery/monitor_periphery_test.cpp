@@ -221,7 +221,7 @@ private Q_SLOTS:
         QCOMPARE(text->frameShape(), QFrame::NoFrame);
         QCOMPARE(text->palette().color(QPalette::Text), QColor(0, 0, 128));
         QCOMPARE(text->font().pixelSize(), 19); // 14.25 points
-        const QString paragraph = vorlan::DialogHelp::HelpText();
+        const QString paragraph = vorlan::DialogHelp::helpText();
         QCOMPARE(text->toPlainText(), QString(paragraph).replace("\r\n", "\n"));
         QVERIFY2(paragraph.size() >= 400 && paragraph.size() <= 500, qPrintable(QString::number(paragraph.size())));
         for (const QString& line : paragraph.split("\r\n")) QVERIFY2(line.size() <= 60, qPrintable(line));
@@ -295,7 +295,7 @@ private Q_SLOTS:
         QTest::mouseMove(link, link->rect().center());
         QTRY_COMPARE(colour(), red);
         QCOMPARE(link->text(), QString("Open the Vorlan user guide"));
-        QCOMPARE(link->text(), vorlan::LinkLabel::Caption());
+        QCOMPARE(link->text(), vorlan::LinkLabel::caption());
 
         // Only the window's listed surfaces turn it blue: not the panel Command5.
         w.setCursor(Qt::WaitCursor);

@@ -71,7 +71,7 @@ public:
         child_ = ::fork();
         if (child_ == 0) {
             ::close(pair[0]);
-            ::_exit(Serve(pair[1]));
+            ::_exit(serve(pair[1]));
         }
         ::close(pair[1]);
         control_ = pair[0];
@@ -92,7 +92,7 @@ public:
     }
 
 private:
-    static int Serve(int control) {
+    static int serve(int control) {
         const char* peer = std::getenv("VORLAN_PEER_PID");
         const int ns = ::open((std::string("/proc/") + peer + "/ns/net").c_str(), O_RDONLY | O_CLOEXEC);
         if (ns < 0 || ::setns(ns, CLONE_NEWNET) != 0) return 2;
@@ -167,7 +167,7 @@ private:
 TEST(Echo, ReplyWithTtlAndTime) {
     EchoEngine engine;
     auto reply = NewReply();
-    ASSERT_EQ(engine.SendEcho("127.0.0.1", std::string(32, 'X'), *reply), 0);
+    ASSERT_EQ(engine.sendEcho("127.0.0.1", std::string(32, 'X'), *reply), 0);
     EXPECT_EQ(engine.lastSocketKind(), ExpectedKind());
     EXPECT_EQ(reply->status, 0u);
     EXPECT_EQ(reply->ttl, 64);
@@ -180,7 +180,7 @@ TEST(Echo, PeerTtlFromTheReply) {
     if (!std::getenv("VORLAN_PEER_PID")) GTEST_SKIP() << "needs the test network's peer host";
     EchoEngine engine(1000);
     auto reply = NewReply();
-    ASSERT_EQ(engine.SendEcho(testnet::Peer, "abc", *reply), 0);
+    ASSERT_EQ(engine.sendEcho(testnet::Peer, "abc", *reply), 0);
     EXPECT_EQ(reply->ttl, 128);
     EXPECT_EQ(Dotted(reply->address), testnet::Peer);
 }
@@ -200,7 +200,7 @@ TEST(Echo, StatusFromTheNetwork) {
     EchoEngine engine(300);
     auto reply = NewReply();
     for (const auto& row : rows) {
-        const int32_t status = engine.SendEcho(row.target, "ping", *reply);
+        const int32_t status = engine.sendEcho(row.target, "ping", *reply);
         EXPECT_EQ(status, row.status) << row.target;
         EXPECT_EQ(reply->status, uint32_t(row.status)) << row.target;
     }
@@ -210,7 +210,7 @@ TEST(Echo, DefaultTimeoutIsHalfASecond) {
     EchoEngine engine;
     EXPECT_EQ(engine.timeoutMs(), 500);
     auto reply = NewReply();
-    EXPECT_EQ(engine.SendEcho(testnet::Silent, "", *reply), 11010);
+    EXPECT_EQ(engine.sendEcho(testnet::Silent, "", *reply), 11010);
     EXPECT_EQ(StatusText(11010), "Request  timed  out.");
 }
 
@@ -220,7 +220,7 @@ TEST(Echo, PayloadsEchoedWhole) {
     for (size_t size : {0u, 32u, 16000u, 32000u}) {
         std::string payload(size, 'X');
         for (size_t i = 0; i < size; ++i) payload[i] = char('A' + i % 26);
-        ASSERT_EQ(engine.SendEcho("127.0.0.1", payload, *reply), 0) << size;
+        ASSERT_EQ(engine.sendEcho("127.0.0.1", payload, *reply), 0) << size;
         EXPECT_EQ(reply->dataSize, size);
         EXPECT_EQ(std::string(reinterpret_cast<char*>(reply->data), size), payload) << size;
     }
@@ -230,31 +230,31 @@ TEST(Echo, ReplyLargerThanTheRecord) {
     EchoEngine engine;
     auto reply = NewReply();
     reply->ttl = 7;
-    EXPECT_EQ(engine.SendEcho("127.0.0.1", std::string(32001, 'X'), *reply), 11001);
+    EXPECT_EQ(engine.sendEcho("127.0.0.1", std::string(32001, 'X'), *reply), 11001);
     EXPECT_EQ(reply->ttl, 7) << "nothing of a reply that does not fit is kept";
     // Past the largest IPv4 payload the send itself fails.
-    EXPECT_EQ(engine.SendEcho("127.0.0.1", std::string(65508, 'X'), *reply), 11009);
-    EXPECT_EQ(engine.SendEcho("127.0.0.1", "", *reply), 0) << "the next echo is not disturbed";
+    EXPECT_EQ(engine.sendEcho("127.0.0.1", std::string(65508, 'X'), *reply), 11009);
+    EXPECT_EQ(engine.sendEcho("127.0.0.1", "", *reply), 0) << "the next echo is not disturbed";
 }
 
 TEST(Echo, AddressForms) {
     EchoEngine engine(300);
     auto reply = NewReply();
-    EXPECT_EQ(engine.SendEcho("127.1", "", *reply), 0);
+    EXPECT_EQ(engine.sendEcho("127.1", "", *reply), 0);
     EXPECT_EQ(Dotted(reply->address), "127.0.0.1");
-    EXPECT_EQ(engine.SendEcho("127.1.2", "", *reply), 0);
+    EXPECT_EQ(engine.sendEcho("127.1.2", "", *reply), 0);
     EXPECT_EQ(Dotted(reply->address), "127.1.0.2");
-    EXPECT_EQ(engine.SendEcho("0x7f.0.0.3", "", *reply), 0);
+    EXPECT_EQ(engine.sendEcho("0x7f.0.0.3", "", *reply), 0);
     EXPECT_EQ(Dotted(reply->address), "127.0.0.3");
 
     reply->status = 77;
     for (const std::string& bad : std::vector<std::string>{"255.255.255.255", "junk", "", " 127.0.0.1", "127.0.0.1x",
                                                            std::string("127.0.0.1\0", 10), "08.1.1.1"}) {
-        EXPECT_EQ(engine.SendEcho(bad, "", *reply), -1) << bad;
+        EXPECT_EQ(engine.sendEcho(bad, "", *reply), -1) << bad;
         EXPECT_EQ(StatusText(-1), "inet_addr: bad IP format");
     }
     EXPECT_EQ(reply->status, 77u) << "a bad address sends nothing and writes nothing";
-    EXPECT_EQ(engine.SendEcho("0.0.0.0", "", *reply), 11018);
+    EXPECT_EQ(engine.sendEcho("0.0.0.0", "", *reply), 11018);
 }
 
 TEST(Echo, ConcurrentEnginesEachCountTheirOwnReply) {
@@ -267,7 +267,7 @@ TEST(Echo, ConcurrentEnginesEachCountTheirOwnReply) {
             auto reply = std::make_unique<EchoReply>();
             const std::string payload(64 + e, char('a' + e));
             for (int i = 0; i < Echoes; ++i)
-                if (engine.SendEcho("127.0.0.9", payload, *reply) == 0 &&
+                if (engine.sendEcho("127.0.0.9", payload, *reply) == 0 &&
                     std::string(reinterpret_cast<char*>(reply->data), reply->dataSize) == payload)
                     ++good[e];
         });
@@ -292,7 +292,7 @@ TEST(Echo, NoSocketAtAllIsAFailure) {
         if (syscall(SYS_capset, &header, data) != 0) _exit(10);
         EchoEngine engine;
         auto reply = std::make_unique<EchoReply>();
-        const int32_t status = engine.SendEcho("127.0.0.1", "x", *reply);
+        const int32_t status = engine.sendEcho("127.0.0.1", "x", *reply);
         if (status != 11050) _exit(11);
         if (engine.lastSocketKind() != IcmpSocketKind::None) _exit(12);
         if (engine.pingOpenErrno() != EACCES || engine.rawOpenErrno() != EPERM) _exit(13);
@@ -325,16 +325,16 @@ TEST(Echo, ALateAnswerNeverCountsForALaterEcho) {
     ASSERT_TRUE(peer.ready());
     EchoEngine engine(300);
     auto reply = NewReply();
-    ASSERT_EQ(engine.SendEcho(testnet::Peer, "now-first", *reply), 0);
+    ASSERT_EQ(engine.sendEcho(testnet::Peer, "now-first", *reply), 0);
     const int socket = engine.socketDescriptor();
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(engine.SendEcho(testnet::Peer, row.first, *reply), 11010);
+        EXPECT_EQ(engine.sendEcho(testnet::Peer, row.first, *reply), 11010);
         if (row.releasedBetween) {
             ASSERT_TRUE(peer.release());
         }
         const std::string payload = std::string("now-") + row.name;
-        EXPECT_EQ(engine.SendEcho(testnet::Peer, payload, *reply), 0);
+        EXPECT_EQ(engine.sendEcho(testnet::Peer, payload, *reply), 0);
         EXPECT_EQ(Data(*reply), payload);
         EXPECT_EQ(Dotted(reply->address), testnet::Peer);
         EXPECT_EQ(engine.socketDescriptor(), socket) << "the engine keeps its socket";
@@ -354,7 +354,7 @@ TEST(Echo, EnginesInSeveralProcessesEachCountTheirOwnReply) {
         int good = 0;
         for (int i = 0; i < Echoes; ++i)
             for (int e = 0; e < 2; ++e)
-                if (engines[e]->SendEcho("127.0.0.9", payloads[e], *reply) == 0 && Data(*reply) == payloads[e]) ++good;
+                if (engines[e]->sendEcho("127.0.0.9", payloads[e], *reply) == 0 && Data(*reply) == payloads[e]) ++good;
         return good;
     };
     std::vector<pid_t> children;
@@ -376,18 +376,18 @@ TEST(Echo, EnginesInSeveralProcessesEachCountTheirOwnReply) {
 TEST(Echo, AFailedSocketIsReplacedAtTheNextEcho) {
     EchoEngine engine;
     auto reply = NewReply();
-    ASSERT_EQ(engine.SendEcho("127.0.0.1", "a", *reply), 0);
+    ASSERT_EQ(engine.sendEcho("127.0.0.1", "a", *reply), 0);
     const int socket = engine.socketDescriptor();
     ASSERT_GE(socket, 0);
-    ASSERT_EQ(engine.SendEcho("127.0.0.1", "b", *reply), 0);
+    ASSERT_EQ(engine.sendEcho("127.0.0.1", "b", *reply), 0);
     EXPECT_EQ(engine.socketDescriptor(), socket);
 
     const int file = ::open("/dev/null", O_RDWR | O_CLOEXEC);
     ASSERT_EQ(::dup2(file, socket), socket);
     ::close(file);
-    EXPECT_EQ(engine.SendEcho("127.0.0.1", "c", *reply), 11050);
+    EXPECT_EQ(engine.sendEcho("127.0.0.1", "c", *reply), 11050);
     EXPECT_EQ(engine.socketDescriptor(), -1);
-    EXPECT_EQ(engine.SendEcho("127.0.0.1", "d", *reply), 0);
+    EXPECT_EQ(engine.sendEcho("127.0.0.1", "d", *reply), 0);
     EXPECT_EQ(Data(*reply), "d");
     EXPECT_GE(engine.socketDescriptor(), 0);
     EXPECT_EQ(engine.lastSocketKind(), ExpectedKind());
@@ -418,7 +418,7 @@ TEST(Echo, TheSocketKeptAtStartUpServesOneEngineAtATime) {
         if (ExpectedKind() == IcmpSocketKind::Ping) {
             if (!state.pingSocketsAllowed || state.rawSocket != -1) ::_exit(21);
             EchoEngine engine;
-            if (engine.SendEcho("127.0.0.1", "x", *reply) != 0 || engine.lastSocketKind() != IcmpSocketKind::Ping)
+            if (engine.sendEcho("127.0.0.1", "x", *reply) != 0 || engine.lastSocketKind() != IcmpSocketKind::Ping)
                 ::_exit(22);
             ::_exit(0);
         }
@@ -426,14 +426,14 @@ TEST(Echo, TheSocketKeptAtStartUpServesOneEngineAtATime) {
         if (!(::fcntl(state.rawSocket, F_GETFD) & FD_CLOEXEC)) ::_exit(24);
         {
             EchoEngine first;
-            if (first.SendEcho("127.0.0.1", "first", *reply) != 0 || Data(*reply) != "first") ::_exit(25);
+            if (first.sendEcho("127.0.0.1", "first", *reply) != 0 || Data(*reply) != "first") ::_exit(25);
             if (first.socketDescriptor() != state.rawSocket || first.lastSocketKind() != IcmpSocketKind::Raw)
                 ::_exit(26);
             EchoEngine second;
-            if (second.SendEcho("127.0.0.1", "second", *reply) != 11050 || second.rawOpenErrno() != EPERM) ::_exit(27);
+            if (second.sendEcho("127.0.0.1", "second", *reply) != 11050 || second.rawOpenErrno() != EPERM) ::_exit(27);
         }
         EchoEngine third;
-        if (third.SendEcho("127.0.0.1", "third", *reply) != 0 || third.socketDescriptor() != state.rawSocket)
+        if (third.sendEcho("127.0.0.1", "third", *reply) != 0 || third.socketDescriptor() != state.rawSocket)
             ::_exit(28);
         ::_exit(0);
     }

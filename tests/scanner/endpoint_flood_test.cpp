@@ -112,13 +112,13 @@ public:
         report_ = report[0];
         control_ = control[1];
     }
-    ~Flooder() { Finish(); }
+    ~Flooder() { finish(); }
 
     bool started() const { return pid_ > 0; }
     int reportFd() const { return report_; }
 
     // Lets the child close its connections and end; true when it ended normally.
-    bool Finish() {
+    bool finish() {
         if (pid_ <= 0) return false;
         ::close(control_);
         int status = 0;
@@ -293,7 +293,7 @@ private Q_SLOTS:
         byte = 0;
         QTRY_VERIFY_WITH_TIMEOUT(Reported(flood.reportFd(), &byte), DeadlineMs);
         QCOMPARE(byte, 'z');
-        QVERIFY(flood.Finish());
+        QVERIFY(flood.finish());
 
         // After the flood: answered, and the run still goes on.
         {

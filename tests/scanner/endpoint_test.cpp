@@ -44,14 +44,14 @@ std::vector<CopyDataMessage> Serve(ResultReceiver& r, size_t count, std::chrono:
         std::vector<pollfd> fds{{r.listenFd(), POLLIN, 0}};
         for (int fd : r.connections()) fds.push_back({fd, POLLIN, 0});
         if (::poll(fds.data(), fds.size(), 10) <= 0) continue;
-        r.AcceptWaiting();
+        r.acceptWaiting();
         for (int fd : std::vector<int>(r.connections())) {
             CopyDataMessage m;
-            if (r.Read(fd, &m) != ResultReceiver::ReadOutcome::Message) continue;
+            if (r.read(fd, &m) != ResultReceiver::ReadOutcome::Message) continue;
             got.push_back(m);
             std::this_thread::sleep_for(hold);
             if (beforeAnswer) beforeAnswer();
-            r.Answer(fd);
+            r.answer(fd);
         }
     }
     return got;
@@ -68,7 +68,7 @@ TEST_F(Endpoint, FolderIsPrivate) {
 
     ASSERT_EQ(::chmod((dir_ + "/vorlan").c_str(), 0755), 0);
     EXPECT_EQ(EndpointFolder(), "");
-    EXPECT_FALSE(ResultReceiver::Open(12).has_value());
+    EXPECT_FALSE(ResultReceiver::open(12).has_value());
     EXPECT_EQ(SendResultMessage(12, 3, "x"), SendOutcome::NoWindow);
     ASSERT_EQ(::rmdir((dir_ + "/vorlan").c_str()), 0);
     ASSERT_EQ(::symlink("/tmp", (dir_ + "/vorlan").c_str()), 0);
@@ -76,7 +76,7 @@ TEST_F(Endpoint, FolderIsPrivate) {
 }
 
 TEST_F(Endpoint, SynchronousDeliveryAndTheFrame) {
-    auto r = ResultReceiver::Open(7);
+    auto r = ResultReceiver::open(7);
     ASSERT_TRUE(r);
     std::atomic<bool> returned{false};
     SendOutcome outcome{};
@@ -97,7 +97,7 @@ TEST_F(Endpoint, SynchronousDeliveryAndTheFrame) {
 }
 
 TEST_F(Endpoint, LongPayloadIsCutAt255) {
-    auto r = ResultReceiver::Open(7);
+    auto r = ResultReceiver::open(7);
     ASSERT_TRUE(r);
     std::thread sender([] { EXPECT_EQ(SendResultMessage(7, 3, std::string(1000, 'z')), SendOutcome::Delivered); });
     auto got = Serve(*r, 1);
@@ -115,11 +115,11 @@ TEST_F(Endpoint, MissingEndpointReturnsAtOnce) {
 
 // A receiver that goes away while the sender waits releases the sender.
 TEST_F(Endpoint, ClosingReleasesWaitingSenders) {
-    auto r = ResultReceiver::Open(7);
+    auto r = ResultReceiver::open(7);
     ASSERT_TRUE(r);
     std::thread sender([] { EXPECT_EQ(SendResultMessage(7, 3, "7,Dead"), SendOutcome::NoWindow); });
     for (int i = 0; i < 500 && r->connections().empty(); ++i) {
-        r->AcceptWaiting();
+        r->acceptWaiting();
         std::this_thread::sleep_for(2ms);
     }
     ASSERT_EQ(r->connections().size(), 1u);
@@ -129,7 +129,7 @@ TEST_F(Endpoint, ClosingReleasesWaitingSenders) {
 }
 
 TEST_F(Endpoint, FiftySendersAtOnceAreAllFiled) {
-    auto r = ResultReceiver::Open(7);
+    auto r = ResultReceiver::open(7);
     ASSERT_TRUE(r);
     std::vector<std::thread> senders;
     std::atomic<int> delivered{0};
@@ -151,7 +151,7 @@ TEST_F(Endpoint, FiftySendersAtOnceAreAllFiled) {
 // unread, and the sender goes on as with no window.
 TEST_F(Endpoint, SenderOfAnotherUserIsClosedUnread) {
     int error = 0;
-    auto r = ResultReceiver::Open(7, ::geteuid() + 1, &error);
+    auto r = ResultReceiver::open(7, ::geteuid() + 1, &error);
     ASSERT_TRUE(r) << error;
     std::thread sender([] { EXPECT_EQ(SendResultMessage(7, 3, "7,Dead"), SendOutcome::NoWindow); });
     auto got = Serve(*r, 1, 0ms, 500ms);
@@ -163,7 +163,7 @@ TEST_F(Endpoint, SenderOfAnotherUserIsClosedUnread) {
 // A real process of another user cannot reach the endpoint at all.
 TEST_F(Endpoint, ProcessOfAnotherUserIsRefused) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to become nobody";
-    auto r = ResultReceiver::Open(7);
+    auto r = ResultReceiver::open(7);
     ASSERT_TRUE(r);
     std::string path = r->path();
     ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0); // let nobody walk to the folder
@@ -196,17 +196,17 @@ TEST_F(Endpoint, StaleEndpointIsReplacedLiveOneIsNot) {
         ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
         ::close(fd);
     }
-    auto r = ResultReceiver::Open(7);
+    auto r = ResultReceiver::open(7);
     ASSERT_TRUE(r);
     int error = 0;
-    EXPECT_FALSE(ResultReceiver::Open(7, &error).has_value());
+    EXPECT_FALSE(ResultReceiver::open(7, &error).has_value());
     EXPECT_EQ(error, EADDRINUSE);
     EXPECT_TRUE(std::filesystem::exists(path)) << "the live endpoint stays";
 }
 
 // A connection that sends no valid frame is dropped without a message.
 TEST_F(Endpoint, ShortFrameIsDropped) {
-    auto r = ResultReceiver::Open(7);
+    auto r = ResultReceiver::open(7);
     ASSERT_TRUE(r);
     int fd = ::socket(AF_UNIX, SOCK_SEQPACKET, 0);
     sockaddr_un a{};
@@ -240,7 +240,7 @@ int ConnectRaw(const std::string& path) {
 // and the answer into the closed connection raises no SIGPIPE), one before any
 // frame (dropped). Neither leaves a connection behind.
 TEST_F(Endpoint, SendersThatDieMidExchange) {
-    auto r = ResultReceiver::Open(7);
+    auto r = ResultReceiver::open(7);
     ASSERT_TRUE(r);
     int afterFrame = ConnectRaw(r->path());
     int beforeFrame = ConnectRaw(r->path());
@@ -262,7 +262,7 @@ TEST_F(Endpoint, SendersThatDieMidExchange) {
 
 // A frame whose envelope claims more than it carries gives the bytes it carries.
 TEST_F(Endpoint, EnvelopeClaimingMoreBytesThanSent) {
-    auto r = ResultReceiver::Open(7);
+    auto r = ResultReceiver::open(7);
     ASSERT_TRUE(r);
     int fd = ConnectRaw(r->path());
     ASSERT_GE(fd, 0);
@@ -294,7 +294,7 @@ bool ClosedByReceiver(int fd) {
 // A flood of silent connections: the receiver never holds more than its bound;
 // the connections silent longest make room, and a frame behind the flood is filed.
 TEST_F(Endpoint, SilentFloodIsBoundedAndTheOldestMakeRoom) {
-    auto r = ResultReceiver::Open(7);
+    auto r = ResultReceiver::open(7);
     ASSERT_TRUE(r);
     const size_t extra = 20;
     std::vector<int> silent;
@@ -309,14 +309,14 @@ TEST_F(Endpoint, SilentFloodIsBoundedAndTheOldestMakeRoom) {
     size_t most = 0;
     std::vector<CopyDataMessage> got;
     for (int round = 0; round < 100 && got.empty(); ++round) {
-        auto accepted = r->AcceptWaiting();
+        auto accepted = r->acceptWaiting();
         EXPECT_EQ(accepted.error, 0);
         most = std::max(most, r->connections().size());
         for (int fd : accepted.opened) {
             CopyDataMessage m;
-            if (r->Read(fd, &m) != ResultReceiver::ReadOutcome::Message) continue;
+            if (r->read(fd, &m) != ResultReceiver::ReadOutcome::Message) continue;
             got.push_back(m);
-            r->Answer(fd);
+            r->answer(fd);
         }
     }
     EXPECT_EQ(most, ResultReceiver::MaxConnections);
@@ -334,7 +334,7 @@ TEST_F(Endpoint, SilentFloodIsBoundedAndTheOldestMakeRoom) {
 // CloseIdle closes a connection that has sent nothing for the idle limit; one
 // whose frame is waiting, and one whose message was read, stay.
 TEST_F(Endpoint, SilentConnectionsCloseAtTheIdleLimit) {
-    auto r = ResultReceiver::Open(7);
+    auto r = ResultReceiver::open(7);
     ASSERT_TRUE(r);
     int quiet = ConnectRaw(r->path());
     int waiting = ConnectRaw(r->path());
@@ -342,22 +342,22 @@ TEST_F(Endpoint, SilentConnectionsCloseAtTheIdleLimit) {
     ASSERT_TRUE(quiet >= 0 && waiting >= 0 && read >= 0);
     ASSERT_EQ(::send(read, "\3\0\0\0\1\0\0\0r", 9, 0), 9);
     const auto start = ResultReceiver::Clock::now();
-    auto accepted = r->AcceptWaiting(start);
+    auto accepted = r->acceptWaiting(start);
     ASSERT_EQ(accepted.opened.size(), 3u);
     CopyDataMessage m;
-    ASSERT_EQ(r->Read(accepted.opened[2], &m), ResultReceiver::ReadOutcome::Message);
+    ASSERT_EQ(r->read(accepted.opened[2], &m), ResultReceiver::ReadOutcome::Message);
     ASSERT_EQ(::send(waiting, "\3\0\0\0\1\0\0\0w", 9, 0), 9);
-    EXPECT_EQ(r->NextIdleDeadline(), start + ResultReceiver::IdleLimit);
+    EXPECT_EQ(r->nextIdleDeadline(), start + ResultReceiver::IdleLimit);
 
-    EXPECT_TRUE(r->CloseIdle(start + ResultReceiver::IdleLimit - std::chrono::milliseconds(1)).empty());
-    EXPECT_EQ(r->CloseIdle(start + ResultReceiver::IdleLimit), std::vector<int>{accepted.opened[0]});
+    EXPECT_TRUE(r->closeIdle(start + ResultReceiver::IdleLimit - std::chrono::milliseconds(1)).empty());
+    EXPECT_EQ(r->closeIdle(start + ResultReceiver::IdleLimit), std::vector<int>{accepted.opened[0]});
     EXPECT_TRUE(ClosedByReceiver(quiet));
     EXPECT_FALSE(ClosedByReceiver(read));
     EXPECT_EQ(r->connections().size(), 2u);
-    r->Answer(accepted.opened[2]);
+    r->answer(accepted.opened[2]);
     char answer[4];
     EXPECT_EQ(::recv(read, answer, sizeof answer, 0), 4);
-    ASSERT_EQ(r->Read(accepted.opened[1], &m), ResultReceiver::ReadOutcome::Message);
+    ASSERT_EQ(r->read(accepted.opened[1], &m), ResultReceiver::ReadOutcome::Message);
     EXPECT_EQ(m.payload, "w");
     for (int fd : {quiet, waiting, read}) ::close(fd);
 }

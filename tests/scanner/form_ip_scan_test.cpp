@@ -345,13 +345,13 @@ private Q_SLOTS:
         QSignalSpy finished(s.window.get(), &FormIPScan::scanFinished);
         s.start("10.0.0.0", "10.0.127.255");
         QCOMPARE(int(s.w().run().intake().results.size()), 32768);
-        QCOMPARE(s.w().run().intake().results.back().IP, std::string("10.0.127.255"));
+        QCOMPARE(s.w().run().intake().results.back().ip, std::string("10.0.127.255"));
         QCOMPARE(s.child<QListWidget>("List1")->count(), 1);
         QCOMPARE(s.warnings, QStringList({QString::fromStdString("Cannot start the scan worker " + shared.workerPath +
                                                                  ": " + std::strerror(ENOENT) + " ()")}));
         QCOMPARE(s.arguments.size(), 1);
         // No address went out: the scan finishes at once, without Stop.
-        QCOMPARE(s.w().progress().DispatchTotal, 0);
+        QCOMPARE(s.w().progress().dispatchTotal, 0);
         QCOMPARE(finished.count(), 1);
         QCOMPARE(s.information.size(), 1);
         QVERIFY2(FinishText.match(s.information[0]).hasMatch(), qPrintable(s.information[0]));
@@ -369,9 +369,9 @@ private Q_SLOTS:
         QCOMPARE(s.arguments.size(), 3);
         QCOMPARE(s.warnings, QStringList({QString::fromStdString("Cannot start the scan worker " + shared.workerPath +
                                                                  ": " + std::strerror(EACCES) + " ()")}));
-        QCOMPARE(s.w().progress().DispatchTotal, 2);
-        QCOMPARE(s.w().run().intake().ReceivedCount, 2);
-        QCOMPARE(s.w().run().intake().ActiveCount, 2);
+        QCOMPARE(s.w().progress().dispatchTotal, 2);
+        QCOMPARE(s.w().run().intake().receivedCount, 2);
+        QCOMPARE(s.w().run().intake().activeCount, 2);
         QCOMPARE(s.information.size(), 1);
         QVERIFY2(FinishText.match(s.information[0]).hasMatch(), qPrintable(s.information[0]));
         QVERIFY(s.child<QAbstractButton>("CommandPing")->isEnabled());
@@ -422,7 +422,7 @@ private Q_SLOTS:
         Scan s;
         QVERIFY(s.scan("127.0.0.1", "127.0.0.3", 20000));
         QVERIFY2(s.warnings.isEmpty(), qPrintable(s.warnings.join('\n')));
-        QCOMPARE(s.w().run().intake().ActiveCount, 3);
+        QCOMPARE(s.w().run().intake().activeCount, 3);
         const QString now = QString::fromStdString(shared.workerPath);
         if (when == "removed")
             QCOMPARE(now.toStdString(), deployed);
@@ -472,7 +472,7 @@ private Q_SLOTS:
         QCOMPARE(finished.count(), 0);
         QVERIFY(!s.child<QAbstractButton>("CommandPing")->isEnabled());
         s.w().stopCommand();
-        QCOMPARE(s.status(), LinkLabel::Caption()); // the caption restored
+        QCOMPARE(s.status(), LinkLabel::caption()); // the caption restored
         QVERIFY(finished.wait(10000));
         QCOMPARE(s.information.size(), 1);
         QVERIFY2(FinishText.match(s.information[0]).hasMatch(), qPrintable(s.information[0]));
@@ -483,7 +483,7 @@ private Q_SLOTS:
         s.quickGrace();
         s.child<QLabel>("Text2")->setText("left over");
         s.w().stopCommand();
-        QCOMPARE(s.status(), LinkLabel::Caption()); // the caption restored
+        QCOMPARE(s.status(), LinkLabel::caption()); // the caption restored
         QSignalSpy grace(s.timer("Timer3"), &QTimer::timeout);
         QTRY_VERIFY(grace.count() >= 3);
         QVERIFY(!s.timer("Timer1")->isActive());
@@ -503,7 +503,7 @@ private Q_SLOTS:
         QVERIFY2(FinishText.match(s.information[0]).hasMatch(), qPrintable(s.information[0]));
         QCOMPARE(s.arguments.size(), 15); // one address each
         QCOMPARE(s.arguments[0], QString("%1,127.0.0.198,0,,,,,350").arg(s.w().handle()));
-        QCOMPARE(s.status(), LinkLabel::Caption()); // the caption restored
+        QCOMPARE(s.status(), LinkLabel::caption()); // the caption restored
 
         QCOMPARE(s.scroll()->minimum(), 14);
         QCOMPARE(s.scroll()->maximum(), 14);
@@ -527,7 +527,7 @@ private Q_SLOTS:
         QCOMPARE(s.child<QLabel>("Label9")->text(), QString("/"));
         QCOMPARE(s.child<QLabel>("LabelDead")->text(), QString("13"));
         QCOMPARE(int(s.w().snapshot().size()), 15);
-        QCOMPARE(s.w().snapshot()[1].SysType, std::string("LINUX"));
+        QCOMPARE(s.w().snapshot()[1].sysType, std::string("LINUX"));
 
         // Filters start from the snapshot each time: they do not stack.
         struct Step {
@@ -581,7 +581,7 @@ private Q_SLOTS:
             duringScan = s.w().run().intake().results.size();
             return 0;
         };
-        QVERIFY(s.scan(ProtUnreachableBlock(0), ProtUnreachableBlock(5)));
+        QVERIFY(s.scan(protUnreachableBlock(0), protUnreachableBlock(5)));
         QCOMPARE(duringScan, size_t(6));
         QCOMPARE(s.child<QLabel>("LabelDead")->text(), QString("6"));
         s.item("mnuShowActive")->trigger();
@@ -622,7 +622,7 @@ private Q_SLOTS:
         QCOMPARE(s.arguments[77], h + ",127.0.0.231,231,,,,,7");
         QCOMPARE(s.arguments.back(), h + ",127.0.0.255,255,,,,,7");
 
-        QCOMPARE(s.w().progress().DispatchTotal, 256);
+        QCOMPARE(s.w().progress().dispatchTotal, 256);
         QCOMPARE(s.scroll()->maximum(), 255);
         QCOMPARE(s.scroll()->value(), 30);
         QCOMPARE(s.text("sIP", 0), QString("127.0.0.5"));
@@ -635,10 +635,10 @@ private Q_SLOTS:
 
         WORKERS_GONE(s.w());
         const ScanIntakeState& intake = s.w().run().intake();
-        QCOMPARE(intake.ReceivedCount, 256);
-        QCOMPARE(intake.ActiveCount + intake.DeadCount, 256);
-        QCOMPARE(intake.DeadCount, 40); // 127.0.0.200 to 127.0.0.239
-        for (const ScanRecord& r : intake.results) QVERIFY2(!r.Ping.empty(), r.IP.c_str());
+        QCOMPARE(intake.receivedCount, 256);
+        QCOMPARE(intake.activeCount + intake.deadCount, 256);
+        QCOMPARE(intake.deadCount, 40); // 127.0.0.200 to 127.0.0.239
+        for (const ScanRecord& r : intake.results) QVERIFY2(!r.ping.empty(), r.ip.c_str());
     }
 
     void stopDuringDispatch() {
@@ -653,12 +653,12 @@ private Q_SLOTS:
         // The fifth worker (entries 12 to 14) still went out; the dispatch left at
         // the check after entry 12.
         QCOMPARE(s.arguments.size(), 5);
-        QCOMPARE(s.w().progress().DispatchTotal, 13);
+        QCOMPARE(s.w().progress().dispatchTotal, 13);
         QVERIFY(finished.wait(30000));
         QCOMPARE(s.arguments.size(), 5);
         QCOMPARE(s.information.size(), 1);
         WORKERS_GONE(s.w());
-        QCOMPARE(s.w().run().intake().ReceivedCount, 15);
+        QCOMPARE(s.w().run().intake().receivedCount, 15);
     }
 
     // Out of processes is passing: the start is tried again and the scan goes on.
@@ -669,7 +669,7 @@ private Q_SLOTS:
         QCOMPARE(s.arguments.size(), 3 + 3);
         QCOMPARE(s.arguments[0], s.arguments[3]);
         QVERIFY(s.warnings.isEmpty());
-        QCOMPARE(s.w().run().intake().ActiveCount, 3);
+        QCOMPARE(s.w().run().intake().activeCount, 3);
         WORKERS_GONE(s.w());
     }
 
@@ -762,7 +762,7 @@ private Q_SLOTS:
     }
 
 private:
-    static QString ProtUnreachableBlock(int k) { return QString("127.0.0.%1").arg(230 + k); }
+    static QString protUnreachableBlock(int k) { return QString("127.0.0.%1").arg(230 + k); }
 };
 
 QTEST_MAIN(FormIPScanTest)

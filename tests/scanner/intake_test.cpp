@@ -204,7 +204,7 @@ TEST(ReceiveCopyData, Table) {
         program.messageMode = row.mode;
         ScanIntakeState scan;
         scan.results.assign(10, Earlier());
-        scan.OutstandingCount = 10;
+        scan.outstandingCount = 10;
         uint32_t count = row.byteCount < 0 ? uint32_t(row.payload.size()) : uint32_t(row.byteCount);
         const std::optional<int32_t> shown = ReceiveCopyData(row.kind, row.payload, count, program, scan);
         EXPECT_EQ(scan.results[size_t(row.entry)], row.expected);
@@ -213,7 +213,7 @@ TEST(ReceiveCopyData, Table) {
                 EXPECT_EQ(scan.results[i], Earlier()) << i;
             }
         }
-        Counters got{scan.ReceivedCount, scan.ActiveCount, scan.DeadCount, scan.OutstandingCount};
+        Counters got{scan.receivedCount, scan.activeCount, scan.deadCount, scan.outstandingCount};
         EXPECT_EQ(got, row.counters);
         if (got.received) {
             EXPECT_EQ(shown, std::optional<int32_t>(row.counters.outstanding));
@@ -230,11 +230,11 @@ TEST(ReceiveCopyData, PingModeStoresTheTrimmedText) {
     program.monitorHostText = "before";
     ScanIntakeState scan;
     scan.results.assign(8, Earlier());
-    scan.OutstandingCount = 8;
+    scan.outstandingCount = 8;
     ReceiveCopyData(3, std::string("  7,12,128,PC1,  \0", 18), 18, program, scan);
     EXPECT_EQ(program.monitorHostText, "7,12,128,PC1,");
-    EXPECT_EQ(scan.ReceivedCount, 0);
-    EXPECT_EQ(scan.OutstandingCount, 8);
+    EXPECT_EQ(scan.receivedCount, 0);
+    EXPECT_EQ(scan.outstandingCount, 8);
     EXPECT_EQ(scan.results[7], Earlier());
     ReceiveCopyData(2, "other", 5, program, scan);
     EXPECT_EQ(program.monitorHostText, "7,12,128,PC1,");
@@ -294,9 +294,9 @@ TEST(ReceiveCopyData, HostileMessagesStayInsideTheResults) {
     ScanIntakeState empty;
     ReceiveCopyData(3, "0,12,64,PC1,00-0C-29-3A-4B-5C", 29, program, empty);
     EXPECT_TRUE(empty.results.empty());
-    EXPECT_EQ(empty.ReceivedCount, 1);
-    EXPECT_EQ(empty.ActiveCount, 1);
-    EXPECT_EQ(empty.OutstandingCount, -1);
+    EXPECT_EQ(empty.receivedCount, 1);
+    EXPECT_EQ(empty.activeCount, 1);
+    EXPECT_EQ(empty.outstandingCount, -1);
 
     const std::vector<std::string> pieces = {"",
                                              ",",
@@ -333,8 +333,8 @@ TEST(ReceiveCopyData, HostileMessagesStayInsideTheResults) {
         ++filed;
     }
     EXPECT_EQ(scan.results.size(), 3u);
-    EXPECT_EQ(scan.ReceivedCount, filed);
-    EXPECT_EQ(scan.OutstandingCount, -filed);
-    EXPECT_LE(scan.ActiveCount + scan.DeadCount, filed);
-    for (const auto& r : scan.results) EXPECT_EQ(r.IP, "192.168.1.7");
+    EXPECT_EQ(scan.receivedCount, filed);
+    EXPECT_EQ(scan.outstandingCount, -filed);
+    EXPECT_LE(scan.activeCount + scan.deadCount, filed);
+    for (const auto& r : scan.results) EXPECT_EQ(r.ip, "192.168.1.7");
 }

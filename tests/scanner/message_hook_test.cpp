@@ -61,7 +61,7 @@ private Q_SLOTS:
         program.messageMode = MessageMode::Scan;
         ScanIntakeState scan;
         scan.results.assign(8, ScanRecord{});
-        scan.OutstandingCount = 8;
+        scan.outstandingCount = 8;
         int32_t shown = -1;
         auto hook = InstallHook(&window, [&](const CopyDataMessage& m) {
             if (const auto outstanding = ReceiveCopyData(m.kind, m.payload, m.byteCount, program, scan))
@@ -70,9 +70,9 @@ private Q_SLOTS:
         QVERIFY(hook && hook->isOpen());
         uint32_t handle = hook->handle();
         std::thread sender([handle] { SendResultMessage(handle, 3, std::string("7,12,128,PC1,\0", 14)); });
-        QTRY_COMPARE(scan.ReceivedCount, 1);
+        QTRY_COMPARE(scan.receivedCount, 1);
         sender.join();
-        QCOMPARE(scan.results[7].SysType, std::string("Win2K/XP"));
+        QCOMPARE(scan.results[7].sysType, std::string("Win2K/XP"));
         QCOMPARE(shown, 7);
         RemoveHook(hook);
         QVERIFY(!hook);

@@ -87,7 +87,7 @@ protected:
 
     // Starts the program on the offscreen platform and waits for its endpoint.
     // `ignored` signals are ignored from the start, as nohup leaves SIGHUP.
-    void StartAndWaitForEndpoint(const std::string& argument, std::initializer_list<int> ignored = {}) {
+    void startAndWaitForEndpoint(const std::string& argument, std::initializer_list<int> ignored = {}) {
         std::vector<std::string> settings;
         for (char** e = environ; *e; ++e) {
             std::string s = *e;
@@ -111,21 +111,21 @@ protected:
         const int rc = ::posix_spawn(&pid_, program.c_str(), nullptr, nullptr, argv, env.data());
         for (auto [signal, handler] : saved) ::signal(signal, handler);
         ASSERT_EQ(rc, 0) << "cannot start " << program;
-        ASSERT_TRUE(WaitFor([&] { return !Sockets(folder_).empty() || Ended(); })) << "no endpoint appeared";
+        ASSERT_TRUE(WaitFor([&] { return !Sockets(folder_).empty() || ended(); })) << "no endpoint appeared";
         ASSERT_GT(pid_, 0) << "the program ended by itself, status " << status_;
         ASSERT_EQ(Sockets(folder_).size(), 1u);
     }
 
     // Whether the program has ended; fills status_.
-    bool Ended() {
+    bool ended() {
         if (::waitpid(pid_, &status_, WNOHANG) != pid_) return false;
         pid_ = -1;
         return true;
     }
 
     // The program ends with exit status 0 and no endpoint left behind.
-    void ExpectCleanExit() {
-        ASSERT_TRUE(WaitFor([&] { return Ended(); })) << "the program did not end";
+    void expectCleanExit() {
+        ASSERT_TRUE(WaitFor([&] { return ended(); })) << "the program did not end";
         EXPECT_TRUE(WIFEXITED(status_) && WEXITSTATUS(status_) == 0)
             << (WIFSIGNALED(status_) ? "ended by signal " + std::to_string(WTERMSIG(status_))
                                      : "exit status " + std::to_string(WEXITSTATUS(status_)));
@@ -151,15 +151,15 @@ class QuitSignal : public ProgramRun, public ::testing::WithParamInterface<Signa
 } // namespace
 
 TEST_P(QuitSignal, ExitsNormallyAndRemovesItsEndpoint) {
-    ASSERT_NO_FATAL_FAILURE(StartAndWaitForEndpoint(GetParam().argument));
+    ASSERT_NO_FATAL_FAILURE(startAndWaitForEndpoint(GetParam().argument));
     if (*GetParam().argument) {
         // A run puts its target into the address list once it has started.
         const std::string list = runtime_ + "/data/vorlan/VorlanIPsList.txt";
-        ASSERT_TRUE(WaitFor([&] { return Contains(list, GetParam().argument) || Ended(); })) << "no run started";
+        ASSERT_TRUE(WaitFor([&] { return Contains(list, GetParam().argument) || ended(); })) << "no run started";
         ASSERT_GT(pid_, 0) << "the program ended by itself, status " << status_;
     }
     ASSERT_EQ(::kill(pid_, GetParam().signal), 0);
-    ExpectCleanExit();
+    expectCleanExit();
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, QuitSignal,
@@ -171,10 +171,10 @@ INSTANTIATE_TEST_SUITE_P(Signals, QuitSignal,
 // Signals that the starter ignored (nohup, a shell's background job) stay
 // ignored; the others still quit cleanly.
 TEST_F(ProgramRun, SignalsIgnoredByTheStarterStayIgnored) {
-    ASSERT_NO_FATAL_FAILURE(StartAndWaitForEndpoint("", {SIGHUP, SIGINT}));
+    ASSERT_NO_FATAL_FAILURE(startAndWaitForEndpoint("", {SIGHUP, SIGINT}));
     // The handlers are in place before the endpoint is made.
     EXPECT_EQ(SignalMask(pid_, "SigIgn") & (Bit(SIGHUP) | Bit(SIGINT)), Bit(SIGHUP) | Bit(SIGINT));
     EXPECT_EQ(SignalMask(pid_, "SigCgt") & Bit(SIGTERM), Bit(SIGTERM));
     ASSERT_EQ(::kill(pid_, SIGTERM), 0);
-    ExpectCleanExit();
+    expectCleanExit();
 }

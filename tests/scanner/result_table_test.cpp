@@ -18,16 +18,16 @@ ScanIntakeState Scan(int32_t count) {
 
 void Report(ScanIntakeState& scan, int32_t entry, const std::string& ping) {
     ScanRecord& record = scan.results[size_t(entry)];
-    record.Ping = ping;
+    record.ping = ping;
     if (ping != "Dead") {
-        record.TTL = "64";
-        record.HostName = "host" + std::to_string(entry);
-        record.MACAddress = "00-0C-29-3A-4B-5C";
-        ++scan.ActiveCount;
+        record.ttl = "64";
+        record.hostName = "host" + std::to_string(entry);
+        record.macAddress = "00-0C-29-3A-4B-5C";
+        ++scan.activeCount;
     } else {
-        ++scan.DeadCount;
+        ++scan.deadCount;
     }
-    ++scan.ReceivedCount;
+    ++scan.receivedCount;
 }
 
 std::vector<std::string> Numbers(const TableView& view) {
@@ -80,8 +80,8 @@ TEST(ResultTable, RowChoice) {
     };
     for (const auto& row : rows) {
         ScanProgress progress;
-        progress.DispatchedCount = row.dispatched;
-        progress.DispatchTotal = row.total;
+        progress.dispatchedCount = row.dispatched;
+        progress.dispatchTotal = row.total;
         EXPECT_EQ(ChooseRows(row.value, row.maximum, progress, row.available), row.rows) << row.name;
     }
 }
@@ -123,7 +123,7 @@ TEST(ResultTable, ScanOf256UntouchedShowsTheLast26) {
     ScanIntakeState scan = Scan(256);
     for (int32_t i = 0; i < 256; ++i) Report(scan, i, i % 85 == 0 ? "Dead" : std::to_string(i % 7));
     ScanProgress progress{256, 256, 0, false, false};
-    const ScrollRange range = ScrollRangeFor(progress.DispatchedCount);
+    const ScrollRange range = ScrollRangeFor(progress.dispatchedCount);
     const TableView view = DrawTable(scan, progress, range.maximum, range.maximum);
     EXPECT_EQ(Numbers(view), NumbersFrom(231, 256));
     EXPECT_EQ(view.rows.front().ip, "10.0.0.230");
@@ -143,19 +143,19 @@ TEST(ResultTable, CountersAndTheOkMark) {
     EXPECT_FALSE(none.counters.has_value());
     EXPECT_FALSE(none.showOk);
 
-    progress.DispatchedCount = 10;
+    progress.dispatchedCount = 10;
     for (int32_t i = 0; i < 9; ++i) Report(scan, i, i < 3 ? "Dead" : "1");
     EXPECT_FALSE(DrawTable(scan, progress, 9, 9).showOk) << "still dispatching (DispatchTotal 0)";
-    progress.DispatchTotal = 10;
+    progress.dispatchTotal = 10;
     TableView waiting = DrawTable(scan, progress, 9, 9);
     EXPECT_EQ(waiting.counters, (CounterTexts{"6", "/", "3"}));
     EXPECT_FALSE(waiting.showOk) << "one report missing";
     EXPECT_EQ(waiting.rows[9].ping, "Ping ...");
     Report(scan, 9, "1");
     EXPECT_TRUE(DrawTable(scan, progress, 9, 9).showOk);
-    ++scan.ReceivedCount; // a late report beyond the dispatched ones
+    ++scan.receivedCount; // a late report beyond the dispatched ones
     EXPECT_TRUE(DrawTable(scan, progress, 9, 9).showOk);
-    progress.ScanFinished = true;
+    progress.scanFinished = true;
     EXPECT_FALSE(DrawTable(scan, progress, 9, 9).showOk) << "scrolling after the finish keeps the link caption";
 }
 
@@ -181,8 +181,8 @@ protected:
         snapshot_ = scan_.results;
         progress_ = {256, 256, 2, true, true};
     }
-    TableView Draw() {
-        const ScrollRange range = ScrollRangeFor(progress_.DispatchedCount);
+    TableView draw() {
+        const ScrollRange range = ScrollRangeFor(progress_.dispatchedCount);
         return DrawTable(scan_, progress_, range.maximum, range.maximum);
     }
 
@@ -193,14 +193,14 @@ protected:
 
 TEST_F(FilterTest, InactiveShowsTheDeadNumberedFromOne) {
     ASSERT_TRUE(ApplyFilter(FilterMode::Inactive, snapshot_, scan_, progress_));
-    EXPECT_EQ(progress_.DispatchedCount, 3);
-    EXPECT_EQ(progress_.DispatchTotal, 3);
-    EXPECT_EQ(scan_.ReceivedCount, 0);
-    EXPECT_EQ(progress_.OkTicks, 0);
-    EXPECT_TRUE(progress_.ScanFinished);
-    EXPECT_TRUE(progress_.UserScrolled) << "the program's own changes never count as the user's";
+    EXPECT_EQ(progress_.dispatchedCount, 3);
+    EXPECT_EQ(progress_.dispatchTotal, 3);
+    EXPECT_EQ(scan_.receivedCount, 0);
+    EXPECT_EQ(progress_.okTicks, 0);
+    EXPECT_TRUE(progress_.scanFinished);
+    EXPECT_TRUE(progress_.userScrolled) << "the program's own changes never count as the user's";
     EXPECT_EQ(ScrollRangeFor(3), (ScrollRange{2, 2, 1, 26}));
-    const TableView view = Draw();
+    const TableView view = draw();
     EXPECT_EQ(Numbers(view), NumbersFrom(1, 3));
     for (const auto& row : view.rows) EXPECT_EQ(row.kind, RowKind::Dead);
     EXPECT_EQ(view.rows[1].ip, "10.0.0.100");
@@ -213,15 +213,15 @@ TEST_F(FilterTest, FiltersDoNotStack) {
     ASSERT_TRUE(ApplyFilter(FilterMode::Active, snapshot_, scan_, progress_));
     EXPECT_EQ(scan_.results.size(), 250u);
     for (const auto& record : scan_.results) EXPECT_EQ(EntryKind(record), RowKind::Answered);
-    EXPECT_EQ(scan_.results.front().IP, "10.0.0.0");
-    EXPECT_EQ(scan_.results[5].IP, "10.0.0.8"); // 5, 6 and 7 were never reported
-    const TableView view = Draw();
+    EXPECT_EQ(scan_.results.front().ip, "10.0.0.0");
+    EXPECT_EQ(scan_.results[5].ip, "10.0.0.8"); // 5, 6 and 7 were never reported
+    const TableView view = draw();
     EXPECT_EQ(Numbers(view), NumbersFrom(225, 250));
     EXPECT_EQ(view.counters, (CounterTexts{"250", "/", "3"}));
 
     ASSERT_TRUE(ApplyFilter(FilterMode::All, snapshot_, scan_, progress_));
     EXPECT_EQ(scan_.results, snapshot_);
-    EXPECT_EQ(progress_.DispatchedCount, 256);
+    EXPECT_EQ(progress_.dispatchedCount, 256);
 }
 
 TEST_F(FilterTest, NothingChangesWithoutAFinishedScan) {
@@ -232,10 +232,10 @@ TEST_F(FilterTest, NothingChangesWithoutAFinishedScan) {
     for (auto mode : {FilterMode::Active, FilterMode::Inactive, FilterMode::All}) {
         EXPECT_FALSE(ApplyFilter(mode, {}, scan_, progress_));
         EXPECT_EQ(scan_.results, before.results);
-        EXPECT_EQ(scan_.ReceivedCount, before.ReceivedCount);
-        EXPECT_EQ(progress_.DispatchedCount, progressBefore.DispatchedCount);
-        EXPECT_EQ(progress_.DispatchTotal, progressBefore.DispatchTotal);
-        EXPECT_EQ(progress_.OkTicks, progressBefore.OkTicks);
+        EXPECT_EQ(scan_.receivedCount, before.receivedCount);
+        EXPECT_EQ(progress_.dispatchedCount, progressBefore.dispatchedCount);
+        EXPECT_EQ(progress_.dispatchTotal, progressBefore.dispatchTotal);
+        EXPECT_EQ(progress_.okTicks, progressBefore.okTicks);
     }
 }
 
@@ -243,12 +243,12 @@ TEST_F(FilterTest, NothingChangesWithoutAFinishedScan) {
 // they were (the whole scan's figures), the scroll bar at 0 to 0.
 TEST_F(FilterTest, AFilterThatKeepsNothing) {
     for (auto& record : snapshot_)
-        if (record.Ping == "Dead") record.Ping = "3";
+        if (record.ping == "Dead") record.ping = "3";
     ASSERT_TRUE(ApplyFilter(FilterMode::Inactive, snapshot_, scan_, progress_));
     EXPECT_TRUE(scan_.results.empty());
-    EXPECT_EQ(progress_.DispatchedCount, 0);
+    EXPECT_EQ(progress_.dispatchedCount, 0);
     EXPECT_EQ(ScrollRangeFor(0), (ScrollRange{0, 0, 1, 26}));
-    const TableView view = Draw();
+    const TableView view = draw();
     EXPECT_TRUE(view.rows.empty());
     EXPECT_FALSE(view.counters.has_value());
     EXPECT_FALSE(view.showOk);

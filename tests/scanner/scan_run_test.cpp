@@ -54,7 +54,7 @@ struct Counters {
 };
 Counters CountersOf(const ScanRun& run) {
     const ScanIntakeState& i = run.intake();
-    return {i.ReceivedCount, i.ActiveCount, i.DeadCount, i.OutstandingCount};
+    return {i.receivedCount, i.activeCount, i.deadCount, i.outstandingCount};
 }
 
 } // namespace
@@ -84,13 +84,13 @@ TEST(ScanRun, ResetForABox) {
         EXPECT_EQ(run.entryCount(), row.entries);
         ASSERT_EQ(int32_t(run.intake().results.size()), row.entries);
         if (row.entries > 0) {
-            EXPECT_EQ(run.intake().results.front().IP, row.firstIp);
-            EXPECT_EQ(run.intake().results.back().IP, row.lastIp);
+            EXPECT_EQ(run.intake().results.front().ip, row.firstIp);
+            EXPECT_EQ(run.intake().results.back().ip, row.lastIp);
         }
-        for (const ScanRecord& r : run.intake().results) EXPECT_EQ(r, Record(r.IP));
+        for (const ScanRecord& r : run.intake().results) EXPECT_EQ(r, Record(r.ip));
         EXPECT_EQ(CountersOf(run), (Counters{0, 0, 0, row.entries}));
-        EXPECT_EQ(run.progress().DispatchedCount, 0);
-        EXPECT_EQ(run.progress().DispatchTotal, 0);
+        EXPECT_EQ(run.progress().dispatchedCount, 0);
+        EXPECT_EQ(run.progress().dispatchTotal, 0);
         EXPECT_EQ(run.dispatching(), row.entries > 0);
         EXPECT_FALSE(run.statusReadsOk());
         EXPECT_FALSE(run.finished());
@@ -122,14 +122,14 @@ TEST(ScanRun, BeginAndSettleOverAFinishedScan) {
     EXPECT_EQ(CountersOf(run), (Counters{0, 0, 0, 2})); // the outstanding count waits for reset
     EXPECT_EQ(run.intake().results.size(), 3u);
     EXPECT_EQ(run.stopTicks(), 1);
-    EXPECT_FALSE(run.progress().UserScrolled); // the progress starts over at begin
+    EXPECT_FALSE(run.progress().userScrolled); // the progress starts over at begin
 
     run.userScrolled(); // during the repaint pause
     run.graceTick();
     run.settle();
     EXPECT_TRUE(run.intake().results.empty());
     EXPECT_EQ(run.stopTicks(), 0);
-    EXPECT_FALSE(run.progress().UserScrolled);
+    EXPECT_FALSE(run.progress().userScrolled);
     EXPECT_EQ(run.reset(Box("10.0.0.7", "10.0.0.8")), 2);
     EXPECT_EQ(run.finish(T0 + 7s + 999ms), 2); // seconds from the second begin
 }
@@ -190,9 +190,9 @@ TEST(ScanRun, WorkerCommandLines) {
         ASSERT_EQ(int32_t(indexes.size()), run.entryCount());
         for (int32_t j = 0; j < run.entryCount(); ++j) EXPECT_EQ(indexes.count(j), 1u) << j;
         EXPECT_FALSE(run.dispatching());
-        EXPECT_EQ(run.progress().DispatchTotal, 0); // until dispatchEnded
+        EXPECT_EQ(run.progress().dispatchTotal, 0); // until dispatchEnded
         run.dispatchEnded();
-        EXPECT_EQ(run.progress().DispatchTotal, run.entryCount());
+        EXPECT_EQ(run.progress().dispatchTotal, run.entryCount());
     }
 }
 
@@ -336,7 +336,7 @@ TEST(ScanRun, FinishDecision) {
             break;
         case End::StartFailed: EXPECT_FALSE(run.workerStartFailed()); break;
         }
-        EXPECT_EQ(run.progress().DispatchTotal, row.dispatchTotal);
+        EXPECT_EQ(run.progress().dispatchTotal, row.dispatchTotal);
         EXPECT_FALSE(run.dispatching());
         std::string ticks;
         std::istringstream steps(row.steps);
@@ -377,8 +377,8 @@ TEST(ScanRun, AFailedFirstStartFinishesAtOnce) {
         ASSERT_TRUE(run.workerHere().has_value());
         EXPECT_EQ(run.workerStartFailed(), row.atOnce);
         EXPECT_FALSE(run.dispatching());
-        EXPECT_EQ(run.progress().DispatchTotal, row.passed);
-        EXPECT_EQ(run.intake().OutstandingCount, row.outstanding);
+        EXPECT_EQ(run.progress().dispatchTotal, row.passed);
+        EXPECT_EQ(run.intake().outstandingCount, row.outstanding);
         EXPECT_EQ(run.stopTicks(), 0);
     }
 }
@@ -391,8 +391,8 @@ TEST(ScanRun, StopAndItsGraceTicks) {
     EXPECT_TRUE(run.stopRequested());
     run.dispatchStopped();
     EXPECT_FALSE(run.dispatching());
-    EXPECT_EQ(run.progress().DispatchTotal, 13);
-    EXPECT_EQ(run.intake().OutstandingCount, 13);
+    EXPECT_EQ(run.progress().dispatchTotal, 13);
+    EXPECT_EQ(run.intake().outstandingCount, 13);
     std::vector<bool> timerDone;
     for (int k = 0; k < 4; ++k) timerDone.push_back(run.graceTick());
     EXPECT_EQ(timerDone, (std::vector<bool>{false, false, true, true}));

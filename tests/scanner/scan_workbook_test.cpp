@@ -75,7 +75,7 @@ TEST_F(ScanWorkbook, MixedScanCellByCell) {
         {"A4", Number(3)},
         {"B4", Text("10.0.0.3")},
         {"C4", Text("12")},
-        {"F4", Text("128")}, // SysType is not exported
+        {"F4", Text("128")}, // sysType is not exported
         {"A5", Number(4)},
         {"B5", Text("10.0.0.4")},
         {"B7", DateCell}, // row 6 stays empty

@@ -215,7 +215,7 @@ private Q_SLOTS:
         for (const Move& m : moves) {
             QTest::mouseMove(link, link->rect().center());
             QTRY_COMPARE(colour(), red);
-            QCOMPARE(link->text(), LinkLabel::Caption());
+            QCOMPARE(link->text(), LinkLabel::caption());
             auto* over = Control(s, m.over);
             QTest::mouseMove(over, m.at);
             if (m.after == blue) {

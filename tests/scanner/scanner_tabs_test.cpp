@@ -159,9 +159,9 @@ private Q_SLOTS:
         QTimer::singleShot(300, scanner, [scanner] { scanner->findChild<QAction*>("mnuExit")->trigger(); });
         scanner->startCommand();
         QVERIFY(!monitor.isVisible() && !scanner->isVisible());
-        QVERIFY2(scanner->progress().DispatchedCount < 256,
-                 qPrintable(QString::number(scanner->progress().DispatchedCount)));
-        QCOMPARE(scanner->progress().DispatchTotal, scanner->progress().DispatchedCount);
+        QVERIFY2(scanner->progress().dispatchedCount < 256,
+                 qPrintable(QString::number(scanner->progress().dispatchedCount)));
+        QCOMPARE(scanner->progress().dispatchTotal, scanner->progress().dispatchedCount);
         QTRY_COMPARE_WITH_TIMEOUT(testing::RunningWorkersHere(), 0, 20000);
     }
 

@@ -86,7 +86,7 @@ protected:
 
     // The file at the path is the worker, as a new file of this user with mode 0700,
     // and nothing else is left in the folder.
-    void ExpectFreshWorker() {
+    void expectFreshWorker() {
         const struct stat st = Lstat(path_);
         EXPECT_TRUE(S_ISREG(st.st_mode));
         EXPECT_EQ(st.st_mode & 07777, 0700u);
@@ -189,7 +189,7 @@ TEST_F(WorkerFileTest, FirstDeploymentMakesTheFolderAndARunnableFile) {
     EXPECT_TRUE(result.replaced);
     EXPECT_EQ(result.path, path_);
     EXPECT_EQ(Lstat(root_ + "/data/vorlan").st_mode & 07777, 0700u);
-    ExpectFreshWorker();
+    expectFreshWorker();
 
     // It runs: with no command line the worker ends at once, silently, sending nothing.
     pid_t pid = 0;
@@ -251,7 +251,7 @@ TEST_F(WorkerFileTest, ReplacesAnythingElse) {
         const WorkerDeployment result = DeployWorker(folder_, bytes);
         ASSERT_TRUE(result.ok()) << result.description;
         EXPECT_TRUE(result.replaced);
-        ExpectFreshWorker();
+        expectFreshWorker();
         struct stat st {};
         if (::lstat(aside.c_str(), &st) == 0) {
             EXPECT_TRUE(Slurp(aside) == bytes) << "a link's target stays as it was";
@@ -270,7 +270,7 @@ TEST_F(WorkerFileTest, ReplacesAFileOfAnotherUser) {
     ASSERT_TRUE(result.ok()) << result.description;
     EXPECT_TRUE(result.replaced);
     EXPECT_NE(Lstat(path_).st_ino, before);
-    ExpectFreshWorker();
+    expectFreshWorker();
 }
 
 // A user keeps root's identical copy (an administrator may put it there) but

@@ -50,8 +50,8 @@ struct Recorded {
 // A window endpoint served by a thread of its own.
 class RecordingReceiver {
 public:
-    explicit RecordingReceiver(uint32_t handle) : receiver_(*ResultReceiver::Open(handle)) {
-        thread_ = std::thread([this] { Serve(); });
+    explicit RecordingReceiver(uint32_t handle) : receiver_(*ResultReceiver::open(handle)) {
+        thread_ = std::thread([this] { serve(); });
     }
     ~RecordingReceiver() {
         stop_ = true;
@@ -63,15 +63,15 @@ public:
     }
 
 private:
-    void Serve() {
+    void serve() {
         while (!stop_) {
             std::vector<pollfd> fds{{receiver_.listenFd(), POLLIN, 0}};
             for (int fd : receiver_.connections()) fds.push_back({fd, POLLIN, 0});
             if (::poll(fds.data(), fds.size(), 20) <= 0) continue;
-            receiver_.AcceptWaiting();
+            receiver_.acceptWaiting();
             for (int fd : std::vector<int>(receiver_.connections())) {
                 CopyDataMessage m;
-                if (receiver_.Read(fd, &m) != ResultReceiver::ReadOutcome::Message) continue;
+                if (receiver_.read(fd, &m) != ResultReceiver::ReadOutcome::Message) continue;
                 ucred cred{};
                 socklen_t len = sizeof cred;
                 ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len);
@@ -79,7 +79,7 @@ private:
                     std::lock_guard lock(mutex_);
                     messages_.push_back({m.kind, m.byteCount, ReceivedText(m.payload, m.byteCount), cred.pid});
                 }
-                receiver_.Answer(fd);
+                receiver_.answer(fd);
             }
         }
     }
@@ -225,13 +225,13 @@ TEST_F(WorkerProgram, AnsweringPeerWithNameAndHardwareAddress) {
     program.messageMode = MessageMode::Scan;
     ScanIntakeState scan;
     scan.results.resize(8);
-    scan.OutstandingCount = 8;
+    scan.outstandingCount = 8;
     std::string payload = got[0].text + '\0';
     ReceiveCopyData(got[0].kind, payload, got[0].byteCount, program, scan);
-    EXPECT_EQ(scan.results[7].SysType, "Win2K/XP");
-    EXPECT_EQ(scan.results[7].HostName, "peer.vorlan.test");
-    EXPECT_EQ(scan.results[7].MACAddress, mac);
-    EXPECT_EQ(scan.ActiveCount, 1);
+    EXPECT_EQ(scan.results[7].sysType, "Win2K/XP");
+    EXPECT_EQ(scan.results[7].hostName, "peer.vorlan.test");
+    EXPECT_EQ(scan.results[7].macAddress, mac);
+    EXPECT_EQ(scan.activeCount, 1);
 }
 
 // A hosts file written in Latin-1: the worker reports the name's bytes as they
@@ -254,10 +254,10 @@ TEST_F(WorkerProgram, Latin1NameFromTheHostsFile) {
     program.messageMode = MessageMode::Scan;
     ScanIntakeState scan;
     scan.results.resize(8);
-    scan.OutstandingCount = 8;
+    scan.outstandingCount = 8;
     ReceiveCopyData(got[0].kind, got[0].text + '\0', got[0].byteCount, program, scan);
-    EXPECT_EQ(scan.results[7].HostName, "b\xEF\xBF\xBDro-pc"); // U+FFFD for the byte 0xFC
-    EXPECT_EQ(scan.ActiveCount, 1);
+    EXPECT_EQ(scan.results[7].hostName, "b\xEF\xBF\xBDro-pc"); // U+FFFD for the byte 0xFC
+    EXPECT_EQ(scan.activeCount, 1);
 }
 
 TEST_F(WorkerProgram, SilentAddressIsTriedTwiceThenDead) {
