@@ -6,7 +6,7 @@
 //        window_load_bench [start-ns-since-epoch]
 #include "addressbook/list_file.hpp"
 #include "generated_list.hpp"
-#include "monitor/form_main.hpp"
+#include "monitor/ui/form_main.hpp"
 
 #include <QApplication>
 #include <QListWidget>

@@ -8,10 +8,10 @@
 //            a size with an L (5L, 0.5L) is one line of that size
 //        console_bench --screenshot FILE cmd|ip|none COMMAND...
 //            runs COMMAND in the panel, shows that picker and grabs the screen
-#include "console/console_panel.hpp"
-#include "console/console_runner.hpp"
 #include "console/piped_child.hpp"
-#include "monitor/form_main.hpp"
+#include "console/ui/console_panel.hpp"
+#include "console/ui/console_runner.hpp"
+#include "monitor/ui/form_main.hpp"
 
 #include <QApplication>
 #include <QDir>

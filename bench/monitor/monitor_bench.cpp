@@ -2,7 +2,7 @@
 // process to the window being shown, and for a run at the 0.1 s interval to
 // 127.0.0.1 the CPU time per echo and the resident memory as the run goes on.
 // usage: monitor_bench [start-ns-since-epoch] [echo count]
-#include "monitor/form_main.hpp"
+#include "monitor/ui/form_main.hpp"
 
 #include <QAction>
 #include <QApplication>

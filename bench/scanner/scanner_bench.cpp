@@ -4,12 +4,12 @@
 // thread of its own, the peak number of worker processes and their memory.
 // usage: scanner_bench FIRST LAST SPEED [RUNS]
 //   SPEED is the options dialog's "Scan Speed" (90 is the default, 100 no pause).
-#include "addressbook/address_book.hpp"
-#include "scanner/form_ip_scan.hpp"
+#include "addressbook/ui/address_book.hpp"
 #include "scanner/program_state.hpp"
 #include "scanner/scan_options.hpp"
 #include "scanner/scan_results.hpp"
-#include "scanner/worker_deploy.hpp"
+#include "scanner/ui/form_ip_scan.hpp"
+#include "scanner/ui/worker_deploy.hpp"
 
 #include <QApplication>
 #include <QElapsedTimer>

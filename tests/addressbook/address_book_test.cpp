@@ -1,9 +1,9 @@
 // The address book as the windows use it: loading, the Add, Delete and list-click
 // commands of both windows, the ping start's addition, and failures.
-#include "addressbook/address_book.hpp"
 #include "addressbook/list_file.hpp"
-#include "periphery/qt_text.hpp"
+#include "addressbook/ui/address_book.hpp"
 #include "scoped_environment.hpp"
+#include "ui_kit/qt_text.hpp"
 
 #include <QAction>
 #include <QFile>

@@ -1,8 +1,8 @@
 // The add-address and add-range dialogs: what they accept, what they refuse and
 // how their fields behave.
 #include "addressbook/address_list.hpp"
-#include "addressbook/form_add_ip.hpp"
-#include "periphery/qt_text.hpp"
+#include "addressbook/ui/form_add_ip.hpp"
+#include "ui_kit/qt_text.hpp"
 
 #include <QApplication>
 #include <QLabel>

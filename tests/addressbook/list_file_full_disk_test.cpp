@@ -1,10 +1,10 @@
 // A full or read-only file system under the list file: the change is refused with
 // the warning box and the old file stays as it was. Runs in the test network,
 // which gives it a private mount namespace for its own small tmpfs.
-#include "addressbook/address_book.hpp"
 #include "addressbook/list_file.hpp"
-#include "periphery/qt_text.hpp"
+#include "addressbook/ui/address_book.hpp"
 #include "scoped_environment.hpp"
+#include "ui_kit/qt_text.hpp"
 
 #include <QFile>
 #include <QLineEdit>

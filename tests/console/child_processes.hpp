@@ -2,7 +2,7 @@
 // reaped once it ends, and that none is ever left as a zombie.
 #pragma once
 
-#include "console/child_reaper.hpp"
+#include "console/ui/child_reaper.hpp"
 
 #include <QDir>
 #include <QFile>

@@ -3,8 +3,8 @@
 // a listed command, runs and stops, nested runs, the clipboard, the output limit,
 // and Tracert and Ping of test addresses showing their output piece by piece.
 #include "child_processes.hpp"
-#include "console/console_panel.hpp"
-#include "monitor/form_main.hpp"
+#include "console/ui/console_panel.hpp"
+#include "monitor/ui/form_main.hpp"
 #include "netns/testnet.hpp"
 
 #include <QAction>

@@ -2,8 +2,8 @@
 // their order and sizes, the error boxes, stops, nested runs, UTF-8 split between
 // pieces, what the child inherits, and that every child is reaped.
 #include "child_processes.hpp"
-#include "console/console_runner.hpp"
 #include "console/piped_child.hpp"
+#include "console/ui/console_runner.hpp"
 #include "scoped_environment.hpp"
 
 #include <QTimer>

@@ -1,6 +1,6 @@
 // The monitor window on the offscreen platform, pinging inside the test network.
-#include "monitor/form_main.hpp"
-#include "monitor/reply_surface.hpp"
+#include "monitor/ui/form_main.hpp"
+#include "monitor/ui/reply_surface.hpp"
 #include "netns/testnet.hpp"
 #include "scanner/program_state.hpp"
 

@@ -2,14 +2,14 @@
 // capability) each window tells the user once how to allow ICMP for both: the
 // monitor at its first echo, whose reply lines show the failure, and the scanner
 // at its first scan, which runs all the same.
-#include "monitor/form_main.hpp"
-#include "monitor/reply_surface.hpp"
-#include "periphery/qt_text.hpp"
+#include "monitor/ui/form_main.hpp"
+#include "monitor/ui/reply_surface.hpp"
 #include "probe/status.hpp"
-#include "scanner/form_ip_scan.hpp"
 #include "scanner/program_state.hpp"
 #include "scanner/scan_results.hpp"
-#include "scanner/worker_deploy.hpp"
+#include "scanner/ui/form_ip_scan.hpp"
+#include "scanner/ui/worker_deploy.hpp"
+#include "ui_kit/qt_text.hpp"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -1,9 +1,9 @@
 // The monitor window with its address book, ping log and message filter in place,
 // inside the test network: what a run leaves in the list file and the log, and a
 // result message reaching the window.
-#include "addressbook/address_book.hpp"
-#include "monitor/form_main.hpp"
-#include "monitor/ping_log_menu.hpp"
+#include "addressbook/ui/address_book.hpp"
+#include "monitor/ui/form_main.hpp"
+#include "monitor/ui/ping_log_menu.hpp"
 #include "platform/result_endpoint.hpp"
 #include "scanner/program_state.hpp"
 

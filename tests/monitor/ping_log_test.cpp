@@ -1,8 +1,8 @@
 // The ping log: its menu, the three modes against a run's reply lines, the
 // overwrite question, the block that Stop appends, and a log file that vanished.
-#include "monitor/ping_log_menu.hpp"
-#include "periphery/qt_text.hpp"
+#include "monitor/ui/ping_log_menu.hpp"
 #include "scoped_environment.hpp"
+#include "ui_kit/qt_text.hpp"
 
 #include <QAction>
 #include <QFile>

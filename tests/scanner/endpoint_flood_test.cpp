@@ -3,10 +3,10 @@
 // on (its ping run keeps ticking), close the idle connections and answer real
 // messages sent during and after the flood. Runs under tests/scanner/run-under-xvfb
 // inside the test network.
-#include "monitor/form_main.hpp"
+#include "monitor/ui/form_main.hpp"
 #include "platform/result_endpoint.hpp"
-#include "scanner/form_ip_scan.hpp"
 #include "scanner/program_state.hpp"
+#include "scanner/ui/form_ip_scan.hpp"
 
 #include <QDir>
 #include <QLineEdit>

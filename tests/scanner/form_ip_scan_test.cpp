@@ -1,17 +1,17 @@
 // The scanner window on the offscreen platform, scanning inside the test network
 // (run-in-testnet --peer): the workers are the real worker program, their reports
 // come through the real endpoint.
-#include "addressbook/address_book.hpp"
+#include "addressbook/ui/address_book.hpp"
 #include "netns/testnet.hpp"
-#include "periphery/link_label.hpp"
 #include "platform/spawn.hpp"
-#include "scanner/form_ip_scan.hpp"
-#include "scanner/form_options.hpp"
 #include "scanner/program_state.hpp"
-#include "scanner/result_grid.hpp"
 #include "scanner/scan_processes.hpp"
 #include "scanner/scan_results.hpp"
-#include "scanner/worker_deploy.hpp"
+#include "scanner/ui/form_ip_scan.hpp"
+#include "scanner/ui/form_options.hpp"
+#include "scanner/ui/result_grid.hpp"
+#include "scanner/ui/worker_deploy.hpp"
+#include "window_commands/ui/link_label.hpp"
 
 #include <QAction>
 #include <QApplication>

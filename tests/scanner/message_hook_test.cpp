@@ -1,8 +1,8 @@
 // The window side: messages sent to a hooked window are filed on its thread by
 // the event loop; removing the hook closes the endpoint.
-#include "scanner/message_hook.hpp"
 #include "scanner/scan_results.hpp"
-#include "scanner/worker_resource.hpp"
+#include "scanner/ui/message_hook.hpp"
+#include "scanner/ui/worker_resource.hpp"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -1,7 +1,7 @@
 // The result table's widgets on their own: the "No." column keeps the layout's
 // place for the numbers that fit it and grows for those that do not, up to the
 // 32,768 entries of the largest scan.
-#include "scanner/result_grid.hpp"
+#include "scanner/ui/result_grid.hpp"
 
 #include <QFontMetrics>
 #include <QLabel>

@@ -2,13 +2,13 @@
 // the files are really opened through QDesktopServices and xdg-open by stand-in
 // applications, which keep what they were given. First the export commands on
 // snapshots made here, then real scans in the test network through the window's menu.
-#include "scanner/scan_export_commands.hpp"
+#include "scanner/ui/scan_export_commands.hpp"
 
 #include "platform/spawn.hpp"
-#include "scanner/form_ip_scan.hpp"
 #include "scanner/program_state.hpp"
 #include "scanner/scan_processes.hpp"
-#include "scanner/worker_deploy.hpp"
+#include "scanner/ui/form_ip_scan.hpp"
+#include "scanner/ui/worker_deploy.hpp"
 
 #include "stand_in_desktop.hpp"
 #include "workbook_reader.hpp"

@@ -1,13 +1,13 @@
 // The monitor and the scanner window together: the worker put on disk at start-up,
 // the scanner loaded hidden at the first activation, the tabs both ways, hiding
 // that keeps the scan, and the end of the program from either window.
-#include "monitor/form_main.hpp"
-#include "scanner/form_ip_scan.hpp"
+#include "monitor/ui/form_main.hpp"
 #include "scanner/program_state.hpp"
 #include "scanner/scan_processes.hpp"
 #include "scanner/scan_results.hpp"
-#include "scanner/worker_deploy.hpp"
-#include "scanner/worker_resource.hpp"
+#include "scanner/ui/form_ip_scan.hpp"
+#include "scanner/ui/worker_deploy.hpp"
+#include "scanner/ui/worker_resource.hpp"
 
 #include <QAction>
 #include <QApplication>

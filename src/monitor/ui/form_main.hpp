@@ -1,0 +1,188 @@
+// The monitor window: pings one target continuously, one echo per tick of the run
+// timer, with a scrolling reply list, a statistics panel and the ping settings menus.
+#pragma once
+
+#include "monitor/ping_run.hpp"
+#include "monitor/ping_settings.hpp"
+#include "platform/echo.hpp"
+#include "platform/spawn.hpp"
+#include "scanner/program_state.hpp"
+#include "ui_kit/message_boxes.hpp"
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+class QAbstractButton;
+class QAction;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QPlainTextEdit;
+class QScrollBar;
+class QTimer;
+
+namespace vorlan {
+
+class ConsolePanel;
+class DialogMultiBuffer;
+class FormIPScan;
+class MessageHook;
+class MonitorAddressBook;
+class PingLog;
+class ReplySurface;
+class WindowCommands;
+
+// What a FormMain is made with (outside the class, so that its defaults serve as
+// the constructor's default argument).
+struct FormMainOptions {
+    QString commandLine; // the program's one argument text
+    // Starts the second copy, detached. Empty: QProcess::startDetached.
+    ProcessStarter starter;
+    // The boxes of the window and of everything it holds: its address book, ping
+    // log, console panel and the scanner window.
+    MessageBoxes prompts;
+    // The values the two windows share, owned by main; it outlives the window.
+    // Null: the window keeps its own.
+    ProgramState* program = nullptr;
+};
+
+class FormMain : public QMainWindow {
+    Q_OBJECT
+public:
+    using Options = FormMainOptions;
+
+    explicit FormMain(Options options = {}, QWidget* parent = nullptr);
+    ~FormMain() override;
+
+    // Commands of the window, also reached through its buttons, menus and keys.
+    void pingCommand();
+    void stopCommand();
+    void tick();
+    void copyPingResult();
+
+    bool runActive() const { return run_.active(); }
+    const RunStats& runStats() const { return run_.stats(); }
+    const ReplyPager& pager() const { return run_.pager(); }
+    const std::string& sendBuffer() const { return run_.payload(); }
+    const std::string& targetAddress() const { return run_.target(); }
+    int16_t pingTimes() const { return pingTimes_; }
+    const MultiSizes& multiBufferSizes() const { return multiBufferSizes_; }
+    const QString& lastFocusName() const { return lastFocusName_; }
+    // The scanner window, loaded hidden at the first activation; null before.
+    FormIPScan* scannerWindow() const { return scanner_.get(); }
+    ProgramState& program() const { return *program_; }
+
+Q_SIGNALS:
+    // After each echo: the payload it carried and the bytes that came back.
+    void echoSent(int payloadBytes, int echoedBytes, int status);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildControls();
+    void buildMenus();
+    void startUp(const QString& commandLine);
+    void activate();
+    void onFocusWindowChanged(QWindow* window);
+
+    void startSecondCopy();
+    void processEcho();
+    void drawEchoLine(const PingRun::EchoLines& lines);
+    void multiSizeStep();
+    void rewriteStatistics();
+    void showIcmpHintOnce();
+    void showNonModalWarning(const QString& text);
+    void showFailure(const std::exception& failure);
+
+    void chooseInterval(size_t item);
+    void chooseCount(size_t item);
+    void chooseSize(size_t item);
+    void chooseMultiSize();
+    void openMultiBufferDialog();
+    void commonSizeReset();
+    bool multiSizeChosen() const;
+    void quit();
+
+    // Steps that belong to the address book, the ping log, the message filter, the
+    // scanner, the console and the link label; they are filled in by those pieces.
+    void installHook();
+    void removeHook();
+    void createConsoleRunner();
+    void loadMonitorList();
+    void deployWorker();
+    void fillConsoleCommands();
+    void loadScannerWindow();
+    void switchToScanner();
+    void appendPingedTarget(const QString& typedText);
+    // Opens the log stream for a run when a log file is set; false when it is set
+    // but cannot be opened (it tells the user why), and the run does not start.
+    bool openLogForRun();
+    // Per echo line; writes only while a log file is set.
+    void writeLogRecord(const QString& line);
+    // At Stop; writes the block and closes the stream only while a log file is set.
+    void writeLogStopBlock(const QStringList& summaryLines);
+    void refreshLinkLabel();
+
+    ProcessStarter starter_;
+    MessageBoxes prompts_;
+    std::unique_ptr<ProgramState> ownProgram_;
+    ProgramState* program_;
+    std::unique_ptr<MessageHook> hook_;
+    std::unique_ptr<FormIPScan> scanner_; // a window of its own, not a child
+    MonitorAddressBook* book_ = nullptr;
+    PingLog* log_ = nullptr;
+    WindowCommands* windowCommands_ = nullptr; // clipboard commands, help, about, link label
+    EchoEngine engine_{500};
+    std::unique_ptr<EchoReply> reply_ = std::make_unique<EchoReply>();
+
+    // The run: its figures, paging, payloads and sequence; the window keeps the
+    // timer and what it draws.
+    PingRun run_;
+    int savedInterval_ = 0;
+    int intervalSetting_ = StartInterval; // the interval chosen in the menu
+    int16_t linkRefreshCount_ = 0;
+
+    // Settings.
+    int16_t pingTimes_ = 0;
+    MultiSizes multiBufferSizes_{};
+
+    QString lastFocusName_;
+    bool activatedOnce_ = false;
+    QPointer<QWindow> lastFocusWindow_;
+
+    // Controls by role; the comments give their objectNames, by which the tests and
+    // the other windows find them.
+    QWidget* background_ = nullptr;                  // Picture1
+    QLineEdit* addressField_ = nullptr;              // TextIP
+    QAbstractButton* addAddressButton_ = nullptr;    // Command3
+    QAbstractButton* deleteAddressButton_ = nullptr; // Command4
+    QListWidget* addressList_ = nullptr;             // List1
+    QFrame* replyFrame_ = nullptr;                   // Text11
+    ReplySurface* replySurface_ = nullptr;           // Text12
+    QScrollBar* replyScrollBar_ = nullptr;           // VScroll1
+    QPlainTextEdit* ipconfigText_ = nullptr;         // Text1, stays empty and hidden
+    QPlainTextEdit* statisticsLabels_ = nullptr;     // Text5
+    QPlainTextEdit* statisticsValues_ = nullptr;     // Text6
+    QLabel* linkLabel_ = nullptr;                    // Text2
+    ConsolePanel* consolePanel_ = nullptr;           // Text111
+    QTimer* runTimer_ = nullptr;                     // Timer1
+
+    QAction* addAddressAction_ = nullptr;    // mnuAddIP
+    QAction* deleteAddressAction_ = nullptr; // mnuDelIP
+    QMenu* logMenu_ = nullptr;               // mnuExportPing, filled by the ping log
+    std::array<QAction*, IntervalItems.size()> intervalActions_{};
+    std::array<QAction*, CountItems.size()> countActions_{};
+    std::array<QAction*, SizeItems.size()> sizeActions_{};
+    QAction* multiSizeAction_ = nullptr; // mnubm1
+    QPointer<DialogMultiBuffer> multiBufferDialog_;
+};
+
+} // namespace vorlan

@@ -1,0 +1,393 @@
+// The scanner window's life (load, activation, tabs, keyboard, quitting), the scan
+// run (start, dispatch, refresh, finish, stop) and the table's refresh and filter.
+#include "scanner/ui/form_ip_scan.hpp"
+
+#include "addressbook/ui/address_book.hpp"
+#include "addressbook/ui/form_add_ip.hpp"
+#include "platform/netinfo.hpp"
+#include "platform/spawn.hpp"
+#include "probe/address.hpp"
+#include "protocol/result_protocol.hpp"
+#include "scanner/dispatch_plan.hpp"
+#include "scanner/program_state.hpp"
+#include "scanner/scan_range.hpp"
+#include "scanner/ui/form_options.hpp"
+#include "scanner/ui/message_hook.hpp"
+#include "scanner/ui/result_grid.hpp"
+#include "scanner/ui/scan_export_commands.hpp"
+#include "scanner/ui/worker_deploy.hpp"
+#include "scanner/ui/worker_icmp.hpp"
+#include "text/fields.hpp"
+#include "ui_kit/qt_text.hpp"
+#include "ui_kit/twips.hpp"
+#include "ui_kit/yield.hpp"
+#include "ui_kit/yield_counts.hpp"
+#include "window_commands/ui/link_label.hpp"
+#include "window_commands/ui/window_commands.hpp"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QThread>
+#include <QTimer>
+#include <QWindow>
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+static void InitScannerResources() { Q_INIT_RESOURCE(scanner); }
+
+namespace vorlan {
+
+namespace {
+
+// A worker start that found the system out of processes is tried again after this
+// pause, in which reports come in and ended workers are reaped.
+constexpr int RetryStartMs = 20;
+
+std::string Trimmed(const QString& text) { return TrimBlanks(ToStdString(text)); }
+
+} // namespace
+
+FormIPScan::FormIPScan(QWidget* monitor, Options options)
+    : QMainWindow(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                               Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      monitor_(monitor), starter_(std::move(options.starter)), prompts_(std::move(options.prompts)),
+      ownProgram_(options.program ? nullptr : std::make_unique<ProgramState>()),
+      program_(options.program ? options.program : ownProgram_.get()) {
+    InitScannerResources();
+    if (!starter_) starter_ = StartProgram;
+    setObjectName("FormIPScan");
+    setWindowTitle(" IP Scanner");
+    buildControls();
+    buildMenus();
+    book_ = new ScannerAddressBook(this, rangeList_, firstField_, lastField_, this);
+    book_->setPrompts(prompts_);
+    book_->connectCommands(addRangeButton_, deleteRangeButton_, addRangeAction_, deleteRangeAction_, copyFieldButton_);
+
+    // Enter in the first field moves on to the second; a blank second field takes
+    // the first one's address; Enter there starts the scan (not while disabled).
+    connect(firstField_, &EntryField::enterPressed, this, [this] {
+        lastField_->setFocus();
+        lastField_->selectAll();
+    });
+    connect(lastField_, &EntryField::focusReceived, this, [this] {
+        if (!Trimmed(lastField_->text()).empty()) return;
+        lastField_->setText(ToQString(Trimmed(firstField_->text())));
+        lastField_->end(false);
+    });
+    connect(lastField_, &EntryField::enterPressed, this, [this] {
+        if (startButton_->isEnabled()) startButton_->click();
+    });
+
+    setFixedSize(Px(11940), Px(8055) + menuBar()->sizeHint().height());
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, &FormIPScan::onFocusWindowChanged);
+    load();
+}
+
+FormIPScan::~FormIPScan() {
+    if (hook_) RemoveHook(hook_);
+}
+
+uint32_t FormIPScan::handle() const { return hook_ ? hook_->handle() : 0; }
+
+void FormIPScan::load() {
+    hook_ = InstallHook(this, [this](const CopyDataMessage& message) { receiveMessage(message); });
+    table_->clearRows();
+    book_->loadScannerList();
+    // The machine's own /24 is offered.
+    firstField_->setText(ToQString(NetworkBaseAddress(LocalAddress())));
+    lastField_->setText(ToQString(BroadcastAddress(ToStdString(firstField_->text()))));
+}
+
+// Activation runs each time the window is shown (a tab switch) and when it takes
+// over from another window of the program, not when the user comes back from
+// another application.
+void FormIPScan::onFocusWindowChanged(QWindow* window) {
+    QWindow* previous = lastFocusWindow_;
+    lastFocusWindow_ = window;
+    if (!window || window != windowHandle() || !previous) return;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->windowHandle() == previous && w != this &&
+            QByteArray(w->metaObject()->className()).startsWith("vorlan::"))
+            return activate();
+}
+
+void FormIPScan::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!event->spontaneous())
+        QTimer::singleShot(0, this, [this] {
+            if (isVisible()) activate();
+        });
+}
+
+void FormIPScan::activate() {
+    if (monitor_) move(monitor_->pos());
+    setWindowTitle("Vorlan 3.06");
+    lastFocus_ = firstField_->objectName();
+    Q_EMIT activated();
+}
+
+void FormIPScan::placeAt(QPoint topLeft) { move(topLeft); }
+
+void FormIPScan::receiveMessage(const CopyDataMessage& message) {
+    if (RouteResultMessage(message.kind, message.payload, message.byteCount, *program_) != MessageRoute::ScanReport)
+        return;
+    if (const auto outstanding = run_.fileReport(message.kind, message.payload, message.byteCount))
+        linkLabel_->setText(QString::number(*outstanding));
+}
+
+void FormIPScan::switchToMonitor() {
+    if (!monitor_) return;
+    monitor_->show();
+    monitor_->raise();
+    monitor_->activateWindow();
+    hide();
+}
+
+bool FormIPScan::eventFilter(QObject* watched, QEvent* event) {
+    // The filter watches the two range fields and the range list, for Copy and Paste.
+    if (event->type() == QEvent::FocusIn) lastFocus_ = watched->objectName();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void FormIPScan::quit() { close(); }
+
+void FormIPScan::closeEvent(QCloseEvent* event) {
+    // The whole program ends: a dispatch in progress leaves at its next check, and
+    // workers already running go on until they have reported.
+    run_.requestStop();
+    refreshTimer_->stop();
+    graceTimer_->stop();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != this && w->isWindow()) w->close();
+    RemoveHook(hook_);
+    event->accept();
+    QCoreApplication::quit();
+}
+
+// ---------------------------------------------------------------- scan run
+
+void FormIPScan::setScanButtonsEnabled(bool enabled) {
+    startButton_->setEnabled(enabled);
+    filterButton_->setEnabled(enabled);
+}
+
+void FormIPScan::startCommand() {
+    try {
+        // A worker file removed since start-up is put back, or into the next folder.
+        DeployWorkerAgainIfGone(*program_);
+        // Refusals come before anything changes, the address list included.
+        if (!program_->workerProblem.empty()) {
+            prompts_.warning(this, ToQString("Scans cannot start. " + program_->workerProblem));
+            return;
+        }
+        // Without its endpoint the window would dispatch workers whose reports
+        // never arrive, and only Stop would end the scan.
+        if (!hook_ || !hook_->isOpen()) {
+            prompts_.warning(this, ToQString(std::string("Scans cannot start. The scanner window cannot receive the "
+                                                         "workers' reports: its message endpoint in ") +
+                                             (qEnvironmentVariableIsSet("XDG_RUNTIME_DIR")
+                                                  ? "$XDG_RUNTIME_DIR/vorlan/"
+                                                  : "/tmp/vorlan-" + std::to_string(::getuid()) + "/") +
+                                             " could not be made."));
+            return;
+        }
+        const std::string tooLarge =
+            ScanRangeRefusal(ToStdString(firstField_->text()), ToStdString(lastField_->text()));
+        if (!tooLarge.empty()) {
+            prompts_.warning(this, ToQString(tooLarge));
+            return;
+        }
+
+        run_.begin(ScanClock::now());
+        setScanButtonsEnabled(false);
+        program_->messageMode = MessageMode::Scan;
+        table_->clearRows();
+        table_->setScrollRange({0, 0});
+        table_->setScrollValue(0);
+        Yield(ScanResetYields);
+        run_.settle();
+        graceTimer_->stop();
+        table_->clearCounters();
+        refreshTimer_->start();
+
+        std::string start, end;
+        if (!addressIsValid(firstField_, start) || !addressIsValid(lastField_, end)) return;
+        const std::optional<ScanBox> box = ScanBoxFrom(start, end);
+        if (!box || BoxCount(*box) > MaxScanAddresses) // the texts changed since the first check
+            throw std::runtime_error(ScanRangeRefusal(start, end));
+
+        const std::string range = start + std::string(40, ' ') + end;
+        book_->addScannerRange(ToQString(range));
+
+        run_.reset(*box);
+        linkLabel_->setText("Scanning ...");
+        if (const std::string notice = WorkerIcmpNoticeOnce(program_->workerPath); !notice.empty())
+            prompts_.notice(this, ToQString(notice));
+        dispatch();
+    } catch (const std::exception& failure) {
+        run_.dispatchAbandoned();
+        prompts_.warning(this, ToQString(std::string(failure.what()) + " ()"));
+    }
+}
+
+// An empty result or a host name is refused with the error box, and the window is
+// ready for another start.
+bool FormIPScan::addressIsValid(QLineEdit* field, std::string& normalised) {
+    normalised = CheckAddress(ToStdString(field->text()));
+    if (!normalised.empty() && normalised != HostNameMark) return true;
+    setScanButtonsEnabled(true);
+    refreshTimer_->stop();
+    prompts_.error(this, ToQString(Trimmed(field->text()) + "  is an invalid IP address  "));
+    return false;
+}
+
+void FormIPScan::dispatch() {
+    while (run_.dispatching()) {
+        if (const auto group = run_.workerHere()) {
+            if (!startWorker(*group) && !run_.stopRequested()) {
+                // The failure box was shown. The scan ends with the addresses given
+                // out before, as after a stop: it finishes once they are in, at once
+                // when there are none.
+                if (run_.workerStartFailed()) finish();
+                return;
+            }
+            refreshStep();
+        }
+        // The pause blocks the window, as the pace of the dispatch asks.
+        if (program_->scanPause > 0) QThread::msleep(static_cast<unsigned long>(program_->scanPause));
+        Yield(DispatchEntryYields);
+        run_.entryPassed();
+        Yield(DispatchCountedYields);
+        if (run_.stopRequested()) {
+            run_.dispatchStopped();
+            return;
+        }
+    }
+    run_.dispatchEnded();
+}
+
+bool FormIPScan::startWorker(const WorkerGroup& group) {
+    // Built now, so a thread rate changed during the scan reaches the next worker.
+    const std::string argument = run_.workerCommandLine(group, handle(), program_->threadRate);
+    for (;;) {
+        StartedChild child;
+        const int error = starter_({program_->workerPath, {std::string(protocol::WorkerProgramName), argument}}, child);
+        if (error == 0) {
+            if (child.pid > 0) {
+                workers_.push_back(child.pid);
+                if (!reapTimer_->isActive()) reapTimer_->start();
+            }
+            return true;
+        }
+        if (error != EAGAIN) {
+            prompts_.warning(this, ToQString("Cannot start the scan worker " + program_->workerPath + ": " +
+                                             std::strerror(error) + " ()"));
+            return false;
+        }
+        // Out of processes for now (a process limit, or too many workers at once):
+        // a passing state. Reap the ended ones, let reports in, which lets waiting
+        // workers end, and try again; the scan slows down instead of failing.
+        reapWorkers();
+        QEventLoop pause;
+        QTimer::singleShot(RetryStartMs, &pause, &QEventLoop::quit);
+        pause.exec();
+        reapWorkers();
+        if (run_.stopRequested()) return false;
+    }
+}
+
+void FormIPScan::reapWorkers() {
+    ReapEnded(workers_);
+    if (workers_.empty()) reapTimer_->stop();
+}
+
+void FormIPScan::refreshStep() {
+    if (run_.tick() == ScanRun::Tick::Draw)
+        viewRefresh();
+    else
+        finish();
+}
+
+void FormIPScan::viewRefresh() {
+    const ScrollRange range = run_.scrollRange();
+    table_->setScrollRange(range);
+    if (!run_.progress().userScrolled) {
+        table_->setScrollValue(range.maximum);
+        Yield(FollowScrollYields);
+    }
+    drawRows();
+}
+
+void FormIPScan::drawRows() {
+    try {
+        const TableView view = run_.view(table_->scrollValue(), table_->scrollMaximum());
+        table_->showRows(view.rows);
+        if (view.counters) table_->showCounters(*view.counters);
+        if (view.showOk) linkLabel_->setText("OK");
+    } catch (const std::exception& failure) {
+        prompts_.warning(this, ToQString(std::string(failure.what()) + " (11)"));
+    }
+}
+
+void FormIPScan::finish() {
+    restoreLinkCaption();
+    refreshTimer_->stop();
+    const int64_t seconds = run_.finish(ScanClock::now());
+    setScanButtonsEnabled(true);
+    Q_EMIT scanFinished(seconds);
+    prompts_.information(this, ToQString(ScanFinishedText(seconds)));
+}
+
+void FormIPScan::stopCommand() {
+    run_.requestStop();
+    graceTimer_->start();
+    restoreLinkCaption();
+}
+
+void FormIPScan::graceTick() {
+    if (run_.graceTick()) graceTimer_->stop();
+}
+
+void FormIPScan::restoreLinkCaption() { windowCommands_->linkLabel().restoreCaption(); }
+
+// ---------------------------------------------------------------- table
+
+void FormIPScan::userScrolled() {
+    if (run_.userScrolled()) drawRows();
+}
+
+void FormIPScan::applyFilter(FilterMode mode) {
+    try {
+        if (!run_.applyFilter(mode)) return;
+        const ScrollRange range = run_.scrollRange();
+        table_->setScrollRange(range);
+        table_->setScrollValue(range.maximum);
+        drawRows();
+    } catch (const std::exception&) {
+        // The table keeps what it showed.
+    }
+}
+
+void FormIPScan::showFilterMenu() {
+    // Its left edge 1750 twips left of the button's, its top 20 twips below it.
+    filterMenu_->popup(filterButton_->mapToGlobal(QPoint(-Px(1750), filterButton_->height() + Px(20))));
+}
+
+void FormIPScan::showOptions() {
+    if (!options_) options_ = new FormOptions(*program_, this);
+    options_->show();
+    options_->raise();
+    options_->activateWindow();
+}
+
+} // namespace vorlan

@@ -1,0 +1,164 @@
+// The scanner window: probes every address of an IPv4 range by handing the
+// addresses, one or three at a time, to worker processes, and shows their reports
+// in the 26-row result table, which can be scrolled and filtered after the scan.
+// It is loaded hidden by the monitor window, and the two switch by their tabs.
+#pragma once
+
+#include "platform/spawn.hpp"
+#include "scanner/program_state.hpp"
+#include "scanner/result_table.hpp"
+#include "scanner/scan_results.hpp"
+#include "scanner/scan_run.hpp"
+#include "ui_kit/message_boxes.hpp"
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QAbstractButton;
+class QAction;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QTimer;
+
+namespace vorlan {
+
+class EntryField;
+class FormOptions;
+class MessageHook;
+class ResultGrid;
+class ScanExport;
+class ScannerAddressBook;
+class WindowCommands;
+struct CopyDataMessage;
+struct WorkerGroup;
+
+// What a FormIPScan is made with (outside the class, so that its defaults serve as
+// the constructor's default argument).
+struct FormIPScanOptions {
+    // Starts a worker: its file, its name and its one argument text. Empty: StartProgram.
+    ProcessStarter starter;
+    MessageBoxes prompts; // the window's, its address book's and its exports' boxes
+    // The values shared with the monitor window; it outlives this window. Null:
+    // the window keeps its own.
+    ProgramState* program = nullptr;
+};
+
+class FormIPScan : public QMainWindow {
+    Q_OBJECT
+public:
+    using Options = FormIPScanOptions;
+
+    // `monitor` is the window the tab switches back to and whose place this one
+    // takes at each activation.
+    explicit FormIPScan(QWidget* monitor, Options options = {});
+    ~FormIPScan() override;
+
+    // Commands, also reached through the buttons, menus and keys.
+    void startCommand();
+    void stopCommand();
+    void refreshStep();
+    void applyFilter(FilterMode mode);
+    void showFilterMenu();
+    void showOptions();
+    void switchToMonitor();
+    // The monitor gives its place at each of its activations.
+    void placeAt(QPoint topLeft);
+    // A result message, from this window's endpoint or the monitor's: where it goes
+    // is RouteResultMessage's rule; a scan report is filed into the scan run, and
+    // the status line shows the outstanding count.
+    void receiveMessage(const CopyDataMessage& message);
+
+    ScannerAddressBook* addressBook() const { return book_; }
+    ProgramState& program() const { return *program_; }
+    // The scan run this window drives: its records, counters, progress and snapshot.
+    const ScanRun& run() const { return run_; }
+    const ScanProgress& progress() const { return run_.progress(); }
+    const ScanResults& snapshot() const { return run_.snapshot(); }
+    bool stopRequested() const { return run_.stopRequested(); }
+    int stopTicks() const { return run_.stopTicks(); }
+    const QString& lastFocus() const { return lastFocus_; }
+    uint32_t handle() const;
+    // Worker processes started and not reaped yet.
+    size_t unreapedWorkers() const { return workers_.size(); }
+
+Q_SIGNALS:
+    // The finish, as its box is shown: the elapsed whole seconds.
+    void scanFinished(qint64 seconds);
+    void activated();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildControls();
+    void buildMenus();
+    void load();
+    void activate();
+    void onFocusWindowChanged(QWindow* window);
+    void quit();
+
+    // Scan run.
+    bool addressIsValid(QLineEdit* field, std::string& normalised);
+    void dispatch();
+    // Starts one worker, retrying while the system is out of processes; false
+    // after any other failure (the failure box was shown) or a stop meanwhile.
+    bool startWorker(const WorkerGroup& group);
+    void reapWorkers();
+    void viewRefresh();
+    void drawRows();
+    void finish();
+    void graceTick();
+    void restoreLinkCaption();
+    void userScrolled();
+    void setScanButtonsEnabled(bool enabled);
+
+    QWidget* monitor_;
+    ProcessStarter starter_;
+    MessageBoxes prompts_;
+    std::unique_ptr<ProgramState> ownProgram_;
+    ProgramState* program_;
+    std::unique_ptr<MessageHook> hook_;
+    ScannerAddressBook* book_ = nullptr;
+    QPointer<FormOptions> options_;
+    WindowCommands* windowCommands_ = nullptr; // clipboard commands, help, about, link label
+    std::unique_ptr<ScanExport> exports_;
+
+    // The scan: the window paints, pauses and keeps the timers; the run decides.
+    ScanRun run_;
+    std::vector<int> workers_; // started, not reaped yet
+
+    QString lastFocus_;
+    QPointer<QWindow> lastFocusWindow_;
+
+    // Controls by role; the comments give their objectNames.
+    QWidget* background_ = nullptr;                // Picture2
+    EntryField* firstField_ = nullptr;             // TextIP
+    EntryField* lastField_ = nullptr;              // TextIP2
+    QAbstractButton* addRangeButton_ = nullptr;    // Command3
+    QAbstractButton* deleteRangeButton_ = nullptr; // Command4
+    QAbstractButton* copyFieldButton_ = nullptr;   // Command8
+    QAbstractButton* startButton_ = nullptr;       // CommandPing
+    QAbstractButton* stopButton_ = nullptr;        // CommandStop
+    QAbstractButton* filterButton_ = nullptr;      // Command7
+    QListWidget* rangeList_ = nullptr;             // List1
+    ResultGrid* table_ = nullptr;                  // Picture1
+    QLabel* linkLabel_ = nullptr;                  // Text2, the status line while scanning
+    QTimer* refreshTimer_ = nullptr;               // Timer1
+    QTimer* graceTimer_ = nullptr;                 // Timer3
+    QTimer* reapTimer_ = nullptr;
+
+    QAction* addRangeAction_ = nullptr;    // mnuAddIP
+    QAction* deleteRangeAction_ = nullptr; // mnuDelIP
+    QMenu* filterMenu_ = nullptr;          // mnuFilter
+};
+
+} // namespace vorlan
