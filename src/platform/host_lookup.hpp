@@ -15,8 +15,12 @@ using HardwareAddress = std::array<uint8_t, 6>;
 
 // Host name of an address text in inet_addr form, taken as it stands (getnameinfo
 // with NI_NAMEREQD), or empty. 255.255.255.255 and texts that do not convert give
-// empty text.
-std::string ReverseLookup(std::string_view address);
+// empty text. The look-up may take at most budgetMs: one still running then (a
+// resolver that never answers waits its timeout for every attempt) gives empty text
+// and is left to finish on its own thread, which does not keep the process alive.
+// Where no thread can be started (a process limit), the look-up runs on the caller's
+// thread, without the budget.
+std::string ReverseLookup(std::string_view address, int budgetMs = 1000);
 
 // Hardware address of the host at the address as "00-0C-29-3A-4B-5C", or empty:
 // the machine's own interface for its own addresses (loopback has none); the

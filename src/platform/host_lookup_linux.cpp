@@ -1,4 +1,5 @@
-// Name and hardware-address look-ups on Linux: getnameinfo, getifaddrs, the
+// Name and hardware-address look-ups on Linux: getnameinfo (on a helper thread, so
+// that a resolver that never answers costs no more than the budget), getifaddrs, the
 // neighbour table in /proc/net/arp and NetBIOS node status over UDP.
 #include "platform/host_lookup.hpp"
 
@@ -17,10 +18,16 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace vorlan {
 namespace {
@@ -148,19 +155,50 @@ std::optional<HardwareAddress> QueryNodeStatus(in_addr_t address, int waitMs) {
     return result;
 }
 
-} // namespace
-
-std::string ReverseLookup(std::string_view address) {
-    auto a = ParseAddress(address);
-    if (!a) return {};
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = *a;
+// The host name getnameinfo gives the address (NI_NAMEREQD), or empty.
+std::string NameOf(const sockaddr_in& sa) {
     char host[NI_MAXHOST];
     if (::getnameinfo(reinterpret_cast<const sockaddr*>(&sa), sizeof sa, host, sizeof host, nullptr, 0, NI_NAMEREQD) !=
         0)
         return {};
     return std::string(host);
+}
+
+// A look-up's result, shared by the caller and the helper thread that makes it.
+struct PendingName {
+    std::mutex mutex;
+    std::condition_variable ready;
+    bool done = false;
+    std::string name;
+};
+
+} // namespace
+
+std::string ReverseLookup(std::string_view address, int budgetMs) {
+    auto a = ParseAddress(address);
+    if (!a) return {};
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = *a;
+    // The look-up runs on a detached helper thread that shares this state with the
+    // caller: one that outlives the budget finishes into it, never into freed memory,
+    // and dies with the process when the caller ends it.
+    auto pending = std::make_shared<PendingName>();
+    try {
+        std::thread([pending, sa] {
+            std::string name = NameOf(sa);
+            std::lock_guard lock(pending->mutex);
+            pending->name = std::move(name);
+            pending->done = true;
+            pending->ready.notify_one();
+        }).detach();
+    } catch (const std::system_error&) {
+        return NameOf(sa); // no thread to be had (process limit): look up here, unbounded
+    }
+    std::unique_lock lock(pending->mutex);
+    if (!pending->ready.wait_for(lock, std::chrono::milliseconds(std::max(budgetMs, 0)), [&] { return pending->done; }))
+        return {};
+    return std::move(pending->name);
 }
 
 std::string AdapterAddress(std::string_view address, int waitMs) {

@@ -28,6 +28,9 @@ using namespace vorlan;
 namespace p = vorlan::protocol;
 
 constexpr int EchoTimeoutMs = 1000;
+// The longest wait for a host name, in scan and name-only mode alike: a resolver that
+// never answers costs this, not its timeout for every attempt.
+constexpr int NameBudgetMs = 1000;
 constexpr std::string_view NoReply = "---";
 
 // Process-wide state of the worker, as long as the process lives.
@@ -76,7 +79,7 @@ std::string HandleSlot(const std::vector<std::string>& fields, int slot) {
                                     {std::string(p::WorkerProgramName), worker::FollowOnArguments(fields, slot)}};
         if (StartOwnProgram(followOn, child) != 0) EndSilently();
     }
-    std::string name = ReverseLookup(address);
+    std::string name = ReverseLookup(address, NameBudgetMs);
     std::string hardware = name.empty() ? std::string() : AdapterAddress(address);
     return worker::AnswerReport(index, roundTrip, g_ttl, name, hardware);
 }
@@ -99,7 +102,7 @@ int main(int argc, char** argv) {
     if (fields.size() <= p::FieldAddressA) EndSilently();
     if (worker::NameOnlyMode(fields)) {
         if (fields.size() < p::NameOnlyFieldCount) EndSilently();
-        SendReport(fields[p::FieldHandle], ReverseLookup(fields[p::FieldIndexA]));
+        SendReport(fields[p::FieldHandle], ReverseLookup(fields[p::FieldIndexA], NameBudgetMs));
         return 0;
     }
 

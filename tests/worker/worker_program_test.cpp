@@ -5,6 +5,7 @@
 #include "platform/host_lookup.hpp"
 #include "platform/result_endpoint.hpp"
 #include "scanner/scan_results.hpp"
+#include "silent_resolver.hpp"
 #include "testnet.hpp"
 
 #include <gtest/gtest.h>
@@ -414,6 +415,38 @@ TEST_F(WorkerProgram, FollowOnThatCannotStartEndsSilently) {
     auto got = receiver.messages();
     ASSERT_EQ(got.size(), 1u);
     ExpectAnswer(got[0], "10", "64,alpha\\.vorlan\\.test,");
+}
+
+// With a resolver that never answers, the worker gives up on a name at its budget
+// of 1 s: the scan report and the name-only report come without a name, and the
+// worker ends though its look-up still runs on. Without the budget each run takes
+// 10 s; the bound is deliberately generous: it checks that the budget holds, not speed.
+TEST_F(WorkerProgram, SilentResolverCostsNoMoreThanTheBudget) {
+    vorlan::testing::SilentResolver resolver;
+    ASSERT_TRUE(resolver.ready()) << "needs run-in-testnet --peer";
+    struct Case {
+        const char* name;
+        std::string argument;
+        std::string pattern; // ExpectAnswer's pattern after "7,rtt,", or empty: the empty name
+    };
+    const std::vector<Case> cases = {
+        {"scan", H("127.0.0.9,7,,,,,0"), "64,,"},
+        {"name-only mode", H("0,127.0.0.9"), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingReceiver receiver(Handle);
+        auto start = std::chrono::steady_clock::now();
+        ASSERT_TRUE(RunWorkerTree(c.argument));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 4s);
+        auto got = receiver.messages();
+        ASSERT_EQ(got.size(), 1u);
+        if (c.pattern.empty())
+            EXPECT_EQ(got[0].text, "");
+        else
+            ExpectAnswer(got[0], "7", c.pattern);
+    }
+    EXPECT_GT(resolver.droppedQueries(), 0) << "the queries reached the silent resolver";
 }
 
 // With no endpoint for the handle the worker goes on at once and still reports
