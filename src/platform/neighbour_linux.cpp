@@ -84,7 +84,8 @@ std::optional<RouteKind> ReadRouteAnswer(const uint8_t* bytes, size_t size) {
     for (const uint8_t* at = bytes; left >= int(sizeof(nlmsghdr));) {
         nlmsghdr header;
         std::memcpy(&header, at, sizeof header);
-        if (!NLMSG_OK(&header, left)) return std::nullopt;
+        // NLMSG_OK written out: the macro compares the unsigned length with an int.
+        if (header.nlmsg_len < sizeof(nlmsghdr) || header.nlmsg_len > uint32_t(left)) return std::nullopt;
         if (header.nlmsg_type == NLMSG_ERROR || header.nlmsg_type == NLMSG_DONE) return std::nullopt;
         if (header.nlmsg_type == RTM_NEWROUTE && header.nlmsg_len >= NLMSG_LENGTH(NLMSG_ALIGN(sizeof(rtmsg)))) {
             rtmsg route;

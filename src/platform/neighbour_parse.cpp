@@ -92,7 +92,8 @@ std::vector<NeighbourEntry> ParseNeighbourMessages(std::span<const uint8_t> byte
     int left = int(std::min<size_t>(bytes.size(), INT_MAX));
     while (left >= int(sizeof(nlmsghdr))) {
         const auto header = CopyAt<nlmsghdr>(at);
-        if (!NLMSG_OK(&header, left)) break;
+        // NLMSG_OK written out: the macro compares the unsigned length with an int.
+        if (header.nlmsg_len < sizeof(nlmsghdr) || header.nlmsg_len > uint32_t(left)) break;
         if (header.nlmsg_type == NLMSG_DONE || header.nlmsg_type == NLMSG_ERROR) {
             // Both carry an int first: the dump's error (negative) or 0.
             if (dumpError && header.nlmsg_len >= NLMSG_LENGTH(sizeof(int))) *dumpError = CopyAt<int>(at + NLMSG_HDRLEN);
