@@ -18,7 +18,7 @@ LinkVerdict JudgeSighting(const NeighbourSighting& sighting, uint32_t sinceProbe
     if (!sighting.found) return LinkVerdict::Undecided;
     if (sighting.resolved)
         return sighting.hasCacheInfo && sighting.confirmedAgoMs <= sinceProbeMs + ProbeAheadMs ? LinkVerdict::Present
-                                                                                              : LinkVerdict::Undecided;
+                                                                                               : LinkVerdict::Undecided;
     if (sighting.unanswered && UnansweredForMs(sighting, sinceProbeMs) >= ArpAnswerMs) return LinkVerdict::Absent;
     return LinkVerdict::Undecided;
 }

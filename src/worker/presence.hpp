@@ -34,9 +34,9 @@ inline constexpr uint32_t ProbeAheadMs = 2000;
 // `sinceProbeMs`: the time since the worker's own first datagram to the address.
 // Present only when the confirmation is newer than that probe, or than the
 // window's a little before it (ProbeAheadMs): an entry that shows only an old
-// hardware address (a host that left within the last minute) proves nothing. Absent once ARP has gone unanswered for ArpAnswerMs, counted from the
-// entry's last change (a probe sent earlier, by the window, counts) or the worker's
-// own probe, whichever is longer ago.
+// hardware address (a host that left within the last minute) proves nothing. Absent once ARP has gone unanswered for
+// ArpAnswerMs, counted from the entry's last change (a probe sent earlier, by the window, counts) or the worker's own
+// probe, whichever is longer ago.
 LinkVerdict JudgeSighting(const NeighbourSighting& sighting, uint32_t sinceProbeMs);
 
 // How long to wait before reading the table again for this sighting: until an
