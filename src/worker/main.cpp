@@ -29,8 +29,11 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <functional>
+#include <future>
 #include <sched.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -80,12 +83,21 @@ public:
 
     explicit LinkWatch(uint32_t address) : address_(address), probed_(Clock::now()) { port_.start(address); }
 
+    // Called once, when the host first shows itself.
+    std::function<void()> onPresent;
+
     // Reads what is due; the verdict so far.
     worker::LinkVerdict look() {
-        if (verdict_ != worker::LinkVerdict::Undecided) return verdict_;
-        if (port_.refused()) return verdict_ = worker::LinkVerdict::Present;
+        if (verdict_ == worker::LinkVerdict::Undecided) verdict_ = read();
+        if (verdict_ == worker::LinkVerdict::Present && onPresent) std::exchange(onPresent, nullptr)();
+        return verdict_;
+    }
+
+private:
+    worker::LinkVerdict read() {
+        if (port_.refused()) return worker::LinkVerdict::Present;
         const auto now = Clock::now();
-        if (now < nextRead_) return verdict_;
+        if (now < nextRead_) return worker::LinkVerdict::Undecided;
         const auto since = uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(now - probed_).count());
         worker::NeighbourSighting sighting;
         if (const std::optional<NeighbourEntry> entry = ReadNeighbour(address_)) {
@@ -97,10 +109,11 @@ public:
                         entry->updatedAgoMs};
             if (entry->hasLinkAddress) hardware_ = FormatHardwareAddress(entry->linkAddress);
         }
-        verdict_ = worker::JudgeSighting(sighting, since);
         nextRead_ = now + std::chrono::milliseconds(worker::NextSightingMs(sighting, since));
-        return verdict_;
+        return worker::JudgeSighting(sighting, since);
     }
+
+public:
     // Waits up to `ms` for a verdict, when no echo can be sent.
     worker::LinkVerdict waitFor(int ms) {
         const auto end = Clock::now() + std::chrono::milliseconds(ms);
@@ -112,7 +125,15 @@ public:
         }
         return verdict_;
     }
-    bool absent() { return look() == worker::LinkVerdict::Absent; }
+    // The echo's wait may end: nobody holds the address, or the host showed itself
+    // PresentGraceMs ago and its echo reply has not come.
+    bool decided() {
+        const worker::LinkVerdict verdict = look();
+        if (verdict == worker::LinkVerdict::Absent) return true;
+        if (verdict != worker::LinkVerdict::Present) return false;
+        if (presentSince_ == Clock::time_point{}) presentSince_ = Clock::now();
+        return Clock::now() - presentSince_ >= std::chrono::milliseconds(worker::PresentGraceMs);
+    }
     // The hardware address the host's ARP answer gave; read now when the datagram's
     // answer decided before the table was read.
     const std::string& hardware() {
@@ -128,6 +149,7 @@ private:
     Clock::time_point nextRead_{};
     PortProbe port_;
     worker::LinkVerdict verdict_ = worker::LinkVerdict::Undecided;
+    Clock::time_point presentSince_{};
     std::string hardware_;
 };
 
@@ -142,11 +164,11 @@ std::optional<uint32_t> OnLinkAddress(std::string_view address) {
 }
 
 // At most two echo waits, as for any address; the watch ends a wait once the
-// table shows nobody there, and a host that answered ARP or the datagram but no
-// echo is present without the second wait. Without an ICMP socket the table alone
-// decides, within one echo wait.
+// table shows nobody there, or a little after the host answered ARP or the
+// datagram when no echo reply follows: it is then present without the second
+// wait. Without an ICMP socket the table alone decides, within one echo wait.
 std::string PingOnLink(std::string_view address, LinkWatch& watch) {
-    const EchoWatch echoWatch{[&watch] { return watch.absent(); }};
+    const EchoWatch echoWatch{[&watch] { return watch.decided(); }};
     std::string roundTrip = PingAddress(address, &echoWatch);
     if (roundTrip != NoReply) return roundTrip;
     if (Engine().lastSocketKind() == IcmpSocketKind::None) {
@@ -169,10 +191,33 @@ void SendReport(const std::string& handleField, std::string text) {
 std::string HandleSlot(const std::vector<std::string>& fields, int slot) {
     const std::string& address = fields[p::SlotAddressField(size_t(slot))];
     const std::string& index = fields[p::SlotIndexField(size_t(slot))];
+    // Once the address answers, the rest of the group goes to a new worker while
+    // this one looks up; on the local link that is as soon as the host shows
+    // itself, and its name is asked for at once, while its echo's verdict waits.
+    bool handedOff = false;
+    auto handOff = [&] {
+        if (std::exchange(handedOff, true)) return;
+        g_handedOff = true;
+        if (slot + 1 < int(p::SlotCount) && worker::SlotPresent(fields, slot + 1)) {
+            StartedChild child;
+            const StartRequest followOn{OwnProgramFile,
+                                        {std::string(p::WorkerProgramName), worker::FollowOnArguments(fields, slot)}};
+            if (StartOwnProgram(followOn, child) != 0) EndSilently();
+        }
+    };
+    std::future<std::string> name;
+    auto askName = [&] {
+        if (!name.valid())
+            name = std::async(std::launch::async, ReverseLookup, std::string_view(address), NameBudgetMs);
+    };
     std::optional<LinkWatch> link;
     if (const auto onLink = OnLinkAddress(address)) link.emplace(*onLink);
     std::string roundTrip;
     if (link) {
+        link->onPresent = [&] {
+            handOff();
+            askName();
+        };
         roundTrip = PingOnLink(address, *link);
     } else {
         roundTrip = PingAddress(address);
@@ -180,19 +225,13 @@ std::string HandleSlot(const std::vector<std::string>& fields, int slot) {
     }
     const bool present = roundTrip == NoReply && link && link->look() == worker::LinkVerdict::Present;
     if (roundTrip == NoReply && !present) return worker::DeadReport(index);
-    g_handedOff = true;
-    // The rest of the group is probed by a new worker while this one looks up.
-    if (slot + 1 < int(p::SlotCount) && worker::SlotPresent(fields, slot + 1)) {
-        StartedChild child;
-        const StartRequest followOn{OwnProgramFile,
-                                    {std::string(p::WorkerProgramName), worker::FollowOnArguments(fields, slot)}};
-        if (StartOwnProgram(followOn, child) != 0) EndSilently();
-    }
-    std::string name = ReverseLookup(address, NameBudgetMs);
+    handOff();
+    askName();
+    const std::string hostName = name.get();
     // A present host's hardware address is the one its ARP answer gave.
-    if (present) return worker::NoEchoReport(index, name, link->hardware());
-    std::string hardware = name.empty() ? std::string() : AdapterAddress(address);
-    return worker::AnswerReport(index, roundTrip, g_ttl, name, hardware);
+    if (present) return worker::NoEchoReport(index, hostName, link->hardware());
+    std::string hardware = hostName.empty() ? std::string() : AdapterAddress(address);
+    return worker::AnswerReport(index, roundTrip, g_ttl, hostName, hardware);
 }
 
 } // namespace

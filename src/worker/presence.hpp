@@ -31,6 +31,11 @@ inline constexpr uint32_t CacheTickMs = 10;
 // own probe still answered the scan.
 inline constexpr uint32_t ProbeAheadMs = 2000;
 
+// Once the host has shown itself (its ARP answer, or ICMP port unreachable for the
+// datagram), an echo reply comes within milliseconds on a local link; the echo's
+// wait ends this long after, and the host is present without an echo reply.
+inline constexpr uint32_t PresentGraceMs = 300;
+
 // `sinceProbeMs`: the time since the worker's own first datagram to the address.
 // Present only when the confirmation is newer than that probe, or than the
 // window's a little before it (ProbeAheadMs): an entry that shows only an old

@@ -124,7 +124,8 @@ private Q_SLOTS:
             QCOMPARE(r.ttl, std::string());
         }
         QCOMPARE(s.record("198.18.0.4").hostName, std::string("peer3.vorlan.test")); // from the hosts file
-        for (const char* ip : {"198.18.0.6", "198.18.0.7", "198.18.0.8"}) QCOMPARE(s.record(ip).ping, std::string("Dead"));
+        for (const char* ip : {"198.18.0.6", "198.18.0.7", "198.18.0.8"})
+            QCOMPARE(s.record(ip).ping, std::string("Dead"));
         QCOMPARE(s.window->run().intake().activeCount, 5);
         QCOMPARE(s.window->run().intake().deadCount, 3);
         QCOMPARE(s.colour(3), QColor(150, 200, 255)); // 198.18.0.4
