@@ -262,8 +262,12 @@ std::optional<std::vector<HostChange>> HistoryStore::record(const FinishedScan& 
             lastSeen.bind(1, int64_t(row.address));
             int status = lastSeen.step();
             if (status == SQLITE_ROW) {
-                HostRow then{row.address, Verdict(lastSeen.integer(1)), lastSeen.optionalInteger(2),
-                             lastSeen.optionalInteger(3), lastSeen.text(4), lastSeen.text(5)};
+                HostRow then{row.address,
+                             Verdict(lastSeen.integer(1)),
+                             lastSeen.optionalInteger(2),
+                             lastSeen.optionalInteger(3),
+                             lastSeen.text(4),
+                             lastSeen.text(5)};
                 past.lastSeenAt = lastSeen.integer(0);
                 past.lastSeen = std::move(then);
                 firstSeen.reset();

@@ -158,8 +158,7 @@ std::vector<std::string> ChangeLines(const HostChange& change) {
     if (change.hardwareChanged)
         lines.push_back("Hardware address changed: " + change.oldHardware + " \u2192 " + change.newHardware);
     if (change.hardwareRotated)
-        lines.push_back("Randomised hardware address rotated: " + change.oldHardware + " \u2192 " +
-                        change.newHardware);
+        lines.push_back("Randomised hardware address rotated: " + change.oldHardware + " \u2192 " + change.newHardware);
     if (change.nameChanged) lines.push_back("Name changed: " + change.oldName + " \u2192 " + change.newName);
     return lines;
 }

@@ -56,9 +56,9 @@ bool LocallyAdministered(const std::string& hardware);
 
 // What the history knows of one address before the scan.
 struct AddressPast {
-    bool coveredBefore = false;      // some earlier scan covered it
-    bool presentLastTime = false;    // it answered in the latest earlier scan that covered it
-    std::optional<HostRow> lastSeen; // its row in the latest scan where it answered
+    bool coveredBefore = false;            // some earlier scan covered it
+    bool presentLastTime = false;          // it answered in the latest earlier scan that covered it
+    std::optional<HostRow> lastSeen;       // its row in the latest scan where it answered
     int64_t firstSeen = 0, lastSeenAt = 0; // start times of the first and latest scan where it answered
 };
 
@@ -74,9 +74,7 @@ struct HostChange {
     bool hardwareChanged = false, hardwareRotated = false, nameChanged = false;
     std::string oldHardware, newHardware, oldName, newName;
     int64_t firstSeen = 0, lastSeen = 0; // 0: never seen before this scan
-    bool isChange() const {
-        return presence != Presence::Same || hardwareChanged || hardwareRotated || nameChanged;
-    }
+    bool isChange() const { return presence != Presence::Same || hardwareChanged || hardwareRotated || nameChanged; }
     bool operator==(const HostChange&) const = default;
 };
 

@@ -67,16 +67,21 @@ protected:
 TEST_F(HistoryStoreTest, EachChangeOnceAgainstTheScanBefore) {
     ASSERT_TRUE(store_.open(path_, error_)) << error_;
     // The first scan of a range has nothing to compare with.
-    EXPECT_TRUE(record(Scan(1000, {{1, "00-00-00-00-00-01"}, {2, "00-00-00-00-00-02"}, {3, "00-00-00-00-00-03"},
+    EXPECT_TRUE(record(Scan(1000, {{1, "00-00-00-00-00-01"},
+                                   {2, "00-00-00-00-00-02"},
+                                   {3, "00-00-00-00-00-03"},
                                    {4, "02-00-00-00-00-04"}}))
                     .empty());
-    EXPECT_EQ(record(Scan(2000, {{1, "00-00-00-00-00-01"}, {3, "00-00-00-00-00-33"}, {4, "06-00-00-00-00-44"},
-                                 {5, "00-00-00-00-00-05"}})),
-              (std::map<uint32_t, std::string>{
-                  {2, "gone"}, {3, "hardware changed"}, {4, "hardware rotated"}, {5, "new"}}));
+    EXPECT_EQ(
+        record(Scan(
+            2000,
+            {{1, "00-00-00-00-00-01"}, {3, "00-00-00-00-00-33"}, {4, "06-00-00-00-00-44"}, {5, "00-00-00-00-00-05"}})),
+        (std::map<uint32_t, std::string>{{2, "gone"}, {3, "hardware changed"}, {4, "hardware rotated"}, {5, "new"}}));
     // Host 2 comes back; nothing else changed, so nothing is said again.
-    const auto third = store_.record(Scan(3000, {{1, "00-00-00-00-00-01"}, {2, "00-00-00-00-00-02"},
-                                                 {3, "00-00-00-00-00-33"}, {4, "06-00-00-00-00-44"},
+    const auto third = store_.record(Scan(3000, {{1, "00-00-00-00-00-01"},
+                                                 {2, "00-00-00-00-00-02"},
+                                                 {3, "00-00-00-00-00-33"},
+                                                 {4, "06-00-00-00-00-44"},
                                                  {5, "00-00-00-00-00-05"}}),
                                      error_);
     ASSERT_TRUE(third);
@@ -98,7 +103,10 @@ TEST_F(HistoryStoreTest, AnIncompleteScanCoversOnlyTheAddressesThatReported) {
     ASSERT_TRUE(store_.open(path_, error_)) << error_;
     record(Scan(1000, {{1, "00-00-00-00-00-01"}, {2, "00-00-00-00-00-02"}}));
     // Stopped after two addresses: host 1 dead, host 2 answering, the rest unknown.
-    FinishedScan stopped{2000, 2001, {{10, 0, 0, 1}, {10, 0, 0, 10}}, false,
+    FinishedScan stopped{2000,
+                         2001,
+                         {{10, 0, 0, 1}, {10, 0, 0, 10}},
+                         false,
                          {{Net + 1, Verdict::Dead, {}, {}, "", ""}, Up(2, "00-00-00-00-00-02")}};
     EXPECT_EQ(record(stopped), (std::map<uint32_t, std::string>{{1, "gone"}}));
     // Against the stopped scan for hosts 1 and 2, the first one for the others.
@@ -141,9 +149,10 @@ TEST_F(HistoryStoreTest, TwoProcessesStoringAtOnceLoseNothing) {
             std::string error;
             bool ok = mine.open(path_, error);
             for (int i = 0; ok && i < ScansEach; ++i)
-                ok = mine.record(Scan(c * 10000 + i, {{1, "00-00-00-00-00-01"}, {uint32_t(2 + c), "00-00-00-00-00-02"}}),
-                                 error)
-                         .has_value();
+                ok =
+                    mine.record(Scan(c * 10000 + i, {{1, "00-00-00-00-00-01"}, {uint32_t(2 + c), "00-00-00-00-00-02"}}),
+                                error)
+                        .has_value();
             ::_exit(ok ? 0 : 1);
         }
     }

@@ -101,7 +101,7 @@ TEST(HostChanges, TheLinesNameTheOldAndNewValuesAndTheDatesStay) {
     EXPECT_EQ(fresh.lastSeen, 0);
     EXPECT_EQ(ChangeLines(CompareHost(Down(), Seen(true, Up("00-11-22-33-44-55")), 500)),
               std::vector<std::string>{"Gone: present in the last scan, absent now"});
-    EXPECT_EQ(ChangeLines(CompareHost(Up("06-11-22-33-44-66"), Seen(true, Up("DA-11-22-33-44-55")), 500)),
-              std::vector<std::string>{
-                  "Randomised hardware address rotated: DA-11-22-33-44-55 \u2192 06-11-22-33-44-66"});
+    EXPECT_EQ(
+        ChangeLines(CompareHost(Up("06-11-22-33-44-66"), Seen(true, Up("DA-11-22-33-44-55")), 500)),
+        std::vector<std::string>{"Randomised hardware address rotated: DA-11-22-33-44-55 \u2192 06-11-22-33-44-66"});
 }

@@ -3,7 +3,8 @@
 // six labels (sTYPE, sIP, sMS, sHOST, sMAC, sTTL, objectNames with the row number
 // behind, "sIP0" to "sIP25") and the scroll bar VScroll1. It only shows what the
 // result table code (result_table.hpp) decides; the "No." column grows where a
-// number is wider than its layout width.
+// number is wider than its layout width. A row's IP label may carry a mark from
+// the scan history: a tooltip, and for a change dark red underlined text.
 #pragma once
 
 #include "scanner/result_table.hpp"
@@ -17,6 +18,17 @@ class QScrollBar;
 
 namespace vorlan {
 
+// The scan history's word on one row: the IP label's tooltip (none when empty),
+// and whether the address changed, which marks the label.
+struct RowMark {
+    QString tooltip;
+    bool changed = false;
+    bool operator==(const RowMark&) const = default;
+};
+
+// The text colour of a changed row's IP label.
+inline constexpr QRgb ChangedIpColour = 0xFFA00000; // (160, 0, 0)
+
 class ResultGrid : public QWidget {
     Q_OBJECT
 public:
@@ -24,8 +36,9 @@ public:
 
     // Empties the six labels of every row and gives them the unused colour.
     void clearRows();
-    // Rows 0.. show `rows`; the rows below them are cleared.
-    void showRows(const std::vector<RowView>& rows);
+    // Rows 0.. show `rows`, with `marks` on their IP labels (none where `marks`
+    // is shorter); the rows below them are cleared.
+    void showRows(const std::vector<RowView>& rows, const std::vector<RowMark>& marks = {});
     void showCounters(const CounterTexts& counters);
     void clearCounters();
 
@@ -49,6 +62,7 @@ protected:
 
 private:
     void showRow(int row, const RowView& view);
+    void markRow(int row, const RowMark& mark);
     // Gives the "No." column the layout's place, or more where a number of `rows`
     // would not fit in it.
     void fitNumberColumn(const std::vector<RowView>& rows);
@@ -60,6 +74,7 @@ private:
     QLabel* deadCounter_ = nullptr;   // LabelDead
     std::array<std::array<QLabel*, Columns>, TableRows> rows_{};
     std::array<RowKind, TableRows> rowKinds_{};
+    std::array<RowMark, TableRows> rowMarks_{};
     bool programScrolling_ = false;
     int numberColumnLeft_ = 0, numberColumnWidth_ = 0; // pixels, as the sTYPE labels stand
 };
