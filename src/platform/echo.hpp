@@ -12,6 +12,7 @@
 #include "probe/echo_reply.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,15 @@
 namespace vorlan {
 
 enum class IcmpSocketKind { None, Ping, Raw };
+
+// Asked while an echo waits for its reply, at most intervalMs apart (and once the
+// reply is late): true ends the wait at once, and the echo then gives 11010 as at
+// its timeout. The scan worker ends the wait when the neighbour table shows that
+// nobody holds the address.
+struct EchoWatch {
+    std::function<bool()> giveUp;
+    int intervalMs = 50;
+};
 
 class EchoEngine {
 public:
@@ -33,7 +43,8 @@ public:
     // address that does not convert (255.255.255.255 included), 11018 for 0.0.0.0,
     // 11010 when nothing matching arrives, 11001 when the echoed data would not fit
     // the record, and 11050 when no ICMP socket can be opened (see openErrno()).
-    int32_t sendEcho(std::string_view address, std::string_view payload, EchoReply& reply);
+    int32_t sendEcho(std::string_view address, std::string_view payload, EchoReply& reply,
+                     const EchoWatch* watch = nullptr);
 
     int timeoutMs() const { return timeoutMs_; }
     void setTimeoutMs(int ms) { timeoutMs_ = ms; }

@@ -8,6 +8,7 @@
 
 #include "probe/status.hpp"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <linux/errqueue.h>
 #include <linux/filter.h>
@@ -376,7 +377,8 @@ void EchoEngine::socketFailed() {
     if (!keptSocket_) socket_.reset();
 }
 
-int32_t EchoEngine::sendEcho(std::string_view address, std::string_view payload, EchoReply& reply) {
+int32_t EchoEngine::sendEcho(std::string_view address, std::string_view payload, EchoReply& reply,
+                             const EchoWatch* watch) {
     // inet_addr reads up to a NUL: text with one inside is no address.
     std::string text(address);
     if (text.find('\0') != std::string::npos) return Status::BadAddress;
@@ -432,8 +434,12 @@ int32_t EchoEngine::sendEcho(std::string_view address, std::string_view payload,
     for (bool first = true;; first = false) {
         pollfd pfd{fd, POLLIN, POLLIN | POLLERR};
         if (!first) {
-            const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - Clock::now()).count();
+            auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - Clock::now()).count();
             if (left <= 0) return finish(Status::ReqTimedOut);
+            if (watch && watch->giveUp) {
+                if (watch->giveUp()) return finish(Status::ReqTimedOut);
+                left = std::min<int64_t>(left, int64_t(std::max(1, watch->intervalMs)) * 1000000);
+            }
             const timespec ts{time_t(left / 1000000000), long(left % 1000000000)};
             const int ready = ::ppoll(&pfd, 1, &ts, nullptr);
             if ((ready < 0 && errno != EINTR) || (ready > 0 && (pfd.revents & POLLNVAL))) {

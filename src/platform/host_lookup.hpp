@@ -42,6 +42,6 @@ std::optional<HardwareAddress> ParseNodeStatus(const uint8_t* packet, size_t siz
 
 // The complete entry of the neighbour table (/proc/net/arp format) for the
 // address, in network byte order; nullopt when there is none or it is all-zero.
-std::optional<HardwareAddress> NeighbourEntry(std::string_view arpTable, uint32_t address);
+std::optional<HardwareAddress> ArpTableEntry(std::string_view arpTable, uint32_t address);
 
 } // namespace vorlan

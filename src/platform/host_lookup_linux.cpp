@@ -206,7 +206,7 @@ std::string AdapterAddress(std::string_view address, int waitMs) {
     if (!a) return {};
     std::optional<HardwareAddress> hw;
     if (OwnAddress(*a, &hw)) return hw ? FormatHardwareAddress(*hw) : std::string();
-    if ((hw = NeighbourEntry(ReadSmallFile("/proc/net/arp"), *a))) return FormatHardwareAddress(*hw);
+    if ((hw = ArpTableEntry(ReadSmallFile("/proc/net/arp"), *a))) return FormatHardwareAddress(*hw);
     if ((hw = QueryNodeStatus(*a, waitMs))) return FormatHardwareAddress(*hw);
     return {};
 }
@@ -264,7 +264,7 @@ std::optional<HardwareAddress> ParseNodeStatus(const uint8_t* packet, size_t siz
     return hw;
 }
 
-std::optional<HardwareAddress> NeighbourEntry(std::string_view arpTable, uint32_t address) {
+std::optional<HardwareAddress> ArpTableEntry(std::string_view arpTable, uint32_t address) {
     // Columns: IP address, HW type, Flags, HW address, Mask, Device; the first
     // line holds their titles.
     size_t at = arpTable.find('\n');

@@ -126,11 +126,12 @@ std::string IcmpAccessHint(int pingErrno, int rawErrno, const std::string& progr
 }
 
 std::string WorkerIcmpHint(int pingErrno, const std::string& programPath, const std::string& workerPath) {
-    return "The scan workers cannot send ICMP echo requests, so every address will show as Dead: this user may "
-           "not open an unprivileged ICMP socket" +
+    return "The scan workers cannot send ICMP echo requests: this user may not open an unprivileged ICMP socket" +
            ErrnoNote(pingErrno) + ", and the worker " + workerPath +
-           " gains no raw-socket capability when it starts.\n\n" + IcmpRemedy(programPath, workerPath) +
-           "\n\nThe scan runs all the same.";
+           " gains no raw-socket capability when it starts. Hosts on this machine's local network are still "
+           "found, through the kernel's neighbour table, and show \"No echo\"; every address beyond a router "
+           "will show as Dead.\n\n" +
+           IcmpRemedy(programPath, workerPath) + "\n\nThe scan runs all the same.";
 }
 
 } // namespace vorlan

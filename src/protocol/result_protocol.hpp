@@ -54,16 +54,19 @@ inline constexpr size_t MaxPayloadBytes = 255;                // receive buffer
 inline constexpr size_t MaxReportBytes = MaxPayloadBytes - 1; // text without its NUL
 
 inline constexpr size_t ResultIndex = 0;
-inline constexpr size_t ResultPing = 1; // round-trip ms, or DeadWord
+inline constexpr size_t ResultPing = 1; // round-trip ms, NoEchoWord, or DeadWord
 inline constexpr size_t ResultTtl = 2;
 inline constexpr size_t ResultHostName = 3;
 inline constexpr size_t ResultMacAddress = 4;
-inline constexpr size_t AnswerFieldCount = 5; // an answering address
+inline constexpr size_t AnswerFieldCount = 5; // an answering or present address
 inline constexpr size_t DeadFieldCount = 2;   // an address that did not answer
 // From this many fields on, the intake files TTL, name and hardware address.
 inline constexpr size_t MinAnswerFieldCount = 4;
 
 inline constexpr std::string_view DeadWord = "Dead";
+// The Ping of a host on the local link that answered ARP (or a UDP datagram with
+// ICMP port unreachable) but no echo request: present, with an empty TTL.
+inline constexpr std::string_view NoEchoWord = "No echo";
 inline constexpr char MacSeparator = '-';
 
 // ---- Endpoint frame (one SOCK_SEQPACKET packet per message, little-endian):

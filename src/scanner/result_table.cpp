@@ -13,6 +13,7 @@ Rgb RowColour(RowKind kind) {
     case RowKind::Pending: return {255, 192, 255};
     case RowKind::Dead: return {255, 255, 192};
     case RowKind::Answered: return {128, 255, 128};
+    case RowKind::Present: return {150, 200, 255};
     }
     return {192, 255, 255};
 }
@@ -21,6 +22,7 @@ RowKind EntryKind(const ScanRecord& record) {
     const std::string ping = TrimBlanks(record.ping);
     if (ping.empty()) return RowKind::Pending;
     if (ping == protocol::DeadWord) return RowKind::Dead;
+    if (ping == protocol::NoEchoWord) return RowKind::Present;
     return RowKind::Answered;
 }
 
@@ -35,6 +37,7 @@ RowView EntryRow(const ScanRecord& record, int32_t entry) {
     switch (row.kind) {
     case RowKind::Pending: row.ping = "Ping ..."; break;
     case RowKind::Dead: row.ping = "Dead"; break;
+    case RowKind::Present: row.ping = std::string(protocol::NoEchoWord); break;
     case RowKind::Answered: row.ping = record.ping + " ms"; break;
     case RowKind::Unused: break;
     }
@@ -89,10 +92,14 @@ FilterMode FilterModeFromName(std::string_view name) {
 
 ScanResults FilteredEntries(const ScanResults& snapshot, FilterMode mode) {
     if (mode == FilterMode::All) return snapshot;
-    const RowKind keep = mode == FilterMode::Active ? RowKind::Answered : RowKind::Dead;
+    // Active holds every present address, with an echo reply or without.
+    auto keptKind = [mode](RowKind kind) {
+        return mode == FilterMode::Active ? kind == RowKind::Answered || kind == RowKind::Present
+                                          : kind == RowKind::Dead;
+    };
     ScanResults kept;
     std::copy_if(snapshot.begin(), snapshot.end(), std::back_inserter(kept),
-                 [&](const ScanRecord& record) { return EntryKind(record) == keep; });
+                 [&](const ScanRecord& record) { return keptKind(EntryKind(record)); });
     return kept;
 }
 

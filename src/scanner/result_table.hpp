@@ -32,6 +32,7 @@ enum class RowKind {
     Pending,  // Ping empty: not reported yet
     Dead,     // Ping "Dead"
     Answered, // any other Ping: the round-trip time
+    Present,  // Ping "No echo": on the local link, no echo reply
 };
 
 struct Rgb {
@@ -41,7 +42,8 @@ struct Rgb {
 
 // The background of all six labels of a row: light cyan (192, 255, 255) unused,
 // pink (255, 192, 255) pending, light yellow (255, 255, 192) dead, green
-// (128, 255, 128) answered.
+// (128, 255, 128) answered, light blue (150, 200, 255) present without an echo
+// reply.
 Rgb RowColour(RowKind kind);
 
 // An entry's kind by its Ping text, compared with blanks trimmed.
@@ -56,7 +58,7 @@ struct RowView {
 };
 
 // The row for entry `entry` (0-based): Ping shows "Ping ..." while unreported,
-// "Dead", or the round-trip text followed by " ms" ("0 ms" included).
+// "Dead", "No echo", or the round-trip text followed by " ms" ("0 ms" included).
 RowView EntryRow(const ScanRecord& record, int32_t entry);
 
 // Entries first..first+count-1 fill rows 0..count-1; the rows below are unused.

@@ -15,7 +15,7 @@ namespace vorlan {
 
 inline constexpr std::array<std::string_view, 6> ExportTitles = {"No", "IP", "Ping", "Host Name", "MAC Address", "TTL"};
 
-// Entry `index` (0-based): index + 1, IP, Ping as stored (digits, "Dead", or
+// Entry `index` (0-based): index + 1, IP, Ping as stored (digits, "No echo", "Dead", or
 // empty when never reported), hostName, macAddress, TTL, each as ExportedText
 // shows it. sysType is not exported.
 std::array<std::string, 6> ExportValues(const ScanRecord& record, size_t index);

@@ -12,7 +12,8 @@
 
 namespace vorlan {
 
-// One scanned address. Ping: round-trip digits, "Dead", or empty while unreported.
+// One scanned address. Ping: round-trip digits, "No echo", "Dead", or empty while
+// unreported.
 struct ScanRecord {
     std::string ip;
     std::string ping;

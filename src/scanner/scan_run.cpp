@@ -1,5 +1,6 @@
 #include "scanner/scan_run.hpp"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -31,6 +32,7 @@ int32_t ScanRun::reset(const ScanBox& box) {
 int32_t ScanRun::reset(std::vector<std::string> addresses) {
     entryCount_ = addresses.size() > MaxScanAddresses ? 0 : int32_t(addresses.size());
     nextEntry_ = 0;
+    resolvedUpTo_ = 0;
     intake_.outstandingCount = entryCount_;
     statusReadsOk_ = false; // "Scanning ..."
     intake_.results.assign(size_t(entryCount_), ScanRecord{});
@@ -42,6 +44,14 @@ std::optional<WorkerGroup> ScanRun::workerHere() const { return WorkerStartingAt
 
 std::string ScanRun::workerCommandLine(const WorkerGroup& group, uint32_t handle, int threadRate) const {
     return WorkerArgument(handle, group, intake_.results, threadRate);
+}
+
+std::vector<std::string> ScanRun::addressesToResolve(int32_t ahead) {
+    std::vector<std::string> texts;
+    if (!dispatching()) return texts;
+    const int64_t until = std::min<int64_t>(entryCount_, int64_t(nextEntry_) + std::max(ahead, 0));
+    for (; resolvedUpTo_ < until; ++resolvedUpTo_) texts.push_back(intake_.results[size_t(resolvedUpTo_)].ip);
+    return texts;
 }
 
 void ScanRun::entryPassed() {

@@ -63,6 +63,11 @@ public:
     // The worker's one argument (WorkerArgument) with the records' addresses, for
     // the driver's endpoint `handle` and the thread rate in force now.
     std::string workerCommandLine(const WorkerGroup& group, uint32_t handle, int threadRate) const;
+    // The addresses (IP texts) the driver may send one datagram to now, so that the
+    // kernel resolves those on the local link before their workers ask: the entries
+    // not given yet, up to `ahead` entries past the dispatch. Each entry is given
+    // once per scan.
+    std::vector<std::string> addressesToResolve(int32_t ahead);
     // The entry is passed (dispatchedCount counts it); the dispatch moves on.
     void entryPassed();
     // Every entry is passed: the scan may now finish, once all are in.
@@ -150,7 +155,8 @@ private:
     bool snapshotTaken_ = false;
     ScanClock::time_point startTime_{};
     int32_t entryCount_ = 0;
-    int32_t nextEntry_ = 0; // the entry the dispatch stands at
+    int32_t nextEntry_ = 0;    // the entry the dispatch stands at
+    int32_t resolvedUpTo_ = 0; // entries before it went to addressesToResolve
     bool stopRequested_ = false;
     int16_t stopTicks_ = 0;
     bool statusReadsOk_ = false;

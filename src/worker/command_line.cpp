@@ -127,6 +127,19 @@ std::string AnswerReport(std::string_view index, std::string_view roundTrip, int
     return text;
 }
 
+std::string NoEchoReport(std::string_view index, std::string_view hostName, std::string_view hardwareAddress) {
+    const char sep = p::FieldSeparator;
+    std::string text(index);
+    text += sep;
+    text += p::NoEchoWord;
+    text += sep;
+    text += sep;
+    text += hostName;
+    text += sep;
+    text += hardwareAddress;
+    return text;
+}
+
 std::string CutReport(std::string text) {
     if (text.size() > p::MaxReportBytes) text.resize(p::MaxReportBytes);
     return text;

@@ -45,6 +45,9 @@ std::string DeadReport(std::string_view index);
 // "7,12,128,PC1,00-0C-29-3A-4B-5C"; always five fields.
 std::string AnswerReport(std::string_view index, std::string_view roundTrip, int ttl, std::string_view hostName,
                          std::string_view hardwareAddress);
+// "7,No echo,,PC1,00-0C-29-3A-4B-5C": present on the local link without an echo
+// reply; the TTL is empty. Always five fields.
+std::string NoEchoReport(std::string_view index, std::string_view hostName, std::string_view hardwareAddress);
 // The first 254 bytes of a longer text, so that it and its NUL fit the receiver.
 std::string CutReport(std::string text);
 

@@ -3,23 +3,37 @@
 // result message to the window whose handle is field 1. docs/worker-protocol.md
 // gives the command line and the messages.
 //
+// An address on the local link (its route has no gateway) is also judged by the
+// kernel's neighbour table: a host that answered ARP after the probe began but no
+// echo request is present without an echo reply, and an address whose ARP request
+// went unanswered is dead without waiting for the echoes' timeouts.
+//
 // Process hygiene: the worker never waits for a child. SIGCHLD is ignored, so a
 // follow-on worker that ends while its starter still runs is reaped by the kernel
 // at once; one that outlives its starter is re-parented to the nearest subreaper
 // (or init), which reaps it. Either way no zombie stays behind.
 #include "platform/echo.hpp"
 #include "platform/host_lookup.hpp"
+#include "platform/neighbour.hpp"
 #include "platform/result_endpoint.hpp"
 #include "platform/spawn.hpp"
 #include "probe/address.hpp"
 #include "protocol/result_protocol.hpp"
 #include "text/fields.hpp"
 #include "worker/command_line.hpp"
+#include "worker/presence.hpp"
 
+#include <arpa/inet.h>
+#include <poll.h>
+
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <functional>
+#include <future>
 #include <sched.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -47,13 +61,122 @@ void Yield(uint64_t times) {
 // Ends the worker silently: no report, no message, exit code 0.
 [[noreturn]] void EndSilently() { std::_Exit(0); }
 
-std::string PingAddress(std::string_view address) {
+EchoEngine& Engine() {
     static EchoEngine engine(EchoTimeoutMs);
+    return engine;
+}
+
+std::string PingAddress(std::string_view address, const EchoWatch* watch = nullptr) {
     static const std::string payload(32, 'A');
     std::string trimmed = TrimBlanks(address);
-    if (engine.sendEcho(trimmed, payload, g_reply) != 0) return std::string(NoReply);
+    if (Engine().sendEcho(trimmed, payload, g_reply, watch) != 0) return std::string(NoReply);
     g_ttl = g_reply.ttl;
     return std::to_string(g_reply.roundTripTime);
+}
+
+// The local-link evidence for one address: the neighbour entry, read again when
+// it may have changed, and a UDP datagram to a closed port, which a host that
+// drops only echo requests answers with ICMP port unreachable.
+class LinkWatch {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    explicit LinkWatch(uint32_t address) : address_(address), probed_(Clock::now()) { port_.start(address); }
+
+    // Called once, when the host first shows itself.
+    std::function<void()> onPresent;
+
+    // Reads what is due; the verdict so far.
+    worker::LinkVerdict look() {
+        if (verdict_ == worker::LinkVerdict::Undecided) verdict_ = read();
+        if (verdict_ == worker::LinkVerdict::Present && onPresent) std::exchange(onPresent, nullptr)();
+        return verdict_;
+    }
+
+private:
+    worker::LinkVerdict read() {
+        if (port_.refused()) return worker::LinkVerdict::Present;
+        const auto now = Clock::now();
+        if (now < nextRead_) return worker::LinkVerdict::Undecided;
+        const auto since = uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(now - probed_).count());
+        worker::NeighbourSighting sighting;
+        if (const std::optional<NeighbourEntry> entry = ReadNeighbour(address_)) {
+            sighting = {true,
+                        NeighbourResolved(*entry),
+                        NeighbourUnanswered(*entry),
+                        entry->hasCacheInfo,
+                        entry->confirmedAgoMs,
+                        entry->updatedAgoMs};
+            if (entry->hasLinkAddress) hardware_ = FormatHardwareAddress(entry->linkAddress);
+        }
+        nextRead_ = now + std::chrono::milliseconds(worker::NextSightingMs(sighting, since));
+        return worker::JudgeSighting(sighting, since);
+    }
+
+public:
+    // Waits up to `ms` for a verdict, when no echo can be sent.
+    worker::LinkVerdict waitFor(int ms) {
+        const auto end = Clock::now() + std::chrono::milliseconds(ms);
+        while (look() == worker::LinkVerdict::Undecided) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+            if (left <= 0) break;
+            pollfd pfd{port_.descriptor(), POLLIN | POLLERR, 0};
+            ::poll(&pfd, pfd.fd >= 0 ? 1 : 0, int(std::min<long>(left, 50)));
+        }
+        return verdict_;
+    }
+    // The echo's wait may end: nobody holds the address, or the host showed itself
+    // PresentGraceMs ago and its echo reply has not come.
+    bool decided() {
+        const worker::LinkVerdict verdict = look();
+        if (verdict == worker::LinkVerdict::Absent) return true;
+        if (verdict != worker::LinkVerdict::Present) return false;
+        if (presentSince_ == Clock::time_point{}) presentSince_ = Clock::now();
+        return Clock::now() - presentSince_ >= std::chrono::milliseconds(worker::PresentGraceMs);
+    }
+    // The hardware address the host's ARP answer gave; read now when the datagram's
+    // answer decided before the table was read.
+    const std::string& hardware() {
+        if (hardware_.empty())
+            if (const std::optional<NeighbourEntry> entry = ReadNeighbour(address_); entry && entry->hasLinkAddress)
+                hardware_ = FormatHardwareAddress(entry->linkAddress);
+        return hardware_;
+    }
+
+private:
+    uint32_t address_;
+    Clock::time_point probed_;
+    Clock::time_point nextRead_{};
+    PortProbe port_;
+    worker::LinkVerdict verdict_ = worker::LinkVerdict::Undecided;
+    Clock::time_point presentSince_{};
+    std::string hardware_;
+};
+
+// The address as the echo engine reads it, if it is on the local link.
+std::optional<uint32_t> OnLinkAddress(std::string_view address) {
+    const std::string trimmed = TrimBlanks(address);
+    if (trimmed.find('\0') != std::string::npos) return std::nullopt;
+    const in_addr_t target = ::inet_addr(trimmed.c_str());
+    if (target == INADDR_NONE || target == INADDR_ANY) return std::nullopt;
+    if (RouteKindOf(target) != RouteKind::OnLink) return std::nullopt;
+    return target;
+}
+
+// At most two echo waits, as for any address; the watch ends a wait once the
+// table shows nobody there, or a little after the host answered ARP or the
+// datagram when no echo reply follows: it is then present without the second
+// wait. Without an ICMP socket the table alone decides, within one echo wait.
+std::string PingOnLink(std::string_view address, LinkWatch& watch) {
+    const EchoWatch echoWatch{[&watch] { return watch.decided(); }};
+    std::string roundTrip = PingAddress(address, &echoWatch);
+    if (roundTrip != NoReply) return roundTrip;
+    if (Engine().lastSocketKind() == IcmpSocketKind::None) {
+        watch.waitFor(EchoTimeoutMs);
+        return std::string(NoReply);
+    }
+    if (watch.look() != worker::LinkVerdict::Undecided) return std::string(NoReply);
+    return PingAddress(address, &echoWatch);
 }
 
 void SendReport(const std::string& handleField, std::string text) {
@@ -68,20 +191,47 @@ void SendReport(const std::string& handleField, std::string text) {
 std::string HandleSlot(const std::vector<std::string>& fields, int slot) {
     const std::string& address = fields[p::SlotAddressField(size_t(slot))];
     const std::string& index = fields[p::SlotIndexField(size_t(slot))];
-    std::string roundTrip = PingAddress(address);
-    if (roundTrip == NoReply) roundTrip = PingAddress(address);
-    if (roundTrip == NoReply) return worker::DeadReport(index);
-    g_handedOff = true;
-    // The rest of the group is probed by a new worker while this one looks up.
-    if (slot + 1 < int(p::SlotCount) && worker::SlotPresent(fields, slot + 1)) {
-        StartedChild child;
-        const StartRequest followOn{OwnProgramFile,
-                                    {std::string(p::WorkerProgramName), worker::FollowOnArguments(fields, slot)}};
-        if (StartOwnProgram(followOn, child) != 0) EndSilently();
+    // Once the address answers, the rest of the group goes to a new worker while
+    // this one looks up; on the local link that is as soon as the host shows
+    // itself, and its name is asked for at once, while its echo's verdict waits.
+    bool handedOff = false;
+    auto handOff = [&] {
+        if (std::exchange(handedOff, true)) return;
+        g_handedOff = true;
+        if (slot + 1 < int(p::SlotCount) && worker::SlotPresent(fields, slot + 1)) {
+            StartedChild child;
+            const StartRequest followOn{OwnProgramFile,
+                                        {std::string(p::WorkerProgramName), worker::FollowOnArguments(fields, slot)}};
+            if (StartOwnProgram(followOn, child) != 0) EndSilently();
+        }
+    };
+    std::future<std::string> name;
+    auto askName = [&] {
+        if (!name.valid())
+            name = std::async(std::launch::async, ReverseLookup, std::string_view(address), NameBudgetMs);
+    };
+    std::optional<LinkWatch> link;
+    if (const auto onLink = OnLinkAddress(address)) link.emplace(*onLink);
+    std::string roundTrip;
+    if (link) {
+        link->onPresent = [&] {
+            handOff();
+            askName();
+        };
+        roundTrip = PingOnLink(address, *link);
+    } else {
+        roundTrip = PingAddress(address);
+        if (roundTrip == NoReply) roundTrip = PingAddress(address);
     }
-    std::string name = ReverseLookup(address, NameBudgetMs);
-    std::string hardware = name.empty() ? std::string() : AdapterAddress(address);
-    return worker::AnswerReport(index, roundTrip, g_ttl, name, hardware);
+    const bool present = roundTrip == NoReply && link && link->look() == worker::LinkVerdict::Present;
+    if (roundTrip == NoReply && !present) return worker::DeadReport(index);
+    handOff();
+    askName();
+    const std::string hostName = name.get();
+    // A present host's hardware address is the one its ARP answer gave.
+    if (present) return worker::NoEchoReport(index, hostName, link->hardware());
+    std::string hardware = hostName.empty() ? std::string() : AdapterAddress(address);
+    return worker::AnswerReport(index, roundTrip, g_ttl, hostName, hardware);
 }
 
 } // namespace

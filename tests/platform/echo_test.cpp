@@ -206,6 +206,20 @@ TEST(Echo, StatusFromTheNetwork) {
     }
 }
 
+// A watch is asked while the echo waits and may end the wait; one that never does
+// leaves the reply as it comes.
+TEST(Echo, AWatchEndsTheWait) {
+    EchoEngine engine(60000);
+    auto reply = NewReply();
+    int asked = 0;
+    const EchoWatch watch{[&asked] { return ++asked == 3; }, 10};
+    EXPECT_EQ(engine.sendEcho(testnet::Silent, "ping", *reply, &watch), 11010);
+    EXPECT_EQ(asked, 3);
+
+    const EchoWatch never{[] { return false; }, 10};
+    EXPECT_EQ(engine.sendEcho("127.0.0.1", "ping", *reply, &never), 0);
+}
+
 TEST(Echo, DefaultTimeoutIsHalfASecond) {
     EchoEngine engine;
     EXPECT_EQ(engine.timeoutMs(), 500);

@@ -140,9 +140,11 @@ TEST(IcmpAccessHint, RemedyNamesBothFiles) {
 
 TEST(IcmpAccessHint, WorkerHintSaysWhatIsWrongAndWhatHelps) {
     const std::string hint = WorkerIcmpHint(EACCES, "/b/src/vorlan", "/h/w/Quellix306");
-    EXPECT_EQ(hint.rfind("The scan workers cannot send ICMP echo requests, so every address will show as Dead: this "
-                         "user may not open an unprivileged ICMP socket (Permission denied), and the worker "
-                         "/h/w/Quellix306 gains no raw-socket capability when it starts.\n\n",
+    EXPECT_EQ(hint.rfind("The scan workers cannot send ICMP echo requests: this user may not open an unprivileged "
+                         "ICMP socket (Permission denied), and the worker /h/w/Quellix306 gains no raw-socket "
+                         "capability when it starts. Hosts on this machine's local network are still found, "
+                         "through the kernel's neighbour table, and show \"No echo\"; every address beyond a "
+                         "router will show as Dead.\n\n",
                          0),
               0u)
         << hint;

@@ -109,6 +109,9 @@ TEST(ResultTable, RowTextsAndColours) {
         {"a round trip of 0",
          {"10.0.0.8", "0", "", "", "", "64"},
          {"8.", "10.0.0.8", "0 ms", "", "", "64", RowKind::Answered}},
+        {"present without an echo reply",
+         {"10.0.0.8", "No echo", "PC1", "00-0C-29-3A-4B-5C", "", ""},
+         {"8.", "10.0.0.8", "No echo", "PC1", "00-0C-29-3A-4B-5C", "", RowKind::Present}},
     };
     for (const auto& row : rows) EXPECT_EQ(EntryRow(row.record, 7), row.view) << row.name;
     EXPECT_EQ(EntryRow({}, 32767).number, "32768.");
@@ -117,6 +120,7 @@ TEST(ResultTable, RowTextsAndColours) {
     EXPECT_EQ(RowColour(RowKind::Pending), (Rgb{255, 192, 255}));
     EXPECT_EQ(RowColour(RowKind::Dead), (Rgb{255, 255, 192}));
     EXPECT_EQ(RowColour(RowKind::Answered), (Rgb{128, 255, 128}));
+    EXPECT_EQ(RowColour(RowKind::Present), (Rgb{150, 200, 255}));
 }
 
 TEST(ResultTable, ScanOf256UntouchedShowsTheLast26) {
@@ -237,6 +241,18 @@ TEST_F(FilterTest, NothingChangesWithoutAFinishedScan) {
         EXPECT_EQ(progress_.dispatchTotal, progressBefore.dispatchTotal);
         EXPECT_EQ(progress_.okTicks, progressBefore.okTicks);
     }
+}
+
+// A host present without an echo reply is active: Active keeps it beside the
+// answering ones, Inactive leaves it out.
+TEST_F(FilterTest, ActiveKeepsThePresentWithoutAnEchoReply) {
+    snapshot_[20].ping = "No echo";
+    snapshot_[20].ttl.clear();
+    ASSERT_TRUE(ApplyFilter(FilterMode::Active, snapshot_, scan_, progress_));
+    EXPECT_EQ(scan_.results.size(), 250u);
+    EXPECT_EQ(EntryKind(scan_.results[16]), RowKind::Present); // 5, 6, 7 unreported, 10 dead
+    ASSERT_TRUE(ApplyFilter(FilterMode::Inactive, snapshot_, scan_, progress_));
+    EXPECT_EQ(scan_.results.size(), 3u);
 }
 
 // A filter that keeps nothing: an empty table (every row unused), the counters as

@@ -214,6 +214,27 @@ TEST(ScanRun, WorkerCommandLines) {
 
 // Ten entries, all dispatched; reports filed while the scan runs, after a stop
 // left the dispatch at entry 4, and after the finish.
+// The addresses given for resolving ahead: each once, never more than `ahead`
+// past the dispatch, none once the dispatch has ended.
+TEST(ScanRun, AddressesToResolveRunAheadOfTheDispatch) {
+    ScanRun run = Started("10.0.0.1", "10.0.0.10");
+    EXPECT_EQ(run.addressesToResolve(4), (std::vector<std::string>{"10.0.0.1", "10.0.0.2", "10.0.0.3", "10.0.0.4"}));
+    EXPECT_TRUE(run.addressesToResolve(4).empty());
+    Dispatch(run, 2);
+    EXPECT_EQ(run.addressesToResolve(4), (std::vector<std::string>{"10.0.0.5", "10.0.0.6"}));
+    EXPECT_EQ(run.addressesToResolve(100).size(), 4u) << "never past the last entry";
+    EXPECT_TRUE(run.addressesToResolve(100).empty());
+    EXPECT_TRUE(run.addressesToResolve(-1).empty());
+
+    ScanRun again = Started("10.0.0.1", "10.0.0.3");
+    Dispatch(again);
+    EXPECT_TRUE(again.addressesToResolve(10).empty()) << "after the dispatch";
+    again.begin(T0);
+    again.settle();
+    again.reset(Box("10.0.0.1", "10.0.0.2"));
+    EXPECT_EQ(again.addressesToResolve(10).size(), 2u) << "a new scan starts over";
+}
+
 TEST(ScanRun, FilingReports) {
     enum class When { Running, Stopped, Finished };
     struct Row {

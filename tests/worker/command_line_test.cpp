@@ -76,6 +76,8 @@ TEST(WorkerCommandLine, ReportTexts) {
     EXPECT_EQ(AnswerReport("7", "12", 128, "PC1", "00-0C-29-3A-4B-5C"), "7,12,128,PC1,00-0C-29-3A-4B-5C");
     EXPECT_EQ(AnswerReport("7", "12", 128, "", ""), "7,12,128,,");
     EXPECT_EQ(AnswerReport("7", "12", 128, "PC1", ""), "7,12,128,PC1,");
+    EXPECT_EQ(NoEchoReport("7", "PC1", "00-0C-29-3A-4B-5C"), "7,No echo,,PC1,00-0C-29-3A-4B-5C");
+    EXPECT_EQ(NoEchoReport("7", "", "00-0C-29-3A-4B-5C"), "7,No echo,,,00-0C-29-3A-4B-5C");
     EXPECT_EQ(CutReport(std::string(254, 'x')).size(), 254u);
     EXPECT_EQ(CutReport(std::string(300, 'x')), std::string(254, 'x'));
 }

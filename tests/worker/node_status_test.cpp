@@ -122,12 +122,12 @@ TEST(NeighbourTable, CompleteEntriesOnly) {
                               "198.18.0.5       0x1         0x2         garbage               *        vorlan0\n"
                               "short line\n";
     auto at = [](const char* a) { return uint32_t(inet_addr(a)); };
-    auto hit = NeighbourEntry(table, at("198.18.0.2"));
+    auto hit = ArpTableEntry(table, at("198.18.0.2"));
     ASSERT_TRUE(hit.has_value());
     EXPECT_EQ(FormatHardwareAddress(*hit), "0A-1B-2C-3D-4E-5F");
     for (const char* a : {"198.18.0.3", "198.18.0.4", "198.18.0.5", "198.18.0.9"})
-        EXPECT_FALSE(NeighbourEntry(table, at(a)).has_value()) << a;
-    EXPECT_FALSE(NeighbourEntry("", at("198.18.0.2")).has_value());
+        EXPECT_FALSE(ArpTableEntry(table, at(a)).has_value()) << a;
+    EXPECT_FALSE(ArpTableEntry("", at("198.18.0.2")).has_value());
 }
 
 TEST(HardwareAddressText, TwoUpperCaseDigitsEach) {

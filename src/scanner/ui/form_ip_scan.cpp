@@ -4,6 +4,7 @@
 
 #include "addressbook/ui/address_book.hpp"
 #include "addressbook/ui/form_add_ip.hpp"
+#include "platform/neighbour.hpp"
 #include "platform/netinfo.hpp"
 #include "platform/spawn.hpp"
 #include "probe/address.hpp"
@@ -37,8 +38,10 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <arpa/inet.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -52,6 +55,9 @@ namespace {
 // A worker start that found the system out of processes is tried again after this
 // pause, in which reports come in and ended workers are reaped.
 constexpr int RetryStartMs = 20;
+// At most this many addresses are asked for ahead of the dispatch: the kernel keeps
+// some 1,024 neighbour entries (gc_thresh3) before it drops old ones.
+constexpr int32_t ResolveAheadMax = 256;
 
 std::string Trimmed(const QString& text) { return TrimBlanks(ToStdString(text)); }
 
@@ -251,8 +257,25 @@ bool FormIPScan::addressIsValid(QLineEdit* field, std::string& normalised) {
     return false;
 }
 
+// The addresses about a second of the dispatch ahead (by the pause's pace) that are
+// on the local link get one datagram each, so the kernel resolves them all at once
+// and each worker finds its address's neighbour entry answered or unanswered.
+// Addresses beyond a router, and this machine's own, get nothing.
+void FormIPScan::resolveAhead() {
+    const int scanPause = program_->scanPause;
+    const int32_t ahead = scanPause > 0 ? std::clamp(1000 / scanPause, 3, ResolveAheadMax) : ResolveAheadMax;
+    std::vector<uint32_t> onLink;
+    for (const std::string& text : run_.addressesToResolve(ahead)) {
+        in_addr address{};
+        if (::inet_pton(AF_INET, text.c_str(), &address) == 1 && RouteKindOf(address.s_addr) == RouteKind::OnLink)
+            onLink.push_back(address.s_addr);
+    }
+    if (!onLink.empty()) SendResolveProbes(onLink);
+}
+
 void FormIPScan::dispatch() {
     while (run_.dispatching()) {
+        resolveAhead();
         if (const auto group = run_.workerHere()) {
             if (!startWorker(*group) && !run_.stopRequested()) {
                 // The failure box was shown. The scan ends with the addresses given

@@ -109,6 +109,7 @@ private:
     // Scan run.
     bool addressIsValid(QLineEdit* field, std::string& normalised);
     void dispatch();
+    void resolveAhead();
     // Starts one worker, retrying while the system is out of processes; false
     // after any other failure (the failure box was shown) or a stop meanwhile.
     bool startWorker(const WorkerGroup& group);

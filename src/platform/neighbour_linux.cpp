@@ -1,0 +1,271 @@
+// Route and neighbour queries over NETLINK_ROUTE, and the UDP probes, on Linux.
+#include "platform/neighbour.hpp"
+
+#include <linux/neighbour.h>
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <time.h>
+#include <unistd.h>
+// After time.h: it uses struct timespec.
+#include <linux/errqueue.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+namespace vorlan {
+namespace {
+
+// A NETLINK_ROUTE socket that gives up a receive after a second: the kernel
+// answers at once, so a wait that long means the answer is lost.
+UniqueFd OpenRouteSocket() {
+    UniqueFd socket(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE));
+    if (!socket) return socket;
+    const timeval wait{1, 0};
+    ::setsockopt(socket.get(), SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    sockaddr_nl local{};
+    local.nl_family = AF_NETLINK;
+    if (::bind(socket.get(), reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) socket.reset();
+    return socket;
+}
+
+bool SendToKernel(int fd, const void* request, size_t size) {
+    sockaddr_nl kernel{};
+    kernel.nl_family = AF_NETLINK;
+    ssize_t sent;
+    do sent = ::sendto(fd, request, size, 0, reinterpret_cast<const sockaddr*>(&kernel), sizeof kernel);
+    while (sent < 0 && errno == EINTR);
+    return sent == ssize_t(size);
+}
+
+// One datagram from the kernel into buffer; -1 on failure or when it did not fit.
+ssize_t ReceiveFromKernel(int fd, std::vector<uint8_t>& buffer) {
+    iovec part{buffer.data(), buffer.size()};
+    msghdr message{};
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    ssize_t got;
+    do got = ::recvmsg(fd, &message, 0);
+    while (got < 0 && errno == EINTR);
+    if (got < 0 || (message.msg_flags & MSG_TRUNC)) return -1;
+    return got;
+}
+
+// Large enough for any one datagram of a dump (the kernel fills at most 32 KiB).
+constexpr size_t ReceiveBytes = 64 * 1024;
+
+bool IsLoopbackDevice(int ifindex) {
+    UniqueFd socket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    if (!socket) return false;
+    ifreq request{};
+    request.ifr_ifindex = ifindex;
+    if (::ioctl(socket.get(), SIOCGIFNAME, &request) != 0) return false;
+    if (::ioctl(socket.get(), SIOCGIFFLAGS, &request) != 0) return false;
+    return (request.ifr_flags & IFF_LOOPBACK) != 0;
+}
+
+struct RouteRequest {
+    nlmsghdr header;
+    rtmsg route;
+    rtattr destination;
+    uint32_t address;
+};
+
+// The route of the one RTM_NEWROUTE answer in bytes; nullopt for an error answer
+// or bytes that hold none.
+std::optional<RouteKind> ReadRouteAnswer(const uint8_t* bytes, size_t size) {
+    int left = int(std::min<size_t>(size, INT_MAX));
+    for (const uint8_t* at = bytes; left >= int(sizeof(nlmsghdr));) {
+        nlmsghdr header;
+        std::memcpy(&header, at, sizeof header);
+        // NLMSG_OK written out: the macro compares the unsigned length with an int.
+        if (header.nlmsg_len < sizeof(nlmsghdr) || header.nlmsg_len > uint32_t(left)) return std::nullopt;
+        if (header.nlmsg_type == NLMSG_ERROR || header.nlmsg_type == NLMSG_DONE) return std::nullopt;
+        if (header.nlmsg_type == RTM_NEWROUTE && header.nlmsg_len >= NLMSG_LENGTH(NLMSG_ALIGN(sizeof(rtmsg)))) {
+            rtmsg route;
+            std::memcpy(&route, at + NLMSG_HDRLEN, sizeof route);
+            bool gateway = false;
+            int device = 0;
+            const uint8_t* attribute = at + NLMSG_LENGTH(NLMSG_ALIGN(sizeof(rtmsg)));
+            int attributesLeft = int(header.nlmsg_len - NLMSG_LENGTH(NLMSG_ALIGN(sizeof(rtmsg))));
+            while (attributesLeft >= int(sizeof(rtattr))) {
+                rtattr a;
+                std::memcpy(&a, attribute, sizeof a);
+                if (!RTA_OK(&a, attributesLeft)) break;
+                if (a.rta_type == RTA_GATEWAY) gateway = true;
+                if (a.rta_type == RTA_OIF && a.rta_len >= RTA_LENGTH(sizeof device))
+                    std::memcpy(&device, attribute + RTA_LENGTH(0), sizeof device);
+                const int step = int(RTA_ALIGN(a.rta_len));
+                if (step >= attributesLeft) break;
+                attribute += step;
+                attributesLeft -= step;
+            }
+            if (route.rtm_type != RTN_UNICAST) return RouteKind::Local;
+            if (gateway) return RouteKind::ViaGateway;
+            return IsLoopbackDevice(device) ? RouteKind::Local : RouteKind::OnLink;
+        }
+        const int step = int(NLMSG_ALIGN(header.nlmsg_len));
+        if (step >= left) break;
+        at += step;
+        left -= step;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+RouteKind RouteKindOf(uint32_t address) {
+    UniqueFd socket = OpenRouteSocket();
+    if (!socket) return RouteKind::None;
+    RouteRequest request{};
+    request.header.nlmsg_len = sizeof request;
+    request.header.nlmsg_type = RTM_GETROUTE;
+    request.header.nlmsg_flags = NLM_F_REQUEST;
+    request.header.nlmsg_seq = 1;
+    request.route.rtm_family = AF_INET;
+    request.route.rtm_dst_len = 32;
+    request.destination.rta_len = RTA_LENGTH(sizeof request.address);
+    request.destination.rta_type = RTA_DST;
+    request.address = address;
+    static_assert(sizeof(RouteRequest) == NLMSG_LENGTH(sizeof(rtmsg)) + RTA_LENGTH(sizeof(uint32_t)));
+    if (!SendToKernel(socket.get(), &request, sizeof request)) return RouteKind::None;
+    std::vector<uint8_t> buffer(ReceiveBytes);
+    const ssize_t got = ReceiveFromKernel(socket.get(), buffer);
+    if (got <= 0) return RouteKind::None;
+    return ReadRouteAnswer(buffer.data(), size_t(got)).value_or(RouteKind::None);
+}
+
+std::vector<NeighbourEntry> ReadNeighbours() {
+    UniqueFd socket = OpenRouteSocket();
+    if (!socket) return {};
+    struct {
+        nlmsghdr header;
+        ndmsg neighbour;
+    } request{};
+    request.header.nlmsg_len = sizeof request;
+    request.header.nlmsg_type = RTM_GETNEIGH;
+    request.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+    request.header.nlmsg_seq = 1;
+    request.neighbour.ndm_family = AF_INET;
+    if (!SendToKernel(socket.get(), &request, sizeof request)) return {};
+    const long ticks = ::sysconf(_SC_CLK_TCK);
+    std::vector<NeighbourEntry> entries;
+    std::vector<uint8_t> buffer(ReceiveBytes);
+    int error = 0;
+    for (bool done = false; !done;) {
+        const ssize_t got = ReceiveFromKernel(socket.get(), buffer);
+        if (got <= 0) return {};
+        auto part = ParseNeighbourMessages(std::span<const uint8_t>(buffer.data(), size_t(got)), ticks, &done, &error);
+        entries.insert(entries.end(), part.begin(), part.end());
+    }
+    if (error != 0) return {};
+    return entries;
+}
+
+std::optional<NeighbourEntry> ReadNeighbour(uint32_t address) {
+    std::optional<NeighbourEntry> found;
+    for (const NeighbourEntry& entry : ReadNeighbours()) {
+        if (entry.address != address) continue;
+        if (NeighbourResolved(entry)) return entry;
+        if (!found) found = entry;
+    }
+    return found;
+}
+
+int SendResolveProbes(const std::vector<uint32_t>& addresses) {
+    UniqueFd socket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (!socket) return errno;
+    for (uint32_t address : addresses) {
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(ResolveProbePort);
+        to.sin_addr.s_addr = address;
+        ssize_t sent;
+        do sent = ::sendto(socket.get(), nullptr, 0, MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+        while (sent < 0 && errno == EINTR);
+    }
+    return 0;
+}
+
+bool PortProbe::start(uint32_t address, uint16_t port) {
+    refused_ = false;
+    error_ = 0;
+    socket_.reset(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (!socket_) {
+        error_ = errno;
+        return false;
+    }
+    // Every ICMP error to the error queue: without it the socket learns only of the
+    // hard ones (port unreachable), not that ARP gave up (host unreachable).
+    const int on = 1;
+    ::setsockopt(socket_.get(), IPPROTO_IP, IP_RECVERR, &on, sizeof on);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = address;
+    ssize_t sent = -1;
+    if (::connect(socket_.get(), reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0) {
+        do sent = ::send(socket_.get(), nullptr, 0, MSG_NOSIGNAL);
+        while (sent < 0 && errno == EINTR);
+    }
+    if (sent < 0) {
+        error_ = errno;
+        return false;
+    }
+    return true;
+}
+
+bool PortProbe::refused() {
+    if (refused_ || !socket_) return refused_;
+    // The whole error queue first, so that poll() stops reporting POLLERR for it.
+    for (;;) {
+        alignas(cmsghdr) uint8_t control[256];
+        uint8_t data[64];
+        iovec part{data, sizeof data};
+        msghdr message{};
+        message.msg_iov = &part;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        const ssize_t got = ::recvmsg(socket_.get(), &message, MSG_ERRQUEUE | MSG_DONTWAIT);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) break;
+        for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
+            if (c->cmsg_level != IPPROTO_IP || c->cmsg_type != IP_RECVERR ||
+                c->cmsg_len < CMSG_LEN(sizeof(sock_extended_err)))
+                continue;
+            sock_extended_err error;
+            std::memcpy(&error, CMSG_DATA(c), sizeof error);
+            if (refused_) continue; // the refusal's errno stays
+            refused_ = error.ee_errno == ECONNREFUSED;
+            error_ = int(error.ee_errno);
+        }
+    }
+    // The socket's pending error fails the receive once with its errno; a datagram
+    // the host sent back is no refusal and is dropped.
+    for (;;) {
+        uint8_t byte;
+        const ssize_t got = ::recv(socket_.get(), &byte, sizeof byte, MSG_DONTWAIT);
+        if (got >= 0) continue;
+        if (errno == EINTR) continue;
+        if (errno == ECONNREFUSED) {
+            refused_ = true;
+            error_ = ECONNREFUSED;
+        } else if (errno != EAGAIN && errno != EWOULDBLOCK && !refused_) {
+            error_ = errno;
+        }
+        return refused_;
+    }
+}
+
+int PortProbe::descriptor() const { return socket_.get(); }
+
+int PortProbe::error() const { return error_; }
+
+} // namespace vorlan

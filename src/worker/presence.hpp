@@ -1,0 +1,51 @@
+// What the kernel's neighbour table says of an address on the local link, judged
+// for the scan worker: present (the host answered ARP after the worker's probe
+// began), absent (an ARP request went unanswered for the kernel's retransmit
+// interval), or not known yet. Pure; the worker reads the table.
+#pragma once
+
+#include <cstdint>
+
+namespace vorlan::worker {
+
+// One reading of the address's neighbour entry.
+struct NeighbourSighting {
+    bool found = false;      // the table holds an entry for the address
+    bool resolved = false;   // it answered ARP: REACHABLE, STALE, DELAY, PROBE or PERMANENT, with a hardware address
+    bool unanswered = false; // INCOMPLETE (asking) or FAILED (gave up)
+    bool hasCacheInfo = false;
+    uint32_t confirmedAgoMs = 0; // since the host last confirmed its address
+    uint32_t updatedAgoMs = 0;   // since the entry last changed state
+};
+
+enum class LinkVerdict { Undecided, Present, Absent };
+
+// The kernel asks again after retrans_time_ms (1000 by default); a host on the link
+// answers an ARP request within milliseconds, so one interval without an answer
+// means nobody holds the address.
+inline constexpr uint32_t ArpAnswerMs = 1000;
+// The cache info counts in clock ticks (10 ms at USER_HZ 100).
+inline constexpr uint32_t CacheTickMs = 10;
+// The window sends its datagrams to the addresses about to be dispatched, up to a
+// second ahead of their workers: a confirmation that much older than the worker's
+// own probe still answered the scan.
+inline constexpr uint32_t ProbeAheadMs = 2000;
+
+// Once the host has shown itself (its ARP answer, or ICMP port unreachable for the
+// datagram), an echo reply comes within milliseconds on a local link; the echo's
+// wait ends this long after, and the host is present without an echo reply.
+inline constexpr uint32_t PresentGraceMs = 300;
+
+// `sinceProbeMs`: the time since the worker's own first datagram to the address.
+// Present only when the confirmation is newer than that probe, or than the
+// window's a little before it (ProbeAheadMs): an entry that shows only an old
+// hardware address (a host that left within the last minute) proves nothing. Absent once ARP has gone unanswered for
+// ArpAnswerMs, counted from the entry's last change (a probe sent earlier, by the window, counts) or the worker's own
+// probe, whichever is longer ago.
+LinkVerdict JudgeSighting(const NeighbourSighting& sighting, uint32_t sinceProbeMs);
+
+// How long to wait before reading the table again for this sighting: until an
+// unanswered request reaches ArpAnswerMs, else a short interval.
+uint32_t NextSightingMs(const NeighbourSighting& sighting, uint32_t sinceProbeMs);
+
+} // namespace vorlan::worker
