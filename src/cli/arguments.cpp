@@ -1,6 +1,5 @@
 #include "cli/arguments.hpp"
 
-
 namespace vorlan::cli {
 namespace {
 

@@ -30,7 +30,7 @@ int Refuse(const std::string& message) {
 
 int Answer(const std::string& text) {
     return std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0 ? ExitStatus::AllReachable
-                                                                            : ExitStatus::SomeUnreachable;
+                                                                             : ExitStatus::SomeUnreachable;
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "cli/records.hpp"
 
+#include "protocol/result_protocol.hpp"
 #include "text/utf8.hpp"
 
 namespace vorlan::cli {
@@ -80,7 +81,7 @@ AddressRecord RecordOfReport(const ScanRecord& report) {
         record.verdict = Verdict::Alive;
         record.roundTripMs = report.ping;
         record.ttl = AllDigits(report.ttl) ? report.ttl : std::string();
-    } else if (report.ping == NoEchoText) {
+    } else if (report.ping == protocol::NoEchoWord) {
         record.verdict = Verdict::Present;
     } else {
         record.verdict = Verdict::Dead;
@@ -104,8 +105,8 @@ std::string AddressLine(const AddressRecord& r, OutputFormat format) {
         return TextRow(r.address, verdict, OrDash(r.roundTripMs), OrDash(r.ttl), OrDash(Printable(r.hostName)),
                        OrDash(Printable(r.hardwareAddress)));
     case OutputFormat::Csv:
-        return CsvField(r.address) + "," + CsvField(verdict) + "," + CsvField(r.roundTripMs) + "," +
-               CsvField(r.ttl) + "," + CsvField(r.hostName) + "," + CsvField(r.hardwareAddress) + "\r\n";
+        return CsvField(r.address) + "," + CsvField(verdict) + "," + CsvField(r.roundTripMs) + "," + CsvField(r.ttl) +
+               "," + CsvField(r.hostName) + "," + CsvField(r.hardwareAddress) + "\r\n";
     case OutputFormat::JsonLines: break;
     }
     return "{\"address\":" + JsonString(r.address) + ",\"verdict\":" + JsonString(verdict) +

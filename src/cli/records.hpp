@@ -16,10 +16,6 @@
 
 namespace vorlan::cli {
 
-// The worker's Ping field for an address that is on the local link but sent no
-// echo reply.
-inline constexpr std::string_view NoEchoText = "No echo";
-
 enum class Verdict {
     Alive,   // an echo reply came
     Present, // on the local link, without an echo reply
@@ -37,8 +33,8 @@ struct AddressRecord {
     bool operator==(const AddressRecord&) const = default;
 };
 
-// The record of a filed report: "Dead" is dead, NoEchoText present, digits
-// alive; an unreported entry (empty Ping field) or any other text is dead.
+// The record of a filed report: "Dead" is dead, protocol::NoEchoWord present,
+// digits alive; an unreported entry (empty Ping field) or any other text is dead.
 AddressRecord RecordOfReport(const ScanRecord& report);
 
 // The header row, with its line end; nothing for jsonl.

@@ -109,8 +109,7 @@ std::string FindWorker(const std::string& option) {
     return WorkerFileRunnable(built) ? built : std::string();
 }
 
-int RunScan(const Options& options, const std::vector<std::string>& addresses, bool namesNotFound,
-            Session& session) {
+int RunScan(const Options& options, const std::vector<std::string>& addresses, bool namesNotFound, Session& session) {
     ScanOutcome outcome;
     outcome.nameNotFound = namesNotFound;
     if (addresses.empty()) return ScanExitStatus(outcome);
@@ -198,8 +197,7 @@ int RunScan(const Options& options, const std::vector<std::string>& addresses, b
             return true;
         });
         const int32_t dispatched = run.progress().dispatchedCount;
-        while (nextPrint < dispatched &&
-               (Reported(results[size_t(nextPrint)]) || lost.count(nextPrint))) {
+        while (nextPrint < dispatched && (Reported(results[size_t(nextPrint)]) || lost.count(nextPrint))) {
             print(nextPrint, !lost.count(nextPrint));
             ++nextPrint;
         }

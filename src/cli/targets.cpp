@@ -97,9 +97,12 @@ Target ParseTarget(std::string_view operand, uint64_t limit) {
         DigitsAndDots(operand.substr(dash + 1))) {
         const auto first = ParseAddress(operand.substr(0, dash));
         const auto last = ParseAddress(operand.substr(dash + 1));
-        if (!first) return Refused("bad address " + std::string(operand.substr(0, dash)) + " in " + std::string(operand));
-        if (!last) return Refused("bad address " + std::string(operand.substr(dash + 1)) + " in " + std::string(operand));
-        if (*last < *first) return Refused("reversed range " + std::string(operand) + ": the first address is above the last");
+        if (!first)
+            return Refused("bad address " + std::string(operand.substr(0, dash)) + " in " + std::string(operand));
+        if (!last)
+            return Refused("bad address " + std::string(operand.substr(dash + 1)) + " in " + std::string(operand));
+        if (*last < *first)
+            return Refused("reversed range " + std::string(operand) + ": the first address is above the last");
         return Span(*first, *last, operand, limit);
     }
     if (DigitsAndDots(operand)) {

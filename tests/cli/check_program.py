@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Black-box tests of vorlan-scan, run inside the test network (tests/netns/
-# run-in-testnet): its records in each format, the exit statuses, the refusals,
+# run-in-testnet --peers 2 --quiet-peers 1): its records in each format, the exit statuses, the refusals,
 # an interrupted ping run and scan, a reader that goes away, and no worker left
 # behind. This process is the subreaper of everything the program starts, so a
 # worker that outlived the program would be one of its children afterwards.
@@ -94,6 +94,22 @@ class Program(unittest.TestCase):
         self.assertEqual((done.returncode, addresses), (1, ["127.0.0.1", "127.0.0.2", "127.0.0.3"]))
         status, out, _ = run("--alive", "--format", "jsonl", "127.0.0.1-127.0.0.3")
         self.assertEqual((status, len(out.splitlines())), (0, 3))
+
+    def test_present_on_the_local_link(self):
+        # --peers 2 --quiet-peers 1: 198.18.0.2 answers echoes, 198.18.0.3 drops them
+        # but answers ARP, and no host has 198.18.0.4.
+        status, out, err = run("--format", "jsonl", "198.18.0.2-198.18.0.4")
+        self.assertEqual((status, err), (1, ""))
+        objects = [json.loads(line) for line in out.splitlines()]
+        self.assertEqual([(o["address"], o["verdict"], o["ttl"], o["host_name"]) for o in objects],
+                         [("198.18.0.2", "alive", 128, "peer.vorlan.test"),
+                          ("198.18.0.3", "present", None, "peer2.vorlan.test"), ("198.18.0.4", "dead", None, "")])
+        for o in objects[:2]:
+            self.assertRegex(o["hardware_address"], r"^[0-9A-F]{2}(-[0-9A-F]{2}){5}$")
+        status, out, _ = run("--alive", "--format", "csv", "198.18.0.3-198.18.0.4")
+        self.assertEqual((status, [r["verdict"] for r in csv.DictReader(io.StringIO(out, newline=""))]),
+                         (1, ["present"]))
+        self.assertEqual(run("--format", "csv", "198.18.0.2-198.18.0.3")[0], 0)  # present counts as reachable
 
     def test_a_name_that_does_not_resolve(self):
         status, out, err = run("--format", "csv", "alpha", "nosuch.vorlan.test", SILENT)

@@ -9,8 +9,7 @@ using namespace vorlan::cli;
 
 namespace {
 
-ScanRecord Report(std::string ip, std::string ping, std::string ttl = "", std::string host = "",
-                  std::string mac = "") {
+ScanRecord Report(std::string ip, std::string ping, std::string ttl = "", std::string host = "", std::string mac = "") {
     ScanRecord r;
     r.ip = std::move(ip);
     r.ping = std::move(ping);
@@ -70,18 +69,31 @@ TEST(CliRecords, EachFormat) {
 }
 
 TEST(CliRecords, EchoRecords) {
-    EchoRecord reply{7, "12/25 10:00:01", "127.0.0.1", true, "ip success", 0, 64,
+    EchoRecord reply{7,
+                     "12/25 10:00:01",
+                     "127.0.0.1",
+                     true,
+                     "ip success",
+                     0,
+                     64,
                      "    7.   12/25 10:00:01  127.0.0.1  time<1ms  TTL=64      "};
-    EchoRecord lost{8, "12/25 10:00:02", "127.0.0.1", false, "Request  timed  out.", 0, 0,
+    EchoRecord lost{8,
+                    "12/25 10:00:02",
+                    "127.0.0.1",
+                    false,
+                    "Request  timed  out.",
+                    0,
+                    0,
                     "    8.   12/25 10:00:02  Request  timed  out.    "};
     EXPECT_EQ(EchoHeader(OutputFormat::Text), "");
     EXPECT_EQ(EchoLine(reply, OutputFormat::Text), "    7.   12/25 10:00:01  127.0.0.1  time<1ms  TTL=64\n");
     EXPECT_EQ(EchoHeader(OutputFormat::Csv), "sequence,time,address,status,rtt_ms,ttl\r\n");
     EXPECT_EQ(EchoLine(reply, OutputFormat::Csv), "7,12/25 10:00:01,127.0.0.1,ip success,0,64\r\n");
     EXPECT_EQ(EchoLine(lost, OutputFormat::Csv), "8,12/25 10:00:02,127.0.0.1,Request  timed  out.,,\r\n");
-    EXPECT_EQ(EchoLine(lost, OutputFormat::JsonLines),
-              R"({"sequence":8,"time":"12/25 10:00:02","address":"127.0.0.1","status":"Request  timed  out.","rtt_ms":null,"ttl":null})"
-              "\n");
+    EXPECT_EQ(
+        EchoLine(lost, OutputFormat::JsonLines),
+        R"({"sequence":8,"time":"12/25 10:00:02","address":"127.0.0.1","status":"Request  timed  out.","rtt_ms":null,"ttl":null})"
+        "\n");
 }
 
 TEST(CliExitStatus, AsFping) {
