@@ -44,8 +44,9 @@ int main(int argc, char** argv) {
     if (options.mode == Mode::Version) return Answer("vorlan-scan " VORLAN_VERSION "\n");
 
     if (options.mode == Mode::Ping) {
-        const Target target = ParseTarget(options.pingHost, 1);
+        const Target target = ParseTarget(options.pingHost, MaxScanAddresses);
         if (!target.error.empty()) return Refuse(target.error);
+        if (target.addresses.size() > 1) return Refuse("--ping takes one host, not the range " + options.pingHost);
         std::string address = target.hostName.empty() ? target.addresses.front() : ResolveHostName(target.hostName);
         Session session;
         if (address.empty()) {

@@ -126,6 +126,7 @@ class Program(unittest.TestCase):
             (["10.0.0.0/17", "10.1.0.0/17"], "the ranges hold 65,532 addresses in all; a scan takes at most 32,768"),
             (["10.0.0.300"], "bad address 10.0.0.300"),
             (["--ping", "127.0.0.1", "-c", "x"], "bad count 'x' (1 to 2147483647)"),
+            (["--ping", "127.0.0.1-127.0.0.3"], "--ping takes one host, not the range 127.0.0.1-127.0.0.3"),
             (["--format", "xml", "127.0.0.1"], "bad format 'xml' (text, csv or jsonl)"),
             (["--timeout", "100", "127.0.0.1"],
              "--timeout applies to --ping only: the scan worker waits a fixed 1000 ms for each echo"),
