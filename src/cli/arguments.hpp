@@ -14,9 +14,9 @@ namespace vorlan::cli {
 enum class Mode { Scan, Ping, Help, Version };
 enum class OutputFormat { Text, Csv, JsonLines };
 
-// Workers in flight at once unless --parallel says otherwise: each probes up to
-// three addresses, one echo at a time.
-inline constexpr int DefaultParallel = 64;
+// Workers in flight at once unless --parallel says otherwise: each probes one
+// address, one echo at a time, so at most this many echoes are in flight.
+inline constexpr int DefaultParallel = 256;
 inline constexpr int MaxParallel = 1024;
 // The ping mode's echo wait and retries unless --timeout and --retries say
 // otherwise: the monitor's 500 ms, no retry.

@@ -3,6 +3,7 @@
 #include "cli/exit_status.hpp"
 #include "cli/records.hpp"
 #include "platform/icmp_access.hpp"
+#include "platform/neighbour.hpp"
 #include "platform/result_endpoint.hpp"
 #include "platform/spawn.hpp"
 #include "probe/status.hpp"
@@ -42,6 +43,9 @@ constexpr auto WorkersEndGrace = 2s;
 // The longest wait for an event: the workers are reaped and a start that found
 // the system out of processes is tried again this often.
 constexpr int PollMs = 100;
+// How far ahead of the dispatch the on-link addresses get their resolve datagram:
+// under the kernel's 1,024 neighbour entries (gc_thresh3).
+constexpr int32_t ResolveAhead = 256;
 
 // The worker beside the program in the build folder (src/cli/CMakeLists.txt puts
 // the program into the folder that holds worker/).
@@ -168,21 +172,24 @@ int RunScan(const Options& options, const std::vector<std::string>& addresses, b
             if (run.dispatching()) run.dispatchStopped();
             dispatchClosed = true;
         }
-        // Dispatch up to the bound of workers in flight.
+        // Dispatch up to the bound of workers in flight, one address each, so that
+        // silent addresses wait side by side; the on-link addresses up to a round of
+        // workers ahead get their resolve datagram first, so that the kernel asks
+        // for all of them at once.
         while (!stopping && run.dispatching() && inFlight.size() < size_t(options.parallel)) {
-            if (const auto group = run.workerHere()) {
-                StartedChild child;
-                const std::string line = run.workerCommandLine(*group, receiver->handle(), threadRate);
-                const int failed = StartProgram({worker, {std::string(protocol::WorkerProgramName), line}}, child);
-                if (failed == EAGAIN) break; // out of processes for now: again at the next round
-                if (failed) {
-                    session.tell("cannot start the scan worker " + worker + ": " + std::strerror(failed));
-                    outcome.systemFailure = true;
-                    run.workerStartFailed();
-                    break;
-                }
-                inFlight.push_back(*group);
+            ResolveOnLink(run.addressesToResolve(ResolveAhead));
+            const WorkerGroup group{run.progress().dispatchedCount, 1};
+            StartedChild child;
+            const std::string line = run.workerCommandLine(group, receiver->handle(), threadRate);
+            const int failed = StartProgram({worker, {std::string(protocol::WorkerProgramName), line}}, child);
+            if (failed == EAGAIN) break; // out of processes for now: again at the next round
+            if (failed) {
+                session.tell("cannot start the scan worker " + worker + ": " + std::strerror(failed));
+                outcome.systemFailure = true;
+                run.workerStartFailed();
+                break;
             }
+            inFlight.push_back(group);
             run.entryPassed();
         }
         if (!dispatchClosed && !run.dispatching()) {
