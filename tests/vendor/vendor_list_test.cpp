@@ -50,14 +50,14 @@ TEST(IeeeCsv, AssignmentsAndBadRows) {
                              "MA-S,70B3D5F2F,\"TELEPLATFORMS, Ltd\",\"Polbina st., 3/1 Moscow  RU 109388 \"\r\n"
                              "IAB,0050c27d5, DEUTA-WERKE GmbH ,Paffrather Strasse 140\r\n"
                              "MA-L,ACDE48,\"Two\r\nLines \"\"Inc\"\"\",\"Street\r\nTown\"\r\n"
-                             "MA-L,0022,Short Digits,x\r\n"          // bad: 4 digits
-                             "MA-L,00227G,Not Hex,x\r\n"             // bad: G
-                             "MA-L,002273,,x\r\n"                    // bad: no organization
-                             "MA-L,002274\r\n"                       // bad: two fields
-                             "MA-L,002275,A,B,C\r\n"                 // bad: five fields
-                             "MA-L,002276,Three Fields\r\n"          // an assignment without an address
-                             + Header +                              // a header again is skipped
-                             "MA-L,002277,\"Open quote,x\r\n";       // bad: open to the end
+                             "MA-L,0022,Short Digits,x\r\n"    // bad: 4 digits
+                             "MA-L,00227G,Not Hex,x\r\n"       // bad: G
+                             "MA-L,002273,,x\r\n"              // bad: no organization
+                             "MA-L,002274\r\n"                 // bad: two fields
+                             "MA-L,002275,A,B,C\r\n"           // bad: five fields
+                             "MA-L,002276,Three Fields\r\n"    // an assignment without an address
+                             + Header +                        // a header again is skipped
+                             "MA-L,002277,\"Open quote,x\r\n"; // bad: open to the end
     const IeeeCsv file = ParseIeeeCsv(text);
     EXPECT_EQ(file.badRows, 6u);
     const struct {
