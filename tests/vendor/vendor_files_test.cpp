@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <fcntl.h>
 #include <sys/stat.h>
 
 using namespace vorlan;
@@ -58,10 +58,10 @@ TEST(VendorFiles, TheUserFolderWinsFileByFile) {
         const char* address;
         const char* label;
     } cases[] = {
-        {"00-22-72-00-00-01", "User Corp."},          // the user's oui.csv replaces the system's whole
+        {"00-22-72-00-00-01", "User Corp."}, // the user's oui.csv replaces the system's whole
         {"00-D0-EF-00-00-01", "Not in the vendor list of 1970-01-01"},
-        {"00-50-C2-7D-50-01", "User Block"},          // a file the system lacks
-        {"20-85-93-B0-00-01", "System Block"},        // files the user lacks
+        {"00-50-C2-7D-50-01", "User Block"},   // a file the system lacks
+        {"20-85-93-B0-00-01", "System Block"}, // files the user lacks
         {"70-B3-D5-F2-F0-01", "System Sub"},
         {"AC-DE-48-00-00-01", "Not in the vendor list of 1970-01-01"},
     };
@@ -75,7 +75,7 @@ TEST(VendorFiles, TheListsDate) {
 
     Write(f.system("oui.csv"), Header + "MA-L,002272,System Corp.,\r\n");
     Write(f.system(".lastupdate"), "1661630937\n"); // 2022-08-27
-    SetModified(f.system("oui.csv"), 1700000000);    // 2023-11-14: .lastupdate goes first
+    SetModified(f.system("oui.csv"), 1700000000);   // 2023-11-14: .lastupdate goes first
     EXPECT_EQ(VendorListDate(f.folders), "2022-08-27");
     EXPECT_EQ(VendorLabel(LoadVendorList(f.folders), "00-11-22-00-00-01"), "Not in the vendor list of 2022-08-27");
 
