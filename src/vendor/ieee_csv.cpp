@@ -2,6 +2,7 @@
 
 #include "text/fields.hpp"
 
+#include <algorithm>
 #include <array>
 
 namespace vorlan {
@@ -30,17 +31,18 @@ std::vector<CsvRecord> ParseCsvRecords(std::string_view text) {
             ++i;
             bool open = true;
             while (i < n) {
-                if (text[i] == '"') {
-                    if (i + 1 < n && text[i + 1] == '"') {
-                        field += '"';
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    open = false;
-                    break;
+                const size_t quote = std::min(text.find('"', i), n);
+                field.append(text, i, quote - i);
+                i = quote;
+                if (i == n) break;
+                if (i + 1 < n && text[i + 1] == '"') {
+                    field += '"';
+                    i += 2;
+                    continue;
                 }
-                field += text[i++];
+                ++i;
+                open = false;
+                break;
             }
             if (open) record.closed = false;
             continue;
@@ -57,9 +59,12 @@ std::vector<CsvRecord> ParseCsvRecords(std::string_view text) {
             endRecord();
             i += 2;
         } else {
+            // A run of plain text up to the next comma or line end (a quote inside
+            // it is text: the field is not empty any more).
             lineEmpty = false;
-            field += c;
-            ++i;
+            const size_t end = std::min(text.find_first_of(",\r\n", i + 1), n);
+            field.append(text, i, end - i);
+            i = end;
         }
     }
     endRecord();

@@ -33,9 +33,9 @@ struct IeeeAssignment {
 
 struct IeeeCsv {
     std::vector<IeeeAssignment> assignments; // in the file's order
-    size_t badRows = 0; // records that are no assignment: too few or too many fields,
-                        // an assignment that is not 6, 7 or 9 hex digits, no organization,
-                        // a quote left open
+    // Records that are no assignment: too few or too many fields, an assignment
+    // that is not 6, 7 or 9 hex digits, no organization, a quote left open.
+    size_t badRows = 0;
 };
 
 // The header row is skipped wherever it stands; every other record is an

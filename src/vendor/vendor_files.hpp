@@ -19,7 +19,7 @@ namespace vorlan {
 inline constexpr std::array<const char*, 4> VendorFileNames{"oui36.csv", "iab.csv", "mam.csv", "oui.csv"};
 
 struct VendorFolders {
-    std::string user;                                 // empty: none
+    std::string user; // empty: none
     std::string system = "/var/lib/ieee-data";
 };
 // The user folder from XDG_DATA_HOME, or HOME when that is unset or empty.

@@ -35,8 +35,8 @@ QString VendorFolder() { return QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME"))
 void WriteVendorFiles(const QByteArray& oui36, const QByteArray& oui) {
     QDir().mkpath(VendorFolder());
     const std::pair<const char*, QByteArray> files[] = {
-        {"oui36.csv", Header + oui36}, {"iab.csv", Header}, {"mam.csv", Header},
-        {"oui.csv", Header + oui},     {".lastupdate", "1661630937\n"}, // 2022-08-27
+        {"oui36.csv", Header + oui36},   {"iab.csv", Header}, {"mam.csv", Header}, {"oui.csv", Header + oui},
+        {".lastupdate", "1661630937\n"}, // 2022-08-27
     };
     for (const auto& [name, bytes] : files) {
         QFile file(VendorFolder() + "/" + name);
