@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace vorlan {
@@ -34,6 +35,10 @@ std::optional<NeighbourEntry> ReadNeighbour(uint32_t address);
 // no privilege.
 inline constexpr uint16_t ResolveProbePort = 33434; // traceroute's first port: closed on nearly every host
 int SendResolveProbes(const std::vector<uint32_t>& addresses);
+// Of these dotted address texts, those on the local link (RouteKindOf) get one
+// resolve datagram each (SendResolveProbes); addresses beyond a router and this
+// machine's own get nothing. Returns how many were sent to.
+size_t ResolveOnLink(const std::vector<std::string>& addressTexts);
 
 // A UDP datagram to a closed port of one host on a connected socket: a host that
 // drops only echo requests answers ICMP port unreachable, which the socket reports

@@ -1,6 +1,7 @@
 // Route and neighbour queries over NETLINK_ROUTE, and the UDP probes, on Linux.
 #include "platform/neighbour.hpp"
 
+#include <arpa/inet.h>
 #include <linux/neighbour.h>
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
@@ -191,6 +192,17 @@ int SendResolveProbes(const std::vector<uint32_t>& addresses) {
         while (sent < 0 && errno == EINTR);
     }
     return 0;
+}
+
+size_t ResolveOnLink(const std::vector<std::string>& addressTexts) {
+    std::vector<uint32_t> onLink;
+    for (const std::string& text : addressTexts) {
+        in_addr address{};
+        if (::inet_pton(AF_INET, text.c_str(), &address) == 1 && RouteKindOf(address.s_addr) == RouteKind::OnLink)
+            onLink.push_back(address.s_addr);
+    }
+    if (!onLink.empty()) SendResolveProbes(onLink);
+    return onLink.size();
 }
 
 bool PortProbe::start(uint32_t address, uint16_t port) {

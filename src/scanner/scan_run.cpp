@@ -25,13 +25,16 @@ void ScanRun::settle() {
 }
 
 int32_t ScanRun::reset(const ScanBox& box) {
-    const uint64_t count = BoxCount(box);
-    entryCount_ = count > MaxScanAddresses ? 0 : int32_t(count);
+    // BoxAddresses gives no addresses for a box too large.
+    return reset(BoxAddresses(box));
+}
+
+int32_t ScanRun::reset(std::vector<std::string> addresses) {
+    entryCount_ = addresses.size() > MaxScanAddresses ? 0 : int32_t(addresses.size());
     nextEntry_ = 0;
     resolvedUpTo_ = 0;
     intake_.outstandingCount = entryCount_;
     statusReadsOk_ = false; // "Scanning ..."
-    std::vector<std::string> addresses = BoxAddresses(box);
     intake_.results.assign(size_t(entryCount_), ScanRecord{});
     for (int32_t j = 0; j < entryCount_; ++j) intake_.results[size_t(j)].ip = std::move(addresses[size_t(j)]);
     return entryCount_;

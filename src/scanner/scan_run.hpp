@@ -48,6 +48,10 @@ public:
     // than MaxScanAddresses gives no entries (the driver refuses it before, with
     // ScanRangeRefusal).
     int32_t reset(const ScanBox& box);
+    // The same for any list of IP texts in scan order (a program that scans
+    // ranges other than a box); a list of more than MaxScanAddresses gives no
+    // entries.
+    int32_t reset(std::vector<std::string> addresses);
 
     // ---- Dispatch.
     // Whether entries are left to dispatch: from reset until the last entry is

@@ -98,6 +98,22 @@ TEST(ScanRun, ResetForABox) {
     }
 }
 
+TEST(ScanRun, ResetForAListOfAddresses) {
+    ScanRun run;
+    run.begin(T0);
+    run.settle();
+    EXPECT_EQ(run.reset({"10.0.0.9", "127.0.0.1", "10.0.0.9"}), 3);
+    EXPECT_EQ(run.intake().results,
+              (ScanResults{Record("10.0.0.9"), Record("127.0.0.1"), Record("10.0.0.9")})); // as given, repeats kept
+    EXPECT_EQ(CountersOf(run), (Counters{0, 0, 0, 3}));
+    EXPECT_EQ(Dispatch(run), (std::vector<std::string>{"8392705,10.0.0.9,0,,,,,350", "8392705,127.0.0.1,1,,,,,350",
+                                                       "8392705,10.0.0.9,2,,,,,350"}));
+
+    EXPECT_EQ(run.reset(std::vector<std::string>(MaxScanAddresses + 1, "10.0.0.1")), 0);
+    EXPECT_TRUE(run.intake().results.empty());
+    EXPECT_FALSE(run.dispatching());
+}
+
 // The next scan's start over a finished one: begin drops the snapshot (the exports
 // keep taking it) and the stop; the grace ticks, the user's scrolling and the
 // records go only at settle, after the window's repaint pause.

@@ -271,13 +271,7 @@ bool FormIPScan::addressIsValid(QLineEdit* field, std::string& normalised) {
 void FormIPScan::resolveAhead() {
     const int scanPause = program_->scanPause;
     const int32_t ahead = scanPause > 0 ? std::clamp(1000 / scanPause, 3, ResolveAheadMax) : ResolveAheadMax;
-    std::vector<uint32_t> onLink;
-    for (const std::string& text : run_.addressesToResolve(ahead)) {
-        in_addr address{};
-        if (::inet_pton(AF_INET, text.c_str(), &address) == 1 && RouteKindOf(address.s_addr) == RouteKind::OnLink)
-            onLink.push_back(address.s_addr);
-    }
-    if (!onLink.empty()) SendResolveProbes(onLink);
+    ResolveOnLink(run_.addressesToResolve(ahead));
 }
 
 void FormIPScan::dispatch() {

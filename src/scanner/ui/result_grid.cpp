@@ -35,6 +35,7 @@ constexpr std::array<Column, ResultGrid::Columns> ColumnsOfTheTable{{
 constexpr int HostTitleWidth = 1525;
 constexpr const Column& NumberColumn = ColumnsOfTheTable[0];
 constexpr const Column& IpColumn = ColumnsOfTheTable[1];
+constexpr int MacColumn = 4;
 
 QColor ToColour(Rgb rgb) { return QColor(rgb.red, rgb.green, rgb.blue); }
 
@@ -49,7 +50,7 @@ QLabel* NewLabel(QWidget* parent, const QString& name, const QFont& font, Qt::Al
 
 } // namespace
 
-ResultGrid::ResultGrid(QWidget* parent) : QWidget(parent) {
+ResultGrid::ResultGrid(QWidget* parent, VendorLookup vendors) : QWidget(parent), vendors_(std::move(vendors)) {
     setObjectName("Picture1");
     SetColours(this, Qt::black, Qt::white);
 
@@ -95,6 +96,7 @@ ResultGrid::ResultGrid(QWidget* parent) : QWidget(parent) {
             Place(label, column.left, HeaderTwips + RowTwips * r, column.width, RowTwips - 15);
             rows_[size_t(r)][size_t(c)] = label;
         }
+        rows_[size_t(r)][MacColumn]->installEventFilter(this);
         rowKinds_[size_t(r)] = RowKind::Pending; // so that clearRows paints every row
     }
 
@@ -216,5 +218,16 @@ int ResultGrid::scrollValue() const { return scrollBar_->value(); }
 int ResultGrid::scrollMaximum() const { return scrollBar_->maximum(); }
 
 void ResultGrid::wheelEvent(QWheelEvent* event) { QCoreApplication::sendEvent(scrollBar_, event); }
+
+bool ResultGrid::eventFilter(QObject* watched, QEvent* event) {
+    // The label's own handling then shows the tooltip, or none for an empty row.
+    if (event->type() == QEvent::ToolTip)
+        if (auto* label = qobject_cast<QLabel*>(watched)) {
+            const QString mac = label->text();
+            const QString vendor = mac.isEmpty() ? QString() : ToQString(vendors_.labelOf(ToStdString(mac)));
+            if (label->toolTip() != vendor) label->setToolTip(vendor);
+        }
+    return QWidget::eventFilter(watched, event);
+}
 
 } // namespace vorlan

@@ -3,11 +3,14 @@
 // six labels (sTYPE, sIP, sMS, sHOST, sMAC, sTTL, objectNames with the row number
 // behind, "sIP0" to "sIP25") and the scroll bar VScroll1. It only shows what the
 // result table code (result_table.hpp) decides; the "No." column grows where a
-// number is wider than its layout width. A row's IP label may carry a mark from
-// the scan history: a tooltip, and for a change dark red underlined text.
+// number is wider than its layout width. Each sMAC label's tooltip names the
+// address's vendor, from the vendor list the grid loads the first time one is shown.
+// A row's IP label may carry a mark from the scan history: a tooltip, and for a
+// change dark red underlined text.
 #pragma once
 
 #include "scanner/result_table.hpp"
+#include "vendor/vendor_files.hpp"
 
 #include <QWidget>
 
@@ -32,7 +35,9 @@ inline constexpr QRgb ChangedIpColour = 0xFFA00000; // (160, 0, 0)
 class ResultGrid : public QWidget {
     Q_OBJECT
 public:
-    explicit ResultGrid(QWidget* parent);
+    // `vendors` gives the sMAC labels' tooltips (by default the user's and the
+    // system's vendor files).
+    explicit ResultGrid(QWidget* parent, VendorLookup vendors = VendorLookup());
 
     // Empties the six labels of every row and gives them the unused colour.
     void clearRows();
@@ -59,6 +64,8 @@ Q_SIGNALS:
 
 protected:
     void wheelEvent(QWheelEvent* event) override;
+    // A tooltip asked for over an sMAC label gets the vendor of the label's address.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void showRow(int row, const RowView& view);
@@ -75,6 +82,7 @@ private:
     std::array<std::array<QLabel*, Columns>, TableRows> rows_{};
     std::array<RowKind, TableRows> rowKinds_{};
     std::array<RowMark, TableRows> rowMarks_{};
+    VendorLookup vendors_;
     bool programScrolling_ = false;
     int numberColumnLeft_ = 0, numberColumnWidth_ = 0; // pixels, as the sTYPE labels stand
 };

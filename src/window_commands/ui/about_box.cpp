@@ -1,5 +1,8 @@
 #include "window_commands/ui/about_box.hpp"
 
+#include "ui_kit/qt_text.hpp"
+#include "vendor/vendor_files.hpp"
+
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -21,6 +24,10 @@ QString AboutBox::descriptionText() {
 QString AboutBox::licenceText() {
     return QStringLiteral("Free software under the GNU General Public License, version 3 or later. "
                           "It comes with no warranty.");
+}
+QString AboutBox::vendorListText(const std::string& date) {
+    if (date.empty()) return QStringLiteral("No list of hardware vendors is installed (Debian package ieee-data).");
+    return QStringLiteral("Hardware vendors from the IEEE lists of %1.").arg(ToQString(date));
 }
 QString AboutBox::lastLineText() { return QStringLiteral("Built with Qt %1. Press F1 for help.").arg(QT_VERSION_STR); }
 
@@ -53,6 +60,8 @@ AboutBox::AboutBox(QWidget* parent)
     texts->addWidget(label("AboutName", nameText(), 20, true));
     texts->addWidget(label("AboutDescription", descriptionText(), 0, false));
     texts->addWidget(label("AboutLicence", licenceText(), 0, false));
+    // Only the files' dates are read here; the list itself is loaded where a vendor is shown.
+    texts->addWidget(label("AboutVendorList", vendorListText(VendorListDate(DefaultVendorFolders())), 0, false));
     QLabel* lastLine = label("AboutLastLine", lastLineText(), 0, false);
     QPalette quieter = lastLine->palette(); // secondary text, still easy to read
     quieter.setColor(QPalette::WindowText, QColor(88, 88, 88));

@@ -1,8 +1,11 @@
 // The about box of both windows: the program's emblem, name and version, what it
-// is for, its licence and a last line, with an OK button.
+// is for, its licence, the date of the vendor list and a last line, with an OK
+// button.
 #pragma once
 
 #include <QDialog>
+
+#include <string>
 
 class QLabel;
 
@@ -20,6 +23,8 @@ public:
     static QString nameText();        // name and version
     static QString descriptionText(); // what the program is for
     static QString licenceText();
+    // The vendor list's date ("YYYY-MM-DD"), or that none is installed (empty date).
+    static QString vendorListText(const std::string& date);
     static QString lastLineText();
 };
 

@@ -1,0 +1,56 @@
+// The command line of vorlan-scan, read into plain options: the mode, the output
+// format, the scan's ranges and the ping's host and count. Pure: nothing is
+// resolved or opened here, and every refusal is one line for the user.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vorlan::cli {
+
+enum class Mode { Scan, Ping, Help, Version };
+enum class OutputFormat { Text, Csv, JsonLines };
+
+// Workers in flight at once unless --parallel says otherwise: each probes one
+// address, one echo at a time, so at most this many echoes are in flight.
+inline constexpr int DefaultParallel = 256;
+inline constexpr int MaxParallel = 1024;
+// The ping mode's echo wait and retries unless --timeout and --retries say
+// otherwise: the monitor's 500 ms, no retry.
+inline constexpr int DefaultPingTimeoutMs = 500;
+inline constexpr int MaxTimeoutMs = 60000;
+inline constexpr int MaxRetries = 10;
+// The ping mode's pause between two echoes: the monitor's first interval.
+inline constexpr int PingIntervalMs = 600;
+
+struct Options {
+    Mode mode = Mode::Scan;
+    OutputFormat format = OutputFormat::Text;
+    bool aliveOnly = false;
+    int parallel = DefaultParallel;
+    std::optional<int> timeoutMs;
+    std::optional<int> retries;
+    std::optional<int64_t> count; // ping mode; none: until interrupted
+    std::string pingHost;
+    std::string workerPath;          // --worker, or empty
+    std::vector<std::string> ranges; // scan mode's operands as given
+};
+
+// Options, or the one-line refusal (without the program's name) in `error`.
+struct ParsedArguments {
+    Options options;
+    std::string error;
+};
+
+// Reads argv[1..]: options may stand before, between and after the operands, as
+// "--name value" or "--name=value" ("-c N" and "-cN" for the count); "--" ends the
+// options. --help and --version win over everything else that follows them.
+ParsedArguments ParseArguments(const std::vector<std::string_view>& arguments);
+
+// The --help text.
+std::string HelpText();
+
+} // namespace vorlan::cli

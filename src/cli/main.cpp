@@ -1,0 +1,88 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Entry point of vorlan-scan, the command-line program beside the desktop one: the
+// range scan and the ping run on the same engines, without a window. Before main
+// runs, the start-up step of platform/icmp_privilege.hpp has kept the raw ICMP
+// socket (for --ping, where the package gave the file the capability) and dropped
+// every capability.
+#include "cli/arguments.hpp"
+#include "cli/exit_status.hpp"
+#include "cli/ping_command_linux.hpp"
+#include "cli/scan_command_linux.hpp"
+#include "cli/session_linux.hpp"
+#include "cli/targets.hpp"
+#include "platform/netinfo.hpp"
+#include "scanner/scan_range.hpp"
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using namespace vorlan;
+using namespace vorlan::cli;
+
+int Refuse(const std::string& message) {
+    std::fprintf(stderr, "vorlan-scan: %s\nTry 'vorlan-scan --help' for more information.\n", message.c_str());
+    return ExitStatus::BadArguments;
+}
+
+int Answer(const std::string& text) {
+    return std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0 ? ExitStatus::AllReachable
+                                                                             : ExitStatus::SomeUnreachable;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string_view> words(argv + 1, argv + argc);
+    const ParsedArguments parsed = ParseArguments(words);
+    if (!parsed.error.empty()) return Refuse(parsed.error);
+    const Options& options = parsed.options;
+    if (options.mode == Mode::Help) return Answer(HelpText());
+    if (options.mode == Mode::Version) return Answer("vorlan-scan " VORLAN_VERSION "\n");
+
+    if (options.mode == Mode::Ping) {
+        const Target target = ParseTarget(options.pingHost, MaxScanAddresses);
+        if (!target.error.empty()) return Refuse(target.error);
+        if (target.addresses.size() > 1) return Refuse("--ping takes one host, not the range " + options.pingHost);
+        std::string address = target.hostName.empty() ? target.addresses.front() : ResolveHostName(target.hostName);
+        Session session;
+        if (address.empty()) {
+            session.tell("cannot resolve the host name " + target.hostName);
+            return ExitStatus::NameNotFound;
+        }
+        return RunPing(options, address, session);
+    }
+
+    // Every operand is checked before any name is resolved or anything is sent.
+    std::vector<Target> targets;
+    uint64_t total = 0;
+    for (const std::string& operand : options.ranges) {
+        targets.push_back(ParseTarget(operand, MaxScanAddresses));
+        if (!targets.back().error.empty()) return Refuse(targets.back().error);
+        total += targets.back().hostName.empty() ? targets.back().addresses.size() : 1;
+    }
+    if (total > MaxScanAddresses)
+        return Refuse("the ranges hold " + GroupedDecimal(total) + " addresses in all; a scan takes at most " +
+                      GroupedDecimal(MaxScanAddresses));
+
+    Session session;
+    std::vector<std::string> addresses;
+    bool namesNotFound = false;
+    for (const Target& target : targets) {
+        if (target.hostName.empty()) {
+            addresses.insert(addresses.end(), target.addresses.begin(), target.addresses.end());
+            continue;
+        }
+        std::string address = ResolveHostName(target.hostName);
+        if (address.empty()) {
+            session.tell("cannot resolve the host name " + target.hostName);
+            namesNotFound = true;
+        } else {
+            addresses.push_back(std::move(address));
+        }
+    }
+    return RunScan(options, addresses, namesNotFound, session);
+}

@@ -1,0 +1,86 @@
+#include "cli/ping_command_linux.hpp"
+
+#include "cli/exit_status.hpp"
+#include "cli/records.hpp"
+#include "cli/scan_command_linux.hpp"
+#include "monitor/ping_run.hpp"
+#include "monitor/ping_settings.hpp"
+#include "platform/echo.hpp"
+#include "probe/status.hpp"
+#include "text/fields.hpp"
+
+#include <poll.h>
+
+#include <memory>
+#include <vector>
+
+namespace vorlan::cli {
+namespace {
+
+// The monitor's payload at start: "32  Bytes".
+constexpr int32_t PayloadBytes = 32;
+
+// The monitor's lines without the blanks that pad them to their fields.
+std::string Trimmed(const std::vector<std::string>& lines) {
+    std::string text;
+    for (std::string line : lines) {
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        text += line + "\n";
+    }
+    return text;
+}
+
+} // namespace
+
+int RunPing(const Options& options, const std::string& address, Session& session) {
+    EchoEngine engine(options.timeoutMs.value_or(DefaultPingTimeoutMs));
+    const auto reply = std::make_unique<EchoReply>();
+    PingRun run;
+    run.setPayload(PayloadForSize(PayloadBytes));
+    run.pingCommand(false);
+    run.reset();
+    const std::string opening = run.begin(address, false);
+    const bool text = options.format == OutputFormat::Text;
+    session.write(text ? Trimmed(SplitText(opening, '\n')) : EchoHeader(options.format));
+
+    bool hinted = false;
+    while (!session.outputClosed() && !session.interrupted()) {
+        int32_t status = engine.sendEcho(run.target(), run.payload(), *reply);
+        for (int retry = 0; status != Status::Success && retry < options.retries.value_or(0); ++retry)
+            status = engine.sendEcho(run.target(), run.payload(), *reply);
+        if (engine.lastSocketKind() == IcmpSocketKind::None && !hinted) {
+            hinted = true;
+            session.tell(IcmpAccessHint(engine.pingOpenErrno(), engine.rawOpenErrno(), ProgramFile(),
+                                        FindWorker(options.workerPath)));
+        }
+        const Stamp stamp = StampNow();
+        const PingRun::EchoLines lines = run.recordEcho(status, reply->roundTripTime, reply->ttl, stamp);
+        EchoRecord record;
+        record.sequence = run.sequenceNumber();
+        record.time = StampText(stamp);
+        record.address = run.target();
+        record.replied = status == Status::Success;
+        record.status = StatusText(status);
+        record.roundTripMs = reply->roundTripTime;
+        record.ttl = reply->ttl;
+        record.line = lines.reply;
+        run.placeEcho();
+        session.write(EchoLine(record, options.format));
+        if (options.count && run.stats().sent >= double(*options.count)) break;
+        // The pause between two echoes; a quit signal ends it at once.
+        pollfd pfd{session.signalFd(), POLLIN, 0};
+        ::poll(&pfd, 1, PingIntervalMs);
+    }
+    if (session.outputClosed()) Session::endAsClosedPipe();
+
+    const std::string summary = Trimmed(run.stop());
+    if (text)
+        session.write(summary);
+    else
+        session.tellPlain(summary);
+    if (session.outputClosed()) Session::endAsClosedPipe();
+    const RunStats& stats = run.stats();
+    return PingExitStatus(int64_t(stats.sent - stats.lost), false, false);
+}
+
+} // namespace vorlan::cli

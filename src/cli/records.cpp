@@ -1,0 +1,174 @@
+#include "cli/records.hpp"
+
+#include "protocol/result_protocol.hpp"
+#include "text/utf8.hpp"
+
+namespace vorlan::cli {
+namespace {
+
+// The text columns' widths; a longer value pushes the rest of its line along.
+constexpr size_t AddressWidth = 15;
+constexpr size_t VerdictWidth = 7;
+constexpr size_t RoundTripWidth = 6;
+constexpr size_t TtlWidth = 3;
+constexpr size_t HostNameWidth = 32;
+
+bool AllDigits(std::string_view text) {
+    if (text.empty()) return false;
+    for (char c : text)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+// Characters, not bytes: a UTF-8 continuation byte takes no column of its own.
+size_t Columns(std::string_view text) {
+    size_t columns = 0;
+    for (char c : text) columns += ((unsigned char)c & 0xC0) != 0x80;
+    return columns;
+}
+
+std::string Left(std::string_view text, size_t width) {
+    const size_t columns = Columns(text);
+    return std::string(text) + std::string(columns < width ? width - columns : 0, ' ');
+}
+
+std::string Right(std::string_view text, size_t width) {
+    return text.size() < width ? std::string(width - text.size(), ' ') + std::string(text) : std::string(text);
+}
+
+std::string OrDash(std::string_view text) { return text.empty() ? "-" : std::string(text); }
+
+std::string WithoutTrailingBlanks(std::string line) {
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    return line;
+}
+
+// Text for a terminal: valid UTF-8, control characters as "?".
+std::string Printable(std::string_view text) {
+    std::string out = ValidUtf8(text);
+    for (char& c : out)
+        if ((unsigned char)c < 0x20 || c == 0x7f) c = '?';
+    return out;
+}
+
+std::string TextRow(std::string_view address, std::string_view verdict, std::string_view rtt, std::string_view ttl,
+                    std::string_view name, std::string_view mac) {
+    return WithoutTrailingBlanks(Left(address, AddressWidth) + "  " + Left(verdict, VerdictWidth) + "  " +
+                                 Right(rtt, RoundTripWidth) + "  " + Right(ttl, TtlWidth) + "  " +
+                                 Left(name, HostNameWidth) + "  " + std::string(mac)) +
+           "\n";
+}
+
+std::string JsonNumberOrNull(std::string_view digits) { return digits.empty() ? "null" : std::string(digits); }
+
+} // namespace
+
+std::string_view VerdictWord(Verdict verdict) {
+    switch (verdict) {
+    case Verdict::Alive: return "alive";
+    case Verdict::Present: return "present";
+    case Verdict::Dead: break;
+    }
+    return "dead";
+}
+
+AddressRecord RecordOfReport(const ScanRecord& report) {
+    AddressRecord record;
+    record.address = report.ip;
+    record.hostName = report.hostName;
+    record.hardwareAddress = report.macAddress;
+    if (AllDigits(report.ping)) {
+        record.verdict = Verdict::Alive;
+        record.roundTripMs = report.ping;
+        record.ttl = AllDigits(report.ttl) ? report.ttl : std::string();
+    } else if (report.ping == protocol::NoEchoWord) {
+        record.verdict = Verdict::Present;
+    } else {
+        record.verdict = Verdict::Dead;
+    }
+    return record;
+}
+
+std::string AddressHeader(OutputFormat format) {
+    switch (format) {
+    case OutputFormat::Text: return TextRow("ADDRESS", "VERDICT", "RTT MS", "TTL", "HOST NAME", "HARDWARE ADDRESS");
+    case OutputFormat::Csv: return "address,verdict,rtt_ms,ttl,host_name,hardware_address\r\n";
+    case OutputFormat::JsonLines: break;
+    }
+    return {};
+}
+
+std::string AddressLine(const AddressRecord& r, OutputFormat format) {
+    const std::string_view verdict = VerdictWord(r.verdict);
+    switch (format) {
+    case OutputFormat::Text:
+        return TextRow(r.address, verdict, OrDash(r.roundTripMs), OrDash(r.ttl), OrDash(Printable(r.hostName)),
+                       OrDash(Printable(r.hardwareAddress)));
+    case OutputFormat::Csv:
+        return CsvField(r.address) + "," + CsvField(verdict) + "," + CsvField(r.roundTripMs) + "," + CsvField(r.ttl) +
+               "," + CsvField(r.hostName) + "," + CsvField(r.hardwareAddress) + "\r\n";
+    case OutputFormat::JsonLines: break;
+    }
+    return "{\"address\":" + JsonString(r.address) + ",\"verdict\":" + JsonString(verdict) +
+           ",\"rtt_ms\":" + JsonNumberOrNull(r.roundTripMs) + ",\"ttl\":" + JsonNumberOrNull(r.ttl) +
+           ",\"host_name\":" + JsonString(r.hostName) + ",\"hardware_address\":" + JsonString(r.hardwareAddress) +
+           "}\n";
+}
+
+std::string EchoHeader(OutputFormat format) {
+    return format == OutputFormat::Csv ? "sequence,time,address,status,rtt_ms,ttl\r\n" : std::string();
+}
+
+std::string EchoLine(const EchoRecord& r, OutputFormat format) {
+    const std::string rtt = r.replied ? std::to_string(r.roundTripMs) : std::string();
+    const std::string ttl = r.replied ? std::to_string(r.ttl) : std::string();
+    switch (format) {
+    case OutputFormat::Text: return WithoutTrailingBlanks(r.line) + "\n";
+    case OutputFormat::Csv:
+        return std::to_string(r.sequence) + "," + CsvField(r.time) + "," + CsvField(r.address) + "," +
+               CsvField(r.status) + "," + rtt + "," + ttl + "\r\n";
+    case OutputFormat::JsonLines: break;
+    }
+    return "{\"sequence\":" + std::to_string(r.sequence) + ",\"time\":" + JsonString(r.time) +
+           ",\"address\":" + JsonString(r.address) + ",\"status\":" + JsonString(r.status) +
+           ",\"rtt_ms\":" + JsonNumberOrNull(rtt) + ",\"ttl\":" + JsonNumberOrNull(ttl) + "}\n";
+}
+
+std::string CsvField(std::string_view text) {
+    const std::string valid = ValidUtf8(text);
+    if (valid.find_first_of(",\"\r\n") == std::string::npos) return valid;
+    std::string out = "\"";
+    for (char c : valid) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    return out + "\"";
+}
+
+std::string JsonString(std::string_view text) {
+    // Every ill-formed sequence becomes U+FFFD, which is then written as \ufffd (a
+    // U+FFFD that was sent as such too: the same character).
+    const std::string valid = ValidUtf8(text);
+    const std::string_view replacement = ReplacementCharacter;
+    static constexpr char Hex[] = "0123456789abcdef";
+    std::string out = "\"";
+    for (size_t i = 0; i < valid.size(); ++i) {
+        const unsigned char c = (unsigned char)valid[i];
+        if (valid.compare(i, replacement.size(), replacement) == 0) {
+            out += "\\ufffd";
+            i += replacement.size() - 1;
+        } else if (c == '"' || c == '\\') {
+            out += '\\';
+            out += char(c);
+        } else if (c < 0x20 || c == 0x7f) {
+            out += "\\u00";
+            out += Hex[c >> 4];
+            out += Hex[c & 15];
+        } else {
+            out += char(c);
+        }
+    }
+    return out + "\"";
+}
+
+} // namespace vorlan::cli

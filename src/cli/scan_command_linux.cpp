@@ -1,0 +1,270 @@
+#include "cli/scan_command_linux.hpp"
+
+#include "cli/exit_status.hpp"
+#include "cli/records.hpp"
+#include "platform/icmp_access.hpp"
+#include "platform/neighbour.hpp"
+#include "platform/result_endpoint.hpp"
+#include "platform/spawn.hpp"
+#include "probe/status.hpp"
+#include "protocol/result_protocol.hpp"
+#include "scanner/program_state.hpp"
+#include "scanner/scan_run.hpp"
+#include "scanner/worker_file.hpp"
+
+#include <csignal>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <thread>
+
+namespace vorlan::cli {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// How long an interrupted scan waits for the reports of the workers in flight.
+constexpr auto InterruptGrace = 1s;
+// How long the workers get to end by themselves once every report is in (each
+// makes one more pause); those left then are ended.
+constexpr auto WorkersEndGrace = 2s;
+// The longest wait for an event: the workers are reaped and a start that found
+// the system out of processes is tried again this often.
+constexpr int PollMs = 100;
+// How far ahead of the dispatch the on-link addresses get their resolve datagram:
+// under the kernel's 1,024 neighbour entries (gc_thresh3).
+constexpr int32_t ResolveAhead = 256;
+
+// The worker beside the program in the build folder (src/cli/CMakeLists.txt puts
+// the program into the folder that holds worker/).
+constexpr const char* BuildWorkerFromProgram = "/worker/Quellix306";
+
+// A handle for this process's endpoint, as the windows make theirs: the process id
+// in the high bits.
+std::optional<ResultReceiver> OpenEndpoint(int* error) {
+    for (uint32_t count = 1; count < 1024; ++count) {
+        auto receiver = ResultReceiver::open(uint32_t(::getpid()) << 10 | count, error);
+        if (receiver || *error != EADDRINUSE) return receiver;
+    }
+    return std::nullopt;
+}
+
+// Reaps every ended child (this process is the workers' subreaper, so follow-on
+// workers whose starter ended are its children too); false once none is left.
+bool ReapChildren() {
+    for (;;) {
+        const pid_t pid = ::waitpid(-1, nullptr, WNOHANG);
+        if (pid > 0) continue;
+        return !(pid < 0 && errno == ECHILD);
+    }
+}
+
+// Every process below `pid`, by the kernel's children lists.
+void Descendants(pid_t pid, std::vector<pid_t>& out) {
+    std::error_code ec;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+        std::ifstream list(task.path() / "children");
+        pid_t child;
+        while (list >> child) {
+            out.push_back(child);
+            Descendants(child, out);
+        }
+    }
+}
+
+// Waits for the workers to end by themselves for `grace`, then ends the ones left
+// (SIGTERM, by process id) until none is.
+void EndWorkers(Clock::duration grace) {
+    const auto deadline = Clock::now() + grace;
+    while (ReapChildren()) {
+        if (Clock::now() >= deadline) {
+            std::vector<pid_t> left;
+            Descendants(::getpid(), left);
+            for (pid_t pid : left) ::kill(pid, SIGTERM);
+        }
+        std::this_thread::sleep_for(5ms);
+    }
+}
+
+bool Reported(const ScanRecord& record) { return !record.ping.empty(); }
+
+} // namespace
+
+std::string FindWorker(const std::string& option) {
+    if (!option.empty()) return option;
+    if (const char* env = std::getenv("VORLAN_WORKER"); env && *env) return env;
+    const std::string folder = ProgramFolder();
+    if (folder.empty()) return {};
+    const std::string installed = InstalledWorkerDirectory(folder);
+    if (!installed.empty() && WorkerFileRunnable(WorkerPathIn(installed))) return WorkerPathIn(installed);
+    const std::string built = folder + BuildWorkerFromProgram;
+    return WorkerFileRunnable(built) ? built : std::string();
+}
+
+int RunScan(const Options& options, const std::vector<std::string>& addresses, bool namesNotFound, Session& session) {
+    ScanOutcome outcome;
+    outcome.nameNotFound = namesNotFound;
+    if (addresses.empty()) return ScanExitStatus(outcome);
+
+    const std::string worker = FindWorker(options.workerPath);
+    if (worker.empty()) {
+        session.tell("no scan worker found: give its file with --worker or $VORLAN_WORKER");
+        return ExitStatus::SystemFailure;
+    }
+    if (::access(worker.c_str(), X_OK) != 0) {
+        session.tell("cannot run the scan worker " + worker + ": " + std::strerror(errno));
+        return ExitStatus::SystemFailure;
+    }
+    if (const StartedIcmpFacts facts = StartedProgramIcmpFacts(worker); !StartedProgramCanPing(facts))
+        session.tell(WorkerIcmpHint(facts.pingErrno, ProgramFile(), worker));
+
+    int error = 0;
+    std::optional<ResultReceiver> receiver = OpenEndpoint(&error);
+    if (!receiver) {
+        session.tell(std::string("cannot open the endpoint for the workers' reports: ") + std::strerror(error));
+        return ExitStatus::SystemFailure;
+    }
+    // Follow-on workers whose starter has ended come to this process, which so
+    // reaps every worker and knows when none is left.
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+
+    ScanRun run;
+    run.begin(ScanClock::now());
+    run.settle();
+    const int32_t entries = run.reset(addresses);
+    const int threadRate = ProgramState{}.threadRate;
+    const ScanResults& results = run.intake().results;
+
+    std::vector<WorkerGroup> inFlight;
+    std::set<int32_t> lost; // entries whose workers all ended without their report
+    bool dispatchClosed = false;
+    bool stopping = false;
+    Clock::time_point stopDeadline{};
+    int32_t nextPrint = 0;
+    int32_t shownProgress = -1;
+
+    auto print = [&](int32_t entry, bool reported) {
+        const AddressRecord record = reported ? RecordOfReport(results[size_t(entry)])
+                                              : AddressRecord{results[size_t(entry)].ip, Verdict::Dead, {}, {}, {}, {}};
+        const bool reachable = record.verdict != Verdict::Dead;
+        ++(reachable ? outcome.reachable : outcome.unreachable);
+        if (!options.aliveOnly || reachable) session.write(AddressLine(record, options.format));
+    };
+
+    session.write(AddressHeader(options.format));
+    while (!session.outputClosed()) {
+        if (!stopping && session.interrupted()) {
+            stopping = true;
+            stopDeadline = Clock::now() + InterruptGrace;
+            run.requestStop();
+            if (run.dispatching()) run.dispatchStopped();
+            dispatchClosed = true;
+        }
+        // Dispatch up to the bound of workers in flight, one address each, so that
+        // silent addresses wait side by side; the on-link addresses up to a round of
+        // workers ahead get their resolve datagram first, so that the kernel asks
+        // for all of them at once.
+        while (!stopping && run.dispatching() && inFlight.size() < size_t(options.parallel)) {
+            ResolveOnLink(run.addressesToResolve(ResolveAhead));
+            const WorkerGroup group{run.progress().dispatchedCount, 1};
+            StartedChild child;
+            const std::string line = run.workerCommandLine(group, receiver->handle(), threadRate);
+            const int failed = StartProgram({worker, {std::string(protocol::WorkerProgramName), line}}, child);
+            if (failed == EAGAIN) break; // out of processes for now: again at the next round
+            if (failed) {
+                session.tell("cannot start the scan worker " + worker + ": " + std::strerror(failed));
+                outcome.systemFailure = true;
+                run.workerStartFailed();
+                break;
+            }
+            inFlight.push_back(group);
+            run.entryPassed();
+        }
+        if (!dispatchClosed && !run.dispatching()) {
+            if (!outcome.systemFailure) run.dispatchEnded();
+            dispatchClosed = true;
+        }
+
+        // A group is done once all its entries are in.
+        std::erase_if(inFlight, [&](const WorkerGroup& g) {
+            for (int32_t j = g.first; j < g.first + g.count; ++j)
+                if (!Reported(results[size_t(j)]) && !lost.count(j)) return false;
+            return true;
+        });
+        const int32_t dispatched = run.progress().dispatchedCount;
+        while (nextPrint < dispatched && (Reported(results[size_t(nextPrint)]) || lost.count(nextPrint))) {
+            print(nextPrint, !lost.count(nextPrint));
+            ++nextPrint;
+        }
+        if (dispatchClosed && inFlight.empty()) break;
+        if (stopping && Clock::now() >= stopDeadline) break;
+        const int32_t done = nextPrint;
+        if (done != shownProgress) {
+            session.progress(std::to_string(done) + " of " + std::to_string(entries) + " addresses");
+            shownProgress = done;
+        }
+
+        std::vector<pollfd> fds{{session.signalFd(), POLLIN, 0}, {receiver->listenFd(), POLLIN, 0}};
+        for (int fd : receiver->connections()) fds.push_back({fd, POLLIN, 0});
+        if (::poll(fds.data(), fds.size(), PollMs) < 0 && errno != EINTR) {
+            session.tell(std::string("cannot wait for the workers' reports: ") + std::strerror(errno));
+            outcome.systemFailure = true;
+            break;
+        }
+        receiver->acceptWaiting();
+        for (int fd : receiver->connections()) {
+            CopyDataMessage message;
+            if (receiver->read(fd, &message) != ResultReceiver::ReadOutcome::Message) continue;
+            run.fileReport(message.kind, message.payload, message.byteCount);
+            receiver->answer(fd);
+        }
+        receiver->closeIdle();
+        // Every worker has ended: the groups still waiting will never hear.
+        if (!ReapChildren()) {
+            for (const WorkerGroup& g : inFlight)
+                for (int32_t j = g.first; j < g.first + g.count; ++j)
+                    if (!Reported(results[size_t(j)]) && lost.insert(j).second)
+                        session.tell("no report came for " + results[size_t(j)].ip);
+        }
+    }
+    session.clearProgress();
+
+    if (session.outputClosed()) {
+        receiver.reset();
+        EndWorkers(Clock::duration::zero());
+        Session::endAsClosedPipe();
+    }
+    // What came in after a gap, in scan order; entries without a report count as
+    // unreachable.
+    int32_t missing = 0;
+    const int32_t dispatched = run.progress().dispatchedCount;
+    for (; nextPrint < dispatched; ++nextPrint) {
+        if (Reported(results[size_t(nextPrint)]))
+            print(nextPrint, true);
+        else
+            ++missing, ++outcome.unreachable;
+    }
+    outcome.unreachable += entries - dispatched;
+    if (stopping)
+        session.tell("interrupted: " + std::to_string(entries - dispatched + missing) + " of " +
+                     std::to_string(entries) + " addresses not scanned");
+    // The endpoint goes first: a worker still sending then goes on at once.
+    receiver.reset();
+    EndWorkers(stopping ? Clock::duration::zero() : Clock::duration(WorkersEndGrace));
+    if (session.outputClosed()) Session::endAsClosedPipe();
+    return ScanExitStatus(outcome);
+}
+
+} // namespace vorlan::cli

@@ -1,0 +1,116 @@
+#include "cli/targets.hpp"
+
+#include <optional>
+
+namespace vorlan::cli {
+namespace {
+
+bool DigitsAndDots(std::string_view text) {
+    if (text.empty()) return false;
+    for (char c : text)
+        if (!(c == '.' || (c >= '0' && c <= '9'))) return false;
+    return true;
+}
+
+// Four decimal octets 0-255 without leading zeros (which inet_aton would read as
+// octal), as one number.
+std::optional<uint32_t> ParseAddress(std::string_view text) {
+    uint32_t value = 0;
+    for (int octet = 0; octet < 4; ++octet) {
+        const size_t end = octet < 3 ? text.find('.') : text.size();
+        if (end == std::string_view::npos) return std::nullopt;
+        const std::string_view part = text.substr(0, end);
+        if (part.empty() || part.size() > 3 || (part.size() > 1 && part[0] == '0')) return std::nullopt;
+        unsigned number = 0;
+        for (char c : part) {
+            if (c < '0' || c > '9') return std::nullopt;
+            number = number * 10 + unsigned(c - '0');
+        }
+        if (number > 255) return std::nullopt;
+        value = value << 8 | number;
+        text.remove_prefix(octet < 3 ? end + 1 : end);
+    }
+    return value;
+}
+
+std::string AddressText(uint32_t value) {
+    return std::to_string(value >> 24) + '.' + std::to_string(value >> 16 & 255) + '.' +
+           std::to_string(value >> 8 & 255) + '.' + std::to_string(value & 255);
+}
+
+Target Refused(std::string error) { return {{}, {}, std::move(error)}; }
+
+Target Span(uint32_t first, uint32_t last, std::string_view operand, uint64_t limit) {
+    const uint64_t count = uint64_t(last) - first + 1;
+    if (count > limit)
+        return Refused("the range " + std::string(operand) + " holds " + GroupedDecimal(count) +
+                       " addresses; a scan takes at most " + GroupedDecimal(limit));
+    Target target;
+    target.addresses.reserve(size_t(count));
+    for (uint64_t value = first; value <= last; ++value) target.addresses.push_back(AddressText(uint32_t(value)));
+    return target;
+}
+
+Target Block(std::string_view operand, uint64_t limit) {
+    const size_t slash = operand.find('/');
+    const std::string_view address = operand.substr(0, slash);
+    const std::string_view bits = operand.substr(slash + 1);
+    const auto base = ParseAddress(address);
+    if (!base) return Refused("bad address " + std::string(address) + " in " + std::string(operand));
+    unsigned prefix = 0;
+    bool digits = !bits.empty() && bits.size() <= 2;
+    for (char c : bits) {
+        digits = digits && c >= '0' && c <= '9';
+        prefix = prefix * 10 + unsigned(c - '0');
+    }
+    if (!digits || prefix > 32 || (bits.size() > 1 && bits[0] == '0'))
+        return Refused("bad prefix length /" + std::string(bits) + " in " + std::string(operand) + " (0 to 32)");
+    const uint32_t mask = prefix == 0 ? 0 : ~uint32_t(0) << (32 - prefix);
+    uint32_t first = *base & mask;
+    uint32_t last = first | ~mask;
+    // As fping -g: a block of more than two addresses leaves out its network and
+    // broadcast address, which no host answers for.
+    if (prefix < 31) {
+        ++first;
+        --last;
+    }
+    return Span(first, last, operand, limit);
+}
+
+} // namespace
+
+std::string GroupedDecimal(uint64_t value) {
+    const std::string digits = std::to_string(value);
+    std::string grouped;
+    for (size_t k = 0; k < digits.size(); ++k) {
+        if (k > 0 && (digits.size() - k) % 3 == 0) grouped += ',';
+        grouped += digits[k];
+    }
+    return grouped;
+}
+
+Target ParseTarget(std::string_view operand, uint64_t limit) {
+    if (operand.empty()) return Refused("empty range");
+    if (operand.find('/') != std::string_view::npos) return Block(operand, limit);
+    const size_t dash = operand.find('-');
+    if (dash != std::string_view::npos && DigitsAndDots(operand.substr(0, dash)) &&
+        DigitsAndDots(operand.substr(dash + 1))) {
+        const auto first = ParseAddress(operand.substr(0, dash));
+        const auto last = ParseAddress(operand.substr(dash + 1));
+        if (!first)
+            return Refused("bad address " + std::string(operand.substr(0, dash)) + " in " + std::string(operand));
+        if (!last)
+            return Refused("bad address " + std::string(operand.substr(dash + 1)) + " in " + std::string(operand));
+        if (*last < *first)
+            return Refused("reversed range " + std::string(operand) + ": the first address is above the last");
+        return Span(*first, *last, operand, limit);
+    }
+    if (DigitsAndDots(operand)) {
+        const auto address = ParseAddress(operand);
+        if (!address) return Refused("bad address " + std::string(operand));
+        return {{AddressText(*address)}, {}, {}};
+    }
+    return {{}, std::string(operand), {}};
+}
+
+} // namespace vorlan::cli

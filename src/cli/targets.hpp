@@ -1,0 +1,27 @@
+// The scan's operands as addresses: "A-B" (every address from A to B, counted as
+// one 32-bit number), "A.B.C.D/NN" (the block, without its network and broadcast
+// address for blocks larger than two), one dotted address, or a host name to be
+// resolved by the caller. Pure.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vorlan::cli {
+
+struct Target {
+    std::vector<std::string> addresses; // dotted decimal, in scan order
+    std::string hostName;               // set instead when the operand is a name
+    std::string error;                  // set instead when the operand is refused
+};
+
+// One operand; an operand of more than `limit` addresses is refused, naming
+// its size.
+Target ParseTarget(std::string_view operand, uint64_t limit);
+
+// 16777216 as "16,777,216".
+std::string GroupedDecimal(uint64_t value);
+
+} // namespace vorlan::cli

@@ -1,0 +1,94 @@
+#include "vendor/vendor_list.hpp"
+
+#include "text/fields.hpp"
+
+#include <chrono>
+#include <cstdio>
+
+namespace vorlan {
+namespace {
+
+constexpr int PrefixBits[3] = {36, 28, 24};
+
+int Slot(int bits) { return bits == 36 ? 0 : bits == 28 ? 1 : bits == 24 ? 2 : -1; }
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+} // namespace
+
+std::optional<uint64_t> ParseHardwareAddress(std::string_view text) {
+    const bool joined = text.size() == 17;
+    if (!joined && text.size() != 12) return std::nullopt;
+    const char separator = joined ? text[2] : 0;
+    if (joined && separator != '-' && separator != ':') return std::nullopt;
+    uint64_t bits = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (joined && i % 3 == 2) {
+            if (text[i] != separator) return std::nullopt;
+            continue;
+        }
+        const int value = HexValue(text[i]);
+        if (value < 0) return std::nullopt;
+        bits = bits << 4 | uint64_t(value);
+    }
+    return bits;
+}
+
+std::string ListDateText(int64_t secondsSinceEpoch) {
+    using namespace std::chrono;
+    const year_month_day day{floor<days>(sys_seconds(seconds(secondsSinceEpoch)))};
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02u", int(day.year()), unsigned(day.month()), unsigned(day.day()));
+    return text;
+}
+
+std::optional<int64_t> ParseLastUpdate(std::string_view text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.remove_suffix(1);
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    // At most 11 digits: every such moment is a day of years 1970 to 5138.
+    if (text.empty() || text.size() > 11) return std::nullopt;
+    int64_t seconds = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        seconds = seconds * 10 + (c - '0');
+    }
+    return seconds;
+}
+
+void VendorList::add(const IeeeCsv& file) {
+    for (const IeeeAssignment& a : file.assignments) {
+        const int slot = Slot(a.bits);
+        if (slot >= 0) byPrefix_[slot].emplace(a.prefix, a.organization);
+    }
+}
+
+size_t VendorList::size() const { return byPrefix_[0].size() + byPrefix_[1].size() + byPrefix_[2].size(); }
+
+const std::string* VendorList::organizationOf(uint64_t address) const {
+    for (int slot = 0; slot < 3; ++slot) {
+        const auto found = byPrefix_[slot].find(address >> (48 - PrefixBits[slot]));
+        if (found != byPrefix_[slot].end()) return &found->second;
+    }
+    return nullptr;
+}
+
+std::string NotInListLabel(const std::string& date) { return "Not in the vendor list of " + date; }
+
+std::string VendorLabel(const VendorList& list, std::string_view hardwareAddress) {
+    const std::optional<uint64_t> address = ParseHardwareAddress(TrimBlanks(hardwareAddress));
+    if (!address) return NoHardwareAddressLabel;
+    const unsigned firstOctet = unsigned(*address >> 40);
+    if (firstOctet & 0x01) return GroupAddressLabel;
+    if (firstOctet & 0x02) return LocalAddressLabel;
+    if (list.empty()) return NoVendorListLabel;
+    if (const std::string* organization = list.organizationOf(*address))
+        return *organization == "Private" ? PrivateAssignmentLabel : *organization;
+    return NotInListLabel(list.date());
+}
+
+} // namespace vorlan

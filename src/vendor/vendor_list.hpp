@@ -1,0 +1,63 @@
+// Vendor names for hardware addresses: the IEEE assignments of every registry,
+// matched longest prefix first (36, then 28, then 24 bits), and the label a user
+// sees for an address, never a blank one.
+#pragma once
+
+#include "vendor/ieee_csv.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace vorlan {
+
+// The 48 bits of a hardware address written as six pairs of hex digits joined by
+// '-' or ':' ("00-1A-2B-3C-4D-5E", as the scan reports it), or as twelve digits.
+std::optional<uint64_t> ParseHardwareAddress(std::string_view text);
+
+// The day of a moment, "YYYY-MM-DD" in UTC.
+std::string ListDateText(int64_t secondsSinceEpoch);
+// The seconds that Debian's .lastupdate file holds (blanks and a line end around
+// them); nothing when it holds anything else.
+std::optional<int64_t> ParseLastUpdate(std::string_view text);
+
+class VendorList {
+public:
+    // Adds a file's assignments; an assignment already in the list (same bits and
+    // prefix) keeps the organization it came with.
+    void add(const IeeeCsv& file);
+    // The date the list is of ("YYYY-MM-DD"), shown with addresses it does not hold.
+    void setDate(std::string date) { date_ = std::move(date); }
+    const std::string& date() const { return date_; }
+
+    bool empty() const { return size() == 0; }
+    size_t size() const;
+
+    // The organization of the longest assignment that `address` (48 bits) falls
+    // in, or nothing.
+    const std::string* organizationOf(uint64_t address) const;
+
+private:
+    // By prefix length: [0] 36 bits, [1] 28 bits, [2] 24 bits.
+    std::unordered_map<uint64_t, std::string> byPrefix_[3];
+    std::string date_;
+};
+
+// The texts of the labels.
+inline constexpr const char* NoHardwareAddressLabel = "Not a hardware address";
+inline constexpr const char* GroupAddressLabel = "Group address";
+inline constexpr const char* LocalAddressLabel = "Locally administered (randomised) address";
+inline constexpr const char* PrivateAssignmentLabel = "Private assignment";
+inline constexpr const char* NoVendorListLabel = "No vendor list installed";
+// "Not in the vendor list of <date>"
+std::string NotInListLabel(const std::string& date);
+
+// What a user is told of the maker of `hardwareAddress`, checked in this order: a
+// text that is no hardware address, a group address (first octet & 0x01), a locally
+// administered one (& 0x02), no list at all, the organization of its assignment
+// ("Private assignment" for one the IEEE keeps private), or not in the list.
+std::string VendorLabel(const VendorList& list, std::string_view hardwareAddress);
+
+} // namespace vorlan

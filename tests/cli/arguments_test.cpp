@@ -1,0 +1,126 @@
+// vorlan-scan's command line and scan operands, read without any network.
+#include "cli/arguments.hpp"
+#include "cli/targets.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace vorlan::cli;
+
+namespace {
+
+ParsedArguments Parse(std::vector<std::string_view> words) { return ParseArguments(words); }
+
+} // namespace
+
+TEST(CliArguments, ReadsScansAndPings) {
+    ParsedArguments p = Parse({"--format=csv", "10.0.0.1-10.0.0.3", "--alive", "host", "--parallel", "8", "--worker",
+                               "/opt/w", "--", "--odd"});
+    ASSERT_EQ(p.error, "");
+    EXPECT_EQ(p.options.mode, Mode::Scan);
+    EXPECT_EQ(p.options.format, OutputFormat::Csv);
+    EXPECT_TRUE(p.options.aliveOnly);
+    EXPECT_EQ(p.options.parallel, 8);
+    EXPECT_EQ(p.options.workerPath, "/opt/w");
+    EXPECT_EQ(p.options.ranges, (std::vector<std::string>{"10.0.0.1-10.0.0.3", "host", "--odd"}));
+
+    p = Parse({"--ping", "alpha", "-c5", "--timeout", "250", "--retries=2", "--format", "jsonl"});
+    ASSERT_EQ(p.error, "");
+    EXPECT_EQ(p.options.mode, Mode::Ping);
+    EXPECT_EQ(p.options.pingHost, "alpha");
+    EXPECT_EQ(p.options.count, 5);
+    EXPECT_EQ(p.options.timeoutMs, 250);
+    EXPECT_EQ(p.options.retries, 2);
+    EXPECT_EQ(p.options.format, OutputFormat::JsonLines);
+
+    p = Parse({"--ping", "alpha"});
+    EXPECT_EQ(p.options.count, std::nullopt); // until interrupted
+    EXPECT_EQ(p.options.format, OutputFormat::Text);
+    EXPECT_EQ(Parse({"10.0.0.1", "--help", "--bogus"}).options.mode, Mode::Help);
+    EXPECT_EQ(Parse({"--version"}).options.mode, Mode::Version);
+    EXPECT_EQ(Parse({"10.0.0.1"}).options.parallel, DefaultParallel);
+}
+
+TEST(CliArguments, RefusesEachBadArgumentInOneLine) {
+    struct Row {
+        std::vector<std::string_view> words;
+        const char* error;
+    } rows[] = {
+        {{}, "no range given"},
+        {{"--bogus", "10.0.0.1"}, "unknown option '--bogus'"},
+        {{"10.0.0.1", "--format"}, "option --format needs a value"},
+        {{"--format", "xml", "10.0.0.1"}, "bad format 'xml' (text, csv or jsonl)"},
+        {{"--parallel", "0", "10.0.0.1"}, "bad worker count '0' (1 to 1024)"},
+        {{"--parallel", "4x", "10.0.0.1"}, "bad worker count '4x' (1 to 1024)"},
+        {{"--ping", "alpha", "-c", "0"}, "bad count '0' (1 to 2147483647)"},
+        {{"--ping", "alpha", "-c", "-3"}, "bad count '-3' (1 to 2147483647)"},
+        {{"--ping", "alpha", "--timeout", "0"}, "bad timeout '0' (1 to 60000 ms)"},
+        {{"--ping", "alpha", "--retries", "11"}, "bad retry count '11' (0 to 10)"},
+        {{"--ping", "alpha", "10.0.0.1"}, "--ping takes one host and no range ('10.0.0.1')"},
+        {{"--ping", "alpha", "--alive"}, "--alive applies to scans, not to --ping"},
+        {{"-c", "3", "10.0.0.1"}, "-c applies to --ping only"},
+        {{"--timeout", "200", "10.0.0.1"},
+         "--timeout applies to --ping only: the scan worker waits a fixed 1000 ms for each echo"},
+        {{"--retries", "1", "10.0.0.1"},
+         "--retries applies to --ping only: the scan worker sends a fixed two echoes to each address"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.error);
+        EXPECT_EQ(Parse(row.words).error, row.error);
+    }
+}
+
+TEST(CliTargets, RangesBlocksAddressesAndNames) {
+    struct Row {
+        const char* operand;
+        size_t count;
+        const char* first;
+        const char* last;
+    } rows[] = {
+        {"127.0.0.1-127.0.0.3", 3, "127.0.0.1", "127.0.0.3"},
+        {"10.0.0.250-10.0.1.5", 12, "10.0.0.250", "10.0.1.5"}, // one 32-bit count, across octets
+        {"10.0.0.7-10.0.0.7", 1, "10.0.0.7", "10.0.0.7"},
+        {"192.168.1.77/24", 254, "192.168.1.1", "192.168.1.254"}, // without network and broadcast
+        {"10.0.0.0/31", 2, "10.0.0.0", "10.0.0.1"},
+        {"10.0.0.9/32", 1, "10.0.0.9", "10.0.0.9"},
+        {"10.0.0.0/17", 32766, "10.0.0.1", "10.0.127.254"},
+        {"198.18.0.2", 1, "198.18.0.2", "198.18.0.2"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.operand);
+        const Target t = ParseTarget(row.operand, 32768);
+        ASSERT_EQ(t.error, "");
+        EXPECT_EQ(t.hostName, "");
+        ASSERT_EQ(t.addresses.size(), row.count);
+        EXPECT_EQ(t.addresses.front(), row.first);
+        EXPECT_EQ(t.addresses.back(), row.last);
+    }
+    for (const char* name : {"alpha", "peer.vorlan.test", "my-host", "10.0.0.1-host"}) {
+        const Target t = ParseTarget(name, 32768);
+        EXPECT_EQ(t.hostName, name);
+        EXPECT_TRUE(t.addresses.empty() && t.error.empty());
+    }
+}
+
+TEST(CliTargets, RefusesBadOperands) {
+    struct Row {
+        const char* operand;
+        const char* error;
+    } rows[] = {
+        {"10.0.0.9-10.0.0.1", "reversed range 10.0.0.9-10.0.0.1: the first address is above the last"},
+        {"10.0.0.0-10.255.255.255",
+         "the range 10.0.0.0-10.255.255.255 holds 16,777,216 addresses; a scan takes at most 32,768"},
+        {"10.0.0.0/16", "the range 10.0.0.0/16 holds 65,534 addresses; a scan takes at most 32,768"},
+        {"10.0.0.0/33", "bad prefix length /33 in 10.0.0.0/33 (0 to 32)"},
+        {"10.0.0.0/", "bad prefix length / in 10.0.0.0/ (0 to 32)"},
+        {"10.0.0/24", "bad address 10.0.0 in 10.0.0/24"},
+        {"10.0.0.256", "bad address 10.0.0.256"},
+        {"10.0.0.01", "bad address 10.0.0.01"},
+        {"1.2.3.4.5", "bad address 1.2.3.4.5"},
+        {"10.0.0.1-10.0.0", "bad address 10.0.0 in 10.0.0.1-10.0.0"},
+        {"", "empty range"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.operand);
+        EXPECT_EQ(ParseTarget(row.operand, 32768).error, row.error);
+    }
+}

@@ -1,0 +1,204 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Black-box tests of vorlan-scan, run inside the test network (tests/netns/
+# run-in-testnet --peers 2 --quiet-peers 1): its records in each format, the exit statuses, the refusals,
+# an interrupted ping run and scan, a reader that goes away, and no worker left
+# behind. This process is the subreaper of everything the program starts, so a
+# worker that outlived the program would be one of its children afterwards.
+# usage: check_program.py VORLAN-SCAN QUELLIX306
+import csv
+import ctypes
+import io
+import json
+import os
+import re
+import signal
+import subprocess
+import sys
+import unittest
+
+PROGRAM = sys.argv[1]
+WORKER = sys.argv[2]
+SILENT = "127.0.0.200"  # tests/netns/testnet.hpp
+MIXED = ["127.0.0.1-127.0.0.3", SILENT]
+PR_SET_CHILD_SUBREAPER = 36
+
+
+def children():
+    pids = []
+    for task in os.listdir("/proc/self/task"):
+        with open(f"/proc/self/task/{task}/children") as f:
+            pids += f.read().split()
+    return pids
+
+
+def run(*args, env=None):
+    """The program's exit status, standard output and standard error."""
+    done = subprocess.run([PROGRAM, "--worker", WORKER, *args], capture_output=True, env=env)
+    return done.returncode, done.stdout.decode(), done.stderr.decode()
+
+
+def masked(text):
+    """Round-trip times in each format replaced by "T"."""
+    text = re.sub(r"^(\S+ +alive +)(\d+)", lambda m: m.group(1) + " " * (len(m.group(2)) - 1) + "T", text,
+                  flags=re.M)
+    text = re.sub(r"^([^,]+,alive,)\d+", r"\1T", text, flags=re.M)
+    return re.sub(r'"rtt_ms":\d+', '"rtt_ms":T', text)
+
+
+class Program(unittest.TestCase):
+    def tearDown(self):
+        self.assertEqual(children(), [], "processes left behind")
+
+    def test_each_format_of_a_mixed_range(self):
+        expected = {
+            "text": "ADDRESS          VERDICT  RTT MS  TTL  HOST NAME                         HARDWARE ADDRESS\n"
+                    "127.0.0.1        alive         T   64  localhost                         -\n"
+                    "127.0.0.2        alive         T   64  alpha.vorlan.test                 -\n"
+                    "127.0.0.3        alive         T   64  bravo.vorlan.test                 -\n"
+                    "127.0.0.200      dead          -    -  -                                 -\n",
+            "csv": "address,verdict,rtt_ms,ttl,host_name,hardware_address\r\n"
+                   "127.0.0.1,alive,T,64,localhost,\r\n"
+                   "127.0.0.2,alive,T,64,alpha.vorlan.test,\r\n"
+                   "127.0.0.3,alive,T,64,bravo.vorlan.test,\r\n"
+                   "127.0.0.200,dead,,,,\r\n",
+            "jsonl": '{"address":"127.0.0.1","verdict":"alive","rtt_ms":T,"ttl":64,"host_name":"localhost","hardware_address":""}\n'
+                     '{"address":"127.0.0.2","verdict":"alive","rtt_ms":T,"ttl":64,"host_name":"alpha.vorlan.test","hardware_address":""}\n'
+                     '{"address":"127.0.0.3","verdict":"alive","rtt_ms":T,"ttl":64,"host_name":"bravo.vorlan.test","hardware_address":""}\n'
+                     '{"address":"127.0.0.200","verdict":"dead","rtt_ms":null,"ttl":null,"host_name":"","hardware_address":""}\n',
+        }
+        for format, text in expected.items():
+            with self.subTest(format=format):
+                status, out, err = run("--format", format, *MIXED)
+                self.assertEqual((status, err), (1, ""))
+                self.assertEqual(masked(out), text)
+
+    def test_csv_and_json_lines_read_back(self):
+        status, out, _ = run("--format", "csv", *MIXED)
+        rows = list(csv.DictReader(io.StringIO(out, newline="")))
+        self.assertEqual([(r["address"], r["verdict"], r["ttl"], r["host_name"]) for r in rows],
+                         [("127.0.0.1", "alive", "64", "localhost"), ("127.0.0.2", "alive", "64", "alpha.vorlan.test"),
+                          ("127.0.0.3", "alive", "64", "bravo.vorlan.test"), (SILENT, "dead", "", "")])
+        status, out, _ = run("--format", "jsonl", *MIXED)
+        objects = [json.loads(line) for line in out.splitlines()]
+        self.assertEqual([(o["address"], o["verdict"], o["ttl"]) for o in objects],
+                         [("127.0.0.1", "alive", 64), ("127.0.0.2", "alive", 64), ("127.0.0.3", "alive", 64),
+                          (SILENT, "dead", None)])
+        self.assertTrue(all(isinstance(o["rtt_ms"], int) for o in objects[:3]))
+
+    def test_alive_only_and_all_reachable(self):
+        # The worker named by the environment this time.
+        env = dict(os.environ, VORLAN_WORKER=WORKER)
+        done = subprocess.run([PROGRAM, "--alive", "--format", "csv", *MIXED], capture_output=True, env=env)
+        addresses = [r["address"] for r in csv.DictReader(io.StringIO(done.stdout.decode(), newline=""))]
+        self.assertEqual((done.returncode, addresses), (1, ["127.0.0.1", "127.0.0.2", "127.0.0.3"]))
+        status, out, _ = run("--alive", "--format", "jsonl", "127.0.0.1-127.0.0.3")
+        self.assertEqual((status, len(out.splitlines())), (0, 3))
+
+    def test_present_on_the_local_link(self):
+        # --peers 2 --quiet-peers 1: 198.18.0.2 answers echoes, 198.18.0.3 drops them
+        # but answers ARP, and no host has 198.18.0.4.
+        status, out, err = run("--format", "jsonl", "198.18.0.2-198.18.0.4")
+        self.assertEqual((status, err), (1, ""))
+        objects = [json.loads(line) for line in out.splitlines()]
+        self.assertEqual([(o["address"], o["verdict"], o["ttl"], o["host_name"]) for o in objects],
+                         [("198.18.0.2", "alive", 128, "peer.vorlan.test"),
+                          ("198.18.0.3", "present", None, "peer2.vorlan.test"), ("198.18.0.4", "dead", None, "")])
+        for o in objects[:2]:
+            self.assertRegex(o["hardware_address"], r"^[0-9A-F]{2}(-[0-9A-F]{2}){5}$")
+        status, out, _ = run("--alive", "--format", "csv", "198.18.0.3-198.18.0.4")
+        self.assertEqual((status, [r["verdict"] for r in csv.DictReader(io.StringIO(out, newline=""))]),
+                         (1, ["present"]))
+        self.assertEqual(run("--format", "csv", "198.18.0.2-198.18.0.3")[0], 0)  # present counts as reachable
+
+    def test_a_name_that_does_not_resolve(self):
+        status, out, err = run("--format", "csv", "alpha", "nosuch.vorlan.test", SILENT)
+        self.assertEqual(status, 2)
+        self.assertEqual(err, "vorlan-scan: cannot resolve the host name nosuch.vorlan.test\n")
+        self.assertEqual([r["address"] for r in csv.DictReader(io.StringIO(out, newline=""))], ["127.0.0.2", SILENT])
+        self.assertEqual(run("--ping", "nosuch.vorlan.test", "-c", "1")[0], 2)
+
+    def test_bad_arguments(self):
+        hint = "\nTry 'vorlan-scan --help' for more information.\n"
+        rows = [
+            (["10.0.0.9-10.0.0.1"], "reversed range 10.0.0.9-10.0.0.1: the first address is above the last"),
+            (["10.0.0.0/8"], "the range 10.0.0.0/8 holds 16,777,214 addresses; a scan takes at most 32,768"),
+            (["10.0.0.0/17", "10.1.0.0/17"], "the ranges hold 65,532 addresses in all; a scan takes at most 32,768"),
+            (["10.0.0.300"], "bad address 10.0.0.300"),
+            (["--ping", "127.0.0.1", "-c", "x"], "bad count 'x' (1 to 2147483647)"),
+            (["--ping", "127.0.0.1-127.0.0.3"], "--ping takes one host, not the range 127.0.0.1-127.0.0.3"),
+            (["--format", "xml", "127.0.0.1"], "bad format 'xml' (text, csv or jsonl)"),
+            (["--timeout", "100", "127.0.0.1"],
+             "--timeout applies to --ping only: the scan worker waits a fixed 1000 ms for each echo"),
+            ([], "no range given"),
+        ]
+        for args, message in rows:
+            with self.subTest(args=args):
+                self.assertEqual(run(*args), (3, "", "vorlan-scan: " + message + hint))
+
+    def test_help_and_version(self):
+        status, out, err = run("--help")
+        self.assertEqual((status, err, out.splitlines()[0]), (0, "", "Usage: vorlan-scan [OPTION]... RANGE..."))
+        status, out, err = run("--version")
+        self.assertEqual((status, err), (0, ""))
+        self.assertRegex(out, r"^vorlan-scan \d+\.\d+\n$")
+
+    def test_ping_with_a_count(self):
+        status, out, err = run("--ping", "127.0.0.1", "-c", "2")
+        self.assertEqual((status, err), (0, ""))
+        lines = out.splitlines()
+        self.assertEqual(lines[:3], ["", "    Pinging  127.0.0.1  with 32 bytes of data:", "      ."])
+        self.assertRegex(lines[3], r"^    1\.   \d\d/\d\d \d\d:\d\d:\d\d  127\.0\.0\.1  time(<1|=\d+)ms  TTL=64$")
+        self.assertRegex(lines[4], r"^    2\.   ")
+        self.assertEqual(lines[5:], ["Host:", "IP:   127.0.0.1", "", "Sent:   2", "Received:   2", "Lost:   0",
+                                     "Loss Rate:   0.00 %", ""] + lines[13:])
+        self.assertEqual(lines[-1], "Avg TTL:   64")
+        status, out, err = run("--ping", SILENT, "-c", "1", "--timeout", "50", "--format", "csv")
+        rows = list(csv.DictReader(io.StringIO(out, newline="")))
+        self.assertEqual((status, [(r["sequence"], r["status"], r["rtt_ms"]) for r in rows]),
+                         (1, [("1", "Request  timed  out.", "")]))
+        self.assertIn("Lost:   1\n", err)  # the summary goes to standard error beside CSV
+
+    def test_interrupted_ping_prints_its_summary(self):
+        for host, replies, status in [("127.0.0.1", "1", 0), (SILENT, "0", 1)]:
+            with self.subTest(host=host):
+                p = subprocess.Popen([PROGRAM, "--ping", host, "--timeout", "100"], stdout=subprocess.PIPE,
+                                     stderr=subprocess.PIPE, text=True)
+                for _ in range(4):  # the opening lines and the first echo
+                    p.stdout.readline()
+                p.send_signal(signal.SIGINT)
+                out, err = p.communicate()
+                self.assertEqual((p.returncode, err), (status, ""))
+                self.assertIn("Sent:   ", out)
+                self.assertEqual(out.splitlines()[-1], "Avg TTL:   " + ("64" if replies != "0" else "0"))
+
+    def test_interrupted_scan_leaves_no_worker(self):
+        p = subprocess.Popen([PROGRAM, "--worker", WORKER, "--format", "csv", "--parallel", "2",
+                              "127.0.0.1", "127.0.0.200-127.0.0.209", "127.0.0.1-127.0.0.100"],
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        p.stdout.readline()  # the header
+        self.assertEqual(p.stdout.readline().split(",")[:2], ["127.0.0.1", "alive"])
+        p.send_signal(signal.SIGINT)
+        out, err = p.communicate()
+        self.assertEqual(p.returncode, 1)
+        self.assertRegex(err, r"^vorlan-scan: interrupted: \d+ of 111 addresses not scanned\n$")
+
+    def test_a_reader_that_goes_away(self):
+        p = subprocess.Popen([PROGRAM, "--worker", WORKER, "127.0.0.1-127.0.0.254"], stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE)
+        p.stdout.readline()
+        p.stdout.close()  # as `| head -1` does
+        err = p.stderr.read()
+        p.stderr.close()
+        p.wait()
+        self.assertEqual((p.returncode, err), (-signal.SIGPIPE, b""))
+        shell = subprocess.run(["sh", "-c", '"$0" --worker "$1" 127.0.0.1-127.0.0.254 | head -1', PROGRAM, WORKER],
+                               capture_output=True, text=True)
+        self.assertEqual((shell.returncode, shell.stderr), (0, ""))
+        self.assertTrue(shell.stdout.startswith("ADDRESS "))
+
+
+if __name__ == "__main__":
+    if ctypes.CDLL(None, use_errno=True).prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) != 0:
+        sys.exit("cannot become a subreaper")
+    unittest.main(argv=sys.argv[:1], verbosity=2)

@@ -1,0 +1,112 @@
+// vorlan-scan's records in each format and its exit status, without any network.
+#include "cli/exit_status.hpp"
+#include "cli/records.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace vorlan;
+using namespace vorlan::cli;
+
+namespace {
+
+ScanRecord Report(std::string ip, std::string ping, std::string ttl = "", std::string host = "", std::string mac = "") {
+    ScanRecord r;
+    r.ip = std::move(ip);
+    r.ping = std::move(ping);
+    r.ttl = std::move(ttl);
+    r.hostName = std::move(host);
+    r.macAddress = std::move(mac);
+    return r;
+}
+
+} // namespace
+
+TEST(CliRecords, VerdictOfEachReport) {
+    EXPECT_EQ(RecordOfReport(Report("10.0.0.1", "12", "64", "pc1", "00-0C-29-3A-4B-5C")),
+              (AddressRecord{"10.0.0.1", Verdict::Alive, "12", "64", "pc1", "00-0C-29-3A-4B-5C"}));
+    EXPECT_EQ(RecordOfReport(Report("10.0.0.2", "No echo", "0", "", "00-0C-29-3A-4B-5D")),
+              (AddressRecord{"10.0.0.2", Verdict::Present, "", "", "", "00-0C-29-3A-4B-5D"}));
+    EXPECT_EQ(RecordOfReport(Report("10.0.0.3", "Dead")), (AddressRecord{"10.0.0.3", Verdict::Dead, "", "", "", ""}));
+    EXPECT_EQ(RecordOfReport(Report("10.0.0.4", "")).verdict, Verdict::Dead);
+}
+
+TEST(CliRecords, EachFormat) {
+    const AddressRecord alive{"127.0.0.2", Verdict::Alive, "0", "64", "alpha.vorlan.test", ""};
+    const AddressRecord present{"198.18.0.2", Verdict::Present, "", "", "", "02-00-00-00-00-01"};
+    const AddressRecord dead{"127.0.0.200", Verdict::Dead, "", "", "", ""};
+    const AddressRecord odd{"10.0.0.1", Verdict::Alive, "3", "128", "a,\"b\"\n\x01\xff", ""};
+    struct Row {
+        OutputFormat format;
+        std::string header, alive, present, dead, odd;
+    } rows[] = {
+        {OutputFormat::Text,
+         "ADDRESS          VERDICT  RTT MS  TTL  HOST NAME                         HARDWARE ADDRESS\n",
+         "127.0.0.2        alive         0   64  alpha.vorlan.test                 -\n",
+         "198.18.0.2       present       -    -  -                                 02-00-00-00-00-01\n",
+         "127.0.0.200      dead          -    -  -                                 -\n",
+         "10.0.0.1         alive         3  128  a,\"b\"??\xEF\xBF\xBD                          -\n"},
+        {OutputFormat::Csv, "address,verdict,rtt_ms,ttl,host_name,hardware_address\r\n",
+         "127.0.0.2,alive,0,64,alpha.vorlan.test,\r\n", "198.18.0.2,present,,,,02-00-00-00-00-01\r\n",
+         "127.0.0.200,dead,,,,\r\n", "10.0.0.1,alive,3,128,\"a,\"\"b\"\"\n\x01\xEF\xBF\xBD\",\r\n"},
+        {OutputFormat::JsonLines, "",
+         R"({"address":"127.0.0.2","verdict":"alive","rtt_ms":0,"ttl":64,"host_name":"alpha.vorlan.test","hardware_address":""})"
+         "\n",
+         R"({"address":"198.18.0.2","verdict":"present","rtt_ms":null,"ttl":null,"host_name":"","hardware_address":"02-00-00-00-00-01"})"
+         "\n",
+         R"({"address":"127.0.0.200","verdict":"dead","rtt_ms":null,"ttl":null,"host_name":"","hardware_address":""})"
+         "\n",
+         R"({"address":"10.0.0.1","verdict":"alive","rtt_ms":3,"ttl":128,"host_name":"a,\"b\"\u000a\u0001\ufffd","hardware_address":""})"
+         "\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(int(row.format));
+        EXPECT_EQ(AddressHeader(row.format), row.header);
+        EXPECT_EQ(AddressLine(alive, row.format), row.alive);
+        EXPECT_EQ(AddressLine(present, row.format), row.present);
+        EXPECT_EQ(AddressLine(dead, row.format), row.dead);
+        EXPECT_EQ(AddressLine(odd, row.format), row.odd);
+    }
+}
+
+TEST(CliRecords, EchoRecords) {
+    EchoRecord reply{7,
+                     "12/25 10:00:01",
+                     "127.0.0.1",
+                     true,
+                     "ip success",
+                     0,
+                     64,
+                     "    7.   12/25 10:00:01  127.0.0.1  time<1ms  TTL=64      "};
+    EchoRecord lost{8,
+                    "12/25 10:00:02",
+                    "127.0.0.1",
+                    false,
+                    "Request  timed  out.",
+                    0,
+                    0,
+                    "    8.   12/25 10:00:02  Request  timed  out.    "};
+    EXPECT_EQ(EchoHeader(OutputFormat::Text), "");
+    EXPECT_EQ(EchoLine(reply, OutputFormat::Text), "    7.   12/25 10:00:01  127.0.0.1  time<1ms  TTL=64\n");
+    EXPECT_EQ(EchoHeader(OutputFormat::Csv), "sequence,time,address,status,rtt_ms,ttl\r\n");
+    EXPECT_EQ(EchoLine(reply, OutputFormat::Csv), "7,12/25 10:00:01,127.0.0.1,ip success,0,64\r\n");
+    EXPECT_EQ(EchoLine(lost, OutputFormat::Csv), "8,12/25 10:00:02,127.0.0.1,Request  timed  out.,,\r\n");
+    EXPECT_EQ(
+        EchoLine(lost, OutputFormat::JsonLines),
+        R"({"sequence":8,"time":"12/25 10:00:02","address":"127.0.0.1","status":"Request  timed  out.","rtt_ms":null,"ttl":null})"
+        "\n");
+}
+
+TEST(CliExitStatus, AsFping) {
+    struct Row {
+        ScanOutcome outcome;
+        int status;
+    } rows[] = {
+        {{3, 0, false, false}, 0}, {{2, 1, false, false}, 1}, {{0, 0, false, false}, 0},
+        {{3, 0, true, false}, 2},  {{0, 0, true, false}, 2},  {{3, 1, true, true}, 4},
+    };
+    for (const Row& row : rows) EXPECT_EQ(ScanExitStatus(row.outcome), row.status);
+    EXPECT_EQ(PingExitStatus(1, false, false), 0);
+    EXPECT_EQ(PingExitStatus(0, false, false), 1);
+    EXPECT_EQ(PingExitStatus(0, true, false), 2);
+    EXPECT_EQ(PingExitStatus(5, false, true), 4);
+}
