@@ -50,6 +50,11 @@ public:
     // Nothing, with the reason in `error`, when the transaction fails.
     std::optional<std::vector<HostChange>> record(const FinishedScan& scan, std::string& error);
 
+    // What the history knows of each address now, as record would compare it
+    // (the command line prints the changes as its records go out, before the scan
+    // is stored). Nothing, with the reason in `error`, on failure.
+    std::optional<std::vector<AddressPast>> pastOf(const std::vector<uint32_t>& addresses, std::string& error) const;
+
     // Removes every stored scan and gives the space back. False with the reason
     // in `error` on failure.
     bool clear(std::string& error);
@@ -59,6 +64,8 @@ public:
     int64_t rowCount() const;
 
 private:
+    std::optional<std::vector<AddressPast>> readPast(const std::vector<uint32_t>& addresses, std::string& error) const;
+
     sqlite3* db_ = nullptr;
 };
 

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -201,26 +202,22 @@ bool HistoryStore::open(const std::string& path, std::string& error) {
     return true;
 }
 
-std::optional<std::vector<HostChange>> HistoryStore::record(const FinishedScan& scan, std::string& error) {
-    if (!db_) {
-        error = "the history is not open";
-        return std::nullopt;
-    }
-    auto failed = [&]() -> std::optional<std::vector<HostChange>> {
+std::optional<std::vector<AddressPast>> HistoryStore::readPast(const std::vector<uint32_t>& addresses,
+                                                               std::string& error) const {
+    auto failed = [&]() -> std::optional<std::vector<AddressPast>> {
         if (error.empty()) error = sqlite3_errmsg(db_);
         return std::nullopt;
     };
-    Transaction transaction(db_);
-    if (!transaction.begin(error)) return failed();
-
-    const int64_t first = BoxFirstAddress(scan.box), last = BoxLastAddress(scan.box);
-    // The earlier scans whose boxes may hold addresses of this one, newest first.
+    std::vector<AddressPast> pasts(addresses.size());
+    if (addresses.empty()) return pasts;
+    const auto [lowest, highest] = std::minmax_element(addresses.begin(), addresses.end());
+    // The earlier scans whose boxes may hold these addresses, newest first.
     std::vector<EarlierScan> earlier;
     {
         Statement s(db_, "SELECT id, first, last, complete FROM scan WHERE first <= ?1 AND last >= ?2 "
                          "ORDER BY id DESC");
         if (!s.ok()) return failed();
-        s.bind(1, last).bind(2, first);
+        s.bind(1, int64_t(*highest)).bind(2, int64_t(*lowest));
         int status;
         while ((status = s.step()) == SQLITE_ROW)
             earlier.push_back({s.integer(0), ScanBox{Unpack(s.integer(1)), Unpack(s.integer(2))}, s.integer(3) != 0});
@@ -235,16 +232,15 @@ std::optional<std::vector<HostChange>> HistoryStore::record(const FinishedScan& 
                              "(SELECT MIN(scan) FROM host WHERE address = ?1 AND verdict <> 2)");
     if (!rowIn.ok() || !lastSeen.ok() || !firstSeen.ok()) return failed();
 
-    std::vector<HostChange> changes;
-    changes.reserve(scan.rows.size());
-    for (const HostRow& row : scan.rows) {
-        AddressPast past;
+    for (size_t i = 0; i < addresses.size(); ++i) {
+        const uint32_t address = addresses[i];
+        AddressPast& past = pasts[i];
         // The latest earlier scan that covered the address: a complete one by its
         // box, an incomplete one by its row.
         for (const EarlierScan& e : earlier) {
-            if (e.complete && !BoxCovers(e.box, row.address)) continue;
+            if (e.complete && !BoxCovers(e.box, address)) continue;
             rowIn.reset();
-            rowIn.bind(1, int64_t(row.address)).bind(2, e.id);
+            rowIn.bind(1, int64_t(address)).bind(2, e.id);
             const int status = rowIn.step();
             if (status == SQLITE_ROW) {
                 past.coveredBefore = true;
@@ -257,30 +253,64 @@ std::optional<std::vector<HostChange>> HistoryStore::record(const FinishedScan& 
                 break;
             }
         }
-        if (past.coveredBefore && (row.verdict != Verdict::Dead || past.presentLastTime)) {
-            lastSeen.reset();
-            lastSeen.bind(1, int64_t(row.address));
-            int status = lastSeen.step();
-            if (status == SQLITE_ROW) {
-                HostRow then{row.address,
-                             Verdict(lastSeen.integer(1)),
-                             lastSeen.optionalInteger(2),
-                             lastSeen.optionalInteger(3),
-                             lastSeen.text(4),
-                             lastSeen.text(5)};
-                past.lastSeenAt = lastSeen.integer(0);
-                past.lastSeen = std::move(then);
-                firstSeen.reset();
-                firstSeen.bind(1, int64_t(row.address));
-                if ((status = firstSeen.step()) != SQLITE_ROW) return failed();
-                past.firstSeen = firstSeen.integer(0);
-            } else if (status != SQLITE_DONE) {
-                return failed();
-            }
-        }
-        changes.push_back(CompareHost(row, past, scan.started));
+        if (!past.coveredBefore) continue;
+        lastSeen.reset();
+        lastSeen.bind(1, int64_t(address));
+        int status = lastSeen.step();
+        if (status == SQLITE_DONE) continue;
+        if (status != SQLITE_ROW) return failed();
+        past.lastSeenAt = lastSeen.integer(0);
+        past.lastSeen = HostRow{address,
+                                Verdict(lastSeen.integer(1)),
+                                lastSeen.optionalInteger(2),
+                                lastSeen.optionalInteger(3),
+                                lastSeen.text(4),
+                                lastSeen.text(5)};
+        firstSeen.reset();
+        firstSeen.bind(1, int64_t(address));
+        if ((status = firstSeen.step()) != SQLITE_ROW) return failed();
+        past.firstSeen = firstSeen.integer(0);
     }
+    return pasts;
+}
 
+std::optional<std::vector<AddressPast>> HistoryStore::pastOf(const std::vector<uint32_t>& addresses,
+                                                             std::string& error) const {
+    if (!db_) {
+        error = "the history is not open";
+        return std::nullopt;
+    }
+    // One read transaction: the pasts of all addresses from the same scans.
+    std::string ignored;
+    if (!Execute(db_, "BEGIN", error)) return std::nullopt;
+    auto pasts = readPast(addresses, error);
+    Execute(db_, "COMMIT", ignored);
+    return pasts;
+}
+
+std::optional<std::vector<HostChange>> HistoryStore::record(const FinishedScan& scan, std::string& error) {
+    if (!db_) {
+        error = "the history is not open";
+        return std::nullopt;
+    }
+    auto failed = [&]() -> std::optional<std::vector<HostChange>> {
+        if (error.empty()) error = sqlite3_errmsg(db_);
+        return std::nullopt;
+    };
+    Transaction transaction(db_);
+    if (!transaction.begin(error)) return failed();
+
+    std::vector<uint32_t> addresses;
+    addresses.reserve(scan.rows.size());
+    for (const HostRow& row : scan.rows) addresses.push_back(row.address);
+    const auto pasts = readPast(addresses, error);
+    if (!pasts) return failed();
+    std::vector<HostChange> changes;
+    changes.reserve(scan.rows.size());
+    for (size_t i = 0; i < scan.rows.size(); ++i)
+        changes.push_back(CompareHost(scan.rows[i], (*pasts)[i], scan.started));
+
+    const int64_t first = BoxFirstAddress(scan.box), last = BoxLastAddress(scan.box);
     int64_t id = 0;
     {
         Statement s(db_, "INSERT INTO scan(started, finished, first, last, complete) VALUES(?1, ?2, ?3, ?4, ?5)");

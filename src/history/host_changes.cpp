@@ -2,6 +2,7 @@
 
 #include "text/fields.hpp"
 
+#include <algorithm>
 #include <charconv>
 
 namespace vorlan {
@@ -93,6 +94,24 @@ std::vector<HostRow> RowsOfRecords(const ScanResults& records) {
 FinishedScan FinishedScanOf(const ScanResults& records, const ScanBox& box, int64_t started, int64_t finished) {
     FinishedScan scan{started, finished, box, false, RowsOfRecords(records)};
     scan.complete = !records.empty() && scan.rows.size() == records.size() && records.size() == BoxCount(box);
+    return scan;
+}
+
+FinishedScan FinishedScanOfList(const ScanResults& records, int64_t started, int64_t finished) {
+    FinishedScan scan{started, finished, {}, false, RowsOfRecords(records)};
+    std::vector<uint32_t> addresses;
+    for (const ScanRecord& record : records)
+        if (const auto address = AddressFromText(record.ip)) addresses.push_back(*address);
+    if (addresses.empty()) return scan;
+    std::sort(addresses.begin(), addresses.end());
+    auto octets = [](uint32_t a) {
+        return std::array<uint8_t, 4>{uint8_t(a >> 24), uint8_t(a >> 16), uint8_t(a >> 8), uint8_t(a)};
+    };
+    scan.box = {octets(addresses.front()), octets(addresses.back())};
+    const bool distinct = std::adjacent_find(addresses.begin(), addresses.end()) == addresses.end();
+    scan.complete = distinct && addresses.size() == records.size() && scan.rows.size() == records.size() &&
+                    BoxCount(scan.box) == records.size() &&
+                    std::all_of(addresses.begin(), addresses.end(), [&](uint32_t a) { return BoxCovers(scan.box, a); });
     return scan;
 }
 

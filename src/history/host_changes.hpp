@@ -49,6 +49,10 @@ uint32_t BoxLastAddress(const ScanBox& box);
 // in order. Round trip and TTL are kept when they are whole numbers.
 std::vector<HostRow> RowsOfRecords(const ScanResults& records);
 FinishedScan FinishedScanOf(const ScanResults& records, const ScanBox& box, int64_t started, int64_t finished);
+// The same for a list of addresses in any order (the command line's operands):
+// the box from the lowest to the highest address, complete only when the list
+// is that whole box, each address once, and every one reported.
+FinishedScan FinishedScanOfList(const ScanResults& records, int64_t started, int64_t finished);
 
 // A hardware address text whose first octet has the locally administered bit
 // (0x02): randomised addresses, as phones and laptops use per network.

@@ -36,6 +36,23 @@ TEST(HostChanges, RowsOfRecordsKeepReportedEntriesWithTheirVerdicts) {
     EXPECT_TRUE(FinishedScanOf({records.begin(), records.begin() + 3}, {{10, 0, 0, 1}, {10, 0, 0, 3}}, 1, 2).complete);
 }
 
+TEST(HostChanges, AListOfAddressesIsCompleteWhenItIsAWholeBox) {
+    auto records = [](std::vector<std::string> ips) {
+        ScanResults r;
+        for (const std::string& ip : ips) r.push_back({ip, "Dead", "", "", "", ""});
+        return r;
+    };
+    const FinishedScan whole = FinishedScanOfList(records({"10.0.0.3", "10.0.0.1", "10.0.0.2"}), 1, 2);
+    EXPECT_TRUE(whole.complete);
+    EXPECT_EQ(whole.box, (ScanBox{{10, 0, 0, 1}, {10, 0, 0, 3}}));
+    EXPECT_FALSE(FinishedScanOfList(records({"10.0.0.1", "10.0.0.3"}), 1, 2).complete);
+    EXPECT_FALSE(FinishedScanOfList(records({"10.0.0.1", "10.0.0.1"}), 1, 2).complete);
+    const FinishedScan across = FinishedScanOfList(records({"10.0.0.255", "10.0.1.0"}), 1, 2);
+    EXPECT_FALSE(across.complete);
+    EXPECT_EQ(BoxFirstAddress(across.box), 0x0A0000FFu); // the box still bounds the list
+    EXPECT_EQ(BoxLastAddress(across.box), 0x0A000100u);
+}
+
 TEST(HostChanges, AddressesAndBoxes) {
     EXPECT_EQ(AddressFromText("198.18.0.2"), 0xC6120002u);
     for (const char* bad : {"", "1.2.3", "1.2.3.4.", "256.1.1.1", "1.2.3.x", " 1.2.3.4", "1.2.3.0004"})

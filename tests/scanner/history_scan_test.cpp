@@ -230,8 +230,8 @@ private Q_SLOTS:
             for (int i = 0; i < 1000; ++i) {
                 FinishedScan scan{first + i * 60, first + i * 60 + 5, {{198, 18, 0, 0}, {198, 18, 0, 255}}, true, {}};
                 for (uint32_t host = 0; host < 256; ++host)
-                    scan.rows.push_back({0xC6120000 + host, host >= 1 && host <= 7 ? Verdict::Echo : Verdict::Dead,
-                                         1, 64, "", "00-16-3E-00-00-0" + std::to_string(host % 10)});
+                    scan.rows.push_back({0xC6120000 + host, host >= 1 && host <= 7 ? Verdict::Echo : Verdict::Dead, 1,
+                                         64, "", "00-16-3E-00-00-0" + std::to_string(host % 10)});
                 QVERIFY(store.record(scan, error));
             }
             QCOMPARE(store.scanCount(), 1000);
@@ -243,8 +243,8 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(wal)); // not opened
         QVERIFY(s.scan("198.18.0.1", "198.18.0.7"));
         QVERIFY(s.item("mnuShowChanges")->isEnabled());
-        QVERIFY2(s.ip(1)->toolTip().contains("First seen: " + QDateTime::fromSecsSinceEpoch(first).toString(
-                                                                 "yyyy-MM-dd HH:mm:ss")),
+        QVERIFY2(s.ip(1)->toolTip().contains("First seen: " +
+                                             QDateTime::fromSecsSinceEpoch(first).toString("yyyy-MM-dd HH:mm:ss")),
                  qPrintable(s.ip(1)->toolTip()));
         // 198.18.0.7 answered in every stored scan, not now.
         QVERIFY(s.ip(6)->toolTip().startsWith("Gone: "));

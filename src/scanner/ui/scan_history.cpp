@@ -20,8 +20,8 @@ bool ScanHistory::keeping() const { return ReadKeepHistory(HistoryFolder()); }
 
 void ScanHistory::setKeeping(bool keep) {
     if (!WriteKeepHistory(HistoryFolder(), keep))
-        prompts_.warning(window_, ToQString("The scan history setting cannot be saved in " + HistoryFolder() +
-                                            "/history.conf."));
+        prompts_.warning(
+            window_, ToQString("The scan history setting cannot be saved in " + HistoryFolder() + "/history.conf."));
 }
 
 void ScanHistory::forget() {
@@ -81,9 +81,9 @@ bool ScanHistory::changed(const std::string& ip) const {
 }
 
 void ScanHistory::clearCommand() {
-    if (!prompts_.question(window_, MessageTitle,
-                           ToQString("Clear the scan history? Every stored scan is removed from " + HistoryPath() +
-                                     ".")))
+    if (!prompts_.question(
+            window_, MessageTitle,
+            ToQString("Clear the scan history? Every stored scan is removed from " + HistoryPath() + ".")))
         return;
     if (!openStore()) return;
     std::string error;
