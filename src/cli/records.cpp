@@ -3,6 +3,8 @@
 #include "protocol/result_protocol.hpp"
 #include "text/utf8.hpp"
 
+#include <optional>
+
 namespace vorlan::cli {
 namespace {
 
@@ -12,6 +14,7 @@ constexpr size_t VerdictWidth = 7;
 constexpr size_t RoundTripWidth = 6;
 constexpr size_t TtlWidth = 3;
 constexpr size_t HostNameWidth = 32;
+constexpr size_t HardwareWidth = 17; // before the change column
 
 bool AllDigits(std::string_view text) {
     if (text.empty()) return false;
@@ -89,30 +92,48 @@ AddressRecord RecordOfReport(const ScanRecord& report) {
     return record;
 }
 
-std::string AddressHeader(OutputFormat format) {
+std::string AddressHeader(OutputFormat format, bool withChange) {
     switch (format) {
-    case OutputFormat::Text: return TextRow("ADDRESS", "VERDICT", "RTT MS", "TTL", "HOST NAME", "HARDWARE ADDRESS");
-    case OutputFormat::Csv: return "address,verdict,rtt_ms,ttl,host_name,hardware_address\r\n";
+    case OutputFormat::Text:
+        return withChange ? TextRow("ADDRESS", "VERDICT", "RTT MS", "TTL", "HOST NAME",
+                                    Left("HARDWARE ADDRESS", HardwareWidth) + "  CHANGE")
+                          : TextRow("ADDRESS", "VERDICT", "RTT MS", "TTL", "HOST NAME", "HARDWARE ADDRESS");
+    case OutputFormat::Csv:
+        return std::string("address,verdict,rtt_ms,ttl,host_name,hardware_address") + (withChange ? ",change" : "") +
+               "\r\n";
     case OutputFormat::JsonLines: break;
     }
     return {};
 }
 
-std::string AddressLine(const AddressRecord& r, OutputFormat format) {
+namespace {
+
+std::string Line(const AddressRecord& r, const std::optional<std::string>& change, OutputFormat format) {
     const std::string_view verdict = VerdictWord(r.verdict);
     switch (format) {
-    case OutputFormat::Text:
+    case OutputFormat::Text: {
+        const std::string hardware = OrDash(Printable(r.hardwareAddress));
         return TextRow(r.address, verdict, OrDash(r.roundTripMs), OrDash(r.ttl), OrDash(Printable(r.hostName)),
-                       OrDash(Printable(r.hardwareAddress)));
+                       change ? Left(hardware, HardwareWidth) + "  " + OrDash(*change) : hardware);
+    }
     case OutputFormat::Csv:
         return CsvField(r.address) + "," + CsvField(verdict) + "," + CsvField(r.roundTripMs) + "," + CsvField(r.ttl) +
-               "," + CsvField(r.hostName) + "," + CsvField(r.hardwareAddress) + "\r\n";
+               "," + CsvField(r.hostName) + "," + CsvField(r.hardwareAddress) +
+               (change ? "," + CsvField(*change) : std::string()) + "\r\n";
     case OutputFormat::JsonLines: break;
     }
     return "{\"address\":" + JsonString(r.address) + ",\"verdict\":" + JsonString(verdict) +
            ",\"rtt_ms\":" + JsonNumberOrNull(r.roundTripMs) + ",\"ttl\":" + JsonNumberOrNull(r.ttl) +
            ",\"host_name\":" + JsonString(r.hostName) + ",\"hardware_address\":" + JsonString(r.hardwareAddress) +
-           "}\n";
+           (change ? ",\"change\":" + JsonString(*change) : std::string()) + "}\n";
+}
+
+} // namespace
+
+std::string AddressLine(const AddressRecord& record, OutputFormat format) { return Line(record, {}, format); }
+
+std::string AddressLineWithChange(const AddressRecord& record, const std::string& change, OutputFormat format) {
+    return Line(record, change, format);
 }
 
 std::string EchoHeader(OutputFormat format) {

@@ -37,10 +37,14 @@ struct AddressRecord {
 // digits alive; an unreported entry (empty Ping field) or any other text is dead.
 AddressRecord RecordOfReport(const ScanRecord& report);
 
-// The header row, with its line end; nothing for jsonl.
-std::string AddressHeader(OutputFormat format);
+// The header row, with its line end; nothing for jsonl. With the change field:
+// its column last.
+std::string AddressHeader(OutputFormat format, bool withChange = false);
 // One record as one line, with its line end.
 std::string AddressLine(const AddressRecord& record, OutputFormat format);
+// With --changes and --change-field: the line with what changed since the scans
+// before (ChangeWord, "" for no change) as its last field.
+std::string AddressLineWithChange(const AddressRecord& record, const std::string& change, OutputFormat format);
 
 struct EchoRecord {
     int64_t sequence = 0;
