@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                               {fields[5], fields[6], "", "", "", fields[7]}};
 
     for (const ScanRecord& record : records)
-        if (const auto address = AddressFromText(record.ip)) FUZZ_CHECK(AddressFromText(AddressText(*address)) == address);
+        if (const auto address = AddressFromText(record.ip))
+            FUZZ_CHECK(AddressFromText(AddressText(*address)) == address);
 
     const std::vector<HostRow> rows = RowsOfRecords(records);
     FUZZ_CHECK(rows.size() <= records.size());
@@ -37,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const FinishedScan scan = FinishedScanOfList(records, 1, 2);
     FUZZ_CHECK(!scan.complete || scan.rows.size() == records.size());
     FUZZ_CHECK(BoxFirstAddress(scan.box) <= BoxLastAddress(scan.box));
-    for (const HostRow& row : scan.rows) FUZZ_CHECK(rows.empty() || scan.box == ScanBox{} || BoxFirstAddress(scan.box) <= row.address);
+    for (const HostRow& row : scan.rows)
+        FUZZ_CHECK(rows.empty() || scan.box == ScanBox{} || BoxFirstAddress(scan.box) <= row.address);
 
     if (rows.empty()) return 0;
     AddressPast past;
@@ -58,6 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(!(change.hardwareChanged && change.hardwareRotated));
     FUZZ_CHECK(change.presence != Presence::Gone || rows[0].verdict == Verdict::Dead);
     FUZZ_CHECK(change.presence != Presence::New || !past.lastSeen);
-    FUZZ_CHECK(!change.hardwareRotated || (LocallyAdministered(change.oldHardware) && LocallyAdministered(change.newHardware)));
+    FUZZ_CHECK(!change.hardwareRotated ||
+               (LocallyAdministered(change.oldHardware) && LocallyAdministered(change.newHardware)));
     return 0;
 }

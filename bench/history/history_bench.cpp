@@ -30,7 +30,8 @@ FinishedScan Slash24(int64_t when) {
     for (uint32_t host = 0; host < 256; ++host) {
         if (host < Hosts) {
             char hardware[18];
-            std::snprintf(hardware, sizeof hardware, "00-16-3E-00-%02X-%02X", host, host == 7 ? unsigned(when & 255) : 0);
+            std::snprintf(hardware, sizeof hardware, "00-16-3E-00-%02X-%02X", host,
+                          host == 7 ? unsigned(when & 255) : 0);
             scan.rows.push_back({Net + host, Verdict::Echo, 1, 64, "host" + std::to_string(host) + ".lan", hardware});
         } else {
             scan.rows.push_back({Net + host, Verdict::Dead, {}, {}, "", ""});

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <unordered_map>
 
@@ -125,6 +126,16 @@ private:
     bool open_ = false;
 };
 
+// The folder and those above it; the last one private to the user.
+bool MakeHistoryFolder(const std::string& folder, std::string& error) {
+    std::error_code ignored;
+    const std::filesystem::path path(folder);
+    if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ignored);
+    if (::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST) return true;
+    error = "cannot make the folder " + folder + ": " + std::strerror(errno);
+    return false;
+}
+
 } // namespace
 
 std::string HistoryFolder() { return AddressBookFolder(); }
@@ -139,7 +150,8 @@ bool ReadKeepHistory(const std::string& folder) {
 }
 
 bool WriteKeepHistory(const std::string& folder, bool keep) {
-    ::mkdir(folder.c_str(), 0700);
+    std::string error;
+    if (!MakeHistoryFolder(folder, error)) return false;
     std::ofstream file(folder + "/history.conf", std::ios::trunc);
     file << (keep ? "keep=yes\n" : "keep=no\n");
     file.close();
@@ -156,13 +168,7 @@ void HistoryStore::close() {
 bool HistoryStore::open(const std::string& path, std::string& error) {
     close();
     const size_t slash = path.rfind('/');
-    if (slash != std::string::npos && slash > 0) {
-        const std::string folder = path.substr(0, slash);
-        if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-            error = "cannot make the folder " + folder + ": " + std::strerror(errno);
-            return false;
-        }
-    }
+    if (slash != std::string::npos && slash > 0 && !MakeHistoryFolder(path.substr(0, slash), error)) return false;
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW,
                         nullptr) != SQLITE_OK) {

@@ -218,6 +218,11 @@ private Q_SLOTS:
         QCOMPARE(s.count(MessageBox::Kind::Notice), 1);
         QCOMPARE(s.window->run().intake().activeCount, 3);
         QVERIFY(!s.item("mnuShowChanges")->isEnabled());
+        // Clearing it is refused, with a word why.
+        s.item("mnuClearHistory")->trigger();
+        QCOMPARE(s.boxes.last().kind, MessageBox::Kind::Warning);
+        QVERIFY(s.boxes.last().text.contains("cannot be cleared; the file is left as it is."));
+        QCOMPARE(s.count(MessageBox::Kind::Notice), 1);
         QCOMPARE(Bytes(path), damaged);
     }
 

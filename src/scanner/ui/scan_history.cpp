@@ -85,6 +85,11 @@ void ScanHistory::clearCommand() {
             window_, MessageTitle,
             ToQString("Clear the scan history? Every stored scan is removed from " + HistoryPath() + ".")))
         return;
+    if (broken_) {
+        prompts_.warning(window_, ToQString("The scan history in " + HistoryPath() +
+                                            " cannot be used, so it cannot be cleared; the file is left as it is."));
+        return;
+    }
     if (!openStore()) return;
     std::string error;
     if (!store_->clear(error)) return failed(error);
