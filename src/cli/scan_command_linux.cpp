@@ -137,8 +137,9 @@ public:
     }
     void store(const ScanResults& results) {
         if (!store_.isOpen()) return;
+        const FinishedScan scan = FinishedScanOfList(results, started_, std::time(nullptr));
         std::string error;
-        if (!store_.record(FinishedScanOfList(results, started_, std::time(nullptr)), error)) failed(error);
+        if (!scan.rows.empty() && !store_.record(scan, error)) failed(error);
     }
 
 private:

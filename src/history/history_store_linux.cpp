@@ -183,12 +183,14 @@ bool HistoryStore::open(const std::string& path, std::string& error) {
         sqlite3_close(db);
         return false;
     };
+    int64_t madeAs = 0;
     {
         // The first read of the file: a file that is no database fails here.
         Statement version(db, "PRAGMA user_version");
         if (!version.ok()) return fail(sqlite3_errmsg(db));
         if (version.step() != SQLITE_ROW) return fail(sqlite3_errmsg(db));
-        if (version.integer(0) > SchemaVersion) return fail("it was made by a later version of Vorlan");
+        madeAs = version.integer(0);
+        if (madeAs > SchemaVersion) return fail("it was made by a later version of Vorlan");
     }
     {
         Statement wal(db, "PRAGMA journal_mode=WAL");
@@ -196,8 +198,12 @@ bool HistoryStore::open(const std::string& path, std::string& error) {
         if (wal.text(0) != "wal") return fail("it cannot be put into WAL mode");
     }
     std::string reason;
-    if (!Execute(db, "PRAGMA synchronous=NORMAL", reason) || !Execute(db, Schema, reason)) return fail(reason);
-    if (!Execute(db, ("PRAGMA user_version=" + std::to_string(SchemaVersion)).c_str(), reason)) return fail(reason);
+    if (!Execute(db, "PRAGMA synchronous=NORMAL", reason)) return fail(reason);
+    // A new file gets its tables; an open of a made one writes nothing.
+    if (madeAs < SchemaVersion &&
+        (!Execute(db, Schema, reason) ||
+         !Execute(db, ("PRAGMA user_version=" + std::to_string(SchemaVersion)).c_str(), reason)))
+        return fail(reason);
     {
         // A damaged page shows before the first scan is stored on it.
         Statement check(db, "PRAGMA quick_check(1)");

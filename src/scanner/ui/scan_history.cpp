@@ -52,8 +52,8 @@ void ScanHistory::failed(const std::string& reason) {
 
 void ScanHistory::record(const ScanResults& snapshot, const ScanBox& box, int64_t started, int64_t finished) {
     forget();
-    if (!keeping() || !openStore()) return;
     const FinishedScan scan = FinishedScanOf(snapshot, box, started, finished);
+    if (scan.rows.empty() || !keeping() || !openStore()) return; // a scan without reports is not kept
     std::string error;
     const auto changes = store_->record(scan, error);
     if (!changes) return failed(error);
