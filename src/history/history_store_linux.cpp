@@ -161,7 +161,7 @@ bool WriteKeepHistory(const std::string& folder, bool keep) {
 HistoryStore::~HistoryStore() { close(); }
 
 void HistoryStore::close() {
-    if (db_) sqlite3_close(db_);
+    if (db_) sqlite3_close_v2(db_);
     db_ = nullptr;
 }
 
@@ -173,14 +173,15 @@ bool HistoryStore::open(const std::string& path, std::string& error) {
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW,
                         nullptr) != SQLITE_OK) {
         error = db ? sqlite3_errmsg(db) : "out of memory";
-        sqlite3_close(db);
+        sqlite3_close_v2(db);
         return false;
     }
     sqlite3_busy_timeout(db, HistoryBusyTimeoutMs);
     sqlite3_extended_result_codes(db, 1);
+    // close_v2: a statement still in scope is finalised after, and the connection goes then.
     auto fail = [&](const std::string& reason) {
         error = reason;
-        sqlite3_close(db);
+        sqlite3_close_v2(db);
         return false;
     };
     int64_t madeAs = 0;
