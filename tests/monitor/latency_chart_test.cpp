@@ -96,10 +96,12 @@ private Q_SLOTS:
             QVERIFY2(!ColumnHas(image, x, plot, LatencyChart::LineColour), qPrintable(QString::number(x)));
         for (int y = plot.bottom() - LatencyChart::LossMarkHeight + 1; y <= plot.bottom(); ++y)
             QCOMPARE(image.pixelColor(lossColumn, y), LatencyChart::LossColour);
-        QVERIFY(!ColumnHas(image, chart.columnAt(29000), QRect(0, plot.bottom() - 10, 1, 11), LatencyChart::LossColour));
+        QVERIFY(
+            !ColumnHas(image, chart.columnAt(29000), QRect(0, plot.bottom() - 10, 1, 11), LatencyChart::LossColour));
         for (int x = chart.columnAt(10000); x <= chart.columnAt(11000); ++x)
             QVERIFY(ColumnHas(image, x, plot, LatencyChart::LineColour));
-        for (const int s : {29, 31}) QVERIFY(ColumnHas(image, chart.columnAt(s * 1000), plot, LatencyChart::LineColour));
+        for (const int s : {29, 31})
+            QVERIFY(ColumnHas(image, chart.columnAt(s * 1000), plot, LatencyChart::LineColour));
         // The strip shows the loss below its column: all of it, one echo of one.
         const QRect strip = chart.stripRect();
         QCOMPARE(image.pixelColor(lossColumn, strip.top()), LatencyChart::LossColour);
@@ -124,7 +126,8 @@ private Q_SLOTS:
         QVERIFY(image.pixelColor(chart.columnAt(10000), plot.top() + 3) != LatencyChart::OutageColour);
         const int half = plot.bottom() - static_cast<int>(std::lround(0.5 * (plot.height() - 1)));
         QCOMPARE(image.pixelColor(chart.columnAt(5000), half), LatencyChart::LineColour);
-        for (const int s : {20, 22, 24}) QCOMPARE(image.pixelColor(chart.columnAt(s * 1000), plot.bottom()), LatencyChart::LossColour);
+        for (const int s : {20, 22, 24})
+            QCOMPARE(image.pixelColor(chart.columnAt(s * 1000), plot.bottom()), LatencyChart::LossColour);
     }
 
     // 24 hours at one echo a second in the whole-run window: every column has its

@@ -90,8 +90,10 @@ TEST(LatencyStore, CompactsBeyondItsBound) {
         const bool replied = i % 7 != 0;
         const int32_t rtt = static_cast<int32_t>(i % 50);
         store.add(i * 100, replied, rtt);
-        if (replied) sum += rtt;
-        else ++losses;
+        if (replied)
+            sum += rtt;
+        else
+            ++losses;
     }
     EXPECT_LE(store.cells().size(), LatencyStore::MaxCells);
     EXPECT_EQ(store.echoesPerCell(), 4u);

@@ -79,7 +79,8 @@ ChartWindow::ChartWindow(const LatencyStore& store, OutageTracker& tracker, QWid
     layout->addWidget(outageList_);
     resize(760, 480);
 
-    connect(spanBox_, &QComboBox::activated, this, [this](int index) { chart_->setSpan(static_cast<ChartSpan>(index)); });
+    connect(spanBox_, &QComboBox::activated, this,
+            [this](int index) { chart_->setSpan(static_cast<ChartSpan>(index)); });
     connect(lossesBox_, &QSpinBox::valueChanged, this, &ChartWindow::minimumLossesChanged);
     connect(save, &QPushButton::clicked, this, &ChartWindow::choosePictureFile);
     connect(copy, &QPushButton::clicked, this, &ChartWindow::copyPicture);
@@ -134,8 +135,8 @@ void MonitorChart::addEchoAt(int64_t atMs, bool replied, int32_t roundTripMs) {
     store_.add(atMs, replied, roundTripMs);
     const OutageTracker::Event event = tracker_.add({atMs, replied});
     // An outage going on grows with each lost echo; its line changes with it.
-    const bool outageChanged = event != OutageTracker::Event::None || (!replied && !tracker_.outages().empty() &&
-                                                                        tracker_.outages().back().ongoing);
+    const bool outageChanged = event != OutageTracker::Event::None ||
+                               (!replied && !tracker_.outages().empty() && tracker_.outages().back().ongoing);
     if (window_) window_->refresh(runStartEpochMs_, outageChanged);
     if (noticesOn_ && event != OutageTracker::Event::None) notice(event);
 }
@@ -143,9 +144,9 @@ void MonitorChart::addEchoAt(int64_t atMs, bool replied, int32_t roundTripMs) {
 void MonitorChart::notice(OutageTracker::Event event) {
     const Outage& o = tracker_.outages().back();
     if (event == OutageTracker::Event::Began)
-        DesktopNotice::send(target_ + " is down",
-                            "No reply since " + ToQString(ClockText(runStartEpochMs_ + o.startMs)) + ", " +
-                                QString::number(o.lost) + " echoes lost.");
+        DesktopNotice::send(target_ + " is down", "No reply since " +
+                                                      ToQString(ClockText(runStartEpochMs_ + o.startMs)) + ", " +
+                                                      QString::number(o.lost) + " echoes lost.");
     else
         DesktopNotice::send(target_ + " is back", "Down for " + ToQString(DurationText(o.endMs - o.startMs)) + ", " +
                                                       QString::number(o.lost) + " echoes lost.");

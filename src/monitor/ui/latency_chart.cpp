@@ -39,8 +39,7 @@ LatencyChart::LatencyChart(QWidget* parent) : QWidget(parent) {
     setAutoFillBackground(false);
 }
 
-void LatencyChart::setSeries(const LatencyStore* store, const std::vector<Outage>* outages,
-                             int64_t runStartEpochMs) {
+void LatencyChart::setSeries(const LatencyStore* store, const std::vector<Outage>* outages, int64_t runStartEpochMs) {
     store_ = store;
     outages_ = outages;
     runStartEpochMs_ = runStartEpochMs;
@@ -104,15 +103,17 @@ void LatencyChart::zoomAt(int x, double steps) {
     const auto newEnd = static_cast<int64_t>(std::llround(anchor + (1.0 - share) * newSpan));
     zoomSpanMs_ = newSpan;
     // Zooming about the newest end keeps following it.
-    if (newEnd >= latestEndMs() && !endMs_) endMs_.reset();
-    else endMs_ = newEnd;
+    if (newEnd >= latestEndMs() && !endMs_)
+        endMs_.reset();
+    else
+        endMs_ = newEnd;
     update();
 }
 
 void LatencyChart::panBy(int pixels) {
     const auto [from, to] = visibleRange();
-    const int64_t shift = static_cast<int64_t>(std::llround(static_cast<double>(pixels) * (to - from) /
-                                                            plotRect().width()));
+    const int64_t shift =
+        static_cast<int64_t>(std::llround(static_cast<double>(pixels) * (to - from) / plotRect().width()));
     endMs_ = to - shift;
     update();
 }
@@ -184,7 +185,8 @@ void LatencyChart::paintEvent(QPaintEvent*) {
     p.setPen(BandColour);
     for (int c = 0; c < columns; ++c) {
         const LatencyBucket& b = buckets[static_cast<size_t>(c)];
-        if (b.replies > 0 && b.maximum > b.minimum) p.drawLine(plot.left() + c, yOf(b.minimum), plot.left() + c, yOf(b.maximum));
+        if (b.replies > 0 && b.maximum > b.minimum)
+            p.drawLine(plot.left() + c, yOf(b.minimum), plot.left() + c, yOf(b.maximum));
     }
     p.setPen(LineColour);
     std::optional<QPoint> last;
@@ -196,8 +198,10 @@ void LatencyChart::paintEvent(QPaintEvent*) {
         }
         if (b.replies == 0) continue;
         const QPoint here(plot.left() + c, yOf(b.mean));
-        if (last) p.drawLine(*last, here);
-        else p.drawPoint(here);
+        if (last)
+            p.drawLine(*last, here);
+        else
+            p.drawPoint(here);
         last = here;
     }
     for (int c = 0; c < columns; ++c)
@@ -219,7 +223,8 @@ void LatencyChart::paintEvent(QPaintEvent*) {
         }
         if (b.replies == 0) continue;
         p.setPen(JitterColour);
-        const QPoint here(x, strip.bottom() - static_cast<int>(std::lround(b.jitter / jitterTop * (strip.height() - 1))));
+        const QPoint here(x,
+                          strip.bottom() - static_cast<int>(std::lround(b.jitter / jitterTop * (strip.height() - 1))));
         if (lastJitter) p.drawLine(*lastJitter, here);
         lastJitter = here;
     }
