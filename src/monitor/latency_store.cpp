@@ -93,14 +93,14 @@ std::vector<LatencyBucket> BucketCells(const std::vector<LatencyCell>& cells, in
     std::vector<int32_t> cellsWithReplies(buckets.size(), 0);
     auto it = std::lower_bound(cells.begin(), cells.end(), fromMs,
                                [](const LatencyCell& c, int64_t ms) { return int64_t{c.atMs} < ms; });
+    // The cells are in time order: the bucket only moves on.
+    size_t k = 0;
     for (; it != cells.end() && int64_t{it->atMs} < toMs; ++it) {
-        auto k = std::min(static_cast<size_t>((it->atMs - fromMs) / span), buckets.size() - 1);
-        while (k > 0 && it->atMs < buckets[k].fromMs) --k;
         while (k + 1 < buckets.size() && it->atMs >= buckets[k + 1].fromMs) ++k;
         LatencyBucket& b = buckets[k];
         b.losses += it->losses;
         if (it->replies == 0) continue;
-        const double cellMean = static_cast<double>(it->sum) / it->replies;
+        const double cellMean = it->replies == 1 ? it->sum : static_cast<double>(it->sum) / it->replies;
         b.minimum = b.replies == 0 ? it->minimum : std::min<int32_t>(b.minimum, it->minimum);
         b.maximum = b.replies == 0 ? it->maximum : std::max<int32_t>(b.maximum, it->maximum);
         if (lastMean[k] >= 0) b.jitter += std::abs(cellMean - lastMean[k]);

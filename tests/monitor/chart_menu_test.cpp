@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScreen>
 #include <QTimer>
 #include <QtTest>
 
@@ -45,7 +46,8 @@ private Q_SLOTS:
         vorlan::ChartWindow* window = w.chart().window();
         QVERIFY(window && window->isVisible());
         QVERIFY(window->isWindow() && window->windowType() == Qt::Tool);
-        QVERIFY(window->x() > w.frameGeometry().right());
+        QCOMPARE(window->pos(), vorlan::BesideWindow(w.frameGeometry(), window->frameGeometry().size(),
+                                                     w.screen()->availableGeometry()));
         QCOMPARE(w.size(), QSize(11940 / 15, w.size().height())); // the monitor as it was
         w.tick();
         QCOMPARE(w.chart().store().echoCount(), 4);

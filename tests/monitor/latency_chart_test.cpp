@@ -220,7 +220,6 @@ private Q_SLOTS:
         auto* span = window->findChild<QComboBox*>("ChartSpan");
         QCOMPARE(span->currentText(), QString("10 minutes"));
         span->setCurrentIndex(0);
-        Q_EMIT span->activated(0);
         QCOMPARE(window->chart()->span(), ChartSpan::Minute);
 
         vorlan::testing::TempFolder folder("chart");
@@ -241,6 +240,20 @@ private Q_SLOTS:
         monitor.beginRun("10.9.0.2");
         QCOMPARE(monitor.store().echoCount(), 0);
         QVERIFY(window->outageText().isEmpty());
+    }
+
+    void placedBesideTheMonitor() {
+        const QRect screen(0, 0, 1920, 1080);
+        struct Case {
+            QRect monitor;
+            QPoint expected;
+        } cases[] = {
+            {{100, 100, 800, 560}, {908, 100}},   // room on the right
+            {{1000, 100, 800, 560}, {232, 100}},  // room on the left only
+            {{300, 100, 1400, 560}, {1160, 100}}, // room on neither side
+            {{100, 900, 800, 560}, {908, 580}},   // kept above the screen's foot
+        };
+        for (const Case& c : cases) QCOMPARE(BesideWindow(c.monitor, QSize(760, 500), screen), c.expected);
     }
 
     // Notices: none while off, none and no error without a service, and one when the

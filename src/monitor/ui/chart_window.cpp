@@ -14,9 +14,11 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <chrono>
 
 namespace vorlan {
@@ -29,6 +31,16 @@ int64_t SteadyMs() {
 }
 
 } // namespace
+
+QPoint BesideWindow(const QRect& monitor, const QSize& size, const QRect& screen) {
+    QPoint at(monitor.right() + 1 + 8, monitor.top());
+    if (screen.isEmpty()) return at;
+    if (at.x() + size.width() > screen.right() + 1) at.setX(monitor.left() - 8 - size.width());
+    if (at.x() < screen.left()) at.setX(screen.right() + 1 - size.width());
+    at.setX(std::max(at.x(), screen.left()));
+    at.setY(std::clamp(at.y(), screen.top(), std::max(screen.top(), screen.bottom() + 1 - size.height())));
+    return at;
+}
 
 ChartWindow::ChartWindow(const LatencyStore& store, OutageTracker& tracker, QWidget* parent)
     : QWidget(parent, Qt::Tool), store_(store), tracker_(tracker) {
@@ -79,7 +91,7 @@ ChartWindow::ChartWindow(const LatencyStore& store, OutageTracker& tracker, QWid
     layout->addWidget(outageList_);
     resize(760, 480);
 
-    connect(spanBox_, &QComboBox::activated, this,
+    connect(spanBox_, &QComboBox::currentIndexChanged, this,
             [this](int index) { chart_->setSpan(static_cast<ChartSpan>(index)); });
     connect(lossesBox_, &QSpinBox::valueChanged, this, &ChartWindow::minimumLossesChanged);
     connect(save, &QPushButton::clicked, this, &ChartWindow::choosePictureFile);
@@ -164,11 +176,11 @@ void MonitorChart::showWindow(bool shown, QWidget* monitor) {
                 [this](int losses) { tracker_.setMinimumLosses(losses); });
         window_->refresh(runStartEpochMs_, true);
     }
-    if (monitor) {
-        const QRect frame = monitor->frameGeometry();
-        window_->move(frame.right() + 8, frame.top());
-    }
+    // Placed once shown, at the size its layout gave it.
     window_->show();
+    if (monitor)
+        window_->move(BesideWindow(monitor->frameGeometry(), window_->frameGeometry().size(),
+                                   monitor->screen() ? monitor->screen()->availableGeometry() : QRect()));
     window_->raise();
 }
 

@@ -20,6 +20,11 @@ class QSpinBox;
 
 namespace vorlan {
 
+// Where the chart window of this size goes: right of the monitor's frame, or left of
+// it where the screen's free area has no room on the right, or else at the area's
+// right edge; never above or below the area.
+QPoint BesideWindow(const QRect& monitor, const QSize& size, const QRect& screen);
+
 class ChartWindow : public QWidget {
     Q_OBJECT
 public:
