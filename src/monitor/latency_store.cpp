@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <limits>
 
 namespace vorlan {
@@ -87,31 +88,36 @@ std::vector<LatencyBucket> BucketCells(const std::vector<LatencyCell>& cells, in
         buckets[k].fromMs = fromMs + static_cast<int64_t>(std::llround(span * k));
         buckets[k].toMs = fromMs + static_cast<int64_t>(std::llround(span * (k + 1)));
     }
-    // Jitter sums the differences between neighbouring cells' means here, and becomes
-    // their mean at the end.
-    std::vector<double> lastMean(buckets.size(), -1);
-    std::vector<int32_t> cellsWithReplies(buckets.size(), 0);
+    // Jitter: each reply's difference from the reply just before it (also one in an
+    // earlier bucket), no pair across a loss; summed here, their mean at the end.
+    double lastMean = -1;
+    std::vector<int32_t> pairs(buckets.size(), 0);
     auto it = std::lower_bound(cells.begin(), cells.end(), fromMs,
                                [](const LatencyCell& c, int64_t ms) { return int64_t{c.atMs} < ms; });
+    if (it != cells.begin() && std::prev(it)->losses == 0 && std::prev(it)->replies > 0)
+        lastMean = static_cast<double>(std::prev(it)->sum) / std::prev(it)->replies;
     // The cells are in time order: the bucket only moves on.
     size_t k = 0;
     for (; it != cells.end() && int64_t{it->atMs} < toMs; ++it) {
         while (k + 1 < buckets.size() && it->atMs >= buckets[k + 1].fromMs) ++k;
         LatencyBucket& b = buckets[k];
         b.losses += it->losses;
+        if (it->losses > 0) lastMean = -1;
         if (it->replies == 0) continue;
         const double cellMean = it->replies == 1 ? it->sum : static_cast<double>(it->sum) / it->replies;
         b.minimum = b.replies == 0 ? it->minimum : std::min<int32_t>(b.minimum, it->minimum);
         b.maximum = b.replies == 0 ? it->maximum : std::max<int32_t>(b.maximum, it->maximum);
-        if (lastMean[k] >= 0) b.jitter += std::abs(cellMean - lastMean[k]);
-        lastMean[k] = cellMean;
-        ++cellsWithReplies[k];
+        if (lastMean >= 0 && it->losses == 0) {
+            b.jitter += std::abs(cellMean - lastMean);
+            ++pairs[k];
+        }
+        lastMean = cellMean;
         b.mean += static_cast<double>(it->sum);
         b.replies += it->replies;
     }
     for (size_t k = 0; k < buckets.size(); ++k) {
         if (buckets[k].replies > 0) buckets[k].mean /= buckets[k].replies;
-        buckets[k].jitter = cellsWithReplies[k] > 1 ? buckets[k].jitter / (cellsWithReplies[k] - 1) : 0.0;
+        buckets[k].jitter = pairs[k] > 0 ? buckets[k].jitter / pairs[k] : 0.0;
     }
     return buckets;
 }

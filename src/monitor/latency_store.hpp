@@ -31,7 +31,9 @@ struct LatencyBucket {
     int32_t minimum = 0; // ms; meaningful when replies > 0
     int32_t maximum = 0;
     double mean = 0;
-    double jitter = 0; // mean difference between neighbouring round trips, ms
+    // The mean difference of the bucket's round trips from the one before each (also
+    // in an earlier bucket; none across a loss), ms.
+    double jitter = 0;
     int32_t replies = 0;
     int32_t losses = 0;
     bool empty() const { return replies == 0 && losses == 0; }

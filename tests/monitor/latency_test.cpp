@@ -113,24 +113,31 @@ TEST(LatencyStore, CompactsBeyondItsBound) {
 
 TEST(Buckets, FiguresPerColumn) {
     LatencyStore store;
-    // Column 0: 10, 20, lost, 40; column 1: nothing; column 2: lost only.
+    // Column 0: 10, 20, lost, 40; column 1: nothing; column 2: lost only; column 3: 46.
     store.add(0, true, 10);
     store.add(100, true, 20);
     store.add(200, false, 0);
     store.add(300, true, 40);
     store.add(2500, false, 0);
-    const auto b = BucketCells(store.cells(), 0, 3000, 3);
-    ASSERT_EQ(b.size(), 3u);
+    store.add(3200, true, 52);
+    store.add(3900, true, 46);
+    const auto b = BucketCells(store.cells(), 0, 4000, 4);
+    ASSERT_EQ(b.size(), 4u);
     EXPECT_EQ(b[0].minimum, 10);
     EXPECT_EQ(b[0].maximum, 40);
     EXPECT_DOUBLE_EQ(b[0].mean, 70.0 / 3);
-    EXPECT_DOUBLE_EQ(b[0].jitter, 15.0); // |20-10| and |40-20|
+    EXPECT_DOUBLE_EQ(b[0].jitter, 10.0); // |20-10|; none across the loss
     EXPECT_EQ(b[0].losses, 1);
     EXPECT_DOUBLE_EQ(b[0].lossPercent(), 25.0);
     EXPECT_TRUE(b[1].empty());
     EXPECT_EQ(b[2].losses, 1);
     EXPECT_EQ(b[2].replies, 0);
     EXPECT_DOUBLE_EQ(b[2].lossPercent(), 100.0);
+    EXPECT_DOUBLE_EQ(b[3].jitter, 6.0); // |46-52|, the loss before 52
+    // The reply before the range counts for the first one in it.
+    const auto one = BucketCells(store.cells(), 3500, 4000, 1);
+    EXPECT_EQ(one[0].replies, 1);
+    EXPECT_DOUBLE_EQ(one[0].jitter, 6.0);
     // Outside the range nothing counts.
     const auto late = BucketCells(store.cells(), 1000, 2000, 4);
     for (const LatencyBucket& x : late) EXPECT_TRUE(x.empty());
