@@ -225,6 +225,7 @@ private Q_SLOTS:
         vorlan::testing::TempFolder folder("chart");
         const QString path = QString::fromStdString(folder.path()) + "/chart.png";
         QVERIFY(window->savePicture(path));
+        QVERIFY(!window->savePicture(QString::fromStdString(folder.path()) + "/missing/chart.png"));
         QImage read(path, "PNG");
         QCOMPARE(read.size(), window->chart()->size());
         const QImage image = read.convertToFormat(QImage::Format_RGB32);

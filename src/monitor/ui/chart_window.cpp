@@ -42,8 +42,8 @@ QPoint BesideWindow(const QRect& monitor, const QSize& size, const QRect& screen
     return at;
 }
 
-ChartWindow::ChartWindow(const LatencyStore& store, OutageTracker& tracker, QWidget* parent)
-    : QWidget(parent, Qt::Tool), store_(store), tracker_(tracker) {
+ChartWindow::ChartWindow(const LatencyStore& store, OutageTracker& tracker, MessageBoxes prompts, QWidget* parent)
+    : QWidget(parent, Qt::Tool), store_(store), tracker_(tracker), prompts_(std::move(prompts)) {
     setObjectName("ChartWindow");
     setWindowTitle("Vorlan - Latency Chart");
 
@@ -120,7 +120,7 @@ void ChartWindow::choosePictureFile() {
     const QString path =
         QFileDialog::getSaveFileName(this, "Save Chart as PNG", "latency-chart.png", "PNG pictures (*.png)");
     if (path.isEmpty()) return;
-    if (!savePicture(path)) outageList_->appendPlainText("The picture could not be saved to " + path + ".");
+    if (!savePicture(path)) prompts_.error(this, "The chart could not be saved to " + path + ".");
 }
 
 void ChartWindow::closeEvent(QCloseEvent* event) {
@@ -170,7 +170,7 @@ void MonitorChart::showWindow(bool shown, QWidget* monitor) {
         return;
     }
     if (!window_) {
-        window_ = new ChartWindow(store_, tracker_);
+        window_ = new ChartWindow(store_, tracker_, prompts_);
         connect(window_, &ChartWindow::closed, this, &MonitorChart::windowClosed);
         connect(window_, &ChartWindow::minimumLossesChanged, this,
                 [this](int losses) { tracker_.setMinimumLosses(losses); });

@@ -7,12 +7,14 @@
 #include "monitor/latency_store.hpp"
 #include "monitor/outages.hpp"
 #include "monitor/ui/latency_chart.hpp"
+#include "ui_kit/message_boxes.hpp"
 
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
 
 #include <memory>
+#include <utility>
 
 class QComboBox;
 class QPlainTextEdit;
@@ -28,7 +30,7 @@ QPoint BesideWindow(const QRect& monitor, const QSize& size, const QRect& screen
 class ChartWindow : public QWidget {
     Q_OBJECT
 public:
-    ChartWindow(const LatencyStore& store, OutageTracker& tracker, QWidget* parent = nullptr);
+    ChartWindow(const LatencyStore& store, OutageTracker& tracker, MessageBoxes prompts, QWidget* parent = nullptr);
 
     LatencyChart* chart() const { return chart_; }
     // The run's series changed (a new run, or new echoes).
@@ -52,6 +54,7 @@ private:
 
     const LatencyStore& store_;
     OutageTracker& tracker_;
+    MessageBoxes prompts_;
     int64_t runStartEpochMs_ = 0;
     LatencyChart* chart_ = nullptr;
     QComboBox* spanBox_ = nullptr;
@@ -64,6 +67,8 @@ class MonitorChart : public QObject {
 public:
     MonitorChart() = default;
     ~MonitorChart() override;
+    // The boxes the chart window shows (a picture that could not be saved).
+    void setPrompts(MessageBoxes prompts) { prompts_ = std::move(prompts); }
 
     // A new run at this target: a new series.
     void beginRun(const QString& target);
@@ -95,6 +100,7 @@ private:
     int64_t runStartEpochMs_ = 0;
     int64_t runStartSteadyMs_ = 0;
     bool noticesOn_ = false;
+    MessageBoxes prompts_;
     QPointer<ChartWindow> window_;
 };
 

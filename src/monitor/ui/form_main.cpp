@@ -74,6 +74,7 @@ FormMain::FormMain(Options options, QWidget* parent)
     setObjectName("FormMain");
     setWindowTitle("Vorlan 3.06");
     chart_ = std::make_unique<MonitorChart>();
+    chart_->setPrompts(prompts_);
     buildControls();
     buildMenus();
     book_ = new MonitorAddressBook(this, addressList_, addressField_, this);
