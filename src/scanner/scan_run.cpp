@@ -22,6 +22,7 @@ void ScanRun::settle() {
     stopTicks_ = 0;
     progress_.userScrolled = false;
     intake_.results.clear();
+    intake_.nameDetails.clear();
 }
 
 int32_t ScanRun::reset(const ScanBox& box) {
@@ -33,6 +34,7 @@ int32_t ScanRun::reset(const ScanBox& box) {
     statusReadsOk_ = false; // "Scanning ..."
     std::vector<std::string> addresses = BoxAddresses(box);
     intake_.results.assign(size_t(entryCount_), ScanRecord{});
+    intake_.nameDetails.clear();
     for (int32_t j = 0; j < entryCount_; ++j) intake_.results[size_t(j)].ip = std::move(addresses[size_t(j)]);
     return entryCount_;
 }
@@ -75,6 +77,7 @@ void ScanRun::dispatchAbandoned() {
 }
 
 std::optional<int32_t> ScanRun::fileReport(uint32_t kind, std::string_view payload, uint32_t byteCount) {
+    if (FileNamesReport(kind, payload, byteCount, intake_)) return std::nullopt;
     if (!FileScanReport(kind, payload, byteCount, intake_)) return std::nullopt;
     statusReadsOk_ = false;
     return intake_.outstandingCount;
