@@ -19,9 +19,8 @@ void Put16(std::vector<uint8_t>& out, uint16_t value) {
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 
 bool SameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return Lower(x) == Lower(y);
-           });
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Lower(x) == Lower(y); });
 }
 
 // Reads the name at *at, following compression pointers; *at moves past the name
@@ -58,8 +57,8 @@ bool ReadName(const uint8_t* message, size_t size, size_t* at, std::string* name
 
 std::string ReverseName(uint32_t address) {
     const auto* b = reinterpret_cast<const uint8_t*>(&address);
-    return std::to_string(b[3]) + "." + std::to_string(b[2]) + "." + std::to_string(b[1]) + "." +
-           std::to_string(b[0]) + ".in-addr.arpa";
+    return std::to_string(b[3]) + "." + std::to_string(b[2]) + "." + std::to_string(b[1]) + "." + std::to_string(b[0]) +
+           ".in-addr.arpa";
 }
 
 std::vector<uint8_t> BuildQuery(uint16_t id, std::string_view name, uint16_t type) {

@@ -102,7 +102,8 @@ private:
             if (auto answer = dns::ParseAnswer(message, size, ServicesId, ServicesName, dns::TypePtr);
                 answer && !answer->pointers.empty()) {
                 servicesDone_ = true;
-                for (const std::string& pointer : answer->pointers) names.services.push_back(dns::ServiceTypeOf(pointer));
+                for (const std::string& pointer : answer->pointers)
+                    names.services.push_back(dns::ServiceTypeOf(pointer));
             }
         if (!modelDone_ && !deviceInfoName_.empty())
             if (auto answer = dns::ParseAnswer(message, size, DeviceInfoId, deviceInfoName_, dns::TypeTxt);
@@ -127,8 +128,7 @@ public:
         const int ttl = 1, loop = 0;
         const sockaddr_in group = SocketAddress(::inet_addr(LlmnrGroup), LlmnrPort);
         const std::vector<uint8_t> query = dns::BuildQuery(LlmnrId, reverseName_, dns::TypePtr);
-        done_ = !fd_ || !local ||
-                ::setsockopt(fd_.get(), IPPROTO_IP, IP_MULTICAST_IF, &*local, sizeof *local) != 0 ||
+        done_ = !fd_ || !local || ::setsockopt(fd_.get(), IPPROTO_IP, IP_MULTICAST_IF, &*local, sizeof *local) != 0 ||
                 ::setsockopt(fd_.get(), IPPROTO_IP, IP_MULTICAST_TTL, &ttl, sizeof ttl) != 0 ||
                 ::setsockopt(fd_.get(), IPPROTO_IP, IP_MULTICAST_LOOP, &loop, sizeof loop) != 0 ||
                 ::sendto(fd_.get(), query.data(), query.size(), MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&group),

@@ -69,7 +69,10 @@ MessageRoute RouteResultMessage(uint32_t kind, std::string_view payload, uint32_
 std::optional<int32_t> ReceiveCopyData(uint32_t kind, std::string_view payload, uint32_t byteCount,
                                        ProgramState& program, ScanIntakeState& scan) {
     if (RouteResultMessage(kind, payload, byteCount, program) != MessageRoute::ScanReport) return std::nullopt;
-    if (FileNamesReport(kind, payload, byteCount, scan)) return std::nullopt;
+    if (kind == p::NamesKind) {
+        FileNamesReport(kind, payload, byteCount, scan);
+        return std::nullopt;
+    }
     FileScanReport(kind, payload, byteCount, scan);
     return scan.outstandingCount;
 }

@@ -1,5 +1,7 @@
 #include "scanner/scan_run.hpp"
 
+#include "protocol/result_protocol.hpp"
+
 #include <algorithm>
 #include <utility>
 #include <vector>
@@ -77,7 +79,10 @@ void ScanRun::dispatchAbandoned() {
 }
 
 std::optional<int32_t> ScanRun::fileReport(uint32_t kind, std::string_view payload, uint32_t byteCount) {
-    if (FileNamesReport(kind, payload, byteCount, intake_)) return std::nullopt;
+    if (kind == protocol::NamesKind) {
+        FileNamesReport(kind, payload, byteCount, intake_);
+        return std::nullopt;
+    }
     if (!FileScanReport(kind, payload, byteCount, intake_)) return std::nullopt;
     statusReadsOk_ = false;
     return intake_.outstandingCount;

@@ -115,10 +115,10 @@ protected:
         work_ = std::filesystem::temp_directory_path() / ("vorlan-names-" + std::to_string(::getpid()));
         std::filesystem::create_directories(work_);
         const std::string netns = VORLAN_TESTNET_DIR;
-        ASSERT_EQ(std::system((netns + "/start-avahi " + peers[0] + " mdns-peer 'Vorlan Test Box, 2nd' " +
-                               work_.string())
-                                  .c_str()),
-                  0);
+        ASSERT_EQ(
+            std::system(
+                (netns + "/start-avahi " + peers[0] + " mdns-peer 'Vorlan Test Box, 2nd' " + work_.string()).c_str()),
+            0);
         std::ifstream(work_ / "avahi.pid") >> avahi_;
         startLlmnr(peers[1], "198.18.0.3", "llmnr-peer");
         startLlmnr(peers[3], "198.18.0.5", "llmnr-named");
@@ -186,9 +186,7 @@ TEST_F(LocalNamesProgram, NameSources) {
         std::optional<NameDetails> details;
     };
     const std::vector<Case> cases = {
-        {"mDNS, with services and the model",
-         "198.18.0.2",
-         "128,,",
+        {"mDNS, with services and the model", "198.18.0.2", "128,,",
          NameDetails{"mDNS", "mdns-peer.local", {"_device-info._tcp", "_workstation._tcp"}, "Vorlan Test Box, 2nd"}},
         {"LLMNR", "198.18.0.3", "128,,", NameDetails{"LLMNR", "llmnr-peer", {}, ""}},
         {"no responder", "198.18.0.4", "128,,", std::nullopt},
@@ -204,8 +202,8 @@ TEST_F(LocalNamesProgram, NameSources) {
         EXPECT_LT(std::chrono::steady_clock::now() - start, 4s);
         ASSERT_EQ(got.size(), c.details ? 2u : 1u);
         EXPECT_EQ(got[0].kind, protocol::ResultKind);
-        EXPECT_TRUE(std::regex_match(ReceivedText(got[0].payload, got[0].byteCount),
-                                     std::regex("7,[0-9]+," + c.result)))
+        EXPECT_TRUE(
+            std::regex_match(ReceivedText(got[0].payload, got[0].byteCount), std::regex("7,[0-9]+," + c.result)))
             << ReceivedText(got[0].payload, got[0].byteCount);
 
         ProgramState program;
