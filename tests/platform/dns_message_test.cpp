@@ -54,8 +54,8 @@ Bytes Record(const Bytes& owner, uint16_t type, const Bytes& data, uint16_t reco
 }
 
 // A response with the question echoed and the records after it.
-Bytes Response(const std::string& question, uint16_t type, const std::vector<Bytes>& records,
-               uint16_t flags = 0x8400, uint16_t id = Id) {
+Bytes Response(const std::string& question, uint16_t type, const std::vector<Bytes>& records, uint16_t flags = 0x8400,
+               uint16_t id = Id) {
     Bytes b = Header(id, flags, 1, uint16_t(records.size()));
     const Bytes q = Name(question);
     b.insert(b.end(), q.begin(), q.end());
@@ -77,9 +77,9 @@ TEST(DnsMessage, ReverseNameAndQuery) {
     expected.insert(expected.end(), {0, 16, 0, 1});
     EXPECT_EQ(dns::BuildQuery(Id, "box7._device-info._tcp.local", dns::TypeTxt), expected);
     const std::string label60(60, 'x');
-    for (const std::string& bad : std::vector<std::string>{"", "a..b", "trailing.", std::string(64, 'x') + ".local",
-                                                           label60 + "." + label60 + "." + label60 + "." + label60 +
-                                                               "." + label60})
+    for (const std::string& bad :
+         std::vector<std::string>{"", "a..b", "trailing.", std::string(64, 'x') + ".local",
+                                  label60 + "." + label60 + "." + label60 + "." + label60 + "." + label60})
         EXPECT_TRUE(dns::BuildQuery(Id, bad, dns::TypePtr).empty()) << bad;
 }
 
@@ -93,16 +93,16 @@ TEST(DnsMessage, Answers) {
     };
     const std::vector<Case> cases = {
         {"mDNS reverse name, cache-flush class",
-         Response(Reverse, dns::TypePtr, {Record(ToQuestion, dns::TypePtr, Name("box7.local"))}), Reverse,
-         dns::TypePtr, dns::Answer{{"box7.local"}, {}}},
+         Response(Reverse, dns::TypePtr, {Record(ToQuestion, dns::TypePtr, Name("box7.local"))}), Reverse, dns::TypePtr,
+         dns::Answer{{"box7.local"}, {}}},
         {"LLMNR: plain class, owner in other case",
          Response(Reverse, dns::TypePtr, {Record(Name("2.0.18.198.IN-ADDR.ARPA"), dns::TypePtr, Name("box7"), 1)},
                   0x8000),
          Reverse, dns::TypePtr, dns::Answer{{"box7"}, {}}},
         {"services, the target compressed into the question",
          Response("_services._dns-sd._udp.local", dns::TypePtr,
-                  {Record(ToQuestion, dns::TypePtr, {12, '_', 'w', 'o', 'r', 'k', 's', 't', 'a', 't', 'i', 'o', 'n', 4,
-                                                     '_', 't', 'c', 'p', 0xC0, 35})}),
+                  {Record(ToQuestion, dns::TypePtr, {12,  '_', 'w', 'o', 'r', 'k', 's', 't', 'a',  't',
+                                                     'i', 'o', 'n', 4,   '_', 't', 'c', 'p', 0xC0, 35})}),
          "_services._dns-sd._udp.local", dns::TypePtr, dns::Answer{{"_workstation._tcp.local"}, {}}},
         {"TXT strings",
          Response("box7._device-info._tcp.local", dns::TypeTxt,
@@ -114,15 +114,13 @@ TEST(DnsMessage, Answers) {
                    Record(ToQuestion, 1, {198, 18, 0, 2}), Record(ToQuestion, dns::TypePtr, Name("box7.local"))}),
          Reverse, dns::TypePtr, dns::Answer{{"box7.local"}, {}}},
         {"no record: an empty answer", Response(Reverse, dns::TypePtr, {}), Reverse, dns::TypePtr, dns::Answer{}},
-        {"a query, not a response", Response(Reverse, dns::TypePtr, {}, 0x0000), Reverse, dns::TypePtr,
-         std::nullopt},
+        {"a query, not a response", Response(Reverse, dns::TypePtr, {}, 0x0000), Reverse, dns::TypePtr, std::nullopt},
         {"a response code set", Response(Reverse, dns::TypePtr, {}, 0x8403), Reverse, dns::TypePtr, std::nullopt},
         {"another opcode", Response(Reverse, dns::TypePtr, {}, 0x8800), Reverse, dns::TypePtr, std::nullopt},
         {"another id", Response(Reverse, dns::TypePtr, {}, 0x8400, Id + 1), Reverse, dns::TypePtr, std::nullopt},
         {"truncated header", Bytes{0x76, 0x01, 0x84}, Reverse, dns::TypePtr, std::nullopt},
-        {"a pointer that loops",
-         Response(Reverse, dns::TypePtr, {Record(ToQuestion, dns::TypePtr, {0xC0, 0x00})}), Reverse,
-         dns::TypePtr, std::nullopt},
+        {"a pointer that loops", Response(Reverse, dns::TypePtr, {Record(ToQuestion, dns::TypePtr, {0xC0, 0x00})}),
+         Reverse, dns::TypePtr, std::nullopt},
         {"a pointer past the end", Response(Reverse, dns::TypePtr, {Record(ToQuestion, dns::TypePtr, {0xC3, 0x00})}),
          Reverse, dns::TypePtr, std::nullopt},
         {"a TXT string beyond its record",
