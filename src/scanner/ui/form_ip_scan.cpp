@@ -348,7 +348,7 @@ void FormIPScan::viewRefresh() {
 void FormIPScan::drawRows() {
     try {
         const TableView view = run_.view(table_->scrollValue(), table_->scrollMaximum());
-        table_->showRows(view.rows);
+        table_->showRows(view.rows, view.hostTips);
         if (view.counters) table_->showCounters(*view.counters);
         if (view.showOk) linkLabel_->setText("OK");
     } catch (const std::exception& failure) {

@@ -159,11 +159,21 @@ void ResultGrid::fitNumberColumn(const std::vector<RowView>& rows) {
 void ResultGrid::clearRows() {
     fitNumberColumn({});
     for (int r = 0; r < TableRows; ++r) showRow(r, RowView{});
+    showHostTips({});
 }
 
-void ResultGrid::showRows(const std::vector<RowView>& rows) {
+void ResultGrid::showRows(const std::vector<RowView>& rows, const std::vector<std::string>& hostTips) {
     fitNumberColumn(rows);
     for (int r = 0; r < TableRows; ++r) showRow(r, size_t(r) < rows.size() ? rows[size_t(r)] : RowView{});
+    showHostTips(hostTips);
+}
+
+void ResultGrid::showHostTips(const std::vector<std::string>& hostTips) {
+    for (int r = 0; r < TableRows; ++r) {
+        const QString tip = size_t(r) < hostTips.size() ? ToQString(hostTips[size_t(r)]) : QString();
+        QLabel* host = rows_[size_t(r)][HostColumn];
+        if (host->toolTip() != tip) host->setToolTip(tip);
+    }
 }
 
 void ResultGrid::showCounters(const CounterTexts& counters) {
