@@ -12,6 +12,8 @@ constexpr size_t VerdictWidth = 7;
 constexpr size_t RoundTripWidth = 6;
 constexpr size_t TtlWidth = 3;
 constexpr size_t HostNameWidth = 32;
+constexpr size_t NameSourceWidth = 5;
+constexpr size_t HardwareWidth = 17;
 
 bool AllDigits(std::string_view text) {
     if (text.empty()) return false;
@@ -52,10 +54,11 @@ std::string Printable(std::string_view text) {
 }
 
 std::string TextRow(std::string_view address, std::string_view verdict, std::string_view rtt, std::string_view ttl,
-                    std::string_view name, std::string_view mac) {
+                    std::string_view name, std::string_view source, std::string_view mac, std::string_view vendor) {
     return WithoutTrailingBlanks(Left(address, AddressWidth) + "  " + Left(verdict, VerdictWidth) + "  " +
                                  Right(rtt, RoundTripWidth) + "  " + Right(ttl, TtlWidth) + "  " +
-                                 Left(name, HostNameWidth) + "  " + std::string(mac)) +
+                                 Left(name, HostNameWidth) + "  " + Left(source, NameSourceWidth) + "  " +
+                                 Left(mac, HardwareWidth) + "  " + std::string(vendor)) +
            "\n";
 }
 
@@ -72,10 +75,16 @@ std::string_view VerdictWord(Verdict verdict) {
     return "dead";
 }
 
-AddressRecord RecordOfReport(const ScanRecord& report) {
+AddressRecord RecordOfReport(const ScanRecord& report, const NameDetails* details) {
     AddressRecord record;
     record.address = report.ip;
     record.hostName = report.hostName;
+    if (!record.hostName.empty())
+        record.nameSource = "DNS";
+    else if (details && !details->name.empty()) {
+        record.hostName = details->name;
+        record.nameSource = details->source;
+    }
     record.hardwareAddress = report.macAddress;
     if (AllDigits(report.ping)) {
         record.verdict = Verdict::Alive;
@@ -91,8 +100,9 @@ AddressRecord RecordOfReport(const ScanRecord& report) {
 
 std::string AddressHeader(OutputFormat format) {
     switch (format) {
-    case OutputFormat::Text: return TextRow("ADDRESS", "VERDICT", "RTT MS", "TTL", "HOST NAME", "HARDWARE ADDRESS");
-    case OutputFormat::Csv: return "address,verdict,rtt_ms,ttl,host_name,hardware_address\r\n";
+    case OutputFormat::Text:
+        return TextRow("ADDRESS", "VERDICT", "RTT MS", "TTL", "HOST NAME", "FROM", "HARDWARE ADDRESS", "VENDOR");
+    case OutputFormat::Csv: return "address,verdict,rtt_ms,ttl,host_name,name_source,hardware_address,vendor\r\n";
     case OutputFormat::JsonLines: break;
     }
     return {};
@@ -103,16 +113,17 @@ std::string AddressLine(const AddressRecord& r, OutputFormat format) {
     switch (format) {
     case OutputFormat::Text:
         return TextRow(r.address, verdict, OrDash(r.roundTripMs), OrDash(r.ttl), OrDash(Printable(r.hostName)),
-                       OrDash(Printable(r.hardwareAddress)));
+                       OrDash(r.nameSource), OrDash(Printable(r.hardwareAddress)), OrDash(Printable(r.vendor)));
     case OutputFormat::Csv:
         return CsvField(r.address) + "," + CsvField(verdict) + "," + CsvField(r.roundTripMs) + "," + CsvField(r.ttl) +
-               "," + CsvField(r.hostName) + "," + CsvField(r.hardwareAddress) + "\r\n";
+               "," + CsvField(r.hostName) + "," + CsvField(r.nameSource) + "," + CsvField(r.hardwareAddress) + "," +
+               CsvField(r.vendor) + "\r\n";
     case OutputFormat::JsonLines: break;
     }
     return "{\"address\":" + JsonString(r.address) + ",\"verdict\":" + JsonString(verdict) +
            ",\"rtt_ms\":" + JsonNumberOrNull(r.roundTripMs) + ",\"ttl\":" + JsonNumberOrNull(r.ttl) +
-           ",\"host_name\":" + JsonString(r.hostName) + ",\"hardware_address\":" + JsonString(r.hardwareAddress) +
-           "}\n";
+           ",\"host_name\":" + JsonString(r.hostName) + ",\"name_source\":" + JsonString(r.nameSource) +
+           ",\"hardware_address\":" + JsonString(r.hardwareAddress) + ",\"vendor\":" + JsonString(r.vendor) + "}\n";
 }
 
 std::string EchoHeader(OutputFormat format) {
