@@ -88,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(csv == valid);
 
     // A record is one line in every format, whatever its host name holds.
-    const AddressRecord record{"10.0.0.1", Verdict::Alive, "1", "64", std::string(text), ""};
+    const AddressRecord record{"10.0.0.1", Verdict::Alive, "1", "64", std::string(text), "mDNS", "", std::string(text)};
     for (OutputFormat format : {OutputFormat::Text, OutputFormat::Csv, OutputFormat::JsonLines}) {
         const std::string line = AddressLine(record, format);
         FUZZ_CHECK(!line.empty() && line.back() == '\n');

@@ -3,7 +3,8 @@
 // and the text export of what was filed.
 // Input: mode byte (0 Scan, 1 Ping, 2 neither), entry count byte (0 to 15),
 // then messages until the input ends, each: kind (LE32), byte count (LE32, the
-// sender's cbData), payload length (LE16), payload bytes.
+// sender's cbData), payload length (LE16), payload bytes. Kind 4 is the names
+// report, filed beside the entries.
 #include "fuzz_input.hpp"
 
 #include "scanner/scan_export.hpp"
@@ -70,11 +71,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const ScanResults resultsBefore = scan.results;
         const Counters before = CountersOf(scan);
         const std::string hostBefore = program.monitorHostText;
+        const auto namesBefore = scan.nameDetails;
         const std::optional<int32_t> shown = ReceiveCopyData(kind, payload.text(), byteCount, program, scan);
 
         FUZZ_CHECK(scan.results.size() == entries);
         for (size_t i = 0; i < entries; ++i) FUZZ_CHECK(scan.results[i].ip == resultsBefore[i].ip);
         const bool scanMessage = kind == 3 && program.messageMode == MessageMode::Scan;
+        if (kind == 4 && program.messageMode == MessageMode::Scan) {
+            // Beside an entry of the scan, at most one of them changed; the fields
+            // as the record's are, the model alone keeping its commas.
+            FUZZ_CHECK(scan.results == resultsBefore && CountersOf(scan) == before && !shown);
+            FUZZ_CHECK(scan.nameDetails.size() <= namesBefore.size() + 1);
+            for (const auto& entry : scan.nameDetails) {
+                FUZZ_CHECK(std::any_of(scan.results.begin(), scan.results.end(),
+                                       [&](const ScanRecord& r) { return r.ip == entry.first; }));
+                const NameDetails& details = entry.second;
+                CheckField(details.source);
+                CheckField(details.name);
+                for (const std::string& service : details.services) {
+                    CheckField(service);
+                    FUZZ_CHECK(!service.empty() && service.find(' ') == std::string::npos);
+                }
+                FUZZ_CHECK(ValidUtf8(details.model) == details.model && Trimmed(details.model));
+                FUZZ_CHECK(details.model.find('\0') == std::string::npos);
+            }
+            continue;
+        }
+        FUZZ_CHECK(scan.nameDetails == namesBefore);
         if (kind == 3 && program.messageMode == MessageMode::Ping) {
             FUZZ_CHECK(Trimmed(program.monitorHostText) && program.monitorHostText.size() <= 255);
             FUZZ_CHECK(program.monitorHostText.find('\0') == std::string::npos);

@@ -14,7 +14,9 @@ constexpr size_t VerdictWidth = 7;
 constexpr size_t RoundTripWidth = 6;
 constexpr size_t TtlWidth = 3;
 constexpr size_t HostNameWidth = 32;
-constexpr size_t HardwareWidth = 17; // before the change column
+constexpr size_t NameSourceWidth = 5;
+constexpr size_t HardwareWidth = 17;
+constexpr size_t VendorWidth = 36; // before the change column
 
 bool AllDigits(std::string_view text) {
     if (text.empty()) return false;
@@ -55,10 +57,11 @@ std::string Printable(std::string_view text) {
 }
 
 std::string TextRow(std::string_view address, std::string_view verdict, std::string_view rtt, std::string_view ttl,
-                    std::string_view name, std::string_view mac) {
+                    std::string_view name, std::string_view source, std::string_view mac, std::string_view vendor) {
     return WithoutTrailingBlanks(Left(address, AddressWidth) + "  " + Left(verdict, VerdictWidth) + "  " +
                                  Right(rtt, RoundTripWidth) + "  " + Right(ttl, TtlWidth) + "  " +
-                                 Left(name, HostNameWidth) + "  " + std::string(mac)) +
+                                 Left(name, HostNameWidth) + "  " + Left(source, NameSourceWidth) + "  " +
+                                 Left(mac, HardwareWidth) + "  " + std::string(vendor)) +
            "\n";
 }
 
@@ -75,10 +78,16 @@ std::string_view VerdictWord(Verdict verdict) {
     return "dead";
 }
 
-AddressRecord RecordOfReport(const ScanRecord& report) {
+AddressRecord RecordOfReport(const ScanRecord& report, const NameDetails* details) {
     AddressRecord record;
     record.address = report.ip;
     record.hostName = report.hostName;
+    if (!record.hostName.empty())
+        record.nameSource = "DNS";
+    else if (details && !details->name.empty()) {
+        record.hostName = details->name;
+        record.nameSource = details->source;
+    }
     record.hardwareAddress = report.macAddress;
     if (AllDigits(report.ping)) {
         record.verdict = Verdict::Alive;
@@ -95,12 +104,11 @@ AddressRecord RecordOfReport(const ScanRecord& report) {
 std::string AddressHeader(OutputFormat format, bool withChange) {
     switch (format) {
     case OutputFormat::Text:
-        return withChange ? TextRow("ADDRESS", "VERDICT", "RTT MS", "TTL", "HOST NAME",
-                                    Left("HARDWARE ADDRESS", HardwareWidth) + "  CHANGE")
-                          : TextRow("ADDRESS", "VERDICT", "RTT MS", "TTL", "HOST NAME", "HARDWARE ADDRESS");
+        return TextRow("ADDRESS", "VERDICT", "RTT MS", "TTL", "HOST NAME", "FROM", "HARDWARE ADDRESS",
+                       withChange ? Left("VENDOR", VendorWidth) + "  CHANGE" : std::string("VENDOR"));
     case OutputFormat::Csv:
-        return std::string("address,verdict,rtt_ms,ttl,host_name,hardware_address") + (withChange ? ",change" : "") +
-               "\r\n";
+        return std::string("address,verdict,rtt_ms,ttl,host_name,name_source,hardware_address,vendor") +
+               (withChange ? ",change" : "") + "\r\n";
     case OutputFormat::JsonLines: break;
     }
     return {};
@@ -112,19 +120,21 @@ std::string Line(const AddressRecord& r, const std::optional<std::string>& chang
     const std::string_view verdict = VerdictWord(r.verdict);
     switch (format) {
     case OutputFormat::Text: {
-        const std::string hardware = OrDash(Printable(r.hardwareAddress));
+        const std::string vendor = OrDash(Printable(r.vendor));
         return TextRow(r.address, verdict, OrDash(r.roundTripMs), OrDash(r.ttl), OrDash(Printable(r.hostName)),
-                       change ? Left(hardware, HardwareWidth) + "  " + OrDash(*change) : hardware);
+                       OrDash(r.nameSource), OrDash(Printable(r.hardwareAddress)),
+                       change ? Left(vendor, VendorWidth) + "  " + OrDash(*change) : vendor);
     }
     case OutputFormat::Csv:
         return CsvField(r.address) + "," + CsvField(verdict) + "," + CsvField(r.roundTripMs) + "," + CsvField(r.ttl) +
-               "," + CsvField(r.hostName) + "," + CsvField(r.hardwareAddress) +
-               (change ? "," + CsvField(*change) : std::string()) + "\r\n";
+               "," + CsvField(r.hostName) + "," + CsvField(r.nameSource) + "," + CsvField(r.hardwareAddress) + "," +
+               CsvField(r.vendor) + (change ? "," + CsvField(*change) : std::string()) + "\r\n";
     case OutputFormat::JsonLines: break;
     }
     return "{\"address\":" + JsonString(r.address) + ",\"verdict\":" + JsonString(verdict) +
            ",\"rtt_ms\":" + JsonNumberOrNull(r.roundTripMs) + ",\"ttl\":" + JsonNumberOrNull(r.ttl) +
-           ",\"host_name\":" + JsonString(r.hostName) + ",\"hardware_address\":" + JsonString(r.hardwareAddress) +
+           ",\"host_name\":" + JsonString(r.hostName) + ",\"name_source\":" + JsonString(r.nameSource) +
+           ",\"hardware_address\":" + JsonString(r.hardwareAddress) + ",\"vendor\":" + JsonString(r.vendor) +
            (change ? ",\"change\":" + JsonString(*change) : std::string()) + "}\n";
 }
 

@@ -29,13 +29,17 @@ struct AddressRecord {
     std::string roundTripMs; // alive only
     std::string ttl;         // alive only
     std::string hostName;
+    std::string nameSource; // where the name came from: "DNS", "mDNS", "LLMNR", or empty
     std::string hardwareAddress;
+    std::string vendor; // of the hardware address (VendorLabel), given by the caller
     bool operator==(const AddressRecord&) const = default;
 };
 
 // The record of a filed report: "Dead" is dead, protocol::NoEchoWord present,
 // digits alive; an unreported entry (empty Ping field) or any other text is dead.
-AddressRecord RecordOfReport(const ScanRecord& report);
+// The name is reverse DNS's, else the one the host told of itself in its names
+// report (`details`, when there is one).
+AddressRecord RecordOfReport(const ScanRecord& report, const NameDetails* details = nullptr);
 
 // The header row, with its line end; nothing for jsonl. With the change field:
 // its column last.

@@ -13,6 +13,7 @@
 #include "scanner/program_state.hpp"
 #include "scanner/scan_run.hpp"
 #include "scanner/worker_file.hpp"
+#include "vendor/vendor_files.hpp"
 
 #include <csignal>
 
@@ -28,6 +29,7 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <set>
 #include <thread>
@@ -66,10 +68,19 @@ std::optional<ResultReceiver> OpenEndpoint(int* error) {
 
 // Reaps every ended child (this process is the workers' subreaper, so follow-on
 // workers whose starter ended are its children too); false once none is left.
-bool ReapChildren() {
+// A worker of `workers` that ended moves its entry into `ended`: every report it
+// had to send is in, since it waits for each one's answer.
+bool ReapChildren(std::map<pid_t, int32_t>* workers = nullptr, std::set<int32_t>* ended = nullptr) {
     for (;;) {
         const pid_t pid = ::waitpid(-1, nullptr, WNOHANG);
-        if (pid > 0) continue;
+        if (pid > 0) {
+            if (workers)
+                if (const auto it = workers->find(pid); it != workers->end()) {
+                    ended->insert(it->second);
+                    workers->erase(it);
+                }
+            continue;
+        }
         return !(pid < 0 && errno == ECHILD);
     }
 }
@@ -206,7 +217,10 @@ int RunScan(const Options& options, const std::vector<std::string>& addresses, b
     const ScanResults& results = run.intake().results;
 
     std::vector<WorkerGroup> inFlight;
-    std::set<int32_t> lost; // entries whose workers all ended without their report
+    std::map<pid_t, int32_t> workerEntry; // each running worker's entry
+    std::set<int32_t> ended;              // entries whose worker has ended
+    VendorLookup vendors;                 // the vendor list, read at the first hardware address
+    std::set<int32_t> lost;               // entries whose workers all ended without their report
     bool dispatchClosed = false;
     bool stopping = false;
     Clock::time_point stopDeadline{};
@@ -214,8 +228,12 @@ int RunScan(const Options& options, const std::vector<std::string>& addresses, b
     int32_t shownProgress = -1;
 
     auto print = [&](int32_t entry, bool reported) {
-        const AddressRecord record = reported ? RecordOfReport(results[size_t(entry)])
-                                              : AddressRecord{results[size_t(entry)].ip, Verdict::Dead, {}, {}, {}, {}};
+        const ScanRecord& report = results[size_t(entry)];
+        const auto& names = run.intake().nameDetails;
+        const auto details = names.find(report.ip);
+        AddressRecord record = reported ? RecordOfReport(report, details == names.end() ? nullptr : &details->second)
+                                        : AddressRecord{report.ip, Verdict::Dead, {}, {}, {}, {}, {}, {}};
+        if (!record.hardwareAddress.empty()) record.vendor = vendors.labelOf(record.hardwareAddress);
         const bool reachable = record.verdict != Verdict::Dead;
         ++(reachable ? outcome.reachable : outcome.unreachable);
         if (options.aliveOnly && !reachable) return;
@@ -255,6 +273,7 @@ int RunScan(const Options& options, const std::vector<std::string>& addresses, b
                 break;
             }
             inFlight.push_back(group);
+            if (child.pid > 0) workerEntry[child.pid] = group.first;
             run.entryPassed();
         }
         if (!dispatchClosed && !run.dispatching()) {
@@ -268,12 +287,16 @@ int RunScan(const Options& options, const std::vector<std::string>& addresses, b
                 if (!Reported(results[size_t(j)]) && !lost.count(j)) return false;
             return true;
         });
+        // An entry is printed once its worker has ended, so that its names report,
+        // which follows the result, is in too.
+        const bool childrenLeft = ReapChildren(&workerEntry, &ended);
         const int32_t dispatched = run.progress().dispatchedCount;
-        while (nextPrint < dispatched && (Reported(results[size_t(nextPrint)]) || lost.count(nextPrint))) {
+        while (nextPrint < dispatched &&
+               ((Reported(results[size_t(nextPrint)]) && ended.count(nextPrint)) || lost.count(nextPrint))) {
             print(nextPrint, !lost.count(nextPrint));
             ++nextPrint;
         }
-        if (dispatchClosed && inFlight.empty()) break;
+        if (dispatchClosed && inFlight.empty() && workerEntry.empty()) break;
         if (stopping && Clock::now() >= stopDeadline) break;
         const int32_t done = nextPrint;
         if (done != shownProgress) {
@@ -297,7 +320,7 @@ int RunScan(const Options& options, const std::vector<std::string>& addresses, b
         }
         receiver->closeIdle();
         // Every worker has ended: the groups still waiting will never hear.
-        if (!ReapChildren()) {
+        if (!childrenLeft && !ReapChildren(&workerEntry, &ended)) {
             for (const WorkerGroup& g : inFlight)
                 for (int32_t j = g.first; j < g.first + g.count; ++j)
                     if (!Reported(results[size_t(j)]) && lost.insert(j).second)

@@ -69,6 +69,28 @@ inline constexpr std::string_view DeadWord = "Dead";
 inline constexpr std::string_view NoEchoWord = "No echo";
 inline constexpr char MacSeparator = '-';
 
+// ---- Names report: sent with kind NamesKind after the result message of an
+// address on the local link for which reverse DNS found no name and the worker's
+// own mDNS or LLMNR queries found something. Its text, without quoting:
+//   index "," source "," name "," services "," model
+// source is MdnsWord or LlmnrWord (empty when only services or a model came),
+// services are service types joined by ServiceSeparator, and the model is the rest
+// of the text, commas included. Commas and control bytes of the name and the
+// services, and control bytes of the model, are sent as NamesReplacement.
+inline constexpr uint32_t NamesKind = 4;
+inline constexpr size_t NamesIndex = 0;
+inline constexpr size_t NamesSource = 1;
+inline constexpr size_t NamesName = 2;
+inline constexpr size_t NamesServices = 3;
+inline constexpr size_t NamesModel = 4;
+inline constexpr size_t NamesFieldCount = 5;
+inline constexpr char ServiceSeparator = ' ';
+inline constexpr char NamesReplacement = '_';
+inline constexpr std::string_view MdnsWord = "mDNS";
+inline constexpr std::string_view LlmnrWord = "LLMNR";
+// The source a scanner gives a host name of the result message itself.
+inline constexpr std::string_view DnsWord = "DNS";
+
 // ---- Endpoint frame (one SOCK_SEQPACKET packet per message, little-endian):
 //   uint32 kind (dwData), uint32 byte count (cbData), then the payload bytes;
 // answered by one packet holding a little-endian int32 result (0).

@@ -45,6 +45,23 @@ RowView EntryRow(const ScanRecord& record, int32_t entry) {
     return row;
 }
 
+std::string HostNameTip(const ScanRecord& record, const NameDetails* details) {
+    std::vector<std::string> lines;
+    if (!record.hostName.empty())
+        lines.push_back("Name from " + std::string(protocol::DnsWord));
+    else if (details && !details->source.empty() && !details->name.empty())
+        lines.push_back("Name from " + details->source + ": " + details->name);
+    if (details && !details->services.empty()) {
+        std::string line = "Services: ";
+        for (size_t i = 0; i < details->services.size(); ++i) line += (i ? ", " : "") + details->services[i];
+        lines.push_back(std::move(line));
+    }
+    if (details && !details->model.empty()) lines.push_back("Model: " + details->model);
+    std::string tip;
+    for (const std::string& line : lines) tip += (tip.empty() ? "" : "\n") + line;
+    return tip;
+}
+
 RowChoice ChooseRows(int32_t scrollValue, int32_t scrollMaximum, const ScanProgress& progress, size_t available) {
     if (progress.dispatchedCount <= 0) return {};
     int64_t first = 0;
@@ -71,8 +88,12 @@ TableView DrawTable(const ScanIntakeState& intake, const ScanProgress& progress,
     TableView view;
     if (progress.dispatchedCount <= 0) return view;
     const RowChoice choice = ChooseRows(scrollValue, scrollMaximum, progress, intake.results.size());
-    for (int32_t entry = choice.first; entry < choice.first + choice.count; ++entry)
-        view.rows.push_back(EntryRow(intake.results[size_t(entry)], entry));
+    for (int32_t entry = choice.first; entry < choice.first + choice.count; ++entry) {
+        const ScanRecord& record = intake.results[size_t(entry)];
+        view.rows.push_back(EntryRow(record, entry));
+        const auto details = intake.nameDetails.find(record.ip);
+        view.hostTips.push_back(HostNameTip(record, details == intake.nameDetails.end() ? nullptr : &details->second));
+    }
     view.counters = CounterTextsFor(intake.activeCount, intake.deadCount);
     view.showOk =
         !progress.scanFinished && progress.dispatchTotal > 0 && intake.receivedCount >= progress.dispatchTotal;

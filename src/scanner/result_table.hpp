@@ -61,6 +61,14 @@ struct RowView {
 // "Dead", "No echo", or the round-trip text followed by " ms" ("0 ms" included).
 RowView EntryRow(const ScanRecord& record, int32_t entry);
 
+// The tooltip of a row's Host Name label: where the name came from, with the
+// services and the model when a names report gave them, one line each:
+//   "Name from DNS" (a host name of the result message), or
+//   "Name from mDNS: peer1.local" / "Name from LLMNR: peer1",
+//   "Services: _workstation._tcp, _ssh._tcp", "Model: Box 3".
+// Empty when there is nothing to tell.
+std::string HostNameTip(const ScanRecord& record, const NameDetails* details);
+
 // Entries first..first+count-1 fill rows 0..count-1; the rows below are unused.
 struct RowChoice {
     int32_t first = 0;
@@ -90,6 +98,7 @@ CounterTexts CounterTextsFor(int32_t activeCount, int32_t deadCount);
 // while the scan has not finished).
 struct TableView {
     std::vector<RowView> rows;
+    std::vector<std::string> hostTips; // HostNameTip of each row in use
     std::optional<CounterTexts> counters;
     bool showOk = false;
 };

@@ -53,6 +53,9 @@ std::string ReceivedText(std::string_view payload, uint32_t byteCount) {
 }
 
 MessageRoute RouteResultMessage(uint32_t kind, std::string_view payload, uint32_t byteCount, ProgramState& program) {
+    // A names report belongs beside a scan's entry, never to the monitor.
+    if (kind == p::NamesKind)
+        return program.messageMode == MessageMode::Scan ? MessageRoute::ScanReport : MessageRoute::Nowhere;
     if (kind != p::ResultKind) return MessageRoute::Nowhere;
     // The rule across the windows: a report that arrives while the monitor's ping
     // run is the latest run, at either window's endpoint, names the monitor's host.
@@ -66,6 +69,10 @@ MessageRoute RouteResultMessage(uint32_t kind, std::string_view payload, uint32_
 std::optional<int32_t> ReceiveCopyData(uint32_t kind, std::string_view payload, uint32_t byteCount,
                                        ProgramState& program, ScanIntakeState& scan) {
     if (RouteResultMessage(kind, payload, byteCount, program) != MessageRoute::ScanReport) return std::nullopt;
+    if (kind == p::NamesKind) {
+        FileNamesReport(kind, payload, byteCount, scan);
+        return std::nullopt;
+    }
     FileScanReport(kind, payload, byteCount, scan);
     return scan.outstandingCount;
 }
@@ -97,6 +104,32 @@ bool FileScanReport(uint32_t kind, std::string_view payload, uint32_t byteCount,
         ++scan.deadCount;
     }
     --scan.outstandingCount;
+    return true;
+}
+
+bool FileNamesReport(uint32_t kind, std::string_view payload, uint32_t byteCount, ScanIntakeState& scan) {
+    if (kind != p::NamesKind) return false;
+    const std::string text = ValidUtf8(ReceivedText(payload, byteCount));
+    // The model is the rest of the text after the fourth separator, commas included.
+    std::vector<std::string> fields;
+    size_t start = 0;
+    while (fields.size() + 1 < p::NamesFieldCount) {
+        const size_t comma = text.find(p::FieldSeparator, start);
+        if (comma == std::string::npos) break;
+        fields.push_back(TrimBlanks(std::string_view(text).substr(start, comma - start)));
+        start = comma + 1;
+    }
+    fields.push_back(TrimBlanks(std::string_view(text).substr(start)));
+    const auto index = WholeNumber(fields[p::NamesIndex]);
+    if (!index || *index < 0 || *index >= double(scan.results.size())) return false;
+    NameDetails details;
+    if (fields.size() > p::NamesSource) details.source = fields[p::NamesSource];
+    if (fields.size() > p::NamesName) details.name = fields[p::NamesName];
+    if (fields.size() > p::NamesServices)
+        for (std::string& service : SplitText(fields[p::NamesServices], p::ServiceSeparator))
+            if (!service.empty()) details.services.push_back(std::move(service));
+    if (fields.size() > p::NamesModel) details.model = fields[p::NamesModel];
+    scan.nameDetails[scan.results[size_t(*index)].ip] = std::move(details);
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "scanner/program_state.hpp"
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +27,17 @@ struct ScanRecord {
 
 using ScanResults = std::vector<ScanRecord>;
 
+// What a worker's names report (kind 4) says of an entry beside its record: where
+// its name came from ("mDNS", "LLMNR"), the name, the service types and the model.
+// The table's tooltips show it; the exports never write it.
+struct NameDetails {
+    std::string source;
+    std::string name;
+    std::vector<std::string> services;
+    std::string model;
+    bool operator==(const NameDetails&) const = default;
+};
+
 // What the intake writes for the current scan; the scan start sets it up afresh
 // (results with their IP texts, outstandingCount = the number of addresses). The
 // scan run (ScanRun) owns the one its driver files into.
@@ -35,6 +47,9 @@ struct ScanIntakeState {
     int32_t activeCount = 0;
     int32_t deadCount = 0;
     int32_t outstandingCount = 0;
+    // The names reports, by the entry's IP text (so a filtered table finds them
+    // too); emptied with the records.
+    std::map<std::string, NameDetails> nameDetails;
 };
 
 // The text of a message as the receiver reads it: the payload (at most the first
@@ -48,19 +63,26 @@ std::string ReceivedText(std::string_view payload, uint32_t byteCount);
 // becomes U+FFFD, all else stays as sent.
 bool FileScanReport(uint32_t kind, std::string_view payload, uint32_t byteCount, ScanIntakeState& scan);
 
+// Files one names report (kind 4) beside the entry that field 0 names: its
+// NameDetails, which replace any earlier ones. Nothing (false) for another kind or
+// no such entry; the counters never move. Fields are filed as valid UTF-8.
+bool FileNamesReport(uint32_t kind, std::string_view payload, uint32_t byteCount, ScanIntakeState& scan);
+
 // Where a result message goes, whichever window's endpoint it reached: the one
-// rule that crosses the two windows. A message of any kind but 3 goes nowhere.
+// rule that crosses the two windows. A message of any kind but 3 and 4 goes
+// nowhere, and a names report (4) only ever to a scan.
 // While the monitor's ping run is the latest run (messageMode Ping) the message is
 // no scan report: its trimmed text becomes the monitor's host text
 // (monitorHostText, on its statistics panel), and MonitorHostText is returned.
 // While a scan is the latest run (Scan) it is a ScanReport, which the caller files
-// into its scan (FileScanReport). Before either run it goes nowhere.
+// into its scan (FileScanReport, or FileNamesReport for kind 4). Before either run
+// it goes nowhere.
 enum class MessageRoute { Nowhere, MonitorHostText, ScanReport };
 MessageRoute RouteResultMessage(uint32_t kind, std::string_view payload, uint32_t byteCount, ProgramState& program);
 
 // Files one message of the given kind into `scan` by RouteResultMessage: a scan
 // report goes in by FileScanReport, and the outstanding count then is returned;
-// anything else returns nothing.
+// a names report goes in by FileNamesReport; anything else returns nothing.
 std::optional<int32_t> ReceiveCopyData(uint32_t kind, std::string_view payload, uint32_t byteCount,
                                        ProgramState& program, ScanIntakeState& scan);
 

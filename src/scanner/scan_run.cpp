@@ -1,5 +1,7 @@
 #include "scanner/scan_run.hpp"
 
+#include "protocol/result_protocol.hpp"
+
 #include <algorithm>
 #include <utility>
 #include <vector>
@@ -22,6 +24,7 @@ void ScanRun::settle() {
     stopTicks_ = 0;
     progress_.userScrolled = false;
     intake_.results.clear();
+    intake_.nameDetails.clear();
 }
 
 int32_t ScanRun::reset(const ScanBox& box) {
@@ -36,6 +39,7 @@ int32_t ScanRun::reset(std::vector<std::string> addresses) {
     intake_.outstandingCount = entryCount_;
     statusReadsOk_ = false; // "Scanning ..."
     intake_.results.assign(size_t(entryCount_), ScanRecord{});
+    intake_.nameDetails.clear();
     for (int32_t j = 0; j < entryCount_; ++j) intake_.results[size_t(j)].ip = std::move(addresses[size_t(j)]);
     return entryCount_;
 }
@@ -78,6 +82,10 @@ void ScanRun::dispatchAbandoned() {
 }
 
 std::optional<int32_t> ScanRun::fileReport(uint32_t kind, std::string_view payload, uint32_t byteCount) {
+    if (kind == protocol::NamesKind) {
+        FileNamesReport(kind, payload, byteCount, intake_);
+        return std::nullopt;
+    }
     if (!FileScanReport(kind, payload, byteCount, intake_)) return std::nullopt;
     statusReadsOk_ = false;
     return intake_.outstandingCount;

@@ -84,7 +84,9 @@ public:
     void dispatchAbandoned();
 
     // ---- Intake.
-    // Files one result message (FileScanReport): nothing unless its kind is 3.
+    // Files one result message (FileScanReport): nothing unless its kind is 3. A
+    // names report (kind 4) goes beside its entry (FileNamesReport) and returns
+    // nothing: no count moves.
     // Returns the outstanding count then, which the driver shows on its status line
     // (so it no longer reads "OK"), or nothing when it was not filed. Reports that
     // come late (after a stop or the finish), again, or for no entry are counted all

@@ -140,6 +140,38 @@ std::string NoEchoReport(std::string_view index, std::string_view hostName, std:
     return text;
 }
 
+namespace {
+// A field of the names report as the receiver can split it: no separator, no
+// control byte (a NUL would end the text).
+std::string Plain(std::string_view text, bool commaAllowed) {
+    std::string out(text);
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F || (!commaAllowed && c == p::FieldSeparator))
+            c = p::NamesReplacement;
+    return out;
+}
+} // namespace
+
+std::string NamesReport(std::string_view index, std::string_view source, std::string_view name,
+                        const std::vector<std::string>& services, std::string_view model) {
+    const char sep = p::FieldSeparator;
+    std::string joined;
+    for (const std::string& service : services) {
+        if (!joined.empty()) joined += p::ServiceSeparator;
+        joined += service;
+    }
+    std::string text(index);
+    text += sep;
+    text += source;
+    text += sep;
+    text += Plain(name, false);
+    text += sep;
+    text += Plain(joined, false);
+    text += sep;
+    text += Plain(model, true);
+    return text;
+}
+
 std::string CutReport(std::string text) {
     if (text.size() > p::MaxReportBytes) text.resize(p::MaxReportBytes);
     return text;

@@ -48,6 +48,11 @@ std::string AnswerReport(std::string_view index, std::string_view roundTrip, int
 // "7,No echo,,PC1,00-0C-29-3A-4B-5C": present on the local link without an echo
 // reply; the TTL is empty. Always five fields.
 std::string NoEchoReport(std::string_view index, std::string_view hostName, std::string_view hardwareAddress);
+// "7,mDNS,peer1.local,_workstation._tcp _ssh._tcp,Box 3": the names report of
+// protocol::NamesKind. Commas and control bytes of the name and the services, and
+// control bytes of the model, become "_".
+std::string NamesReport(std::string_view index, std::string_view source, std::string_view name,
+                        const std::vector<std::string>& services, std::string_view model);
 // The first 254 bytes of a longer text, so that it and its NUL fit the receiver.
 std::string CutReport(std::string text);
 

@@ -8,12 +8,18 @@
 // echo request is present without an echo reply, and an address whose ARP request
 // went unanswered is dead without waiting for the echoes' timeouts.
 //
+// A host on the local link that reverse DNS does not name is asked itself, within
+// the same second: mDNS (legacy unicast to its port 5353) and LLMNR. What they find
+// goes into a names report of its own after the result message, which stays as it
+// would be without them.
+//
 // Process hygiene: the worker never waits for a child. SIGCHLD is ignored, so a
 // follow-on worker that ends while its starter still runs is reaped by the kernel
 // at once; one that outlives its starter is re-parented to the nearest subreaper
 // (or init), which reaps it. Either way no zombie stays behind.
 #include "platform/echo.hpp"
 #include "platform/host_lookup.hpp"
+#include "platform/local_names.hpp"
 #include "platform/neighbour.hpp"
 #include "platform/result_endpoint.hpp"
 #include "platform/spawn.hpp"
@@ -179,16 +185,44 @@ std::string PingOnLink(std::string_view address, LinkWatch& watch) {
     return PingAddress(address, &echoWatch);
 }
 
-void SendReport(const std::string& handleField, std::string text) {
+void SendReport(const std::string& handleField, std::string text, uint32_t kind = p::ResultKind) {
     auto handle = worker::ParseHandle(handleField);
     if (!handle) EndSilently();
     text = worker::CutReport(std::move(text));
     text.push_back('\0'); // cbData counts the terminating NUL
-    (void)SendResultMessage(*handle, p::ResultKind, text);
+    (void)SendResultMessage(*handle, kind, text);
 }
 
+struct FoundNames {
+    std::string hostName; // reverse DNS
+    LocalNames local;     // the host's own responders, asked when reverse DNS found none
+};
+
+// The name look-ups of one address, within NameBudgetMs in all: reverse DNS, then,
+// for an address on the local link, mDNS and LLMNR in what is left of the budget.
+FoundNames LookUpNames(std::string address, std::optional<uint32_t> onLink) {
+    const auto start = std::chrono::steady_clock::now();
+    FoundNames found{ReverseLookup(address, NameBudgetMs), {}};
+#ifndef VORLAN_WORKER_NO_LOCAL_NAMES
+    const auto spent =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    if (found.hostName.empty() && onLink && spent < NameBudgetMs)
+        found.local = LookUpLocalNames(*onLink, int(NameBudgetMs - spent));
+#else
+    (void)start;
+    (void)onLink;
+#endif
+    return found;
+}
+
+// The result message of a slot, and the names report that follows it (or empty).
+struct SlotReports {
+    std::string result;
+    std::string names;
+};
+
 // One slot; slot C (2) starts no follow-on worker.
-std::string HandleSlot(const std::vector<std::string>& fields, int slot) {
+SlotReports HandleSlot(const std::vector<std::string>& fields, int slot) {
     const std::string& address = fields[p::SlotAddressField(size_t(slot))];
     const std::string& index = fields[p::SlotIndexField(size_t(slot))];
     // Once the address answers, the rest of the group goes to a new worker while
@@ -205,13 +239,13 @@ std::string HandleSlot(const std::vector<std::string>& fields, int slot) {
             if (StartOwnProgram(followOn, child) != 0) EndSilently();
         }
     };
-    std::future<std::string> name;
+    const std::optional<uint32_t> onLink = OnLinkAddress(address);
+    std::future<FoundNames> name;
     auto askName = [&] {
-        if (!name.valid())
-            name = std::async(std::launch::async, ReverseLookup, std::string_view(address), NameBudgetMs);
+        if (!name.valid()) name = std::async(std::launch::async, LookUpNames, address, onLink);
     };
     std::optional<LinkWatch> link;
-    if (const auto onLink = OnLinkAddress(address)) link.emplace(*onLink);
+    if (onLink) link.emplace(*onLink);
     std::string roundTrip;
     if (link) {
         link->onPresent = [&] {
@@ -224,14 +258,23 @@ std::string HandleSlot(const std::vector<std::string>& fields, int slot) {
         if (roundTrip == NoReply) roundTrip = PingAddress(address);
     }
     const bool present = roundTrip == NoReply && link && link->look() == worker::LinkVerdict::Present;
-    if (roundTrip == NoReply && !present) return worker::DeadReport(index);
+    if (roundTrip == NoReply && !present) return {worker::DeadReport(index), {}};
     handOff();
     askName();
-    const std::string hostName = name.get();
+    const FoundNames found = name.get();
+    const std::string& hostName = found.hostName;
+    SlotReports reports;
+    if (found.local.found())
+        reports.names =
+            worker::NamesReport(index, found.local.source, found.local.name, found.local.services, found.local.model);
     // A present host's hardware address is the one its ARP answer gave.
-    if (present) return worker::NoEchoReport(index, hostName, link->hardware());
-    std::string hardware = hostName.empty() ? std::string() : AdapterAddress(address);
-    return worker::AnswerReport(index, roundTrip, g_ttl, hostName, hardware);
+    if (present) {
+        reports.result = worker::NoEchoReport(index, hostName, link->hardware());
+    } else {
+        std::string hardware = hostName.empty() ? std::string() : AdapterAddress(address);
+        reports.result = worker::AnswerReport(index, roundTrip, g_ttl, hostName, hardware);
+    }
+    return reports;
 }
 
 } // namespace
@@ -260,7 +303,9 @@ int main(int argc, char** argv) {
     const uint64_t rounds = worker::PauseRoundCount(fields[p::FieldPauseRounds]);
     Yield(rounds);
     for (int slot = 0; slot < int(p::SlotCount); ++slot) {
-        SendReport(fields[p::FieldHandle], HandleSlot(fields, slot));
+        const SlotReports reports = HandleSlot(fields, slot);
+        SendReport(fields[p::FieldHandle], reports.result);
+        if (!reports.names.empty()) SendReport(fields[p::FieldHandle], reports.names, p::NamesKind);
         if (slot + 1 == int(p::SlotCount)) break; // after slot C: no pause
         Yield(rounds);
         if (g_handedOff || !worker::SlotPresent(fields, slot + 1)) break;

@@ -52,20 +52,20 @@ class Program(unittest.TestCase):
 
     def test_each_format_of_a_mixed_range(self):
         expected = {
-            "text": "ADDRESS          VERDICT  RTT MS  TTL  HOST NAME                         HARDWARE ADDRESS\n"
-                    "127.0.0.1        alive         T   64  localhost                         -\n"
-                    "127.0.0.2        alive         T   64  alpha.vorlan.test                 -\n"
-                    "127.0.0.3        alive         T   64  bravo.vorlan.test                 -\n"
-                    "127.0.0.200      dead          -    -  -                                 -\n",
-            "csv": "address,verdict,rtt_ms,ttl,host_name,hardware_address\r\n"
-                   "127.0.0.1,alive,T,64,localhost,\r\n"
-                   "127.0.0.2,alive,T,64,alpha.vorlan.test,\r\n"
-                   "127.0.0.3,alive,T,64,bravo.vorlan.test,\r\n"
-                   "127.0.0.200,dead,,,,\r\n",
-            "jsonl": '{"address":"127.0.0.1","verdict":"alive","rtt_ms":T,"ttl":64,"host_name":"localhost","hardware_address":""}\n'
-                     '{"address":"127.0.0.2","verdict":"alive","rtt_ms":T,"ttl":64,"host_name":"alpha.vorlan.test","hardware_address":""}\n'
-                     '{"address":"127.0.0.3","verdict":"alive","rtt_ms":T,"ttl":64,"host_name":"bravo.vorlan.test","hardware_address":""}\n'
-                     '{"address":"127.0.0.200","verdict":"dead","rtt_ms":null,"ttl":null,"host_name":"","hardware_address":""}\n',
+            "text": "ADDRESS          VERDICT  RTT MS  TTL  HOST NAME                         FROM   HARDWARE ADDRESS   VENDOR\n"
+                    "127.0.0.1        alive         T   64  localhost                         DNS    -                  -\n"
+                    "127.0.0.2        alive         T   64  alpha.vorlan.test                 DNS    -                  -\n"
+                    "127.0.0.3        alive         T   64  bravo.vorlan.test                 DNS    -                  -\n"
+                    "127.0.0.200      dead          -    -  -                                 -      -                  -\n",
+            "csv": "address,verdict,rtt_ms,ttl,host_name,name_source,hardware_address,vendor\r\n"
+                   "127.0.0.1,alive,T,64,localhost,DNS,,\r\n"
+                   "127.0.0.2,alive,T,64,alpha.vorlan.test,DNS,,\r\n"
+                   "127.0.0.3,alive,T,64,bravo.vorlan.test,DNS,,\r\n"
+                   "127.0.0.200,dead,,,,,,\r\n",
+            "jsonl": '{"address":"127.0.0.1","verdict":"alive","rtt_ms":T,"ttl":64,"host_name":"localhost","name_source":"DNS","hardware_address":"","vendor":""}\n'
+                     '{"address":"127.0.0.2","verdict":"alive","rtt_ms":T,"ttl":64,"host_name":"alpha.vorlan.test","name_source":"DNS","hardware_address":"","vendor":""}\n'
+                     '{"address":"127.0.0.3","verdict":"alive","rtt_ms":T,"ttl":64,"host_name":"bravo.vorlan.test","name_source":"DNS","hardware_address":"","vendor":""}\n'
+                     '{"address":"127.0.0.200","verdict":"dead","rtt_ms":null,"ttl":null,"host_name":"","name_source":"","hardware_address":"","vendor":""}\n',
         }
         for format, text in expected.items():
             with self.subTest(format=format):
@@ -106,6 +106,9 @@ class Program(unittest.TestCase):
                           ("198.18.0.3", "present", None, "peer2.vorlan.test"), ("198.18.0.4", "dead", None, "")])
         for o in objects[:2]:
             self.assertRegex(o["hardware_address"], r"^[0-9A-F]{2}(-[0-9A-F]{2}){5}$")
+            # The peers' veth addresses are random, locally administered ones.
+            self.assertEqual((o["name_source"], o["vendor"]), ("DNS", "Locally administered (randomised) address"))
+        self.assertEqual((objects[2]["name_source"], objects[2]["vendor"]), ("", ""))
         status, out, _ = run("--alive", "--format", "csv", "198.18.0.3-198.18.0.4")
         self.assertEqual((status, [r["verdict"] for r in csv.DictReader(io.StringIO(out, newline=""))]),
                          (1, ["present"]))
@@ -140,13 +143,11 @@ class Program(unittest.TestCase):
                               for r in csv.DictReader(io.StringIO(gone, newline=""))],
                              [("198.18.0.3", "dead", "gone")])
             back = scan("--changes").splitlines()
-            self.assertEqual(back[0], "ADDRESS          VERDICT  RTT MS  TTL  HOST NAME                         "
-                                      "HARDWARE ADDRESS   CHANGE")
+            self.assertEqual(back[0].split()[-2:], ["VENDOR", "CHANGE"])
             self.assertEqual([line.split()[0] + " " + line.split()[-1] for line in back[1:]], ["198.18.0.3 back"])
             scan("--no-history")  # not stored
             plain = scan().splitlines()  # the records without the field, as ever
-            self.assertEqual(plain[0].split(), ["ADDRESS", "VERDICT", "RTT", "MS", "TTL", "HOST", "NAME", "HARDWARE",
-                                                "ADDRESS"])
+            self.assertEqual(plain[0].split()[-1], "VENDOR")
             self.assertEqual(len(plain), 5)
             with sqlite3.connect(os.path.join(data, "vorlan", "history.sqlite")) as db:
                 self.assertEqual(db.execute("SELECT COUNT(*) FROM scan").fetchone()[0], 4)

@@ -23,39 +23,64 @@ ScanRecord Report(std::string ip, std::string ping, std::string ttl = "", std::s
 
 TEST(CliRecords, VerdictOfEachReport) {
     EXPECT_EQ(RecordOfReport(Report("10.0.0.1", "12", "64", "pc1", "00-0C-29-3A-4B-5C")),
-              (AddressRecord{"10.0.0.1", Verdict::Alive, "12", "64", "pc1", "00-0C-29-3A-4B-5C"}));
+              (AddressRecord{"10.0.0.1", Verdict::Alive, "12", "64", "pc1", "DNS", "00-0C-29-3A-4B-5C", ""}));
     EXPECT_EQ(RecordOfReport(Report("10.0.0.2", "No echo", "0", "", "00-0C-29-3A-4B-5D")),
-              (AddressRecord{"10.0.0.2", Verdict::Present, "", "", "", "00-0C-29-3A-4B-5D"}));
-    EXPECT_EQ(RecordOfReport(Report("10.0.0.3", "Dead")), (AddressRecord{"10.0.0.3", Verdict::Dead, "", "", "", ""}));
+              (AddressRecord{"10.0.0.2", Verdict::Present, "", "", "", "", "00-0C-29-3A-4B-5D", ""}));
+    EXPECT_EQ(RecordOfReport(Report("10.0.0.3", "Dead")),
+              (AddressRecord{"10.0.0.3", Verdict::Dead, "", "", "", "", "", ""}));
     EXPECT_EQ(RecordOfReport(Report("10.0.0.4", "")).verdict, Verdict::Dead);
 }
 
+// The name is reverse DNS's; without one, the name the host told of itself.
+TEST(CliRecords, NameAndItsSource) {
+    const NameDetails mdns{"mDNS", "box7.local", {"_workstation._tcp"}, "Model 7"};
+    const NameDetails servicesOnly{"", "", {"_ssh._tcp"}, ""};
+    const ScanRecord unnamed = Report("198.18.0.3", "No echo", "", "", "02-00-00-00-00-02");
+    const ScanRecord named = Report("198.18.0.4", "3", "64", "peer.vorlan.test", "02-00-00-00-00-03");
+    EXPECT_EQ(RecordOfReport(unnamed, &mdns).hostName, "box7.local");
+    EXPECT_EQ(RecordOfReport(unnamed, &mdns).nameSource, "mDNS");
+    EXPECT_EQ(RecordOfReport(unnamed, &servicesOnly).hostName, "");
+    EXPECT_EQ(RecordOfReport(unnamed, &servicesOnly).nameSource, "");
+    EXPECT_EQ(RecordOfReport(named, &mdns).hostName, "peer.vorlan.test");
+    EXPECT_EQ(RecordOfReport(named, &mdns).nameSource, "DNS");
+}
+
 TEST(CliRecords, EachFormat) {
-    const AddressRecord alive{"127.0.0.2", Verdict::Alive, "0", "64", "alpha.vorlan.test", ""};
-    const AddressRecord present{"198.18.0.2", Verdict::Present, "", "", "", "02-00-00-00-00-01"};
-    const AddressRecord dead{"127.0.0.200", Verdict::Dead, "", "", "", ""};
-    const AddressRecord odd{"10.0.0.1", Verdict::Alive, "3", "128", "a,\"b\"\n\x01\xff", ""};
+    const AddressRecord alive{"127.0.0.2", Verdict::Alive, "0", "64", "alpha.vorlan.test", "DNS", "", ""};
+    const AddressRecord present{"198.18.0.2",
+                                Verdict::Present,
+                                "",
+                                "",
+                                "",
+                                "",
+                                "02-00-00-00-00-01",
+                                "Locally administered (randomised) address"};
+    const AddressRecord dead{"127.0.0.200", Verdict::Dead, "", "", "", "", "", ""};
+    const AddressRecord odd{"10.0.0.1", Verdict::Alive, "3", "128", "a,\"b\"\n\x01\xff", "mDNS", "", ""};
     struct Row {
         OutputFormat format;
         std::string header, alive, present, dead, odd;
     } rows[] = {
         {OutputFormat::Text,
-         "ADDRESS          VERDICT  RTT MS  TTL  HOST NAME                         HARDWARE ADDRESS\n",
-         "127.0.0.2        alive         0   64  alpha.vorlan.test                 -\n",
-         "198.18.0.2       present       -    -  -                                 02-00-00-00-00-01\n",
-         "127.0.0.200      dead          -    -  -                                 -\n",
-         "10.0.0.1         alive         3  128  a,\"b\"??\xEF\xBF\xBD                          -\n"},
-        {OutputFormat::Csv, "address,verdict,rtt_ms,ttl,host_name,hardware_address\r\n",
-         "127.0.0.2,alive,0,64,alpha.vorlan.test,\r\n", "198.18.0.2,present,,,,02-00-00-00-00-01\r\n",
-         "127.0.0.200,dead,,,,\r\n", "10.0.0.1,alive,3,128,\"a,\"\"b\"\"\n\x01\xEF\xBF\xBD\",\r\n"},
+         "ADDRESS          VERDICT  RTT MS  TTL  HOST NAME                         FROM   HARDWARE ADDRESS   VENDOR\n",
+         "127.0.0.2        alive         0   64  alpha.vorlan.test                 DNS    -                  -\n",
+         "198.18.0.2       present       -    -  -                                 -      02-00-00-00-00-01  Locally "
+         "administered (randomised) address\n",
+         "127.0.0.200      dead          -    -  -                                 -      -                  -\n",
+         "10.0.0.1         alive         3  128  a,\"b\"??\xEF\xBF\xBD                          mDNS   -               "
+         "   -\n"},
+        {OutputFormat::Csv, "address,verdict,rtt_ms,ttl,host_name,name_source,hardware_address,vendor\r\n",
+         "127.0.0.2,alive,0,64,alpha.vorlan.test,DNS,,\r\n",
+         "198.18.0.2,present,,,,,02-00-00-00-00-01,Locally administered (randomised) address\r\n",
+         "127.0.0.200,dead,,,,,,\r\n", "10.0.0.1,alive,3,128,\"a,\"\"b\"\"\n\x01\xEF\xBF\xBD\",mDNS,,\r\n"},
         {OutputFormat::JsonLines, "",
-         R"({"address":"127.0.0.2","verdict":"alive","rtt_ms":0,"ttl":64,"host_name":"alpha.vorlan.test","hardware_address":""})"
+         R"({"address":"127.0.0.2","verdict":"alive","rtt_ms":0,"ttl":64,"host_name":"alpha.vorlan.test","name_source":"DNS","hardware_address":"","vendor":""})"
          "\n",
-         R"({"address":"198.18.0.2","verdict":"present","rtt_ms":null,"ttl":null,"host_name":"","hardware_address":"02-00-00-00-00-01"})"
+         R"({"address":"198.18.0.2","verdict":"present","rtt_ms":null,"ttl":null,"host_name":"","name_source":"","hardware_address":"02-00-00-00-00-01","vendor":"Locally administered (randomised) address"})"
          "\n",
-         R"({"address":"127.0.0.200","verdict":"dead","rtt_ms":null,"ttl":null,"host_name":"","hardware_address":""})"
+         R"({"address":"127.0.0.200","verdict":"dead","rtt_ms":null,"ttl":null,"host_name":"","name_source":"","hardware_address":"","vendor":""})"
          "\n",
-         R"({"address":"10.0.0.1","verdict":"alive","rtt_ms":3,"ttl":128,"host_name":"a,\"b\"\u000a\u0001\ufffd","hardware_address":""})"
+         R"({"address":"10.0.0.1","verdict":"alive","rtt_ms":3,"ttl":128,"host_name":"a,\"b\"\u000a\u0001\ufffd","name_source":"mDNS","hardware_address":"","vendor":""})"
          "\n"},
     };
     for (const Row& row : rows) {

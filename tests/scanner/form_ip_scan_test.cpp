@@ -3,6 +3,7 @@
 // come through the real endpoint.
 #include "addressbook/ui/address_book.hpp"
 #include "netns/testnet.hpp"
+#include "platform/result_endpoint.hpp"
 #include "platform/spawn.hpp"
 #include "scanner/program_state.hpp"
 #include "scanner/scan_processes.hpp"
@@ -670,6 +671,30 @@ private Q_SLOTS:
         QCOMPARE(s.arguments[0], s.arguments[3]);
         QVERIFY(s.warnings.isEmpty());
         QCOMPARE(s.w().run().intake().activeCount, 3);
+        WORKERS_GONE(s.w());
+    }
+
+    // A names report (kind 4) is filed beside its entry: the row's Host Name label
+    // tells where the name came from, and the records, the counts and the status
+    // line stay as the result messages left them.
+    void namesReportAsHostNameTip() {
+        Scan s;
+        QVERIFY(s.scan("127.0.0.2", "127.0.0.3"));
+        const auto records = s.w().snapshot();
+        const std::string text = "1,mDNS,box3.local,_workstation._tcp,Box, 2nd";
+        CopyDataMessage names;
+        names.kind = 4;
+        names.byteCount = uint32_t(text.size() + 1);
+        names.payload = text + '\0';
+        s.w().receiveMessage(names);
+        s.item("mnuShowAll")->trigger();
+        QCOMPARE(s.child<QLabel>("sHOST0")->toolTip(), QString("Name from DNS"));
+        QCOMPARE(s.child<QLabel>("sHOST1")->toolTip(),
+                 QString("Name from DNS\nServices: _workstation._tcp\nModel: Box, 2nd"));
+        QCOMPARE(s.child<QLabel>("sHOST2")->toolTip(), QString());
+        QCOMPARE(s.w().snapshot(), records);
+        QCOMPARE(s.w().run().intake().receivedCount, 0); // the filter's count, as after any filter
+        QCOMPARE(s.status(), LinkLabel::caption());
         WORKERS_GONE(s.w());
     }
 

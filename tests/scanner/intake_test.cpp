@@ -346,3 +346,58 @@ TEST(ReceiveCopyData, HostileMessagesStayInsideTheResults) {
     EXPECT_LE(scan.activeCount + scan.deadCount, filed);
     for (const auto& r : scan.results) EXPECT_EQ(r.ip, "192.168.1.7");
 }
+
+// A names report (kind 4) goes to a scan only, never to the monitor's host text,
+// and is filed beside its entry by the entry's IP text; no count moves.
+TEST(FileNamesReport, BesideTheEntryInAScanOnly) {
+    const struct {
+        const char* name;
+        MessageMode mode;
+        std::string text;
+        bool filed;
+        NameDetails details;
+    } rows[] = {
+        {"mDNS with services and a model holding commas",
+         MessageMode::Scan,
+         " 1 , mDNS , box7.local , _workstation._tcp  _ssh._tcp , Box, 2nd ",
+         true,
+         {"mDNS", "box7.local", {"_workstation._tcp", "_ssh._tcp"}, "Box, 2nd"}},
+        {"LLMNR", MessageMode::Scan, "1,LLMNR,box7,,", true, {"LLMNR", "box7", {}, ""}},
+        {"fewer fields", MessageMode::Scan, "1,LLMNR,box7", true, {"LLMNR", "box7", {}, ""}},
+        {"not UTF-8", MessageMode::Scan, "1,mDNS,b\xE9,,", true, {"mDNS", "b\xEF\xBF\xBD", {}, ""}},
+        {"an index beyond the box", MessageMode::Scan, "2,mDNS,box7.local,,", false, {}},
+        {"no index", MessageMode::Scan, "x,mDNS,box7.local,,", false, {}},
+        {"during the ping run: nowhere", MessageMode::Ping, "1,mDNS,box7.local,,", false, {}},
+        {"before any run: nowhere", MessageMode::None, "1,mDNS,box7.local,,", false, {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ProgramState program;
+        program.messageMode = row.mode;
+        program.monitorHostText = "before";
+        ScanIntakeState scan;
+        scan.results = {ScanRecord{"10.0.0.1", "", "", "", "", ""}, ScanRecord{"10.0.0.2", "", "", "", "", ""}};
+        scan.outstandingCount = 2;
+        const std::string payload = row.text + '\0';
+        EXPECT_EQ(RouteResultMessage(4, payload, uint32_t(payload.size()), program),
+                  row.mode == MessageMode::Scan ? MessageRoute::ScanReport : MessageRoute::Nowhere);
+        EXPECT_EQ(ReceiveCopyData(4, payload, uint32_t(payload.size()), program, scan), std::nullopt);
+        EXPECT_EQ(program.monitorHostText, "before");
+        EXPECT_EQ(scan.receivedCount + scan.activeCount + scan.deadCount, 0);
+        EXPECT_EQ(scan.outstandingCount, 2);
+        EXPECT_EQ(scan.results[1], (ScanRecord{"10.0.0.2", "", "", "", "", ""}));
+        if (!row.filed) {
+            EXPECT_TRUE(scan.nameDetails.empty());
+            continue;
+        }
+        ASSERT_EQ(scan.nameDetails.size(), 1u);
+        EXPECT_EQ(scan.nameDetails["10.0.0.2"], row.details);
+    }
+    // A result message is no names report, and a names report no result message.
+    ScanIntakeState scan;
+    scan.results = {ScanRecord{"10.0.0.1", "", "", "", "", ""}};
+    EXPECT_FALSE(FileNamesReport(3, "0,mDNS,box7.local,,", 20, scan));
+    EXPECT_FALSE(FileScanReport(4, "0,12,64,,", 10, scan));
+    EXPECT_TRUE(scan.nameDetails.empty());
+    EXPECT_EQ(scan.receivedCount, 0);
+}

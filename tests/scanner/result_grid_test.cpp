@@ -66,6 +66,25 @@ private Q_SLOTS:
         QCOMPARE(grid.rowLabel(0, 25)->geometry().left(), LayoutLeft);
         QCOMPARE(grid.rowLabel(0, 25)->width(), LayoutRight - LayoutLeft);
     }
+
+    // Each row's Host Name label (sHOST) carries its tip, the rows beyond the tips
+    // none; the other labels never get one.
+    void hostNameTips() {
+        ResultGrid grid(nullptr);
+        grid.showRows(RowsFrom(0), {"Name from DNS", "", "Name from mDNS: box7.local\nModel: Box"});
+        QCOMPARE(grid.findChild<QLabel*>("sHOST0")->toolTip(), QString("Name from DNS"));
+        QCOMPARE(grid.rowLabel(ResultGrid::HostColumn, 1)->toolTip(), QString());
+        QCOMPARE(grid.rowLabel(ResultGrid::HostColumn, 2)->toolTip(),
+                 QString("Name from mDNS: box7.local\nModel: Box"));
+        QCOMPARE(grid.rowLabel(ResultGrid::HostColumn, 3)->toolTip(), QString());
+        for (int c = 0; c < ResultGrid::Columns; ++c)
+            if (c != ResultGrid::HostColumn) QCOMPARE(grid.rowLabel(c, 0)->toolTip(), QString());
+        grid.showRows(RowsFrom(0));
+        QCOMPARE(grid.rowLabel(ResultGrid::HostColumn, 0)->toolTip(), QString());
+        grid.showRows(RowsFrom(0), {"Name from DNS"});
+        grid.clearRows();
+        QCOMPARE(grid.rowLabel(ResultGrid::HostColumn, 0)->toolTip(), QString());
+    }
 };
 
 QTEST_MAIN(ResultGridTest)

@@ -272,3 +272,25 @@ TEST_F(FilterTest, AFilterThatKeepsNothing) {
     ASSERT_TRUE(ApplyFilter(FilterMode::Active, snapshot_, scan_, progress_));
     EXPECT_EQ(scan_.results.size(), 253u);
 }
+
+TEST(ResultTable, HostNameTips) {
+    const ScanRecord named{"10.0.0.8", "12", "PC1", "", "", "128"};
+    const ScanRecord unnamed{"10.0.0.8", "12", "", "", "", "128"};
+    const NameDetails mdns{"mDNS", "box7.local", {"_workstation._tcp", "_ssh._tcp"}, "Box, 2nd"};
+    const NameDetails servicesOnly{"", "", {"_http._tcp"}, ""};
+    const struct {
+        const char* name;
+        ScanRecord record;
+        std::optional<NameDetails> details;
+        std::string tip;
+    } rows[] = {
+        {"a name of the result message", named, std::nullopt, "Name from DNS"},
+        {"no name, no names report", unnamed, std::nullopt, ""},
+        {"mDNS with services and model", unnamed, mdns,
+         "Name from mDNS: box7.local\nServices: _workstation._tcp, _ssh._tcp\nModel: Box, 2nd"},
+        {"LLMNR", unnamed, NameDetails{"LLMNR", "box7", {}, ""}, "Name from LLMNR: box7"},
+        {"services without a name", unnamed, servicesOnly, "Services: _http._tcp"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(HostNameTip(row.record, row.details ? &*row.details : nullptr), row.tip) << row.name;
+}

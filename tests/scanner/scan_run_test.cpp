@@ -478,3 +478,31 @@ TEST(ScanRun, FinishAndTheTableAfterIt) {
     ASSERT_TRUE(run.applyFilter(FilterMode::All));
     EXPECT_EQ(run.intake().results, run.snapshot());
 }
+
+// Names reports go beside the entries: the status line keeps its "OK", the filter
+// still finds them by the entry's address, and the next scan starts without them.
+TEST(ScanRun, NamesReportsBesideTheEntries) {
+    ScanRun run = Started("10.0.0.1", "10.0.0.3");
+    Dispatch(run);
+    run.dispatchEnded();
+    EXPECT_EQ(File(run, "0,Dead"), 2);
+    EXPECT_EQ(File(run, "1,3,64,,"), 1);
+    EXPECT_EQ(File(run, "2,5,64,,"), 0);
+    const TableView done = run.view(2, 2);
+    EXPECT_TRUE(done.showOk);
+    EXPECT_EQ(File(run, "2,LLMNR,box9,,", 4), std::nullopt);
+    EXPECT_TRUE(run.statusReadsOk());
+    EXPECT_EQ(CountersOf(run), (Counters{3, 2, 1, 0}));
+    EXPECT_EQ(run.intake().results[2], Record("10.0.0.3", "5", "", "", "LINUX", "64"));
+
+    run.finish(T0 + 5s);
+    ASSERT_TRUE(run.applyFilter(FilterMode::Active));
+    const TableView active = run.view(1, 1);
+    ASSERT_EQ(active.rows.size(), 2u);
+    EXPECT_EQ(active.hostTips, (std::vector<std::string>{"", "Name from LLMNR: box9"}));
+
+    run.begin(T0 + 10s);
+    run.settle();
+    run.reset(Box("10.0.0.1", "10.0.0.3"));
+    EXPECT_TRUE(run.intake().nameDetails.empty());
+}

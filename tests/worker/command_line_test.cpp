@@ -81,3 +81,14 @@ TEST(WorkerCommandLine, ReportTexts) {
     EXPECT_EQ(CutReport(std::string(254, 'x')).size(), 254u);
     EXPECT_EQ(CutReport(std::string(300, 'x')), std::string(254, 'x'));
 }
+
+// The names report: the model keeps its commas, which the receiver reads as part of
+// the last field; the name and the services never carry a separator or a control byte.
+TEST(WorkerCommandLine, NamesReportText) {
+    EXPECT_EQ(NamesReport("7", "mDNS", "box7.local", {"_workstation._tcp", "_ssh._tcp"}, "Box, 2nd"),
+              "7,mDNS,box7.local,_workstation._tcp _ssh._tcp,Box, 2nd");
+    EXPECT_EQ(NamesReport("7", "LLMNR", "box7", {}, ""), "7,LLMNR,box7,,");
+    EXPECT_EQ(NamesReport("7", "", "", {"_a,b._tcp"}, ""), "7,,,_a_b._tcp,");
+    EXPECT_EQ(NamesReport("7", "mDNS", std::string("a,b\0c\n", 6), {}, std::string("m\0,\r", 4)),
+              "7,mDNS,a_b_c_,,m_,_");
+}

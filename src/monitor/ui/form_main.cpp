@@ -10,6 +10,7 @@
 #include "scanner/ui/message_hook.hpp"
 #include "scanner/ui/worker_deploy.hpp"
 
+#include "monitor/ui/chart_window.hpp"
 #include "monitor/ui/dialog_multi_buffer.hpp"
 #include "monitor/ui/reply_surface.hpp"
 #include "platform/netinfo.hpp"
@@ -72,6 +73,8 @@ FormMain::FormMain(Options options, QWidget* parent)
         };
     setObjectName("FormMain");
     setWindowTitle("Vorlan 3.06");
+    chart_ = std::make_unique<MonitorChart>();
+    chart_->setPrompts(prompts_);
     buildControls();
     buildMenus();
     book_ = new MonitorAddressBook(this, addressList_, addressField_, this);
@@ -217,6 +220,7 @@ void FormMain::pingCommand() {
         if (socketsStarted) {
             if (!openLogForRun()) return;
             replySurface_->print(ToQString(run_.begin(target, multiSizeChosen())));
+            chart_->beginRun(ToQString(target));
             // The interval chosen in the menu, not the 99 ms start marker that a run
             // stopped before its first tick leaves behind.
             savedInterval_ = intervalSetting_;
@@ -265,6 +269,7 @@ void FormMain::processEcho() {
         const Stamp stamp = StampNow();
         StopSockets();
         const PingRun::EchoLines lines = run_.recordEcho(status, reply_->roundTripTime, reply_->ttl, stamp);
+        chart_->addEcho(status == Status::Success, reply_->roundTripTime);
 
         Yield(BetweenEchoesYields); // Stop, a new run or the next echo may come in here
         drawEchoLine(lines);

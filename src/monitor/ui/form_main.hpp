@@ -32,6 +32,7 @@ class ConsolePanel;
 class DialogMultiBuffer;
 class FormIPScan;
 class MessageHook;
+class MonitorChart;
 class MonitorAddressBook;
 class PingLog;
 class ReplySurface;
@@ -76,6 +77,8 @@ public:
     // The scanner window, loaded hidden at the first activation; null before.
     FormIPScan* scannerWindow() const { return scanner_.get(); }
     ProgramState& program() const { return *program_; }
+    // The latency chart of the run and its window (Operate > Latency Chart).
+    MonitorChart& chart() const { return *chart_; }
 
 Q_SIGNALS:
     // After each echo: the payload it carried and the bytes that came back.
@@ -137,6 +140,7 @@ private:
     ProgramState* program_;
     std::unique_ptr<MessageHook> hook_;
     std::unique_ptr<FormIPScan> scanner_; // a window of its own, not a child
+    std::unique_ptr<MonitorChart> chart_; // its window is one of its own too
     MonitorAddressBook* book_ = nullptr;
     PingLog* log_ = nullptr;
     WindowCommands* windowCommands_ = nullptr; // clipboard commands, help, about, link label

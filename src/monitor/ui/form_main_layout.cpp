@@ -2,6 +2,7 @@
 #include "monitor/ui/form_main.hpp"
 
 #include "console/ui/console_panel.hpp"
+#include "monitor/ui/chart_window.hpp"
 #include "monitor/ui/reply_surface.hpp"
 #include "ui_kit/background_picture.hpp"
 #include "ui_kit/layout.hpp"
@@ -194,6 +195,15 @@ void FormMain::buildMenus() {
     // "IPcopfig" on purpose: the caption users know, not a typo to fix.
     connect(AddMenuItem(operate, "mnuIPconfig", "IPcopfig", Qt::Key_F9), &QAction::triggered, consolePanel_,
             &ConsolePanel::open);
+    // The latency chart's window and the desktop notices, both off at the start.
+    operate->addSeparator();
+    QAction* chartItem = AddMenuItem(operate, "mnuChart", "Latency Chart");
+    chartItem->setCheckable(true);
+    connect(chartItem, &QAction::toggled, this, [this](bool on) { chart_->showWindow(on, this); });
+    connect(chart_.get(), &MonitorChart::windowClosed, chartItem, [chartItem] { chartItem->setChecked(false); });
+    QAction* noticeItem = AddMenuItem(operate, "mnuNotify", "Desktop Notice When the Host Goes Down or Comes Back");
+    noticeItem->setCheckable(true);
+    connect(noticeItem, &QAction::toggled, this, [this](bool on) { chart_->setNoticesOn(on); });
 
     logMenu_ = menu("mnuExportPing", "&Auto.Save.ping.Log"); // its items come from the ping log
 

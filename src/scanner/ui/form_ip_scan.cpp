@@ -357,7 +357,7 @@ void FormIPScan::drawRows() {
         const TableView view = run_.view(table_->scrollValue(), table_->scrollMaximum());
         std::vector<RowMark> marks;
         for (const RowView& row : view.rows) marks.push_back(history_->markFor(row.ip));
-        table_->showRows(view.rows, marks);
+        table_->showRows(view.rows, view.hostTips, marks);
         if (view.counters) table_->showCounters(*view.counters);
         if (view.showOk) linkLabel_->setText("OK");
     } catch (const std::exception& failure) {

@@ -178,13 +178,24 @@ void ResultGrid::clearRows() {
         showRow(r, RowView{});
         markRow(r, RowMark{});
     }
+    showHostTips({});
 }
 
-void ResultGrid::showRows(const std::vector<RowView>& rows, const std::vector<RowMark>& marks) {
+void ResultGrid::showRows(const std::vector<RowView>& rows, const std::vector<std::string>& hostTips,
+                          const std::vector<RowMark>& marks) {
     fitNumberColumn(rows);
     for (int r = 0; r < TableRows; ++r) {
         showRow(r, size_t(r) < rows.size() ? rows[size_t(r)] : RowView{});
         markRow(r, size_t(r) < rows.size() && size_t(r) < marks.size() ? marks[size_t(r)] : RowMark{});
+    }
+    showHostTips(hostTips);
+}
+
+void ResultGrid::showHostTips(const std::vector<std::string>& hostTips) {
+    for (int r = 0; r < TableRows; ++r) {
+        const QString tip = size_t(r) < hostTips.size() ? ToQString(hostTips[size_t(r)]) : QString();
+        QLabel* host = rows_[size_t(r)][HostColumn];
+        if (host->toolTip() != tip) host->setToolTip(tip);
     }
 }
 

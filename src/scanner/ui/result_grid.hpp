@@ -1,7 +1,8 @@
 // The scanner's result table as widgets: a white box (Picture1) with the header
 // row (six bold titles and the LabelOK / Label9 / LabelDead counters), 26 rows of
 // six labels (sTYPE, sIP, sMS, sHOST, sMAC, sTTL, objectNames with the row number
-// behind, "sIP0" to "sIP25") and the scroll bar VScroll1. It only shows what the
+// behind, "sIP0" to "sIP25"; sHOST with the name's source as its tooltip) and the
+// scroll bar VScroll1. It only shows what the
 // result table code (result_table.hpp) decides; the "No." column grows where a
 // number is wider than its layout width. Each sMAC label's tooltip names the
 // address's vendor, from the vendor list the grid loads the first time one is shown.
@@ -41,9 +42,11 @@ public:
 
     // Empties the six labels of every row and gives them the unused colour.
     void clearRows();
-    // Rows 0.. show `rows`, with `marks` on their IP labels (none where `marks`
-    // is shorter); the rows below them are cleared.
-    void showRows(const std::vector<RowView>& rows, const std::vector<RowMark>& marks = {});
+    // Rows 0.. show `rows`; the rows below them are cleared. Each row's Host Name
+    // label (sHOST) takes its tooltip from hostTips (HostNameTip), none beyond it,
+    // and its IP label the scan history's mark from `marks`, none beyond it.
+    void showRows(const std::vector<RowView>& rows, const std::vector<std::string>& hostTips = {},
+                  const std::vector<RowMark>& marks = {});
     void showCounters(const CounterTexts& counters);
     void clearCounters();
 
@@ -57,6 +60,7 @@ public:
     QLabel* rowLabel(int column, int row) const { return rows_[size_t(row)][size_t(column)]; }
 
     static constexpr int Columns = 6;
+    static constexpr int HostColumn = 3; // sHOST
 
 Q_SIGNALS:
     // The user moved the scroll bar (clicks, drags, keys, the wheel over the table).
@@ -70,6 +74,7 @@ protected:
 private:
     void showRow(int row, const RowView& view);
     void markRow(int row, const RowMark& mark);
+    void showHostTips(const std::vector<std::string>& hostTips);
     // Gives the "No." column the layout's place, or more where a number of `rows`
     // would not fit in it.
     void fitNumberColumn(const std::vector<RowView>& rows);

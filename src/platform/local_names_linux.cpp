@@ -1,0 +1,191 @@
+// The mDNS and LLMNR queries of local_names.hpp over UDP sockets, without
+// privilege: one socket connected to the host's port 5353 from an ephemeral port
+// (so a responder answers by unicast to it, RFC 6762 section 6.7) and one that
+// sends the LLMNR query by multicast on the interface towards the host.
+#include "platform/local_names.hpp"
+
+#include "platform/dns_message.hpp"
+#include "platform/unique_fd.hpp"
+#include "protocol/result_protocol.hpp"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <optional>
+
+namespace vorlan {
+namespace {
+
+constexpr uint16_t MdnsPort = 5353;
+constexpr uint16_t LlmnrPort = 5355;
+constexpr const char* LlmnrGroup = "224.0.0.252";
+constexpr size_t MaxMessageBytes = 9000; // an mDNS message fits one jumbo frame at most
+
+// Query ids: the sockets are private to one look-up, so fixed ids tell the queries apart.
+constexpr uint16_t ReverseId = 0x7601;
+constexpr uint16_t ServicesId = 0x7602;
+constexpr uint16_t DeviceInfoId = 0x7603;
+constexpr uint16_t LlmnrId = 0x7604;
+constexpr std::string_view ServicesName = "_services._dns-sd._udp.local";
+
+sockaddr_in SocketAddress(uint32_t address, uint16_t port) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = address;
+    return a;
+}
+
+UniqueFd UdpSocket() { return UniqueFd(::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0)); }
+
+bool Send(int fd, const std::vector<uint8_t>& query) {
+    return !query.empty() && ::send(fd, query.data(), query.size(), MSG_NOSIGNAL) == ssize_t(query.size());
+}
+
+// The mDNS side: reverse PTR and services at once, then the device-info TXT of the
+// name's first label once the name is known.
+class MdnsSide {
+public:
+    explicit MdnsSide(uint32_t address) {
+        fd_ = UdpSocket();
+        const sockaddr_in to = SocketAddress(address, MdnsPort);
+        if (!fd_ || ::connect(fd_.get(), reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) {
+            done_ = true;
+            return;
+        }
+        reverseName_ = dns::ReverseName(address);
+        done_ = !Send(fd_.get(), dns::BuildQuery(ReverseId, reverseName_, dns::TypePtr)) ||
+                !Send(fd_.get(), dns::BuildQuery(ServicesId, ServicesName, dns::TypePtr));
+    }
+    int descriptor() const { return done_ ? -1 : fd_.get(); }
+    bool done() const { return done_; }
+    // The local address the host is reached from, for the LLMNR query's interface.
+    std::optional<in_addr> localAddress() const {
+        sockaddr_in own{};
+        socklen_t len = sizeof own;
+        if (!fd_ || ::getsockname(fd_.get(), reinterpret_cast<sockaddr*>(&own), &len) != 0) return std::nullopt;
+        return own.sin_addr;
+    }
+
+    void read(LocalNames& names) {
+        uint8_t message[MaxMessageBytes];
+        for (;;) {
+            const ssize_t got = ::recv(fd_.get(), message, sizeof message, 0);
+            if (got < 0) {
+                // The host's port is closed (ICMP port unreachable): nothing to wait for.
+                if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) done_ = true;
+                return;
+            }
+            take(message, size_t(got), names);
+            if (done_) return;
+        }
+    }
+
+private:
+    void take(const uint8_t* message, size_t size, LocalNames& names) {
+        if (!nameDone_)
+            if (auto answer = dns::ParseAnswer(message, size, ReverseId, reverseName_, dns::TypePtr)) {
+                if (answer->pointers.empty()) return;
+                nameDone_ = true;
+                names.name = answer->pointers.front();
+                names.source = std::string(protocol::MdnsWord);
+                const std::string label = names.name.substr(0, names.name.find('.'));
+                deviceInfoName_ = label + "._device-info._tcp.local";
+                modelDone_ = !Send(fd_.get(), dns::BuildQuery(DeviceInfoId, deviceInfoName_, dns::TypeTxt));
+            }
+        if (!servicesDone_)
+            if (auto answer = dns::ParseAnswer(message, size, ServicesId, ServicesName, dns::TypePtr);
+                answer && !answer->pointers.empty()) {
+                servicesDone_ = true;
+                for (const std::string& pointer : answer->pointers)
+                    names.services.push_back(dns::ServiceTypeOf(pointer));
+            }
+        if (!modelDone_ && !deviceInfoName_.empty())
+            if (auto answer = dns::ParseAnswer(message, size, DeviceInfoId, deviceInfoName_, dns::TypeTxt);
+                answer && !answer->texts.empty()) {
+                modelDone_ = true;
+                names.model = dns::ModelFromTexts(answer->texts);
+            }
+        done_ = nameDone_ && servicesDone_ && modelDone_;
+    }
+
+    UniqueFd fd_;
+    std::string reverseName_, deviceInfoName_;
+    bool done_ = false, nameDone_ = false, servicesDone_ = false, modelDone_ = false;
+};
+
+// The LLMNR side: the reverse PTR query by multicast; only the host's own answer counts.
+class LlmnrSide {
+public:
+    LlmnrSide(uint32_t address, std::optional<in_addr> local) : address_(address) {
+        fd_ = UdpSocket();
+        reverseName_ = dns::ReverseName(address);
+        const int ttl = 1, loop = 0;
+        const sockaddr_in group = SocketAddress(::inet_addr(LlmnrGroup), LlmnrPort);
+        const std::vector<uint8_t> query = dns::BuildQuery(LlmnrId, reverseName_, dns::TypePtr);
+        done_ = !fd_ || !local || ::setsockopt(fd_.get(), IPPROTO_IP, IP_MULTICAST_IF, &*local, sizeof *local) != 0 ||
+                ::setsockopt(fd_.get(), IPPROTO_IP, IP_MULTICAST_TTL, &ttl, sizeof ttl) != 0 ||
+                ::setsockopt(fd_.get(), IPPROTO_IP, IP_MULTICAST_LOOP, &loop, sizeof loop) != 0 ||
+                ::sendto(fd_.get(), query.data(), query.size(), MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&group),
+                         sizeof group) != ssize_t(query.size());
+    }
+    int descriptor() const { return done_ ? -1 : fd_.get(); }
+    bool done() const { return done_; }
+
+    void read(std::string& name) {
+        uint8_t message[MaxMessageBytes];
+        for (;;) {
+            sockaddr_in from{};
+            socklen_t len = sizeof from;
+            const ssize_t got =
+                ::recvfrom(fd_.get(), message, sizeof message, 0, reinterpret_cast<sockaddr*>(&from), &len);
+            if (got < 0) return;
+            if (from.sin_addr.s_addr != address_ || from.sin_port != htons(LlmnrPort)) continue;
+            if (auto answer = dns::ParseAnswer(message, size_t(got), LlmnrId, reverseName_, dns::TypePtr);
+                answer && !answer->pointers.empty()) {
+                name = answer->pointers.front();
+                done_ = true;
+                return;
+            }
+        }
+    }
+
+private:
+    uint32_t address_;
+    UniqueFd fd_;
+    std::string reverseName_;
+    bool done_ = false;
+};
+
+} // namespace
+
+LocalNames LookUpLocalNames(uint32_t address, int budgetMs) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(budgetMs);
+    LocalNames names;
+    MdnsSide mdns(address);
+    LlmnrSide llmnr(address, mdns.localAddress());
+    std::string llmnrName;
+    // Until mDNS has said all it will, or it is out and LLMNR has a name or is out.
+    while (!mdns.done() || (names.name.empty() && !llmnr.done())) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) break;
+        pollfd fds[2] = {{mdns.descriptor(), POLLIN, 0}, {llmnr.descriptor(), POLLIN, 0}};
+        if (::poll(fds, 2, int(left)) < 0 && errno != EINTR) break;
+        if (fds[0].revents) mdns.read(names);
+        if (fds[1].revents) llmnr.read(llmnrName);
+        if (mdns.done() && !names.name.empty()) break;
+    }
+    if (names.name.empty() && !llmnrName.empty()) {
+        names.name = llmnrName;
+        names.source = std::string(protocol::LlmnrWord);
+    }
+    return names;
+}
+
+} // namespace vorlan

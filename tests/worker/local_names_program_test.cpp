@@ -1,0 +1,228 @@
+// The worker's names from a host's own responders, against real ones in the test
+// network (run-in-testnet --peers 4, the hosts file replaced): avahi-daemon from
+// Debian on 198.18.0.2, the LLMNR responder of tests/netns on 198.18.0.3 and on
+// 198.18.0.5 (which the hosts file names), nothing on 198.18.0.4. Each case runs a
+// fresh worker against a receiver that records every message, then files them
+// into a scan as the scanner does.
+#include "platform/result_endpoint.hpp"
+#include "protocol/result_protocol.hpp"
+#include "scanner/scan_results.hpp"
+
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+
+using namespace vorlan;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct Recorded {
+    uint32_t kind;
+    uint32_t byteCount;
+    std::string payload;
+};
+
+// A window endpoint served by a thread of its own.
+class RecordingReceiver {
+public:
+    explicit RecordingReceiver(uint32_t handle) : receiver_(*ResultReceiver::open(handle)) {
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~RecordingReceiver() {
+        stop_ = true;
+        thread_.join();
+    }
+    std::vector<Recorded> messages() {
+        std::lock_guard lock(mutex_);
+        return messages_;
+    }
+
+private:
+    void serve() {
+        while (!stop_) {
+            std::vector<pollfd> fds{{receiver_.listenFd(), POLLIN, 0}};
+            for (int fd : receiver_.connections()) fds.push_back({fd, POLLIN, 0});
+            if (::poll(fds.data(), fds.size(), 20) <= 0) continue;
+            receiver_.acceptWaiting();
+            for (int fd : std::vector<int>(receiver_.connections())) {
+                CopyDataMessage m;
+                if (receiver_.read(fd, &m) != ResultReceiver::ReadOutcome::Message) continue;
+                {
+                    std::lock_guard lock(mutex_);
+                    messages_.push_back({m.kind, m.byteCount, std::string(m.payload)});
+                }
+                receiver_.answer(fd);
+            }
+        }
+    }
+
+    ResultReceiver receiver_;
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+    std::mutex mutex_;
+    std::vector<Recorded> messages_;
+};
+
+constexpr uint32_t Handle = 4343;
+
+pid_t Spawn(std::vector<std::string> args, int out = -1) {
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (out >= 0) posix_spawn_file_actions_adddup2(&actions, out, 1);
+    pid_t pid = -1;
+    if (::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+std::vector<std::string> PeerPids() {
+    std::istringstream in(std::getenv("VORLAN_PEER_PIDS") ? std::getenv("VORLAN_PEER_PIDS") : "");
+    std::vector<std::string> pids;
+    for (std::string pid; in >> pid;) pids.push_back(pid);
+    return pids;
+}
+
+class LocalNamesProgram : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        const std::vector<std::string> peers = PeerPids();
+        ASSERT_EQ(peers.size(), 4u) << "needs run-in-testnet --peers 4";
+        // The test network's own copy of the hosts file: only 198.18.0.5 has a name.
+        std::ofstream("/etc/hosts") << "127.0.0.1\tlocalhost\n198.18.0.5\tdns.vorlan.test\n";
+
+        work_ = std::filesystem::temp_directory_path() / ("vorlan-names-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(work_);
+        const std::string netns = VORLAN_TESTNET_DIR;
+        ASSERT_EQ(
+            std::system(
+                (netns + "/start-avahi " + peers[0] + " mdns-peer 'Vorlan Test Box, 2nd' " + work_.string()).c_str()),
+            0);
+        std::ifstream(work_ / "avahi.pid") >> avahi_;
+        startLlmnr(peers[1], "198.18.0.3", "llmnr-peer");
+        startLlmnr(peers[3], "198.18.0.5", "llmnr-named");
+        // avahi probes its names for about a second before it answers for them.
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        std::string log;
+        while (std::chrono::steady_clock::now() < deadline) {
+            std::ifstream in(work_ / "avahi.log");
+            log.assign(std::istreambuf_iterator<char>(in), {});
+            if (log.find("successfully established") != std::string::npos) break;
+            std::this_thread::sleep_for(20ms);
+        }
+        ASSERT_NE(log.find("successfully established"), std::string::npos) << log;
+    }
+    static void TearDownTestSuite() {
+        for (pid_t pid : helpers_) {
+            ::kill(pid, SIGTERM);
+            ::waitpid(pid, nullptr, 0);
+        }
+        helpers_.clear();
+        if (avahi_ > 0) {
+            ::kill(avahi_, SIGTERM);
+            ::waitpid(avahi_, nullptr, 0);
+        }
+        std::filesystem::remove_all(work_);
+    }
+    static void startLlmnr(const std::string& peer, const std::string& address, const std::string& name) {
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t pid = Spawn({"nsenter", "--net=/proc/" + peer + "/ns/net", "python3",
+                                 std::string(VORLAN_TESTNET_DIR) + "/llmnr-responder", address, name},
+                                ready[1]);
+        ::close(ready[1]);
+        ASSERT_GT(pid, 0);
+        helpers_.push_back(pid);
+        char line[16] = {};
+        EXPECT_GT(::read(ready[0], line, sizeof line - 1), 0) << "the LLMNR responder did not start";
+        ::close(ready[0]);
+    }
+
+    // Runs one single-slot worker for the address and returns its messages.
+    static std::vector<Recorded> Scan(const std::string& address) {
+        RecordingReceiver receiver(Handle);
+        const pid_t pid = Spawn({VORLAN_WORKER_PATH, std::to_string(Handle) + "," + address + ",7,,,,,0"});
+        EXPECT_GT(pid, 0);
+        ::waitpid(pid, nullptr, 0);
+        return receiver.messages();
+    }
+
+    static inline std::filesystem::path work_;
+    static inline pid_t avahi_ = -1;
+    static inline std::vector<pid_t> helpers_;
+};
+
+} // namespace
+
+// Each name source, and a host without any responder. The result message is the
+// one it would be without the new look-ups; the names report follows it and the
+// scan files it beside the entry, leaving the counts alone.
+TEST_F(LocalNamesProgram, NameSources) {
+    struct Case {
+        const char* name;
+        std::string address;
+        std::string result; // pattern of the result message after "7,rtt,"
+        std::optional<NameDetails> details;
+    };
+    const std::vector<Case> cases = {
+        {"mDNS, with services and the model", "198.18.0.2", "128,,",
+         NameDetails{"mDNS", "mdns-peer.local", {"_device-info._tcp", "_workstation._tcp"}, "Vorlan Test Box, 2nd"}},
+        {"LLMNR", "198.18.0.3", "128,,", NameDetails{"LLMNR", "llmnr-peer", {}, ""}},
+        {"no responder", "198.18.0.4", "128,,", std::nullopt},
+        {"reverse DNS wins: nothing more is asked", "198.18.0.5", "128,dns\\.vorlan\\.test,[0-9A-F-]{17}",
+         std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto start = std::chrono::steady_clock::now();
+        const std::vector<Recorded> got = Scan(c.address);
+        // A check of the one-second budget for all name look-ups, not of speed: the
+        // bound is deliberately generous.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 4s);
+        ASSERT_EQ(got.size(), c.details ? 2u : 1u);
+        EXPECT_EQ(got[0].kind, protocol::ResultKind);
+        EXPECT_TRUE(
+            std::regex_match(ReceivedText(got[0].payload, got[0].byteCount), std::regex("7,[0-9]+," + c.result)))
+            << ReceivedText(got[0].payload, got[0].byteCount);
+
+        ProgramState program;
+        program.messageMode = MessageMode::Scan;
+        ScanIntakeState scan;
+        scan.results.resize(8);
+        scan.results[7].ip = c.address;
+        scan.outstandingCount = 8;
+        for (const Recorded& r : got) ReceiveCopyData(r.kind, r.payload, r.byteCount, program, scan);
+        EXPECT_EQ(scan.receivedCount, 1);
+        EXPECT_EQ(scan.outstandingCount, 7);
+        if (!c.details) {
+            EXPECT_TRUE(scan.nameDetails.empty());
+            continue;
+        }
+        EXPECT_EQ(got[1].kind, protocol::NamesKind);
+        ASSERT_EQ(scan.nameDetails.count(c.address), 1u);
+        NameDetails filed = scan.nameDetails[c.address];
+        std::sort(filed.services.begin(), filed.services.end());
+        EXPECT_EQ(filed, *c.details) << ReceivedText(got[1].payload, got[1].byteCount);
+    }
+}
