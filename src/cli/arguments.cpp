@@ -47,6 +47,15 @@ ParsedArguments ParseArguments(const std::vector<std::string_view>& arguments) {
             o.aliveOnly = true;
             continue;
         }
+        if (word == "--no-history") {
+            o.noHistory = true;
+            continue;
+        }
+        if (word == "--change-field" || word == "--changes") {
+            o.changeField = true;
+            o.changesOnly = o.changesOnly || word == "--changes";
+            continue;
+        }
         // An option with its value: "--name value", "--name=value", "-c N", "-cN".
         std::string name(word);
         std::optional<std::string_view> inlineValue;
@@ -139,6 +148,8 @@ ParsedArguments ParseArguments(const std::vector<std::string_view>& arguments) {
             parsed.error = "--alive applies to scans, not to --ping";
         else if (o.parallel != DefaultParallel)
             parsed.error = "--parallel applies to scans, not to --ping";
+        else if (o.changeField || o.noHistory)
+            parsed.error = "the scan history applies to scans, not to --ping";
         return parsed;
     }
     o.mode = Mode::Scan;
@@ -150,6 +161,8 @@ ParsedArguments ParseArguments(const std::vector<std::string_view>& arguments) {
         parsed.error = "--retries applies to --ping only: the scan worker sends a fixed two echoes to each address";
     else if (o.ranges.empty())
         parsed.error = "no range given";
+    else if (o.changeField && o.noHistory)
+        parsed.error = "--changes and --change-field compare with the scan history, which --no-history leaves out";
     return parsed;
 }
 
@@ -170,6 +183,11 @@ std::string HelpText() {
            "                   with a header row) or jsonl (one JSON object per line)\n"
            "  --alive          print only the addresses that are there: alive (they answered\n"
            "                   an echo) and present (on the local link without an echo reply)\n"
+           "  --changes        print only the addresses that changed since the scans before\n"
+           "                   (new, back, gone, hardware address or name changed), each\n"
+           "                   with the change field\n"
+           "  --change-field   add the change field to every record (empty: no change)\n"
+           "  --no-history     neither store this scan in the scan history nor compare it\n"
            "  --parallel N     at most N workers in flight, each probing one address\n"
            "                   (default 256, at most 1024)\n"
            "  --worker FILE    the scan worker to start (default: $VORLAN_WORKER, else the\n"
@@ -183,6 +201,9 @@ std::string HelpText() {
            "                   sends one retry, so scans refuse it\n"
            "  --help           print this help and exit\n"
            "  --version        print the version and exit\n"
+           "\n"
+           "Each finished scan is stored in the scan history the desktop program keeps,\n"
+           "$XDG_DATA_HOME/vorlan/history.sqlite, unless its setting turns it off.\n"
            "\n"
            "Exit status: 0 all reachable (with --ping: a reply came), 1 some not, 2 a name\n"
            "was not found, 3 bad arguments, 4 a system failure. The manual page\n"

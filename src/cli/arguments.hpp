@@ -30,6 +30,12 @@ struct Options {
     Mode mode = Mode::Scan;
     OutputFormat format = OutputFormat::Text;
     bool aliveOnly = false;
+    // The scan history: each finished scan is stored unless --no-history (or the
+    // desktop's setting) says otherwise; --change-field adds what changed to every
+    // record, --changes prints only the records of addresses that changed.
+    bool noHistory = false;
+    bool changeField = false;
+    bool changesOnly = false;
     int parallel = DefaultParallel;
     std::optional<int> timeoutMs;
     std::optional<int> retries;

@@ -3,6 +3,8 @@
 #include "protocol/result_protocol.hpp"
 #include "text/utf8.hpp"
 
+#include <optional>
+
 namespace vorlan::cli {
 namespace {
 
@@ -14,6 +16,7 @@ constexpr size_t TtlWidth = 3;
 constexpr size_t HostNameWidth = 32;
 constexpr size_t NameSourceWidth = 5;
 constexpr size_t HardwareWidth = 17;
+constexpr size_t VendorWidth = 36; // before the change column
 
 bool AllDigits(std::string_view text) {
     if (text.empty()) return false;
@@ -98,32 +101,49 @@ AddressRecord RecordOfReport(const ScanRecord& report, const NameDetails* detail
     return record;
 }
 
-std::string AddressHeader(OutputFormat format) {
+std::string AddressHeader(OutputFormat format, bool withChange) {
     switch (format) {
     case OutputFormat::Text:
-        return TextRow("ADDRESS", "VERDICT", "RTT MS", "TTL", "HOST NAME", "FROM", "HARDWARE ADDRESS", "VENDOR");
-    case OutputFormat::Csv: return "address,verdict,rtt_ms,ttl,host_name,name_source,hardware_address,vendor\r\n";
+        return TextRow("ADDRESS", "VERDICT", "RTT MS", "TTL", "HOST NAME", "FROM", "HARDWARE ADDRESS",
+                       withChange ? Left("VENDOR", VendorWidth) + "  CHANGE" : std::string("VENDOR"));
+    case OutputFormat::Csv:
+        return std::string("address,verdict,rtt_ms,ttl,host_name,name_source,hardware_address,vendor") +
+               (withChange ? ",change" : "") + "\r\n";
     case OutputFormat::JsonLines: break;
     }
     return {};
 }
 
-std::string AddressLine(const AddressRecord& r, OutputFormat format) {
+namespace {
+
+std::string Line(const AddressRecord& r, const std::optional<std::string>& change, OutputFormat format) {
     const std::string_view verdict = VerdictWord(r.verdict);
     switch (format) {
-    case OutputFormat::Text:
+    case OutputFormat::Text: {
+        const std::string vendor = OrDash(Printable(r.vendor));
         return TextRow(r.address, verdict, OrDash(r.roundTripMs), OrDash(r.ttl), OrDash(Printable(r.hostName)),
-                       OrDash(r.nameSource), OrDash(Printable(r.hardwareAddress)), OrDash(Printable(r.vendor)));
+                       OrDash(r.nameSource), OrDash(Printable(r.hardwareAddress)),
+                       change ? Left(vendor, VendorWidth) + "  " + OrDash(*change) : vendor);
+    }
     case OutputFormat::Csv:
         return CsvField(r.address) + "," + CsvField(verdict) + "," + CsvField(r.roundTripMs) + "," + CsvField(r.ttl) +
                "," + CsvField(r.hostName) + "," + CsvField(r.nameSource) + "," + CsvField(r.hardwareAddress) + "," +
-               CsvField(r.vendor) + "\r\n";
+               CsvField(r.vendor) + (change ? "," + CsvField(*change) : std::string()) + "\r\n";
     case OutputFormat::JsonLines: break;
     }
     return "{\"address\":" + JsonString(r.address) + ",\"verdict\":" + JsonString(verdict) +
            ",\"rtt_ms\":" + JsonNumberOrNull(r.roundTripMs) + ",\"ttl\":" + JsonNumberOrNull(r.ttl) +
            ",\"host_name\":" + JsonString(r.hostName) + ",\"name_source\":" + JsonString(r.nameSource) +
-           ",\"hardware_address\":" + JsonString(r.hardwareAddress) + ",\"vendor\":" + JsonString(r.vendor) + "}\n";
+           ",\"hardware_address\":" + JsonString(r.hardwareAddress) + ",\"vendor\":" + JsonString(r.vendor) +
+           (change ? ",\"change\":" + JsonString(*change) : std::string()) + "}\n";
+}
+
+} // namespace
+
+std::string AddressLine(const AddressRecord& record, OutputFormat format) { return Line(record, {}, format); }
+
+std::string AddressLineWithChange(const AddressRecord& record, const std::string& change, OutputFormat format) {
+    return Line(record, change, format);
 }
 
 std::string EchoHeader(OutputFormat format) {

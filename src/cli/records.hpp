@@ -41,10 +41,14 @@ struct AddressRecord {
 // report (`details`, when there is one).
 AddressRecord RecordOfReport(const ScanRecord& report, const NameDetails* details = nullptr);
 
-// The header row, with its line end; nothing for jsonl.
-std::string AddressHeader(OutputFormat format);
+// The header row, with its line end; nothing for jsonl. With the change field:
+// its column last.
+std::string AddressHeader(OutputFormat format, bool withChange = false);
 // One record as one line, with its line end.
 std::string AddressLine(const AddressRecord& record, OutputFormat format);
+// With --changes and --change-field: the line with what changed since the scans
+// before (ChangeWord, "" for no change) as its last field.
+std::string AddressLineWithChange(const AddressRecord& record, const std::string& change, OutputFormat format);
 
 struct EchoRecord {
     int64_t sequence = 0;

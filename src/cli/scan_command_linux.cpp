@@ -2,6 +2,8 @@
 
 #include "cli/exit_status.hpp"
 #include "cli/records.hpp"
+#include "history/history_store.hpp"
+#include "history/host_changes.hpp"
 #include "platform/icmp_access.hpp"
 #include "platform/neighbour.hpp"
 #include "platform/result_endpoint.hpp"
@@ -25,6 +27,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -111,6 +114,60 @@ void EndWorkers(Clock::duration grace) {
 
 bool Reported(const ScanRecord& record) { return !record.ping.empty(); }
 
+// The scan history of the desktop program, shared: the scan is stored when it
+// ends, and with the change field the history is read before the first record.
+class ScanHistoryUse {
+public:
+    ScanHistoryUse(const Options& options, const std::vector<std::string>& addresses, Session& session)
+        : session_(session), started_(std::time(nullptr)), changeField_(options.changeField) {
+        if (options.noHistory) return;
+        if (!ReadKeepHistory(HistoryFolder())) {
+            if (changeField_)
+                session_.tell("the scan history is turned off (" + HistoryFolder() +
+                              "/history.conf): no change is known");
+            return;
+        }
+        std::string error;
+        if (!store_.open(HistoryPath(), error)) {
+            failed(error);
+            return;
+        }
+        if (!changeField_) return;
+        std::vector<uint32_t> numbers;
+        for (const std::string& address : addresses) numbers.push_back(AddressFromText(address).value_or(0));
+        if (auto pasts = store_.pastOf(numbers, error))
+            pasts_ = std::move(*pasts);
+        else
+            failed(error);
+    }
+    // What changed for the entry (ChangeWord), "" when nothing did or nothing is known.
+    std::string change(const ScanRecord& report, size_t entry) const {
+        if (pasts_.empty() || !Reported(report)) return {};
+        const std::vector<HostRow> rows = RowsOfRecords({report});
+        return rows.empty() ? std::string() : ChangeWord(CompareHost(rows.front(), pasts_[entry], started_));
+    }
+    void store(const ScanResults& results) {
+        if (!store_.isOpen()) return;
+        const FinishedScan scan = FinishedScanOfList(results, started_, std::time(nullptr));
+        std::string error;
+        if (!scan.rows.empty() && !store_.record(scan, error)) failed(error);
+    }
+
+private:
+    void failed(const std::string& reason) {
+        store_.close();
+        pasts_.clear();
+        session_.tell("the scan history in " + HistoryPath() + " cannot be used: " + reason +
+                      "; the scan goes on without it, and the file is left as it is");
+    }
+
+    Session& session_;
+    HistoryStore store_;
+    std::vector<AddressPast> pasts_;
+    int64_t started_;
+    bool changeField_;
+};
+
 } // namespace
 
 std::string FindWorker(const std::string& option) {
@@ -151,6 +208,7 @@ int RunScan(const Options& options, const std::vector<std::string>& addresses, b
     // reaps every worker and knows when none is left.
     ::prctl(PR_SET_CHILD_SUBREAPER, 1);
 
+    ScanHistoryUse history(options, addresses, session);
     ScanRun run;
     run.begin(ScanClock::now());
     run.settle();
@@ -178,10 +236,17 @@ int RunScan(const Options& options, const std::vector<std::string>& addresses, b
         if (!record.hardwareAddress.empty()) record.vendor = vendors.labelOf(record.hardwareAddress);
         const bool reachable = record.verdict != Verdict::Dead;
         ++(reachable ? outcome.reachable : outcome.unreachable);
-        if (!options.aliveOnly || reachable) session.write(AddressLine(record, options.format));
+        if (options.aliveOnly && !reachable) return;
+        if (!options.changeField) {
+            session.write(AddressLine(record, options.format));
+            return;
+        }
+        const std::string change = reported ? history.change(results[size_t(entry)], size_t(entry)) : std::string();
+        if (!options.changesOnly || !change.empty())
+            session.write(AddressLineWithChange(record, change, options.format));
     };
 
-    session.write(AddressHeader(options.format));
+    session.write(AddressHeader(options.format, options.changeField));
     while (!session.outputClosed()) {
         if (!stopping && session.interrupted()) {
             stopping = true;
@@ -283,6 +348,7 @@ int RunScan(const Options& options, const std::vector<std::string>& addresses, b
     if (stopping)
         session.tell("interrupted: " + std::to_string(entries - dispatched + missing) + " of " +
                      std::to_string(entries) + " addresses not scanned");
+    history.store(results);
     // The endpoint goes first: a worker still sending then goes on at once.
     receiver.reset();
     EndWorkers(stopping ? Clock::duration::zero() : Clock::duration(WorkersEndGrace));

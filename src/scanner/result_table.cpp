@@ -4,6 +4,7 @@
 #include "text/fields.hpp"
 
 #include <algorithm>
+#include <utility>
 
 namespace vorlan {
 
@@ -126,10 +127,15 @@ ScanResults FilteredEntries(const ScanResults& snapshot, FilterMode mode) {
 
 bool ApplyFilter(FilterMode mode, const ScanResults& snapshot, ScanIntakeState& intake, ScanProgress& progress) {
     if (snapshot.empty()) return false;
-    intake.results = FilteredEntries(snapshot, mode);
-    const auto kept = int32_t(intake.results.size());
-    progress.dispatchedCount = kept;
-    progress.dispatchTotal = kept;
+    return ShowEntries(FilteredEntries(snapshot, mode), snapshot, intake, progress);
+}
+
+bool ShowEntries(ScanResults kept, const ScanResults& snapshot, ScanIntakeState& intake, ScanProgress& progress) {
+    if (snapshot.empty()) return false;
+    intake.results = std::move(kept);
+    const auto count = int32_t(intake.results.size());
+    progress.dispatchedCount = count;
+    progress.dispatchTotal = count;
     intake.receivedCount = 0;
     progress.okTicks = 0;
     progress.scanFinished = true;

@@ -138,5 +138,8 @@ ScanResults FilteredEntries(const ScanResults& snapshot, FilterMode mode);
 // filter that keeps no entry leaves the results empty: the rows are then all
 // unused and the counters keep showing the whole scan's figures.
 bool ApplyFilter(FilterMode mode, const ScanResults& snapshot, ScanIntakeState& intake, ScanProgress& progress);
+// The same with the entries chosen by the caller (the scan history's changes):
+// `kept` replaces the results, as ApplyFilter's kept entries do.
+bool ShowEntries(ScanResults kept, const ScanResults& snapshot, ScanIntakeState& intake, ScanProgress& progress);
 
 } // namespace vorlan

@@ -135,6 +135,14 @@ public:
     // there is no snapshot. The driver then sets its scroll bar to scrollRange with
     // the value at its maximum, and draws.
     bool applyFilter(FilterMode mode);
+    // The snapshot's entries that `keep` takes (by record), as a filter shows them.
+    template <typename Keep>
+    bool applyEntries(Keep keep) {
+        ScanResults kept;
+        for (const ScanRecord& record : snapshot_)
+            if (keep(record)) kept.push_back(record);
+        return ShowEntries(std::move(kept), snapshot_, intake_, progress_);
+    }
 
     // ---- State.
     const ScanIntakeState& intake() const { return intake_; }

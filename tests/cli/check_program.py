@@ -114,6 +114,44 @@ class Program(unittest.TestCase):
                          (1, ["present"]))
         self.assertEqual(run("--format", "csv", "198.18.0.2-198.18.0.3")[0], 0)  # present counts as reachable
 
+    def test_the_scan_history_and_its_changes(self):
+        # A history of its own; 198.18.0.3 (the second peer) leaves and comes back.
+        import sqlite3
+        import tempfile
+        with tempfile.TemporaryDirectory() as data:
+            env = dict(os.environ, XDG_DATA_HOME=data)
+            peer = os.environ["VORLAN_PEER_PIDS"].split()[1]
+
+            def peer_ip(*args):
+                subprocess.run(["nsenter", f"--net=/proc/{peer}/ns/net", "--", "ip", *args], check=True)
+
+            def scan(*args):
+                subprocess.run(["ip", "neigh", "flush", "dev", "vorlan0"], check=True)
+                status, out, err = run(*args, "198.18.0.1-198.18.0.4", env=env)
+                self.assertEqual(err, "")
+                return out
+
+            first = [json.loads(line) for line in scan("--format", "jsonl", "--change-field").splitlines()]
+            self.assertEqual([(o["address"], o["change"]) for o in first],
+                             [("198.18.0.1", ""), ("198.18.0.2", ""), ("198.18.0.3", ""), ("198.18.0.4", "")])
+            peer_ip("addr", "del", "198.18.0.3/24", "dev", "vorlan1")
+            try:
+                gone = scan("--format", "csv", "--changes")
+            finally:
+                peer_ip("addr", "add", "198.18.0.3/24", "dev", "vorlan1")
+            self.assertEqual([(r["address"], r["verdict"], r["change"])
+                              for r in csv.DictReader(io.StringIO(gone, newline=""))],
+                             [("198.18.0.3", "dead", "gone")])
+            back = scan("--changes").splitlines()
+            self.assertEqual(back[0].split()[-2:], ["VENDOR", "CHANGE"])
+            self.assertEqual([line.split()[0] + " " + line.split()[-1] for line in back[1:]], ["198.18.0.3 back"])
+            scan("--no-history")  # not stored
+            plain = scan().splitlines()  # the records without the field, as ever
+            self.assertEqual(plain[0].split()[-1], "VENDOR")
+            self.assertEqual(len(plain), 5)
+            with sqlite3.connect(os.path.join(data, "vorlan", "history.sqlite")) as db:
+                self.assertEqual(db.execute("SELECT COUNT(*) FROM scan").fetchone()[0], 4)
+
     def test_a_name_that_does_not_resolve(self):
         status, out, err = run("--format", "csv", "alpha", "nosuch.vorlan.test", SILENT)
         self.assertEqual(status, 2)
@@ -134,6 +172,9 @@ class Program(unittest.TestCase):
             (["--timeout", "100", "127.0.0.1"],
              "--timeout applies to --ping only: the scan worker waits a fixed 1000 ms for each echo"),
             ([], "no range given"),
+            (["--changes", "--no-history", "127.0.0.1"],
+             "--changes and --change-field compare with the scan history, which --no-history leaves out"),
+            (["--ping", "127.0.0.1", "--changes"], "the scan history applies to scans, not to --ping"),
         ]
         for args, message in rows:
             with self.subTest(args=args):

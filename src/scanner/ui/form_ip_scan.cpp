@@ -16,6 +16,7 @@
 #include "scanner/ui/message_hook.hpp"
 #include "scanner/ui/result_grid.hpp"
 #include "scanner/ui/scan_export_commands.hpp"
+#include "scanner/ui/scan_history.hpp"
 #include "scanner/ui/worker_deploy.hpp"
 #include "scanner/ui/worker_icmp.hpp"
 #include "text/fields.hpp"
@@ -29,6 +30,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QEventLoop>
 #include <QLabel>
 #include <QListWidget>
@@ -73,6 +75,7 @@ FormIPScan::FormIPScan(QWidget* monitor, Options options)
     if (!starter_) starter_ = StartProgram;
     setObjectName("FormIPScan");
     setWindowTitle(" IP Scanner");
+    history_ = std::make_unique<ScanHistory>(this, prompts_);
     buildControls();
     buildMenus();
     book_ = new ScannerAddressBook(this, rangeList_, firstField_, lastField_, this);
@@ -215,6 +218,8 @@ void FormIPScan::startCommand() {
         }
 
         run_.begin(ScanClock::now());
+        history_->forget();
+        changesAction_->setEnabled(false);
         setScanButtonsEnabled(false);
         program_->messageMode = MessageMode::Scan;
         table_->clearRows();
@@ -236,6 +241,8 @@ void FormIPScan::startCommand() {
         book_->addScannerRange(ToQString(range));
 
         run_.reset(*box);
+        scanBox_ = *box;
+        scanStarted_ = QDateTime::currentSecsSinceEpoch();
         linkLabel_->setText("Scanning ...");
         if (const std::string notice = WorkerIcmpNoticeOnce(program_->workerPath); !notice.empty())
             prompts_.notice(this, ToQString(notice));
@@ -348,7 +355,9 @@ void FormIPScan::viewRefresh() {
 void FormIPScan::drawRows() {
     try {
         const TableView view = run_.view(table_->scrollValue(), table_->scrollMaximum());
-        table_->showRows(view.rows, view.hostTips);
+        std::vector<RowMark> marks;
+        for (const RowView& row : view.rows) marks.push_back(history_->markFor(row.ip));
+        table_->showRows(view.rows, view.hostTips, marks);
         if (view.counters) table_->showCounters(*view.counters);
         if (view.showOk) linkLabel_->setText("OK");
     } catch (const std::exception& failure) {
@@ -360,6 +369,9 @@ void FormIPScan::finish() {
     restoreLinkCaption();
     refreshTimer_->stop();
     const int64_t seconds = run_.finish(ScanClock::now());
+    history_->record(run_.snapshot(), scanBox_, scanStarted_, QDateTime::currentSecsSinceEpoch());
+    changesAction_->setEnabled(history_->compared());
+    if (history_->compared()) drawRows(); // the rows take their marks
     setScanButtonsEnabled(true);
     Q_EMIT scanFinished(seconds);
     prompts_.information(this, ToQString(ScanFinishedText(seconds)));
@@ -386,6 +398,19 @@ void FormIPScan::userScrolled() {
 void FormIPScan::applyFilter(FilterMode mode) {
     try {
         if (!run_.applyFilter(mode)) return;
+        const ScrollRange range = run_.scrollRange();
+        table_->setScrollRange(range);
+        table_->setScrollValue(range.maximum);
+        drawRows();
+    } catch (const std::exception&) {
+        // The table keeps what it showed.
+    }
+}
+
+void FormIPScan::applyChangesFilter() {
+    if (!history_->compared()) return;
+    try {
+        if (!run_.applyEntries([this](const ScanRecord& record) { return history_->changed(record.ip); })) return;
         const ScrollRange range = run_.scrollRange();
         table_->setScrollRange(range);
         table_->setScrollValue(range.maximum);

@@ -7,6 +7,7 @@
 #include "platform/spawn.hpp"
 #include "scanner/program_state.hpp"
 #include "scanner/result_table.hpp"
+#include "scanner/scan_range.hpp"
 #include "scanner/scan_results.hpp"
 #include "scanner/scan_run.hpp"
 #include "ui_kit/message_boxes.hpp"
@@ -34,6 +35,7 @@ class FormOptions;
 class MessageHook;
 class ResultGrid;
 class ScanExport;
+class ScanHistory;
 class ScannerAddressBook;
 class WindowCommands;
 struct CopyDataMessage;
@@ -65,6 +67,9 @@ public:
     void stopCommand();
     void refreshStep();
     void applyFilter(FilterMode mode);
+    // Changes Only: the last scan's entries that changed since the scans before
+    // (the scan history), gone addresses with their dead rows.
+    void applyChangesFilter();
     void showFilterMenu();
     void showOptions();
     void switchToMonitor();
@@ -132,6 +137,9 @@ private:
     QPointer<FormOptions> options_;
     WindowCommands* windowCommands_ = nullptr; // clipboard commands, help, about, link label
     std::unique_ptr<ScanExport> exports_;
+    std::unique_ptr<ScanHistory> history_;
+    ScanBox scanBox_;         // the box of the scan that runs or ran last
+    int64_t scanStarted_ = 0; // its start, seconds since the epoch
 
     // The scan: the window paints, pauses and keeps the timers; the run decides.
     ScanRun run_;
@@ -160,6 +168,8 @@ private:
     QAction* addRangeAction_ = nullptr;    // mnuAddIP
     QAction* deleteRangeAction_ = nullptr; // mnuDelIP
     QMenu* filterMenu_ = nullptr;          // mnuFilter
+    QAction* changesAction_ = nullptr;     // mnuShowChanges
+    QAction* keepHistoryAction_ = nullptr; // mnuKeepHistory
 };
 
 } // namespace vorlan

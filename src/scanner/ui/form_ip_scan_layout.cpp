@@ -1,5 +1,6 @@
 // The controls and menus of the scanner window, at their places in twips.
 #include "scanner/ui/form_ip_scan.hpp"
+#include "scanner/ui/scan_history.hpp"
 
 #include "addressbook/ui/form_add_ip.hpp"
 #include "scanner/ui/result_grid.hpp"
@@ -180,6 +181,15 @@ void FormIPScan::buildMenus() {
     windowCommands_->wire(WindowCommands::Command::Website, head.website);
     connect(AddMenuItem(file, "mnuOptions", "Options", Qt::Key_F12), &QAction::triggered, this,
             &FormIPScan::showOptions);
+    // The scan history: the setting is read again each time the menu opens, as
+    // another copy of the program may have changed it.
+    keepHistoryAction_ = AddMenuItem(file, "mnuKeepHistory", "Keep Scan History");
+    keepHistoryAction_->setCheckable(true);
+    keepHistoryAction_->setChecked(history_->keeping());
+    connect(file, &QMenu::aboutToShow, this, [this] { keepHistoryAction_->setChecked(history_->keeping()); });
+    connect(keepHistoryAction_, &QAction::triggered, this, [this](bool checked) { history_->setKeeping(checked); });
+    connect(AddMenuItem(file, "mnuClearHistory", "Clear Scan History"), &QAction::triggered, this,
+            [this] { history_->clearCommand(); });
     file->addSeparator();
     connect(AddMenuItem(file, "mnuExit", "Exit", QKeySequence(Qt::CTRL | Qt::Key_Q)), &QAction::triggered, this,
             &FormIPScan::quit);
@@ -206,6 +216,10 @@ void FormIPScan::buildMenus() {
     filterMenu_->addSeparator();
     connect(AddMenuItem(filterMenu_, "mnuShowAll", "Show All", Qt::Key_F9), &QAction::triggered, this,
             [this] { applyFilter(FilterMode::All); });
+    // Enabled once a finished scan was compared with the scan history.
+    changesAction_ = AddMenuItem(filterMenu_, "mnuShowChanges", "Changes Only");
+    changesAction_->setEnabled(false);
+    connect(changesAction_, &QAction::triggered, this, &FormIPScan::applyChangesFilter);
 
     QMenu* help = menu("mnuHelp", "&Help");
     windowCommands_->wire(WindowCommands::Command::Help, AddMenuItem(help, "mnuHowToUse", "How to Use ?", Qt::Key_F1));

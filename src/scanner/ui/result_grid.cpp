@@ -131,6 +131,22 @@ void ResultGrid::showRow(int row, const RowView& view) {
     }
 }
 
+void ResultGrid::markRow(int row, const RowMark& mark) {
+    if (rowMarks_[size_t(row)] == mark) return;
+    QLabel* ip = rows_[size_t(row)][1];
+    if (rowMarks_[size_t(row)].changed != mark.changed) {
+        QPalette p = ip->palette();
+        p.setColor(QPalette::WindowText,
+                   mark.changed ? QColor(ChangedIpColour) : palette().color(QPalette::WindowText));
+        ip->setPalette(p);
+        QFont font = ip->font();
+        font.setUnderline(mark.changed);
+        ip->setFont(font);
+    }
+    ip->setToolTip(mark.tooltip);
+    rowMarks_[size_t(row)] = mark;
+}
+
 void ResultGrid::fitNumberColumn(const std::vector<RowView>& rows) {
     // The layout's width holds four digits and the point; a longer number (a scan
     // of 32,768 addresses reaches "32768.") widens the column as far as it needs,
@@ -158,13 +174,20 @@ void ResultGrid::fitNumberColumn(const std::vector<RowView>& rows) {
 
 void ResultGrid::clearRows() {
     fitNumberColumn({});
-    for (int r = 0; r < TableRows; ++r) showRow(r, RowView{});
+    for (int r = 0; r < TableRows; ++r) {
+        showRow(r, RowView{});
+        markRow(r, RowMark{});
+    }
     showHostTips({});
 }
 
-void ResultGrid::showRows(const std::vector<RowView>& rows, const std::vector<std::string>& hostTips) {
+void ResultGrid::showRows(const std::vector<RowView>& rows, const std::vector<std::string>& hostTips,
+                          const std::vector<RowMark>& marks) {
     fitNumberColumn(rows);
-    for (int r = 0; r < TableRows; ++r) showRow(r, size_t(r) < rows.size() ? rows[size_t(r)] : RowView{});
+    for (int r = 0; r < TableRows; ++r) {
+        showRow(r, size_t(r) < rows.size() ? rows[size_t(r)] : RowView{});
+        markRow(r, size_t(r) < rows.size() && size_t(r) < marks.size() ? marks[size_t(r)] : RowMark{});
+    }
     showHostTips(hostTips);
 }
 

@@ -6,6 +6,8 @@
 // result table code (result_table.hpp) decides; the "No." column grows where a
 // number is wider than its layout width. Each sMAC label's tooltip names the
 // address's vendor, from the vendor list the grid loads the first time one is shown.
+// A row's IP label may carry a mark from the scan history: a tooltip, and for a
+// change dark red underlined text.
 #pragma once
 
 #include "scanner/result_table.hpp"
@@ -20,6 +22,17 @@ class QScrollBar;
 
 namespace vorlan {
 
+// The scan history's word on one row: the IP label's tooltip (none when empty),
+// and whether the address changed, which marks the label.
+struct RowMark {
+    QString tooltip;
+    bool changed = false;
+    bool operator==(const RowMark&) const = default;
+};
+
+// The text colour of a changed row's IP label.
+inline constexpr QRgb ChangedIpColour = 0xFFA00000; // (160, 0, 0)
+
 class ResultGrid : public QWidget {
     Q_OBJECT
 public:
@@ -30,8 +43,10 @@ public:
     // Empties the six labels of every row and gives them the unused colour.
     void clearRows();
     // Rows 0.. show `rows`; the rows below them are cleared. Each row's Host Name
-    // label (sHOST) takes its tooltip from hostTips (HostNameTip), none beyond it.
-    void showRows(const std::vector<RowView>& rows, const std::vector<std::string>& hostTips = {});
+    // label (sHOST) takes its tooltip from hostTips (HostNameTip), none beyond it,
+    // and its IP label the scan history's mark from `marks`, none beyond it.
+    void showRows(const std::vector<RowView>& rows, const std::vector<std::string>& hostTips = {},
+                  const std::vector<RowMark>& marks = {});
     void showCounters(const CounterTexts& counters);
     void clearCounters();
 
@@ -58,6 +73,7 @@ protected:
 
 private:
     void showRow(int row, const RowView& view);
+    void markRow(int row, const RowMark& mark);
     void showHostTips(const std::vector<std::string>& hostTips);
     // Gives the "No." column the layout's place, or more where a number of `rows`
     // would not fit in it.
@@ -70,6 +86,7 @@ private:
     QLabel* deadCounter_ = nullptr;   // LabelDead
     std::array<std::array<QLabel*, Columns>, TableRows> rows_{};
     std::array<RowKind, TableRows> rowKinds_{};
+    std::array<RowMark, TableRows> rowMarks_{};
     VendorLookup vendors_;
     bool programScrolling_ = false;
     int numberColumnLeft_ = 0, numberColumnWidth_ = 0; // pixels, as the sTYPE labels stand

@@ -1,0 +1,72 @@
+// The scan history on disk: one SQLite database per user
+// ($XDG_DATA_HOME/vorlan/history.sqlite, ~/.local/share/vorlan/ when that is unset),
+// in WAL mode with a busy timeout, so that two copies of the program may store
+// scans at the same time. Each finished scan is stored, and compared with the
+// earlier ones, in one transaction; every statement binds its values. A file
+// that cannot be opened or read is reported, and left as it is.
+#pragma once
+
+#include "history/host_changes.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+
+namespace vorlan {
+
+// How long a store waits for another copy's transaction before it gives up.
+inline constexpr int HistoryBusyTimeoutMs = 5000;
+
+// The folder of the history and its setting: the address book's ($XDG_DATA_HOME/vorlan).
+std::string HistoryFolder();
+std::string HistoryPath(); // HistoryFolder() + "/history.sqlite"
+
+// Whether finished scans are stored: the file HistoryFolder()/history.conf, one
+// line "keep=yes" or "keep=no"; yes while the file is missing or says anything else.
+bool ReadKeepHistory(const std::string& folder);
+// Writes the setting (making the folder); false when the file cannot be written.
+bool WriteKeepHistory(const std::string& folder, bool keep);
+
+class HistoryStore {
+public:
+    HistoryStore() = default;
+    ~HistoryStore();
+    HistoryStore(const HistoryStore&) = delete;
+    HistoryStore& operator=(const HistoryStore&) = delete;
+
+    // Opens or makes the database at `path` (and its folder): WAL, the busy
+    // timeout, the tables. False with the reason in `error` when the file cannot
+    // be opened, is no database, is damaged or was made by a later version; the
+    // file stays as it is.
+    bool open(const std::string& path, std::string& error);
+    bool isOpen() const { return db_ != nullptr; }
+    void close();
+
+    // Stores the scan and returns the change of every address it covered, in its
+    // rows' order, compared with the earlier scans (in the same transaction).
+    // Nothing, with the reason in `error`, when the transaction fails.
+    std::optional<std::vector<HostChange>> record(const FinishedScan& scan, std::string& error);
+
+    // What the history knows of each address now, as record would compare it
+    // (the command line prints the changes as its records go out, before the scan
+    // is stored). Nothing, with the reason in `error`, on failure.
+    std::optional<std::vector<AddressPast>> pastOf(const std::vector<uint32_t>& addresses, std::string& error) const;
+
+    // Removes every stored scan and gives the space back. False with the reason
+    // in `error` on failure.
+    bool clear(std::string& error);
+
+    // The number of stored scans, and their rows (for tests and the benchmark).
+    int64_t scanCount() const;
+    int64_t rowCount() const;
+
+private:
+    std::optional<std::vector<AddressPast>> readPast(const std::vector<uint32_t>& addresses, std::string& error) const;
+
+    sqlite3* db_ = nullptr;
+};
+
+} // namespace vorlan

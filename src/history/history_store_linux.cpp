@@ -1,0 +1,379 @@
+#include "history/history_store.hpp"
+
+#include "addressbook/list_file.hpp"
+
+#include <sqlite3.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <unordered_map>
+
+namespace vorlan {
+namespace {
+
+// Version 1: a scan per finished scan, a host row per answering address (and, for
+// a scan that did not cover its whole box, per dead address too).
+constexpr int SchemaVersion = 1;
+constexpr const char* Schema = R"(
+CREATE TABLE IF NOT EXISTS scan(
+    id INTEGER PRIMARY KEY,
+    started INTEGER NOT NULL,
+    finished INTEGER NOT NULL,
+    first INTEGER NOT NULL,
+    last INTEGER NOT NULL,
+    complete INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS host(
+    address INTEGER NOT NULL,
+    scan INTEGER NOT NULL REFERENCES scan(id),
+    verdict INTEGER NOT NULL,
+    round_trip INTEGER,
+    ttl INTEGER,
+    name TEXT NOT NULL,
+    hardware TEXT NOT NULL,
+    PRIMARY KEY(address, scan)) WITHOUT ROWID;
+)";
+
+// One prepared statement, finalised at the end of its scope.
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql) { status_ = sqlite3_prepare_v2(db, sql, -1, &s_, nullptr); }
+    ~Statement() { sqlite3_finalize(s_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    bool ok() const { return status_ == SQLITE_OK; }
+    Statement& bind(int i, int64_t v) {
+        sqlite3_bind_int64(s_, i, v);
+        return *this;
+    }
+    Statement& bind(int i, const std::optional<int32_t>& v) {
+        if (v)
+            sqlite3_bind_int64(s_, i, *v);
+        else
+            sqlite3_bind_null(s_, i);
+        return *this;
+    }
+    Statement& bind(int i, const std::string& v) {
+        sqlite3_bind_text(s_, i, v.data(), int(v.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    // SQLITE_ROW, SQLITE_DONE or an error.
+    int step() { return sqlite3_step(s_); }
+    void reset() {
+        sqlite3_reset(s_);
+        sqlite3_clear_bindings(s_);
+    }
+    int64_t integer(int column) const { return sqlite3_column_int64(s_, column); }
+    std::optional<int32_t> optionalInteger(int column) const {
+        if (sqlite3_column_type(s_, column) == SQLITE_NULL) return std::nullopt;
+        return int32_t(sqlite3_column_int64(s_, column));
+    }
+    std::string text(int column) const {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s_, column));
+        return p ? std::string(p, size_t(sqlite3_column_bytes(s_, column))) : std::string();
+    }
+
+private:
+    sqlite3_stmt* s_ = nullptr;
+    int status_ = SQLITE_ERROR;
+};
+
+bool Execute(sqlite3* db, const char* sql, std::string& error) {
+    char* message = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &message) == SQLITE_OK) return true;
+    error = message ? message : sqlite3_errmsg(db);
+    sqlite3_free(message);
+    return false;
+}
+
+std::array<uint8_t, 4> Unpack(int64_t address) {
+    const auto a = uint32_t(address);
+    return {uint8_t(a >> 24), uint8_t(a >> 16), uint8_t(a >> 8), uint8_t(a)};
+}
+
+struct EarlierScan {
+    int64_t id = 0;
+    ScanBox box;
+    bool complete = false;
+};
+
+// An open transaction that rolls back unless committed.
+class Transaction {
+public:
+    explicit Transaction(sqlite3* db) : db_(db) {}
+    ~Transaction() {
+        if (open_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    // BEGIN IMMEDIATE takes the write lock at once, so that the earlier scans read
+    // for the comparison are the ones just before this one.
+    bool begin(std::string& error) { return open_ = Execute(db_, "BEGIN IMMEDIATE", error); }
+    bool commit(std::string& error) {
+        if (!Execute(db_, "COMMIT", error)) return false;
+        open_ = false;
+        return true;
+    }
+
+private:
+    sqlite3* db_;
+    bool open_ = false;
+};
+
+// The folder and those above it; the last one private to the user.
+bool MakeHistoryFolder(const std::string& folder, std::string& error) {
+    std::error_code ignored;
+    const std::filesystem::path path(folder);
+    if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ignored);
+    if (::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST) return true;
+    error = "cannot make the folder " + folder + ": " + std::strerror(errno);
+    return false;
+}
+
+} // namespace
+
+std::string HistoryFolder() { return AddressBookFolder(); }
+std::string HistoryPath() { return HistoryFolder() + "/history.sqlite"; }
+
+bool ReadKeepHistory(const std::string& folder) {
+    std::ifstream file(folder + "/history.conf");
+    std::string line;
+    while (std::getline(file, line))
+        if (line == "keep=no") return false;
+    return true;
+}
+
+bool WriteKeepHistory(const std::string& folder, bool keep) {
+    std::string error;
+    if (!MakeHistoryFolder(folder, error)) return false;
+    std::ofstream file(folder + "/history.conf", std::ios::trunc);
+    file << (keep ? "keep=yes\n" : "keep=no\n");
+    file.close();
+    return !file.fail();
+}
+
+HistoryStore::~HistoryStore() { close(); }
+
+void HistoryStore::close() {
+    if (db_) sqlite3_close_v2(db_);
+    db_ = nullptr;
+}
+
+bool HistoryStore::open(const std::string& path, std::string& error) {
+    close();
+    const size_t slash = path.rfind('/');
+    if (slash != std::string::npos && slash > 0 && !MakeHistoryFolder(path.substr(0, slash), error)) return false;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW,
+                        nullptr) != SQLITE_OK) {
+        error = db ? sqlite3_errmsg(db) : "out of memory";
+        sqlite3_close_v2(db);
+        return false;
+    }
+    sqlite3_busy_timeout(db, HistoryBusyTimeoutMs);
+    sqlite3_extended_result_codes(db, 1);
+    // close_v2: a statement still in scope is finalised after, and the connection goes then.
+    auto fail = [&](const std::string& reason) {
+        error = reason;
+        sqlite3_close_v2(db);
+        return false;
+    };
+    int64_t madeAs = 0;
+    {
+        // The first read of the file: a file that is no database fails here.
+        Statement version(db, "PRAGMA user_version");
+        if (!version.ok()) return fail(sqlite3_errmsg(db));
+        if (version.step() != SQLITE_ROW) return fail(sqlite3_errmsg(db));
+        madeAs = version.integer(0);
+        if (madeAs > SchemaVersion) return fail("it was made by a later version of Vorlan");
+    }
+    {
+        Statement wal(db, "PRAGMA journal_mode=WAL");
+        if (!wal.ok() || wal.step() != SQLITE_ROW) return fail(sqlite3_errmsg(db));
+        if (wal.text(0) != "wal") return fail("it cannot be put into WAL mode");
+    }
+    std::string reason;
+    if (!Execute(db, "PRAGMA synchronous=NORMAL", reason)) return fail(reason);
+    // A new file gets its tables; an open of a made one writes nothing.
+    if (madeAs < SchemaVersion &&
+        (!Execute(db, Schema, reason) ||
+         !Execute(db, ("PRAGMA user_version=" + std::to_string(SchemaVersion)).c_str(), reason)))
+        return fail(reason);
+    {
+        // A damaged page shows before the first scan is stored on it.
+        Statement check(db, "PRAGMA quick_check(1)");
+        if (!check.ok() || check.step() != SQLITE_ROW) return fail(sqlite3_errmsg(db));
+        if (check.text(0) != "ok") return fail("it is damaged (" + check.text(0) + ")");
+    }
+    db_ = db;
+    return true;
+}
+
+std::optional<std::vector<AddressPast>> HistoryStore::readPast(const std::vector<uint32_t>& addresses,
+                                                               std::string& error) const {
+    auto failed = [&]() -> std::optional<std::vector<AddressPast>> {
+        if (error.empty()) error = sqlite3_errmsg(db_);
+        return std::nullopt;
+    };
+    std::vector<AddressPast> pasts(addresses.size());
+    if (addresses.empty()) return pasts;
+    const auto [lowest, highest] = std::minmax_element(addresses.begin(), addresses.end());
+    // The earlier scans whose boxes may hold these addresses, newest first.
+    std::vector<EarlierScan> earlier;
+    {
+        Statement s(db_, "SELECT id, first, last, complete FROM scan WHERE first <= ?1 AND last >= ?2 "
+                         "ORDER BY id DESC");
+        if (!s.ok()) return failed();
+        s.bind(1, int64_t(*highest)).bind(2, int64_t(*lowest));
+        int status;
+        while ((status = s.step()) == SQLITE_ROW)
+            earlier.push_back({s.integer(0), ScanBox{Unpack(s.integer(1)), Unpack(s.integer(2))}, s.integer(3) != 0});
+        if (status != SQLITE_DONE) return failed();
+    }
+
+    Statement rowIn(db_, "SELECT verdict FROM host WHERE address = ?1 AND scan = ?2");
+    Statement lastSeen(db_, "SELECT s.started, h.verdict, h.round_trip, h.ttl, h.name, h.hardware FROM host h "
+                            "JOIN scan s ON s.id = h.scan WHERE h.address = ?1 AND h.verdict <> 2 "
+                            "ORDER BY h.scan DESC LIMIT 1");
+    Statement firstSeen(db_, "SELECT s.started FROM scan s WHERE s.id = "
+                             "(SELECT MIN(scan) FROM host WHERE address = ?1 AND verdict <> 2)");
+    if (!rowIn.ok() || !lastSeen.ok() || !firstSeen.ok()) return failed();
+
+    for (size_t i = 0; i < addresses.size(); ++i) {
+        const uint32_t address = addresses[i];
+        AddressPast& past = pasts[i];
+        // The latest earlier scan that covered the address: a complete one by its
+        // box, an incomplete one by its row.
+        for (const EarlierScan& e : earlier) {
+            if (e.complete && !BoxCovers(e.box, address)) continue;
+            rowIn.reset();
+            rowIn.bind(1, int64_t(address)).bind(2, e.id);
+            const int status = rowIn.step();
+            if (status == SQLITE_ROW) {
+                past.coveredBefore = true;
+                past.presentLastTime = rowIn.integer(0) != int64_t(Verdict::Dead);
+                break;
+            }
+            if (status != SQLITE_DONE) return failed();
+            if (e.complete) {
+                past.coveredBefore = true;
+                break;
+            }
+        }
+        if (!past.coveredBefore) continue;
+        lastSeen.reset();
+        lastSeen.bind(1, int64_t(address));
+        int status = lastSeen.step();
+        if (status == SQLITE_DONE) continue;
+        if (status != SQLITE_ROW) return failed();
+        past.lastSeenAt = lastSeen.integer(0);
+        past.lastSeen = HostRow{address,
+                                Verdict(lastSeen.integer(1)),
+                                lastSeen.optionalInteger(2),
+                                lastSeen.optionalInteger(3),
+                                lastSeen.text(4),
+                                lastSeen.text(5)};
+        firstSeen.reset();
+        firstSeen.bind(1, int64_t(address));
+        if ((status = firstSeen.step()) != SQLITE_ROW) return failed();
+        past.firstSeen = firstSeen.integer(0);
+    }
+    return pasts;
+}
+
+std::optional<std::vector<AddressPast>> HistoryStore::pastOf(const std::vector<uint32_t>& addresses,
+                                                             std::string& error) const {
+    if (!db_) {
+        error = "the history is not open";
+        return std::nullopt;
+    }
+    // One read transaction: the pasts of all addresses from the same scans.
+    std::string ignored;
+    if (!Execute(db_, "BEGIN", error)) return std::nullopt;
+    auto pasts = readPast(addresses, error);
+    Execute(db_, "COMMIT", ignored);
+    return pasts;
+}
+
+std::optional<std::vector<HostChange>> HistoryStore::record(const FinishedScan& scan, std::string& error) {
+    if (!db_) {
+        error = "the history is not open";
+        return std::nullopt;
+    }
+    auto failed = [&]() -> std::optional<std::vector<HostChange>> {
+        if (error.empty()) error = sqlite3_errmsg(db_);
+        return std::nullopt;
+    };
+    Transaction transaction(db_);
+    if (!transaction.begin(error)) return failed();
+
+    std::vector<uint32_t> addresses;
+    addresses.reserve(scan.rows.size());
+    for (const HostRow& row : scan.rows) addresses.push_back(row.address);
+    const auto pasts = readPast(addresses, error);
+    if (!pasts) return failed();
+    std::vector<HostChange> changes;
+    changes.reserve(scan.rows.size());
+    for (size_t i = 0; i < scan.rows.size(); ++i)
+        changes.push_back(CompareHost(scan.rows[i], (*pasts)[i], scan.started));
+
+    const int64_t first = BoxFirstAddress(scan.box), last = BoxLastAddress(scan.box);
+    int64_t id = 0;
+    {
+        Statement s(db_, "INSERT INTO scan(started, finished, first, last, complete) VALUES(?1, ?2, ?3, ?4, ?5)");
+        if (!s.ok()) return failed();
+        s.bind(1, scan.started).bind(2, scan.finished).bind(3, first).bind(4, last).bind(5, int64_t(scan.complete));
+        if (s.step() != SQLITE_DONE) return failed();
+        id = sqlite3_last_insert_rowid(db_);
+    }
+    {
+        Statement s(db_, "INSERT OR REPLACE INTO host(address, scan, verdict, round_trip, ttl, name, hardware) "
+                         "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+        if (!s.ok()) return failed();
+        for (const HostRow& row : scan.rows) {
+            // A complete scan's dead addresses are implied by its box.
+            if (scan.complete && row.verdict == Verdict::Dead) continue;
+            s.reset();
+            s.bind(1, int64_t(row.address)).bind(2, id).bind(3, int64_t(row.verdict)).bind(4, row.roundTripMs);
+            s.bind(5, row.ttl).bind(6, row.name).bind(7, row.hardware);
+            if (s.step() != SQLITE_DONE) return failed();
+        }
+    }
+    if (!transaction.commit(error)) return failed();
+    return changes;
+}
+
+bool HistoryStore::clear(std::string& error) {
+    if (!db_) {
+        error = "the history is not open";
+        return false;
+    }
+    {
+        Transaction transaction(db_);
+        if (!transaction.begin(error) || !Execute(db_, "DELETE FROM host; DELETE FROM scan;", error) ||
+            !transaction.commit(error))
+            return false;
+    }
+    // The removed rows leave no trace in free pages or the write-ahead log.
+    return Execute(db_, "VACUUM", error) && Execute(db_, "PRAGMA wal_checkpoint(TRUNCATE)", error);
+}
+
+int64_t HistoryStore::scanCount() const {
+    if (!db_) return 0;
+    Statement s(db_, "SELECT COUNT(*) FROM scan");
+    return s.ok() && s.step() == SQLITE_ROW ? s.integer(0) : 0;
+}
+
+int64_t HistoryStore::rowCount() const {
+    if (!db_) return 0;
+    Statement s(db_, "SELECT COUNT(*) FROM host");
+    return s.ok() && s.step() == SQLITE_ROW ? s.integer(0) : 0;
+}
+
+} // namespace vorlan

@@ -1,0 +1,199 @@
+// The history database in a private folder: scans stored and compared with the
+// ones before, incomplete scans, clearing, the setting, two processes storing at
+// once, and files that are no database or are damaged, which stay as they are.
+#include "history/history_store.hpp"
+
+#include "temp_folder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+
+using namespace vorlan;
+
+namespace {
+
+constexpr uint32_t Net = 0x0A000000; // 10.0.0.0
+
+HostRow Up(uint32_t host, const std::string& hardware) {
+    return {Net + host, Verdict::Echo, 1, 64, "h" + std::to_string(host), hardware};
+}
+
+// A complete scan of 10.0.0.1..10.0.0.10 in which the given hosts answer.
+FinishedScan Scan(int64_t started, const std::map<uint32_t, std::string>& up) {
+    FinishedScan scan{started, started + 1, {{10, 0, 0, 1}, {10, 0, 0, 10}}, true, {}};
+    for (uint32_t host = 1; host <= 10; ++host)
+        scan.rows.push_back(up.count(host) ? Up(host, up.at(host))
+                                           : HostRow{Net + host, Verdict::Dead, {}, {}, "", ""});
+    return scan;
+}
+
+// The change words by host number, changes only.
+std::map<uint32_t, std::string> Words(const std::vector<HostChange>& changes) {
+    std::map<uint32_t, std::string> words;
+    for (const HostChange& c : changes)
+        if (c.isChange()) words[c.address - Net] = ChangeWord(c);
+    return words;
+}
+
+std::string Bytes(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), {}};
+}
+
+class HistoryStoreTest : public ::testing::Test {
+protected:
+    vorlan::testing::TempFolder folder_{"history"};
+    std::string path_ = folder_.path() + "/vorlan/history.sqlite";
+    HistoryStore store_;
+    std::string error_;
+
+    std::map<uint32_t, std::string> record(const FinishedScan& scan) {
+        const auto changes = store_.record(scan, error_);
+        EXPECT_TRUE(changes) << error_;
+        EXPECT_EQ(changes ? changes->size() : 0, scan.rows.size());
+        return changes ? Words(*changes) : std::map<uint32_t, std::string>{};
+    }
+};
+
+} // namespace
+
+TEST_F(HistoryStoreTest, EachChangeOnceAgainstTheScanBefore) {
+    ASSERT_TRUE(store_.open(path_, error_)) << error_;
+    // The first scan of a range has nothing to compare with.
+    EXPECT_TRUE(record(Scan(1000, {{1, "00-00-00-00-00-01"},
+                                   {2, "00-00-00-00-00-02"},
+                                   {3, "00-00-00-00-00-03"},
+                                   {4, "02-00-00-00-00-04"}}))
+                    .empty());
+    EXPECT_EQ(
+        record(Scan(
+            2000,
+            {{1, "00-00-00-00-00-01"}, {3, "00-00-00-00-00-33"}, {4, "06-00-00-00-00-44"}, {5, "00-00-00-00-00-05"}})),
+        (std::map<uint32_t, std::string>{{2, "gone"}, {3, "hardware changed"}, {4, "hardware rotated"}, {5, "new"}}));
+    // Host 2 comes back; nothing else changed, so nothing is said again.
+    const auto third = store_.record(Scan(3000, {{1, "00-00-00-00-00-01"},
+                                                 {2, "00-00-00-00-00-02"},
+                                                 {3, "00-00-00-00-00-33"},
+                                                 {4, "06-00-00-00-00-44"},
+                                                 {5, "00-00-00-00-00-05"}}),
+                                     error_);
+    ASSERT_TRUE(third);
+    EXPECT_EQ(Words(*third), (std::map<uint32_t, std::string>{{2, "back"}}));
+    EXPECT_EQ((*third)[1].firstSeen, 1000); // host 2's first and last sightings
+    EXPECT_EQ((*third)[1].lastSeen, 1000);
+    EXPECT_EQ((*third)[4].firstSeen, 2000);
+    EXPECT_EQ(store_.scanCount(), 3);
+    EXPECT_EQ(store_.rowCount(), 4 + 4 + 5); // answering addresses only
+
+    // The data outlive the connection.
+    store_.close();
+    HistoryStore again;
+    ASSERT_TRUE(again.open(path_, error_)) << error_;
+    EXPECT_EQ(again.scanCount(), 3);
+}
+
+TEST_F(HistoryStoreTest, AnIncompleteScanCoversOnlyTheAddressesThatReported) {
+    ASSERT_TRUE(store_.open(path_, error_)) << error_;
+    record(Scan(1000, {{1, "00-00-00-00-00-01"}, {2, "00-00-00-00-00-02"}}));
+    // Stopped after two addresses: host 1 dead, host 2 answering, the rest unknown.
+    FinishedScan stopped{2000,
+                         2001,
+                         {{10, 0, 0, 1}, {10, 0, 0, 10}},
+                         false,
+                         {{Net + 1, Verdict::Dead, {}, {}, "", ""}, Up(2, "00-00-00-00-00-02")}};
+    EXPECT_EQ(record(stopped), (std::map<uint32_t, std::string>{{1, "gone"}}));
+    // Against the stopped scan for hosts 1 and 2, the first one for the others.
+    EXPECT_EQ(record(Scan(3000, {{1, "00-00-00-00-00-01"}, {2, "00-00-00-00-00-02"}, {7, "00-00-00-00-00-07"}})),
+              (std::map<uint32_t, std::string>{{1, "back"}, {7, "new"}}));
+    // A box that does not hold an address does not cover it.
+    FinishedScan other{4000, 4001, {{10, 0, 0, 20}, {10, 0, 0, 20}}, true, {Up(20, "00-00-00-00-00-20")}};
+    EXPECT_TRUE(record(other).empty());
+}
+
+TEST_F(HistoryStoreTest, ClearingForgetsEveryScan) {
+    ASSERT_TRUE(store_.open(path_, error_)) << error_;
+    record(Scan(1000, {{1, "00-00-00-00-00-01"}}));
+    ASSERT_TRUE(store_.clear(error_)) << error_;
+    EXPECT_EQ(store_.scanCount(), 0);
+    EXPECT_EQ(store_.rowCount(), 0);
+    EXPECT_TRUE(record(Scan(2000, {{2, "00-00-00-00-00-02"}})).empty());
+}
+
+TEST_F(HistoryStoreTest, TheSettingKeepsHistoryUnlessTurnedOff) {
+    const std::string folder = folder_.path() + "/vorlan";
+    EXPECT_TRUE(ReadKeepHistory(folder));
+    ASSERT_TRUE(WriteKeepHistory(folder, false));
+    EXPECT_FALSE(ReadKeepHistory(folder));
+    EXPECT_EQ(Bytes(folder + "/history.conf"), "keep=no\n");
+    ASSERT_TRUE(WriteKeepHistory(folder, true));
+    EXPECT_TRUE(ReadKeepHistory(folder));
+}
+
+TEST_F(HistoryStoreTest, TwoProcessesStoringAtOnceLoseNothing) {
+    ASSERT_TRUE(store_.open(path_, error_)) << error_; // made before the two start
+    store_.close();
+    constexpr int ScansEach = 200;
+    pid_t children[2] = {};
+    for (int c = 0; c < 2; ++c) {
+        children[c] = ::fork();
+        ASSERT_GE(children[c], 0);
+        if (children[c] == 0) {
+            HistoryStore mine;
+            std::string error;
+            bool ok = mine.open(path_, error);
+            for (int i = 0; ok && i < ScansEach; ++i)
+                ok =
+                    mine.record(Scan(c * 10000 + i, {{1, "00-00-00-00-00-01"}, {uint32_t(2 + c), "00-00-00-00-00-02"}}),
+                                error)
+                        .has_value();
+            ::_exit(ok ? 0 : 1);
+        }
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    ASSERT_TRUE(store_.open(path_, error_)) << error_;
+    EXPECT_EQ(store_.scanCount(), 2 * ScansEach);
+    EXPECT_EQ(store_.rowCount(), 2 * 2 * ScansEach);
+}
+
+TEST_F(HistoryStoreTest, AFileThatIsNoDatabaseIsReportedAndKept) {
+    std::filesystem::create_directories(folder_.path() + "/vorlan");
+    {
+        std::ofstream file(path_, std::ios::binary);
+        for (int i = 0; i < 256; ++i) file << "not a database, a file of text ";
+    }
+    const std::string before = Bytes(path_);
+    EXPECT_FALSE(store_.open(path_, error_));
+    EXPECT_FALSE(error_.empty());
+    EXPECT_FALSE(store_.isOpen());
+    EXPECT_EQ(Bytes(path_), before);
+}
+
+TEST_F(HistoryStoreTest, ADamagedDatabaseIsReportedAndKept) {
+    ASSERT_TRUE(store_.open(path_, error_)) << error_;
+    for (int i = 0; i < 50; ++i) record(Scan(1000 + i, {{1, "00-00-00-00-00-01"}, {2, "00-00-00-00-00-02"}}));
+    store_.close(); // the log goes into the file
+    std::string bytes = Bytes(path_);
+    ASSERT_GE(bytes.size(), 2 * 4096u);
+    for (size_t i = 4096 + 100; i < bytes.size(); i += 7) bytes[i] = char(0xA5); // every page after the first
+    {
+        std::ofstream file(path_, std::ios::binary | std::ios::trunc);
+        file << bytes;
+    }
+    const bool opened = store_.open(path_, error_);
+    if (opened) {
+        EXPECT_FALSE(store_.record(Scan(5000, {{1, "00-00-00-00-00-01"}}), error_));
+    }
+    EXPECT_FALSE(error_.empty());
+    EXPECT_EQ(Bytes(path_), bytes);
+}

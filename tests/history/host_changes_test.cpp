@@ -1,0 +1,124 @@
+// What a finished scan's rows are, and what changed for an address against what
+// the history knew of it before.
+#include "history/host_changes.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+using namespace vorlan;
+
+namespace {
+
+HostRow Up(const std::string& hardware, const std::string& name = "pc.lan") {
+    return {0x0A000005, Verdict::Echo, 1, 64, name, hardware};
+}
+HostRow Down() { return {0x0A000005, Verdict::Dead, {}, {}, "", ""}; }
+
+AddressPast Seen(bool presentLastTime, const HostRow& then) { return {true, presentLastTime, then, 100, 200}; }
+
+} // namespace
+
+TEST(HostChanges, RowsOfRecordsKeepReportedEntriesWithTheirVerdicts) {
+    const ScanResults records{{"10.0.0.1", "3", "a.lan", "00-11-22-33-44-55", "", "64"},
+                              {"10.0.0.2", "No echo", "", "02-11-22-33-44-55", "", ""},
+                              {"10.0.0.3", "Dead", "", "", "", ""},
+                              {"10.0.0.4", "", "", "", "", ""}};
+    const std::vector<HostRow> rows = RowsOfRecords(records);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0], (HostRow{0x0A000001, Verdict::Echo, 3, 64, "a.lan", "00-11-22-33-44-55"}));
+    EXPECT_EQ(rows[1], (HostRow{0x0A000002, Verdict::Present, {}, {}, "", "02-11-22-33-44-55"}));
+    EXPECT_EQ(rows[2], (HostRow{0x0A000003, Verdict::Dead, {}, {}, "", ""}));
+
+    const ScanBox box{{10, 0, 0, 1}, {10, 0, 0, 4}};
+    EXPECT_FALSE(FinishedScanOf(records, box, 1, 2).complete); // 10.0.0.4 never reported
+    EXPECT_TRUE(FinishedScanOf({records.begin(), records.begin() + 3}, {{10, 0, 0, 1}, {10, 0, 0, 3}}, 1, 2).complete);
+}
+
+TEST(HostChanges, AListOfAddressesIsCompleteWhenItIsAWholeBox) {
+    auto records = [](std::vector<std::string> ips) {
+        ScanResults r;
+        for (const std::string& ip : ips) r.push_back({ip, "Dead", "", "", "", ""});
+        return r;
+    };
+    const FinishedScan whole = FinishedScanOfList(records({"10.0.0.3", "10.0.0.1", "10.0.0.2"}), 1, 2);
+    EXPECT_TRUE(whole.complete);
+    EXPECT_EQ(whole.box, (ScanBox{{10, 0, 0, 1}, {10, 0, 0, 3}}));
+    EXPECT_FALSE(FinishedScanOfList(records({"10.0.0.1", "10.0.0.3"}), 1, 2).complete);
+    EXPECT_FALSE(FinishedScanOfList(records({"10.0.0.1", "10.0.0.1"}), 1, 2).complete);
+    const FinishedScan across = FinishedScanOfList(records({"10.0.0.255", "10.0.1.0"}), 1, 2);
+    EXPECT_FALSE(across.complete);
+    EXPECT_EQ(BoxFirstAddress(across.box), 0x0A0000FFu); // the box still bounds the list
+    EXPECT_EQ(BoxLastAddress(across.box), 0x0A000100u);
+}
+
+TEST(HostChanges, AddressesAndBoxes) {
+    EXPECT_EQ(AddressFromText("198.18.0.2"), 0xC6120002u);
+    for (const char* bad : {"", "1.2.3", "1.2.3.4.", "256.1.1.1", "1.2.3.x", " 1.2.3.4", "1.2.3.0004"})
+        EXPECT_FALSE(AddressFromText(bad)) << bad;
+    EXPECT_EQ(AddressText(0xC6120002u), "198.18.0.2");
+    const ScanBox box{{10, 0, 0, 5}, {10, 0, 2, 10}};
+    EXPECT_TRUE(BoxCovers(box, 0x0A000105));
+    EXPECT_FALSE(BoxCovers(box, 0x0A000104)); // the fourth octet lies outside 5..10
+    EXPECT_FALSE(BoxCovers(box, 0x0A00030A));
+}
+
+TEST(HostChanges, LocallyAdministeredByTheFirstOctet) {
+    for (const char* yes : {"02-00-00-00-00-01", "DA-A1-19-00-00-01", "fe-00-00-00-00-00"})
+        EXPECT_TRUE(LocallyAdministered(yes)) << yes;
+    for (const char* no : {"00-0C-29-3A-4B-5C", "01-00-5E-00-00-01", "", "X2-00-00-00-00-00"})
+        EXPECT_FALSE(LocallyAdministered(no)) << no;
+}
+
+TEST(HostChanges, EachCaseGivesItsChange) {
+    struct Case {
+        const char* what;
+        HostRow now;
+        AddressPast past;
+        const char* word;
+    };
+    const AddressPast never{};
+    const AddressPast coveredNeverSeen{true, false, std::nullopt, 0, 0};
+    const Case cases[] = {
+        {"first look at the address", Up("00-11-22-33-44-55"), never, ""},
+        {"new", Up("00-11-22-33-44-55"), coveredNeverSeen, "new"},
+        {"same", Up("00-11-22-33-44-55"), Seen(true, Up("00-11-22-33-44-55")), ""},
+        {"back", Up("00-11-22-33-44-55"), Seen(false, Up("00-11-22-33-44-55")), "back"},
+        {"gone", Down(), Seen(true, Up("00-11-22-33-44-55")), "gone"},
+        {"still absent", Down(), Seen(false, Up("00-11-22-33-44-55")), ""},
+        {"dead, never seen", Down(), coveredNeverSeen, ""},
+        {"hardware changed", Up("00-11-22-33-44-66"), Seen(true, Up("00-11-22-33-44-55")), "hardware changed"},
+        {"randomised to fixed", Up("00-11-22-33-44-66"), Seen(true, Up("02-11-22-33-44-55")), "hardware changed"},
+        {"randomised rotated", Up("06-11-22-33-44-66"), Seen(true, Up("DA-11-22-33-44-55")), "hardware rotated"},
+        {"hardware unknown now", Up(""), Seen(true, Up("00-11-22-33-44-55")), ""},
+        {"name changed", Up("00-11-22-33-44-55", "b.lan"), Seen(true, Up("00-11-22-33-44-55")), "name changed"},
+        {"name lost", Up("00-11-22-33-44-55", ""), Seen(true, Up("00-11-22-33-44-55")), ""},
+        {"back with a new card", Up("00-11-22-33-44-66"), Seen(false, Up("00-11-22-33-44-55")),
+         "back+hardware changed"},
+    };
+    for (const Case& c : cases) {
+        const HostChange change = CompareHost(c.now, c.past, 500);
+        EXPECT_EQ(ChangeWord(change), c.word) << c.what;
+        EXPECT_EQ(change.isChange(), *c.word != 0) << c.what;
+        EXPECT_EQ(ChangeLines(change).size(), size_t(std::count(c.word, c.word + strlen(c.word), '+') + (*c.word != 0)))
+            << c.what;
+    }
+}
+
+TEST(HostChanges, TheLinesNameTheOldAndNewValuesAndTheDatesStay) {
+    const HostChange changed = CompareHost(Up("00-11-22-33-44-66", "b.lan"), Seen(true, Up("00-11-22-33-44-55")), 500);
+    EXPECT_EQ(ChangeLines(changed),
+              (std::vector<std::string>{"Hardware address changed: 00-11-22-33-44-55 \u2192 00-11-22-33-44-66",
+                                        "Name changed: pc.lan \u2192 b.lan"}));
+    EXPECT_EQ(changed.firstSeen, 100);
+    EXPECT_EQ(changed.lastSeen, 200);
+    const HostChange fresh = CompareHost(Up("00-11-22-33-44-55"), {}, 500);
+    EXPECT_EQ(fresh.firstSeen, 500);
+    EXPECT_EQ(fresh.lastSeen, 0);
+    EXPECT_EQ(ChangeLines(CompareHost(Down(), Seen(true, Up("00-11-22-33-44-55")), 500)),
+              std::vector<std::string>{"Gone: present in the last scan, absent now"});
+    EXPECT_EQ(
+        ChangeLines(CompareHost(Up("06-11-22-33-44-66"), Seen(true, Up("DA-11-22-33-44-55")), 500)),
+        std::vector<std::string>{"Randomised hardware address rotated: DA-11-22-33-44-55 \u2192 06-11-22-33-44-66"});
+}
