@@ -12,6 +12,7 @@
 #include "cli/targets.hpp"
 #include "platform/netinfo.hpp"
 #include "scanner/scan_range.hpp"
+#include "text/fields.hpp"
 
 #include <cstdio>
 #include <string>

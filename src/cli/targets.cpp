@@ -1,5 +1,7 @@
 #include "cli/targets.hpp"
 
+#include "text/fields.hpp"
+
 #include <optional>
 
 namespace vorlan::cli {
@@ -78,16 +80,6 @@ Target Block(std::string_view operand, uint64_t limit) {
 }
 
 } // namespace
-
-std::string GroupedDecimal(uint64_t value) {
-    const std::string digits = std::to_string(value);
-    std::string grouped;
-    for (size_t k = 0; k < digits.size(); ++k) {
-        if (k > 0 && (digits.size() - k) % 3 == 0) grouped += ',';
-        grouped += digits[k];
-    }
-    return grouped;
-}
 
 Target ParseTarget(std::string_view operand, uint64_t limit) {
     if (operand.empty()) return Refused("empty range");

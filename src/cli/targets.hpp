@@ -21,7 +21,4 @@ struct Target {
 // its size.
 Target ParseTarget(std::string_view operand, uint64_t limit);
 
-// 16777216 as "16,777,216".
-std::string GroupedDecimal(uint64_t value);
-
 } // namespace vorlan::cli

@@ -27,17 +27,6 @@ uint64_t Span(const ScanBox& box, size_t k) {
     return box.last[k] < box.first[k] ? 0 : uint64_t(box.last[k] - box.first[k]) + 1;
 }
 
-// 16777216 as "16,777,216".
-std::string GroupedDecimal(uint64_t value) {
-    const std::string digits = std::to_string(value);
-    std::string grouped;
-    for (size_t k = 0; k < digits.size(); ++k) {
-        if (k > 0 && (digits.size() - k) % 3 == 0) grouped += ',';
-        grouped += digits[k];
-    }
-    return grouped;
-}
-
 } // namespace
 
 std::optional<ScanBox> ScanBoxFrom(std::string_view start, std::string_view end) {

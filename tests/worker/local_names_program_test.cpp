@@ -6,6 +6,7 @@
 // into a scan as the scanner does.
 #include "platform/result_endpoint.hpp"
 #include "protocol/result_protocol.hpp"
+#include "recording_receiver.hpp"
 #include "scanner/scan_results.hpp"
 
 #include <gtest/gtest.h>
@@ -35,52 +36,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-struct Recorded {
-    uint32_t kind;
-    uint32_t byteCount;
-    std::string payload;
-};
-
-// A window endpoint served by a thread of its own.
-class RecordingReceiver {
-public:
-    explicit RecordingReceiver(uint32_t handle) : receiver_(*ResultReceiver::open(handle)) {
-        thread_ = std::thread([this] { serve(); });
-    }
-    ~RecordingReceiver() {
-        stop_ = true;
-        thread_.join();
-    }
-    std::vector<Recorded> messages() {
-        std::lock_guard lock(mutex_);
-        return messages_;
-    }
-
-private:
-    void serve() {
-        while (!stop_) {
-            std::vector<pollfd> fds{{receiver_.listenFd(), POLLIN, 0}};
-            for (int fd : receiver_.connections()) fds.push_back({fd, POLLIN, 0});
-            if (::poll(fds.data(), fds.size(), 20) <= 0) continue;
-            receiver_.acceptWaiting();
-            for (int fd : std::vector<int>(receiver_.connections())) {
-                CopyDataMessage m;
-                if (receiver_.read(fd, &m) != ResultReceiver::ReadOutcome::Message) continue;
-                {
-                    std::lock_guard lock(mutex_);
-                    messages_.push_back({m.kind, m.byteCount, std::string(m.payload)});
-                }
-                receiver_.answer(fd);
-            }
-        }
-    }
-
-    ResultReceiver receiver_;
-    std::thread thread_;
-    std::atomic<bool> stop_{false};
-    std::mutex mutex_;
-    std::vector<Recorded> messages_;
-};
+using vorlan::testing::Recorded;
+using vorlan::testing::RecordingReceiver;
 
 constexpr uint32_t Handle = 4343;
 

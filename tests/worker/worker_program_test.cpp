@@ -4,6 +4,7 @@
 // its subreaper.
 #include "platform/host_lookup.hpp"
 #include "platform/result_endpoint.hpp"
+#include "recording_receiver.hpp"
 #include "scanner/scan_results.hpp"
 #include "silent_resolver.hpp"
 #include "testnet.hpp"
@@ -41,56 +42,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-struct Recorded {
-    uint32_t kind;
-    uint32_t byteCount;
-    std::string text;
-    pid_t sender;
-};
-
-// A window endpoint served by a thread of its own.
-class RecordingReceiver {
-public:
-    explicit RecordingReceiver(uint32_t handle) : receiver_(*ResultReceiver::open(handle)) {
-        thread_ = std::thread([this] { serve(); });
-    }
-    ~RecordingReceiver() {
-        stop_ = true;
-        thread_.join();
-    }
-    std::vector<Recorded> messages() {
-        std::lock_guard lock(mutex_);
-        return messages_;
-    }
-
-private:
-    void serve() {
-        while (!stop_) {
-            std::vector<pollfd> fds{{receiver_.listenFd(), POLLIN, 0}};
-            for (int fd : receiver_.connections()) fds.push_back({fd, POLLIN, 0});
-            if (::poll(fds.data(), fds.size(), 20) <= 0) continue;
-            receiver_.acceptWaiting();
-            for (int fd : std::vector<int>(receiver_.connections())) {
-                CopyDataMessage m;
-                if (receiver_.read(fd, &m) != ResultReceiver::ReadOutcome::Message) continue;
-                ucred cred{};
-                socklen_t len = sizeof cred;
-                ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len);
-                {
-                    std::lock_guard lock(mutex_);
-                    messages_.push_back({m.kind, m.byteCount, ReceivedText(m.payload, m.byteCount), cred.pid});
-                }
-                receiver_.answer(fd);
-            }
-        }
-    }
-
-    ResultReceiver receiver_;
-    std::thread thread_;
-    std::atomic<bool> stop_{false};
-    std::mutex mutex_;
-    std::vector<Recorded> messages_;
-};
+using vorlan::testing::Recorded;
+using vorlan::testing::RecordingReceiver;
 
 constexpr uint32_t Handle = 4242;
 
