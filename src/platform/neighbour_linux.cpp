@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <map>
 
 namespace vorlan {
 namespace {
@@ -61,6 +62,17 @@ ssize_t ReceiveFromKernel(int fd, std::vector<uint8_t>& buffer) {
 // Large enough for any one datagram of a dump (the kernel fills at most 32 KiB).
 constexpr size_t ReceiveBytes = 64 * 1024;
 
+// One receive buffer per thread: the worker reads the table every few tens of
+// milliseconds, and zeroing 64 KiB each time would cost more than the read.
+std::vector<uint8_t>& ReceiveBuffer() {
+    thread_local std::vector<uint8_t> buffer(ReceiveBytes);
+    return buffer;
+}
+
+// Whether a device is loopback, for the route answers of one batch; a device is
+// asked once per batch.
+using LoopbackDevices = std::map<int, bool>;
+
 bool IsLoopbackDevice(int ifindex) {
     UniqueFd socket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
     if (!socket) return false;
@@ -80,7 +92,7 @@ struct RouteRequest {
 
 // The route of the one RTM_NEWROUTE answer in bytes; nullopt for an error answer
 // or bytes that hold none.
-std::optional<RouteKind> ReadRouteAnswer(const uint8_t* bytes, size_t size) {
+std::optional<RouteKind> ReadRouteAnswer(const uint8_t* bytes, size_t size, LoopbackDevices& loopback) {
     int left = int(std::min<size_t>(size, INT_MAX));
     for (const uint8_t* at = bytes; left >= int(sizeof(nlmsghdr));) {
         nlmsghdr header;
@@ -109,7 +121,10 @@ std::optional<RouteKind> ReadRouteAnswer(const uint8_t* bytes, size_t size) {
             }
             if (route.rtm_type != RTN_UNICAST) return RouteKind::Local;
             if (gateway) return RouteKind::ViaGateway;
-            return IsLoopbackDevice(device) ? RouteKind::Local : RouteKind::OnLink;
+            const auto known = loopback.find(device);
+            const bool isLoopback =
+                known != loopback.end() ? known->second : (loopback[device] = IsLoopbackDevice(device));
+            return isLoopback ? RouteKind::Local : RouteKind::OnLink;
         }
         const int step = int(NLMSG_ALIGN(header.nlmsg_len));
         if (step >= left) break;
@@ -119,27 +134,33 @@ std::optional<RouteKind> ReadRouteAnswer(const uint8_t* bytes, size_t size) {
     return std::nullopt;
 }
 
-} // namespace
-
-RouteKind RouteKindOf(uint32_t address) {
-    UniqueFd socket = OpenRouteSocket();
-    if (!socket) return RouteKind::None;
+// One RTM_GETROUTE question on an open route socket.
+RouteKind RouteKindOn(int socket, uint32_t address, uint32_t sequence, LoopbackDevices& loopback) {
     RouteRequest request{};
     request.header.nlmsg_len = sizeof request;
     request.header.nlmsg_type = RTM_GETROUTE;
     request.header.nlmsg_flags = NLM_F_REQUEST;
-    request.header.nlmsg_seq = 1;
+    request.header.nlmsg_seq = sequence;
     request.route.rtm_family = AF_INET;
     request.route.rtm_dst_len = 32;
     request.destination.rta_len = RTA_LENGTH(sizeof request.address);
     request.destination.rta_type = RTA_DST;
     request.address = address;
     static_assert(sizeof(RouteRequest) == NLMSG_LENGTH(sizeof(rtmsg)) + RTA_LENGTH(sizeof(uint32_t)));
-    if (!SendToKernel(socket.get(), &request, sizeof request)) return RouteKind::None;
-    std::vector<uint8_t> buffer(ReceiveBytes);
-    const ssize_t got = ReceiveFromKernel(socket.get(), buffer);
+    if (!SendToKernel(socket, &request, sizeof request)) return RouteKind::None;
+    std::vector<uint8_t>& buffer = ReceiveBuffer();
+    const ssize_t got = ReceiveFromKernel(socket, buffer);
     if (got <= 0) return RouteKind::None;
-    return ReadRouteAnswer(buffer.data(), size_t(got)).value_or(RouteKind::None);
+    return ReadRouteAnswer(buffer.data(), size_t(got), loopback).value_or(RouteKind::None);
+}
+
+} // namespace
+
+RouteKind RouteKindOf(uint32_t address) {
+    UniqueFd socket = OpenRouteSocket();
+    if (!socket) return RouteKind::None;
+    LoopbackDevices loopback;
+    return RouteKindOn(socket.get(), address, 1, loopback);
 }
 
 std::vector<NeighbourEntry> ReadNeighbours() {
@@ -157,7 +178,7 @@ std::vector<NeighbourEntry> ReadNeighbours() {
     if (!SendToKernel(socket.get(), &request, sizeof request)) return {};
     const long ticks = ::sysconf(_SC_CLK_TCK);
     std::vector<NeighbourEntry> entries;
-    std::vector<uint8_t> buffer(ReceiveBytes);
+    std::vector<uint8_t>& buffer = ReceiveBuffer();
     int error = 0;
     for (bool done = false; !done;) {
         const ssize_t got = ReceiveFromKernel(socket.get(), buffer);
@@ -195,10 +216,17 @@ int SendResolveProbes(const std::vector<uint32_t>& addresses) {
 }
 
 size_t ResolveOnLink(const std::vector<std::string>& addressTexts) {
+    if (addressTexts.empty()) return 0;
+    // One route socket for the batch, and each device's loopback flag asked once.
+    UniqueFd socket = OpenRouteSocket();
+    if (!socket) return 0;
+    LoopbackDevices loopback;
     std::vector<uint32_t> onLink;
+    uint32_t sequence = 0;
     for (const std::string& text : addressTexts) {
         in_addr address{};
-        if (::inet_pton(AF_INET, text.c_str(), &address) == 1 && RouteKindOf(address.s_addr) == RouteKind::OnLink)
+        if (::inet_pton(AF_INET, text.c_str(), &address) == 1 &&
+            RouteKindOn(socket.get(), address.s_addr, ++sequence, loopback) == RouteKind::OnLink)
             onLink.push_back(address.s_addr);
     }
     if (!onLink.empty()) SendResolveProbes(onLink);

@@ -54,8 +54,8 @@ private:
                 ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len);
                 {
                     std::lock_guard lock(mutex_);
-                    messages_.push_back({m.kind, m.byteCount, std::string(m.payload),
-                                         ReceivedText(m.payload, m.byteCount), cred.pid});
+                    messages_.push_back(
+                        {m.kind, m.byteCount, std::string(m.payload), ReceivedText(m.payload, m.byteCount), cred.pid});
                 }
                 receiver_.answer(fd);
             }
