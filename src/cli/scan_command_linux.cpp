@@ -127,12 +127,10 @@ public:
                               "/history.conf): no change is known");
             return;
         }
+        keeping_ = true;
+        // Without the change field the history is opened only when the scan is stored.
+        if (!changeField_ || !open()) return;
         std::string error;
-        if (!store_.open(HistoryPath(), error)) {
-            failed(error);
-            return;
-        }
-        if (!changeField_) return;
         std::vector<uint32_t> numbers;
         for (const std::string& address : addresses) numbers.push_back(AddressFromText(address).value_or(0));
         if (auto pasts = store_.pastOf(numbers, error))
@@ -147,14 +145,22 @@ public:
         return rows.empty() ? std::string() : ChangeWord(CompareHost(rows.front(), pasts_[entry], started_));
     }
     void store(const ScanResults& results) {
-        if (!store_.isOpen()) return;
+        if (!store_.isOpen() && !open()) return;
         const FinishedScan scan = FinishedScanOfList(results, started_, std::time(nullptr));
         std::string error;
-        if (!scan.rows.empty() && !store_.record(scan, error)) failed(error);
+        if (!scan.rows.empty() && !store_.record(scan, error, false)) failed(error);
     }
 
 private:
+    bool open() {
+        if (!keeping_) return false;
+        std::string error;
+        if (store_.open(HistoryPath(), error)) return true;
+        failed(error);
+        return false;
+    }
     void failed(const std::string& reason) {
+        keeping_ = false; // told once
         store_.close();
         pasts_.clear();
         session_.tell("the scan history in " + HistoryPath() + " cannot be used: " + reason +
@@ -166,6 +172,7 @@ private:
     std::vector<AddressPast> pasts_;
     int64_t started_;
     bool changeField_;
+    bool keeping_ = false; // the history is on and has not failed
 };
 
 } // namespace

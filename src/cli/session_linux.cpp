@@ -1,5 +1,7 @@
 #include "cli/session_linux.hpp"
 
+#include "platform/file_io.hpp"
+
 #include <climits>
 #include <csignal>
 
@@ -19,16 +21,6 @@ extern "C" void OnQuitSignal(int) {
     const char byte = 1;
     (void)!::write(signalPipe[1], &byte, 1); // a full pipe already holds the request
     errno = saved;
-}
-
-bool WriteAll(int fd, std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t n = ::write(fd, text.data(), text.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        text.remove_prefix(size_t(n));
-    }
-    return true;
 }
 
 } // namespace

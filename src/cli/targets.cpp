@@ -1,5 +1,6 @@
 #include "cli/targets.hpp"
 
+#include "history/host_changes.hpp"
 #include "text/fields.hpp"
 
 #include <optional>
@@ -33,11 +34,6 @@ std::optional<uint32_t> ParseAddress(std::string_view text) {
         text.remove_prefix(octet < 3 ? end + 1 : end);
     }
     return value;
-}
-
-std::string AddressText(uint32_t value) {
-    return std::to_string(value >> 24) + '.' + std::to_string(value >> 16 & 255) + '.' +
-           std::to_string(value >> 8 & 255) + '.' + std::to_string(value & 255);
 }
 
 Target Refused(std::string error) { return {{}, {}, std::move(error)}; }

@@ -47,8 +47,10 @@ public:
 
     // Stores the scan and returns the change of every address it covered, in its
     // rows' order, compared with the earlier scans (in the same transaction).
-    // Nothing, with the reason in `error`, when the transaction fails.
-    std::optional<std::vector<HostChange>> record(const FinishedScan& scan, std::string& error);
+    // Nothing, with the reason in `error`, when the transaction fails. A caller
+    // that has its changes already (from pastOf) passes compare = false: the scan
+    // is only stored, and no change comes back.
+    std::optional<std::vector<HostChange>> record(const FinishedScan& scan, std::string& error, bool compare = true);
 
     // What the history knows of each address now, as record would compare it
     // (the command line prints the changes as its records go out, before the scan

@@ -301,7 +301,8 @@ std::optional<std::vector<AddressPast>> HistoryStore::pastOf(const std::vector<u
     return pasts;
 }
 
-std::optional<std::vector<HostChange>> HistoryStore::record(const FinishedScan& scan, std::string& error) {
+std::optional<std::vector<HostChange>> HistoryStore::record(const FinishedScan& scan, std::string& error,
+                                                            bool compare) {
     if (!db_) {
         error = "the history is not open";
         return std::nullopt;
@@ -313,15 +314,17 @@ std::optional<std::vector<HostChange>> HistoryStore::record(const FinishedScan& 
     Transaction transaction(db_);
     if (!transaction.begin(error)) return failed();
 
-    std::vector<uint32_t> addresses;
-    addresses.reserve(scan.rows.size());
-    for (const HostRow& row : scan.rows) addresses.push_back(row.address);
-    const auto pasts = readPast(addresses, error);
-    if (!pasts) return failed();
     std::vector<HostChange> changes;
-    changes.reserve(scan.rows.size());
-    for (size_t i = 0; i < scan.rows.size(); ++i)
-        changes.push_back(CompareHost(scan.rows[i], (*pasts)[i], scan.started));
+    if (compare) {
+        std::vector<uint32_t> addresses;
+        addresses.reserve(scan.rows.size());
+        for (const HostRow& row : scan.rows) addresses.push_back(row.address);
+        const auto pasts = readPast(addresses, error);
+        if (!pasts) return failed();
+        changes.reserve(scan.rows.size());
+        for (size_t i = 0; i < scan.rows.size(); ++i)
+            changes.push_back(CompareHost(scan.rows[i], (*pasts)[i], scan.started));
+    }
 
     const int64_t first = BoxFirstAddress(scan.box), last = BoxLastAddress(scan.box);
     int64_t id = 0;

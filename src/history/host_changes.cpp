@@ -1,5 +1,6 @@
 #include "history/host_changes.hpp"
 
+#include "scanner/result_table.hpp"
 #include "text/fields.hpp"
 
 #include <algorithm>
@@ -73,9 +74,10 @@ std::vector<HostRow> RowsOfRecords(const ScanResults& records) {
         if (ping.empty() || !address) continue;
         HostRow row;
         row.address = *address;
-        if (ping == "Dead") {
+        const RowKind kind = EntryKind(record);
+        if (kind == RowKind::Dead) {
             row.verdict = Verdict::Dead;
-        } else if (ping == "No echo") {
+        } else if (kind == RowKind::Present) {
             row.verdict = Verdict::Present;
         } else {
             row.verdict = Verdict::Echo;

@@ -179,7 +179,6 @@ LocalNames LookUpLocalNames(uint32_t address, int budgetMs) {
         if (::poll(fds, 2, int(left)) < 0 && errno != EINTR) break;
         if (fds[0].revents) mdns.read(names);
         if (fds[1].revents) llmnr.read(llmnrName);
-        if (mdns.done() && !names.name.empty()) break;
     }
     if (names.name.empty() && !llmnrName.empty()) {
         names.name = llmnrName;

@@ -228,10 +228,9 @@ SlotReports HandleSlot(const std::vector<std::string>& fields, int slot) {
     // Once the address answers, the rest of the group goes to a new worker while
     // this one looks up; on the local link that is as soon as the host shows
     // itself, and its name is asked for at once, while its echo's verdict waits.
-    bool handedOff = false;
+    // A slot is reached only while nothing was handed off (main's loop).
     auto handOff = [&] {
-        if (std::exchange(handedOff, true)) return;
-        g_handedOff = true;
+        if (std::exchange(g_handedOff, true)) return;
         if (slot + 1 < int(p::SlotCount) && worker::SlotPresent(fields, slot + 1)) {
             StartedChild child;
             const StartRequest followOn{OwnProgramFile,

@@ -104,8 +104,10 @@ void ChartWindow::refresh(int64_t runStartEpochMs, bool outagesChanged) {
         runStartEpochMs_ = runStartEpochMs;
         chart_->setSeries(&store_, &tracker_.outages(), runStartEpochMs);
     }
+    // A hidden window's list is written when it is shown again (MonitorChart::showWindow).
+    if (!isVisible()) return;
     if (outagesChanged) outageList_->setPlainText(outageText());
-    if (isVisible()) chart_->update();
+    chart_->update();
 }
 
 QString ChartWindow::outageText() const { return ToQString(OutageListText(tracker_.outages(), runStartEpochMs_)); }
@@ -174,10 +176,11 @@ void MonitorChart::showWindow(bool shown, QWidget* monitor) {
         connect(window_, &ChartWindow::closed, this, &MonitorChart::windowClosed);
         connect(window_, &ChartWindow::minimumLossesChanged, this,
                 [this](int losses) { tracker_.setMinimumLosses(losses); });
-        window_->refresh(runStartEpochMs_, true);
     }
-    // Placed once shown, at the size its layout gave it.
+    // Placed once shown, at the size its layout gave it; its outage list is
+    // written now, as it is not while the window is hidden.
     window_->show();
+    window_->refresh(runStartEpochMs_, true);
     if (monitor)
         window_->move(BesideWindow(monitor->frameGeometry(), window_->frameGeometry().size(),
                                    monitor->screen() ? monitor->screen()->availableGeometry() : QRect()));

@@ -52,8 +52,9 @@ void ScanHistory::failed(const std::string& reason) {
 
 void ScanHistory::record(const ScanResults& snapshot, const ScanBox& box, int64_t started, int64_t finished) {
     forget();
+    if (!keeping()) return;
     const FinishedScan scan = FinishedScanOf(snapshot, box, started, finished);
-    if (scan.rows.empty() || !keeping() || !openStore()) return; // a scan without reports is not kept
+    if (scan.rows.empty() || !openStore()) return; // a scan without reports is not kept
     std::string error;
     const auto changes = store_->record(scan, error);
     if (!changes) return failed(error);
