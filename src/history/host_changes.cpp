@@ -22,13 +22,6 @@ uint32_t Pack(const std::array<uint8_t, 4>& octets) {
     return uint32_t(octets[0]) << 24 | uint32_t(octets[1]) << 16 | uint32_t(octets[2]) << 8 | octets[3];
 }
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 } // namespace
 
 std::optional<uint32_t> AddressFromText(const std::string& text) {
@@ -119,7 +112,7 @@ FinishedScan FinishedScanOfList(const ScanResults& records, int64_t started, int
 
 bool LocallyAdministered(const std::string& hardware) {
     if (hardware.size() < 2) return false;
-    const int high = HexDigit(hardware[0]), low = HexDigit(hardware[1]);
+    const int high = HexDigitValue(hardware[0]), low = HexDigitValue(hardware[1]);
     if (high < 0 || low < 0) return false;
     return ((high << 4 | low) & 0x02) != 0;
 }

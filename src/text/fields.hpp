@@ -14,6 +14,9 @@ std::string TrimBlanks(std::string_view text);
 // The text split at every separator: n separators give n + 1 fields, empty ones kept.
 std::vector<std::string> SplitText(std::string_view text, char separator);
 
+// The value of a hexadecimal digit (either case), or -1.
+int HexDigitValue(char c);
+
 // 16777216 as "16,777,216".
 std::string GroupedDecimal(uint64_t value);
 

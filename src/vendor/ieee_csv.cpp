@@ -86,13 +86,6 @@ bool IsHeader(const CsvRecord& record) {
     return true;
 }
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
 // The organization on one line: each line break (CR, LF or CRLF) becomes a blank.
 std::string OneLine(std::string_view text) {
     std::string line;
@@ -119,7 +112,7 @@ IeeeCsv ParseIeeeCsv(std::string_view text) {
         a.bits = digits.size() == 6 ? 24 : digits.size() == 7 ? 28 : digits.size() == 9 ? 36 : 0;
         bool hex = a.bits != 0;
         for (char c : digits) {
-            const int d = HexDigit(c);
+            const int d = HexDigitValue(c);
             if (d < 0) hex = false;
             a.prefix = a.prefix << 4 | uint64_t(d < 0 ? 0 : d);
         }

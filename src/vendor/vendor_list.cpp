@@ -12,13 +12,6 @@ constexpr int PrefixBits[3] = {36, 28, 24};
 
 int Slot(int bits) { return bits == 36 ? 0 : bits == 28 ? 1 : bits == 24 ? 2 : -1; }
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
 } // namespace
 
 std::optional<uint64_t> ParseHardwareAddress(std::string_view text) {
@@ -32,7 +25,7 @@ std::optional<uint64_t> ParseHardwareAddress(std::string_view text) {
             if (text[i] != separator) return std::nullopt;
             continue;
         }
-        const int value = HexValue(text[i]);
+        const int value = HexDigitValue(text[i]);
         if (value < 0) return std::nullopt;
         bits = bits << 4 | uint64_t(value);
     }
