@@ -12,7 +12,6 @@
 #include "cli/targets.hpp"
 #include "platform/netinfo.hpp"
 #include "scanner/scan_range.hpp"
-#include "text/fields.hpp"
 
 #include <cstdio>
 #include <string>
@@ -58,16 +57,9 @@ int main(int argc, char** argv) {
     }
 
     // Every operand is checked before any name is resolved or anything is sent.
-    std::vector<Target> targets;
-    uint64_t total = 0;
-    for (const std::string& operand : options.ranges) {
-        targets.push_back(ParseTarget(operand, MaxScanAddresses));
-        if (!targets.back().error.empty()) return Refuse(targets.back().error);
-        total += targets.back().hostName.empty() ? targets.back().addresses.size() : 1;
-    }
-    if (total > MaxScanAddresses)
-        return Refuse("the ranges hold " + GroupedDecimal(total) + " addresses in all; a scan takes at most " +
-                      GroupedDecimal(MaxScanAddresses));
+    const Targets parsedTargets = ParseTargets(options.ranges, MaxScanAddresses);
+    if (!parsedTargets.error.empty()) return Refuse(parsedTargets.error);
+    const std::vector<Target>& targets = parsedTargets.targets;
 
     Session session;
     std::vector<std::string> addresses;

@@ -175,10 +175,27 @@ class Program(unittest.TestCase):
             (["--changes", "--no-history", "127.0.0.1"],
              "--changes and --change-field compare with the scan history, which --no-history leaves out"),
             (["--ping", "127.0.0.1", "--changes"], "the scan history applies to scans, not to --ping"),
+            (["::1"], "IPv6 is not supported: ::1 (IPv4 only)"),
+            (["2001:db8::/64"], "IPv6 is not supported: 2001:db8::/64 (IPv4 only)"),
+            (["--ping", "::1"], "IPv6 is not supported: ::1 (IPv4 only)"),
         ]
         for args, message in rows:
             with self.subTest(args=args):
                 self.assertEqual(run(*args), (3, "", "vorlan-scan: " + message + hint))
+
+    def test_many_operands_are_counted_before_expanding(self):
+        # 20,000 blocks of 32,766 addresses each: refused before any is built, within
+        # 1 GiB of address space (not under AddressSanitizer, which reserves more).
+        import resource
+
+        def limited():
+            if os.environ.get("VORLAN_SANITIZED") != "1":
+                resource.setrlimit(resource.RLIMIT_AS, (1 << 30, 1 << 30))
+
+        done = subprocess.run([PROGRAM, *["10.0.0.0/17"] * 20000], capture_output=True, preexec_fn=limited)
+        self.assertEqual((done.returncode, done.stdout, done.stderr.decode()),
+                         (3, b"", "vorlan-scan: the ranges hold 655,320,000 addresses in all; a scan takes at most "
+                                  "32,768\nTry 'vorlan-scan --help' for more information.\n"))
 
     def test_help_and_version(self):
         status, out, err = run("--help")
