@@ -10,12 +10,15 @@
 #include "cli/scan_command_linux.hpp"
 #include "cli/session_linux.hpp"
 #include "cli/targets.hpp"
+#include "platform/file_io.hpp"
 #include "platform/netinfo.hpp"
 #include "scanner/scan_range.hpp"
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -28,9 +31,12 @@ int Refuse(const std::string& message) {
     return ExitStatus::BadArguments;
 }
 
+// --help and --version: a text that cannot be written is a system failure, told as
+// the records' is (a closed pipe still ends the program by its signal).
 int Answer(const std::string& text) {
-    return std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0 ? ExitStatus::AllReachable
-                                                                             : ExitStatus::SomeUnreachable;
+    if (WriteAll(STDOUT_FILENO, text)) return ExitStatus::AllReachable;
+    std::fprintf(stderr, "vorlan-scan: %s\n", OutputFailure(errno).c_str());
+    return ExitStatus::SystemFailure;
 }
 
 } // namespace

@@ -197,6 +197,25 @@ class Program(unittest.TestCase):
                          (3, b"", "vorlan-scan: the ranges hold 655,320,000 addresses in all; a scan takes at most "
                                   "32,768\nTry 'vorlan-scan --help' for more information.\n"))
 
+    def test_ping_without_icmp_access(self):
+        # Neither an ICMP socket (the group range "1 0") nor a raw one (no CAP_NET_RAW):
+        # the hint once, every echo a failure, and fping's status of a system failure.
+        range_file = "/proc/sys/net/ipv4/ping_group_range"
+        with open(range_file) as f:
+            saved = f.read()
+        with open(range_file, "w") as f:
+            f.write("1 0")
+        try:
+            done = subprocess.run(["setpriv", "--bounding-set=-net_raw", "--inh-caps=-net_raw", PROGRAM, "--ping",
+                                   "127.0.0.1", "-c", "2", "--format", "csv"], capture_output=True, text=True)
+        finally:
+            with open(range_file, "w") as f:
+                f.write(saved)
+        rows = list(csv.DictReader(io.StringIO(done.stdout, newline="")))
+        self.assertEqual((done.returncode, [(r["sequence"], r["rtt_ms"]) for r in rows]), (4, [("1", ""), ("2", "")]))
+        self.assertTrue(done.stderr.startswith("vorlan-scan: Vorlan cannot send ICMP echo requests: "), done.stderr)
+        self.assertEqual(done.stderr.count("cannot send ICMP echo requests"), 1)
+
     def test_help_and_version(self):
         status, out, err = run("--help")
         self.assertEqual((status, err, out.splitlines()[0]), (0, "", "Usage: vorlan-scan [OPTION]... RANGE..."))
