@@ -48,7 +48,9 @@ int AnswerInformationRequest(int argc, char** argv) {
         text = "vorlan " VORLAN_VERSION "\n";
     else
         return -1;
-    return std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0 ? 0 : 1;
+    if (std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0) return 0;
+    std::fprintf(stderr, "vorlan: cannot write to standard output: %s\n", std::strerror(errno));
+    return 1;
 }
 
 // SIGTERM (a desktop logging out), SIGINT and SIGHUP (a terminal) ask the program

@@ -10,13 +10,15 @@
 #include "cli/scan_command_linux.hpp"
 #include "cli/session_linux.hpp"
 #include "cli/targets.hpp"
+#include "platform/file_io.hpp"
 #include "platform/netinfo.hpp"
 #include "scanner/scan_range.hpp"
-#include "text/fields.hpp"
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -29,9 +31,12 @@ int Refuse(const std::string& message) {
     return ExitStatus::BadArguments;
 }
 
+// --help and --version: a text that cannot be written is a system failure, told as
+// the records' is (a closed pipe still ends the program by its signal).
 int Answer(const std::string& text) {
-    return std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0 ? ExitStatus::AllReachable
-                                                                             : ExitStatus::SomeUnreachable;
+    if (WriteAll(STDOUT_FILENO, text)) return ExitStatus::AllReachable;
+    std::fprintf(stderr, "vorlan-scan: %s\n", OutputFailure(errno).c_str());
+    return ExitStatus::SystemFailure;
 }
 
 } // namespace
@@ -58,16 +63,9 @@ int main(int argc, char** argv) {
     }
 
     // Every operand is checked before any name is resolved or anything is sent.
-    std::vector<Target> targets;
-    uint64_t total = 0;
-    for (const std::string& operand : options.ranges) {
-        targets.push_back(ParseTarget(operand, MaxScanAddresses));
-        if (!targets.back().error.empty()) return Refuse(targets.back().error);
-        total += targets.back().hostName.empty() ? targets.back().addresses.size() : 1;
-    }
-    if (total > MaxScanAddresses)
-        return Refuse("the ranges hold " + GroupedDecimal(total) + " addresses in all; a scan takes at most " +
-                      GroupedDecimal(MaxScanAddresses));
+    const Targets parsedTargets = ParseTargets(options.ranges, MaxScanAddresses);
+    if (!parsedTargets.error.empty()) return Refuse(parsedTargets.error);
+    const std::vector<Target>& targets = parsedTargets.targets;
 
     Session session;
     std::vector<std::string> addresses;

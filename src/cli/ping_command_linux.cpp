@@ -43,13 +43,15 @@ int RunPing(const Options& options, const std::string& address, Session& session
     const bool text = options.format == OutputFormat::Text;
     session.write(text ? Trimmed(SplitText(opening, '\n')) : EchoHeader(options.format));
 
-    bool hinted = false;
-    while (!session.outputClosed() && !session.interrupted()) {
+    bool noIcmp = false;
+    while (!session.outputStopped() && !session.interrupted()) {
         int32_t status = engine.sendEcho(run.target(), run.payload(), *reply);
         for (int retry = 0; status != Status::Success && retry < options.retries.value_or(0); ++retry)
             status = engine.sendEcho(run.target(), run.payload(), *reply);
-        if (engine.lastSocketKind() == IcmpSocketKind::None && !hinted) {
-            hinted = true;
+        // Without any ICMP socket no echo goes out: told once, and the run, whose
+        // every echo then fails, ends as a system failure (fping's 4).
+        if (engine.lastSocketKind() == IcmpSocketKind::None && !noIcmp) {
+            noIcmp = true;
             session.tell(IcmpAccessHint(engine.pingOpenErrno(), engine.rawOpenErrno(), ProgramFile(),
                                         FindWorker(options.workerPath)));
         }
@@ -65,13 +67,15 @@ int RunPing(const Options& options, const std::string& address, Session& session
         record.ttl = reply->ttl;
         record.line = lines.reply;
         run.placeEcho();
-        session.write(EchoLine(record, options.format));
+        // A write that a quit signal ended has taken the signal's byte: no pause.
+        if (!session.write(EchoLine(record, options.format))) break;
         if (options.count && run.stats().sent >= double(*options.count)) break;
         // The pause between two echoes; a quit signal ends it at once.
         pollfd pfd{session.signalFd(), POLLIN, 0};
         ::poll(&pfd, 1, PingIntervalMs);
     }
     if (session.outputClosed()) Session::endAsClosedPipe();
+    if (session.outputFailed()) return ExitStatus::SystemFailure;
 
     const std::string summary = Trimmed(run.stop());
     if (text)
@@ -80,7 +84,7 @@ int RunPing(const Options& options, const std::string& address, Session& session
         session.tellPlain(summary);
     if (session.outputClosed()) Session::endAsClosedPipe();
     const RunStats& stats = run.stats();
-    return PingExitStatus(int64_t(stats.sent - stats.lost), false, false);
+    return PingExitStatus(int64_t(stats.sent - stats.lost), false, noIcmp || session.outputFailed());
 }
 
 } // namespace vorlan::cli

@@ -48,11 +48,38 @@ std::string WithoutTrailingBlanks(std::string line) {
     return line;
 }
 
-// Text for a terminal: valid UTF-8, control characters as "?".
+// The code point of the character that starts at `i` of well-formed UTF-8, and
+// its length in bytes.
+char32_t CodePointAt(std::string_view text, size_t i, size_t* length) {
+    const auto byte = [&](size_t k) { return char32_t((unsigned char)text[i + k]); };
+    const char32_t first = byte(0);
+    *length = first < 0x80 ? 1 : first < 0xE0 ? 2 : first < 0xF0 ? 3 : 4;
+    if (*length == 1) return first;
+    char32_t value = first & (0x7F >> *length);
+    for (size_t k = 1; k < *length; ++k) value = value << 6 | (byte(k) & 0x3F);
+    return value;
+}
+
+// A character that makes a terminal or a text view act instead of showing it:
+// the C0 and C1 controls (U+009B alone starts an escape sequence) and DEL, and
+// the bidirectional format controls, which reorder the text around them
+// (U+202E shows "gpj.exe" as "exe.jpg").
+bool ActingCharacter(char32_t c) {
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F ||
+           (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+// Text for a terminal: valid UTF-8, each acting character as "?".
 std::string Printable(std::string_view text) {
-    std::string out = ValidUtf8(text);
-    for (char& c : out)
-        if ((unsigned char)c < 0x20 || c == 0x7f) c = '?';
+    const std::string valid = ValidUtf8(text);
+    std::string out;
+    out.reserve(valid.size());
+    for (size_t i = 0, length = 1; i < valid.size(); i += length) {
+        if (ActingCharacter(CodePointAt(valid, i, &length)))
+            out += '?';
+        else
+            out.append(valid, i, length);
+    }
     return out;
 }
 
@@ -178,25 +205,22 @@ std::string CsvField(std::string_view text) {
 
 std::string JsonString(std::string_view text) {
     // Every ill-formed sequence becomes U+FFFD, which is then written as \ufffd (a
-    // U+FFFD that was sent as such too: the same character).
+    // U+FFFD that was sent as such too: the same character). The acting
+    // characters are escaped too, so that the line shown in a terminal is inert
+    // while a reader gets them back.
     const std::string valid = ValidUtf8(text);
-    const std::string_view replacement = ReplacementCharacter;
     static constexpr char Hex[] = "0123456789abcdef";
     std::string out = "\"";
-    for (size_t i = 0; i < valid.size(); ++i) {
-        const unsigned char c = (unsigned char)valid[i];
-        if (valid.compare(i, replacement.size(), replacement) == 0) {
-            out += "\\ufffd";
-            i += replacement.size() - 1;
-        } else if (c == '"' || c == '\\') {
+    for (size_t i = 0, length = 1; i < valid.size(); i += length) {
+        const char32_t c = CodePointAt(valid, i, &length);
+        if (c == '"' || c == '\\') {
             out += '\\';
             out += char(c);
-        } else if (c < 0x20 || c == 0x7f) {
-            out += "\\u00";
-            out += Hex[c >> 4];
-            out += Hex[c & 15];
+        } else if (c == 0xFFFD || ActingCharacter(c)) {
+            out += "\\u";
+            for (int shift = 12; shift >= 0; shift -= 4) out += Hex[(c >> shift) & 15];
         } else {
-            out += char(c);
+            out.append(valid, i, length);
         }
     }
     return out + "\"";

@@ -254,7 +254,7 @@ int RunScan(const Options& options, const std::vector<std::string>& addresses, b
     };
 
     session.write(AddressHeader(options.format, options.changeField));
-    while (!session.outputClosed()) {
+    while (!session.outputStopped()) {
         if (!stopping && session.interrupted()) {
             stopping = true;
             stopDeadline = Clock::now() + InterruptGrace;
@@ -335,11 +335,20 @@ int RunScan(const Options& options, const std::vector<std::string>& addresses, b
         }
     }
     session.clearProgress();
+    // A quit signal that came while the records waited for their reader.
+    if (!stopping && session.interrupted()) {
+        stopping = true;
+        run.requestStop();
+        if (run.dispatching()) run.dispatchStopped();
+    }
 
-    if (session.outputClosed()) {
+    // A reader that went away or an output that failed ends the scan at once and
+    // stores nothing, since its records are lost.
+    if (session.outputClosed() || session.outputFailed()) {
         receiver.reset();
         EndWorkers(Clock::duration::zero());
-        Session::endAsClosedPipe();
+        if (session.outputClosed()) Session::endAsClosedPipe();
+        return ExitStatus::SystemFailure;
     }
     // What came in after a gap, in scan order; entries without a report count as
     // unreachable.
@@ -360,6 +369,7 @@ int RunScan(const Options& options, const std::vector<std::string>& addresses, b
     receiver.reset();
     EndWorkers(stopping ? Clock::duration::zero() : Clock::duration(WorkersEndGrace));
     if (session.outputClosed()) Session::endAsClosedPipe();
+    outcome.systemFailure = outcome.systemFailure || session.outputFailed();
     return ScanExitStatus(outcome);
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/file_io.hpp"
 
+#include <algorithm>
 #include <climits>
 #include <csignal>
 
@@ -31,7 +32,10 @@ Session::Session() : terminal_(::isatty(STDERR_FILENO) == 1) {
     struct sigaction action {};
     action.sa_handler = OnQuitSignal;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
+    // No SA_RESTART: a call blocked in the kernel (a write to a terminal or socket
+    // that has less room than it was told) returns with EINTR, and write() below
+    // then sees the signal's byte.
+    action.sa_flags = 0;
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
         struct sigaction inherited {};
         if (::sigaction(signal, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN) continue;
@@ -42,9 +46,39 @@ Session::Session() : terminal_(::isatty(STDERR_FILENO) == 1) {
 Session::~Session() { clearProgress(); }
 
 bool Session::write(std::string_view text) {
-    if (outputClosed_) return false;
-    if (!WriteAll(STDOUT_FILENO, text)) outputClosed_ = true;
-    return !outputClosed_;
+    // Standard output stays blocking (its file description may be shared with other
+    // programs); each write waits for room together with the signal pipe, and
+    // writes at most PIPE_BUF bytes, which a pipe with room takes without blocking.
+    while (output_ == Output::Open && !text.empty()) {
+        pollfd fds[2] = {{STDOUT_FILENO, POLLOUT, 0}, {signalPipe[0], POLLIN, 0}};
+        const int ready = ::poll(fds, signalPipe[0] >= 0 ? 2 : 1, interrupted_ ? 0 : -1);
+        if (ready < 0 && errno != EINTR) {
+            fail(errno);
+            break;
+        }
+        if (ready > 0 && (fds[1].revents & POLLIN)) {
+            interrupted(); // from now on without waiting
+            continue;
+        }
+        if (ready == 0) {
+            output_ = Output::LeftAtQuit;
+            break;
+        }
+        if (ready < 0 || fds[0].revents == 0) continue;
+        const ssize_t n = ::write(STDOUT_FILENO, text.data(), std::min(text.size(), size_t(PIPE_BUF)));
+        if (n > 0)
+            text.remove_prefix(size_t(n));
+        else if (n < 0 && errno == EPIPE)
+            output_ = Output::ReaderGone;
+        else if (n == 0 || (errno != EINTR && errno != EAGAIN))
+            fail(n == 0 ? EIO : errno);
+    }
+    return output_ == Output::Open;
+}
+
+void Session::fail(int error) {
+    output_ = Output::Failed;
+    tell(OutputFailure(error));
 }
 
 void Session::tell(std::string_view message) {
@@ -86,6 +120,8 @@ void Session::endAsClosedPipe() {
     ::raise(SIGPIPE);
     ::_exit(1); // not reached
 }
+
+std::string OutputFailure(int error) { return std::string("cannot write to standard output: ") + std::strerror(error); }
 
 std::string ProgramFile() {
     char path[PATH_MAX];

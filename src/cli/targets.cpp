@@ -36,20 +36,25 @@ std::optional<uint32_t> ParseAddress(std::string_view text) {
     return value;
 }
 
-Target Refused(std::string error) { return {{}, {}, std::move(error)}; }
+// An operand read, its range not yet expanded: `count` addresses from `first`.
+struct Operand {
+    uint32_t first = 0;
+    uint64_t count = 0;
+    std::string hostName;
+    std::string error;
+};
 
-Target Span(uint32_t first, uint32_t last, std::string_view operand, uint64_t limit) {
+Operand Refused(std::string error) { return {0, 0, {}, std::move(error)}; }
+
+Operand Span(uint32_t first, uint32_t last, std::string_view operand, uint64_t limit) {
     const uint64_t count = uint64_t(last) - first + 1;
     if (count > limit)
         return Refused("the range " + std::string(operand) + " holds " + GroupedDecimal(count) +
                        " addresses; a scan takes at most " + GroupedDecimal(limit));
-    Target target;
-    target.addresses.reserve(size_t(count));
-    for (uint64_t value = first; value <= last; ++value) target.addresses.push_back(AddressText(uint32_t(value)));
-    return target;
+    return {first, count, {}, {}};
 }
 
-Target Block(std::string_view operand, uint64_t limit) {
+Operand Block(std::string_view operand, uint64_t limit) {
     const size_t slash = operand.find('/');
     const std::string_view address = operand.substr(0, slash);
     const std::string_view bits = operand.substr(slash + 1);
@@ -75,10 +80,33 @@ Target Block(std::string_view operand, uint64_t limit) {
     return Span(first, last, operand, limit);
 }
 
-} // namespace
+// An IPv6 address as typed: hexadecimal digits, at least two colons and the dots
+// of an embedded IPv4 address, perhaps in brackets and with a zone.
+bool Ipv6Address(std::string_view text) {
+    if (text.size() >= 2 && text.front() == '[' && text.back() == ']') text = text.substr(1, text.size() - 2);
+    text = text.substr(0, text.find('%'));
+    int colons = 0;
+    for (char c : text) {
+        if (c == ':')
+            ++colons;
+        else if (c != '.' && HexDigitValue(c) < 0)
+            return false;
+    }
+    return colons >= 2;
+}
 
-Target ParseTarget(std::string_view operand, uint64_t limit) {
+// An IPv6 address, block or range (either end): no IPv4 name or address holds a
+// colon, so such an operand would otherwise go to the resolver as a name.
+bool Ipv6Operand(std::string_view operand) {
+    operand = operand.substr(0, operand.find('/'));
+    const size_t dash = operand.find('-');
+    if (dash == std::string_view::npos) return Ipv6Address(operand);
+    return Ipv6Address(operand.substr(0, dash)) || Ipv6Address(operand.substr(dash + 1));
+}
+
+Operand ReadOperand(std::string_view operand, uint64_t limit) {
     if (operand.empty()) return Refused("empty range");
+    if (Ipv6Operand(operand)) return Refused("IPv6 is not supported: " + std::string(operand) + " (IPv4 only)");
     if (operand.find('/') != std::string_view::npos) return Block(operand, limit);
     const size_t dash = operand.find('-');
     if (dash != std::string_view::npos && DigitsAndDots(operand.substr(0, dash)) &&
@@ -96,9 +124,39 @@ Target ParseTarget(std::string_view operand, uint64_t limit) {
     if (DigitsAndDots(operand)) {
         const auto address = ParseAddress(operand);
         if (!address) return Refused("bad address " + std::string(operand));
-        return {{AddressText(*address)}, {}, {}};
+        return {*address, 1, {}, {}};
     }
-    return {{}, std::string(operand), {}};
+    return {0, 0, std::string(operand), {}};
+}
+
+Target Expanded(Operand operand) {
+    Target target{{}, std::move(operand.hostName), std::move(operand.error)};
+    target.addresses.reserve(size_t(operand.count));
+    for (uint64_t i = 0; i < operand.count; ++i) target.addresses.push_back(AddressText(uint32_t(operand.first + i)));
+    return target;
+}
+
+} // namespace
+
+Target ParseTarget(std::string_view operand, uint64_t limit) { return Expanded(ReadOperand(operand, limit)); }
+
+Targets ParseTargets(const std::vector<std::string>& operands, uint64_t limit) {
+    std::vector<Operand> read;
+    read.reserve(operands.size());
+    uint64_t total = 0;
+    for (const std::string& operand : operands) {
+        read.push_back(ReadOperand(operand, limit));
+        if (!read.back().error.empty()) return {{}, read.back().error};
+        total += read.back().hostName.empty() ? read.back().count : 1;
+    }
+    if (total > limit)
+        return {{},
+                "the ranges hold " + GroupedDecimal(total) + " addresses in all; a scan takes at most " +
+                    GroupedDecimal(limit)};
+    Targets targets;
+    targets.targets.reserve(read.size());
+    for (Operand& operand : read) targets.targets.push_back(Expanded(std::move(operand)));
+    return targets;
 }
 
 } // namespace vorlan::cli

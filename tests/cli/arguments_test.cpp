@@ -118,9 +118,35 @@ TEST(CliTargets, RefusesBadOperands) {
         {"1.2.3.4.5", "bad address 1.2.3.4.5"},
         {"10.0.0.1-10.0.0", "bad address 10.0.0 in 10.0.0.1-10.0.0"},
         {"", "empty range"},
+        // IPv6 in any form, refused as such rather than looked up as a name.
+        {"::1", "IPv6 is not supported: ::1 (IPv4 only)"},
+        {"2001:db8::/64", "IPv6 is not supported: 2001:db8::/64 (IPv4 only)"},
+        {"fe80::1%eth0", "IPv6 is not supported: fe80::1%eth0 (IPv4 only)"},
+        {"[2001:db8::7]", "IPv6 is not supported: [2001:db8::7] (IPv4 only)"},
+        {"::ffff:10.0.0.1", "IPv6 is not supported: ::ffff:10.0.0.1 (IPv4 only)"},
+        {"2001:db8::1-2001:db8::9", "IPv6 is not supported: 2001:db8::1-2001:db8::9 (IPv4 only)"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.operand);
         EXPECT_EQ(ParseTarget(row.operand, 32768).error, row.error);
     }
+}
+
+// The sum over the operands is refused before any of them is expanded: twenty
+// thousand blocks of 32,766 addresses would need gigabytes as address texts.
+TEST(CliTargets, CountsAllOperandsBeforeExpanding) {
+    const Targets many = ParseTargets(std::vector<std::string>(20000, "10.0.0.0/17"), 32768);
+    EXPECT_EQ(many.error, "the ranges hold 655,320,000 addresses in all; a scan takes at most 32,768");
+    EXPECT_TRUE(many.targets.empty());
+
+    const Targets fits = ParseTargets({"10.0.0.0/17", "alpha", "10.0.0.1"}, 32768);
+    ASSERT_EQ(fits.error, "");
+    ASSERT_EQ(fits.targets.size(), 3u);
+    EXPECT_EQ(fits.targets[0].addresses.size(), 32766u);
+    EXPECT_EQ(fits.targets[1].hostName, "alpha");
+    EXPECT_EQ(fits.targets[2].addresses, std::vector<std::string>{"10.0.0.1"});
+    EXPECT_EQ(ParseTargets({"10.0.0.0/17", "alpha", "10.0.0.1", "10.0.0.2"}, 32768).error,
+              "the ranges hold 32,769 addresses in all; a scan takes at most 32,768");
+    // The first bad operand is told, whatever follows it.
+    EXPECT_EQ(ParseTargets({"10.0.0.1", "::1", "10.0.0.0/8"}, 32768).error, "IPv6 is not supported: ::1 (IPv4 only)");
 }

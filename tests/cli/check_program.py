@@ -175,10 +175,46 @@ class Program(unittest.TestCase):
             (["--changes", "--no-history", "127.0.0.1"],
              "--changes and --change-field compare with the scan history, which --no-history leaves out"),
             (["--ping", "127.0.0.1", "--changes"], "the scan history applies to scans, not to --ping"),
+            (["::1"], "IPv6 is not supported: ::1 (IPv4 only)"),
+            (["2001:db8::/64"], "IPv6 is not supported: 2001:db8::/64 (IPv4 only)"),
+            (["--ping", "::1"], "IPv6 is not supported: ::1 (IPv4 only)"),
         ]
         for args, message in rows:
             with self.subTest(args=args):
                 self.assertEqual(run(*args), (3, "", "vorlan-scan: " + message + hint))
+
+    def test_many_operands_are_counted_before_expanding(self):
+        # 20,000 blocks of 32,766 addresses each: refused before any is built, within
+        # 1 GiB of address space (not under AddressSanitizer, which reserves more).
+        import resource
+
+        def limited():
+            if os.environ.get("VORLAN_SANITIZED") != "1":
+                resource.setrlimit(resource.RLIMIT_AS, (1 << 30, 1 << 30))
+
+        done = subprocess.run([PROGRAM, *["10.0.0.0/17"] * 20000], capture_output=True, preexec_fn=limited)
+        self.assertEqual((done.returncode, done.stdout, done.stderr.decode()),
+                         (3, b"", "vorlan-scan: the ranges hold 655,320,000 addresses in all; a scan takes at most "
+                                  "32,768\nTry 'vorlan-scan --help' for more information.\n"))
+
+    def test_ping_without_icmp_access(self):
+        # Neither an ICMP socket (the group range "1 0") nor a raw one (no CAP_NET_RAW):
+        # the hint once, every echo a failure, and fping's status of a system failure.
+        range_file = "/proc/sys/net/ipv4/ping_group_range"
+        with open(range_file) as f:
+            saved = f.read()
+        with open(range_file, "w") as f:
+            f.write("1 0")
+        try:
+            done = subprocess.run(["setpriv", "--bounding-set=-net_raw", "--inh-caps=-net_raw", PROGRAM, "--ping",
+                                   "127.0.0.1", "-c", "2", "--format", "csv"], capture_output=True, text=True)
+        finally:
+            with open(range_file, "w") as f:
+                f.write(saved)
+        rows = list(csv.DictReader(io.StringIO(done.stdout, newline="")))
+        self.assertEqual((done.returncode, [(r["sequence"], r["rtt_ms"]) for r in rows]), (4, [("1", ""), ("2", "")]))
+        self.assertTrue(done.stderr.startswith("vorlan-scan: Vorlan cannot send ICMP echo requests: "), done.stderr)
+        self.assertEqual(done.stderr.count("cannot send ICMP echo requests"), 1)
 
     def test_help_and_version(self):
         status, out, err = run("--help")

@@ -93,6 +93,61 @@ TEST(CliRecords, EachFormat) {
     }
 }
 
+// Outside text (names, vendors) cannot drive a terminal: in text each C0 or C1
+// control and each bidirectional format control shows as "?", in JSON it is a
+// \u escape, and CSV, data for programs, keeps it as it came.
+TEST(CliRecords, ControlAndBidiCharactersInOutsideText) {
+    struct Row {
+        const char* name;
+        std::string hostName, text, json, csv;
+    } rows[] = {
+        {"C1 CSI",
+         "a\xC2\x9B"
+         "31mb",
+         "a?31mb", "a\\u009b31mb",
+         "a\xC2\x9B"
+         "31mb"},
+        {"C1 NEL and APC", "x\xC2\x85y\xC2\x9F", "x?y?", "x\\u0085y\\u009f", "x\xC2\x85y\xC2\x9F"},
+        {"right-to-left override",
+         "gpj\xE2\x80\xAE"
+         "exe",
+         "gpj?exe", "gpj\\u202eexe",
+         "gpj\xE2\x80\xAE"
+         "exe"},
+        {"embeddings and isolates",
+         "\xE2\x80\xAA"
+         "a\xE2\x80\xAC"
+         "b\xE2\x81\xA6"
+         "c\xE2\x81\xA9",
+         "?a?b?c?", "\\u202aa\\u202cb\\u2066c\\u2069",
+         "\xE2\x80\xAA"
+         "a\xE2\x80\xAC"
+         "b\xE2\x81\xA6"
+         "c\xE2\x81\xA9"},
+        {"marks",
+         "\xE2\x80\x8E"
+         "a\xE2\x80\x8F"
+         "b\xD8\x9C",
+         "?a?b?", "\\u200ea\\u200fb\\u061c",
+         "\xE2\x80\x8E"
+         "a\xE2\x80\x8F"
+         "b\xD8\x9C"},
+        {"ESC and DEL", "a\x1B[2Jb\x7F", "a?[2Jb?", "a\\u001b[2Jb\\u007f", "a\x1B[2Jb\x7F"},
+        // Letters next to them stay: U+00A0, U+00E9, U+2028 and U+05D0 are no controls here.
+        {"neighbours kept", "\xC2\xA0\xC3\xA9\xE2\x80\xA8\xD7\x90", "\xC2\xA0\xC3\xA9\xE2\x80\xA8\xD7\x90",
+         "\xC2\xA0\xC3\xA9\xE2\x80\xA8\xD7\x90", "\xC2\xA0\xC3\xA9\xE2\x80\xA8\xD7\x90"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const AddressRecord record{"10.0.0.1", Verdict::Alive, "3", "64", row.hostName, "mDNS", "", row.hostName};
+        const std::string text = AddressLine(record, OutputFormat::Text);
+        EXPECT_EQ(text.substr(39, row.text.size()), row.text);
+        EXPECT_EQ(text.substr(text.size() - row.text.size() - 1), row.text + "\n"); // the vendor
+        EXPECT_EQ(JsonString(row.hostName), "\"" + row.json + "\"");
+        EXPECT_EQ(CsvField(row.hostName), row.csv);
+    }
+}
+
 TEST(CliRecords, EchoRecords) {
     EchoRecord reply{7,
                      "12/25 10:00:01",
