@@ -69,8 +69,8 @@ bool HelperUsable(const std::string& path, bool ownerToo) {
 
 std::string FindEchoHelper(std::string_view programFolder) {
     if (programFolder.empty()) return {};
-    const std::string installed =
-        RealPath(WithSlash(programFolder) + VORLAN_INSTALLED_HELPER_FROM_BIN + "/" + std::string(p::EchoHelperProgramName));
+    const std::string installed = RealPath(WithSlash(programFolder) + VORLAN_INSTALLED_HELPER_FROM_BIN + "/" +
+                                           std::string(p::EchoHelperProgramName));
     if (HelperUsable(installed, false)) return installed;
     const std::string beside = RealPath(WithSlash(programFolder) + std::string(p::EchoHelperProgramName));
     if (HelperUsable(beside, true)) return beside;

@@ -15,8 +15,8 @@
 
 #include <arpa/inet.h>
 #include <dirent.h>
-#include <poll.h>
 #include <linux/capability.h>
+#include <poll.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -259,9 +259,8 @@ TEST_F(EchoHelperTest, EndsAtAMalformedRequest) {
     } cases[] = {
         {"bad length", WithDeclaredLength(good, 9)},
         {"oversized payload",
-         WithDeclaredLength(
-             p::EncodeEchoRequest({Address("127.0.0.1"), 500, std::string(p::MaxEchoPayload + 1, 'x')}),
-             uint16_t(p::MaxEchoPayload + 1))},
+         WithDeclaredLength(p::EncodeEchoRequest({Address("127.0.0.1"), 500, std::string(p::MaxEchoPayload + 1, 'x')}),
+                            uint16_t(p::MaxEchoPayload + 1))},
         {"other version", std::string(1, '\x07') + good.substr(1)},
         {"timeout 0", p::EncodeEchoRequest({Address("127.0.0.1"), 0, "abcd"})},
         {"one byte", "\x01"},
