@@ -1,7 +1,8 @@
 // One ICMP echo request per call, on a socket the engine keeps for its life: an
 // unprivileged ping socket where the ping group range allows it, else the raw
 // socket the process kept at start-up (icmp_privilege.hpp), else a raw socket of
-// its own. A socket that fails is closed and the next echo opens a new one (the
+// its own, else, in the desktop program, through the echo helper (echo_helper.hpp).
+// A socket that fails is closed and the next echo opens a new one (the
 // kept raw socket, which cannot be opened again, stays). Replies are matched by
 // identifier, sequence and source, so several engines, in one process or many, can
 // ping the same host at once, and a reply that comes after its echo timed out is
@@ -13,13 +14,17 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace vorlan {
 
-enum class IcmpSocketKind { None, Ping, Raw };
+// Helper: the echoes go through the echo helper, which holds the socket.
+enum class IcmpSocketKind { None, Ping, Raw, Helper };
+
+class EchoHelper;
 
 // Asked while an echo waits for its reply, at most intervalMs apart (and once the
 // reply is late): true ends the wait at once, and the echo then gives 11010 as at
@@ -46,6 +51,13 @@ public:
     int32_t sendEcho(std::string_view address, std::string_view payload, EchoReply& reply,
                      const EchoWatch* watch = nullptr);
 
+    // Where this process can open neither socket, echoes go through the echo helper
+    // at this path (the desktop program's; empty: none, the default). The helper
+    // starts at the first such echo and ends with the engine. There the echo's
+    // watch is not asked, and the kind is None when the helper could open no
+    // socket either (the errnos are then this process's own).
+    void setHelperProgram(std::string path) { helperProgram_ = std::move(path); }
+
     int timeoutMs() const { return timeoutMs_; }
     void setTimeoutMs(int ms) { timeoutMs_ = ms; }
 
@@ -55,13 +67,14 @@ public:
     // open neither; both 0 once a socket opened.
     int pingOpenErrno() const { return pingErrno_; }
     int rawOpenErrno() const { return rawErrno_; }
-    // The socket the engine holds, -1 before the first echo and after a failed one
-    // closed it.
+    // The socket the engine holds, -1 before the first echo, after a failed one
+    // closed it, and while the echo helper sends.
     int socketDescriptor() const { return socket_.get(); }
 
 private:
     bool openSocket();
     void socketFailed();
+    int32_t sendThroughHelper(uint32_t target, std::string_view payload, EchoReply& reply);
 
     int timeoutMs_;
     UniqueFd socket_;
@@ -72,6 +85,10 @@ private:
     int pingErrno_ = 0;
     int rawErrno_ = 0;
     std::vector<unsigned char> packet_;
+    std::string helperProgram_;
+    std::unique_ptr<EchoHelper> helper_; // set while the echoes go through the helper
+    int ownPingErrno_ = 0;               // why this process opened neither socket itself
+    int ownRawErrno_ = 0;
 };
 
 } // namespace vorlan

@@ -2,6 +2,7 @@
 #include "platform/echo.hpp"
 
 #include "platform/byte_order.hpp"
+#include "platform/echo_helper.hpp"
 #include "platform/icmp_packet.hpp"
 #include "platform/icmp_privilege.hpp"
 #include "platform/unique_fd.hpp"
@@ -345,6 +346,42 @@ EchoEngine::~EchoEngine() {
     if (keptSocket_) ReturnKeptRawSocket(std::move(socket_));
 }
 
+int32_t EchoEngine::sendThroughHelper(uint32_t target, std::string_view payload, EchoReply& reply) {
+    // What a local socket's sendto would refuse for its size, refused here.
+    if (payload.size() > protocol::MaxEchoPayload) return SendErrnoStatus(EMSGSIZE);
+    protocol::EchoRequest request;
+    request.address = target;
+    request.timeoutMs =
+        uint32_t(std::clamp(timeoutMs_, int(protocol::MinEchoTimeoutMs), int(protocol::MaxEchoTimeoutMs)));
+    request.payload.assign(payload);
+    const std::optional<protocol::EchoAnswer> answer = helper_->exchange(request);
+    if (!answer) {
+        // The helper did not start or is gone: this echo failed as without any
+        // socket, and the next one looks for a socket again.
+        helper_.reset();
+        lastKind_ = IcmpSocketKind::None;
+        pingErrno_ = ownPingErrno_;
+        rawErrno_ = ownRawErrno_;
+        return Status::GeneralFailure;
+    }
+    if (answer->socketKind == protocol::HelperSocketNone) {
+        lastKind_ = IcmpSocketKind::None;
+        pingErrno_ = ownPingErrno_;
+        rawErrno_ = ownRawErrno_;
+    } else {
+        lastKind_ = IcmpSocketKind::Helper;
+        pingErrno_ = rawErrno_ = 0;
+    }
+    // The helper's record follows every echo as this one would: the fields it
+    // sends are the ones an echo writes or leaves.
+    reply.address = answer->address;
+    reply.roundTripTime = answer->roundTripMs;
+    reply.ttl = answer->ttl;
+    reply.dataSize = answer->dataSize;
+    std::memcpy(reply.data, answer->data.data(), answer->data.size());
+    return answer->status;
+}
+
 bool EchoEngine::openSocket() {
     // iputils' order: the ping socket unless the group range forbids it (EACCES) or
     // the kernel lacks it (EAFNOSUPPORT, EPROTONOSUPPORT); then raw: the socket the
@@ -361,8 +398,18 @@ bool EchoEngine::openSocket() {
     keptSocket_ = bool(socket_);
     if (!socket_) socket_.reset(::socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP));
     if (!socket_) {
+        const int rawErr = errno;
+        if (!helperProgram_.empty()) {
+            // The helper's own socket decides the kind, at its first answer.
+            helper_ = std::make_unique<EchoHelper>(helperProgram_);
+            ownPingErrno_ = pingErr;
+            ownRawErrno_ = rawErr;
+            lastKind_ = IcmpSocketKind::Helper;
+            pingErrno_ = rawErrno_ = 0;
+            return true;
+        }
         pingErrno_ = pingErr;
-        rawErrno_ = errno;
+        rawErrno_ = rawErr;
         lastKind_ = IcmpSocketKind::None;
         return false;
     }
@@ -392,7 +439,8 @@ int32_t EchoEngine::sendEcho(std::string_view address, std::string_view payload,
     // 0.0.0.0 would be answered by this machine itself.
     if (target == INADDR_ANY) return finish(Status::BadDestination);
 
-    if (!socket_ && !openSocket()) return finish(Status::GeneralFailure);
+    if (!socket_ && !helper_ && !openSocket()) return finish(Status::GeneralFailure);
+    if (helper_) return finish(sendThroughHelper(target, payload, reply));
     const bool raw = lastKind_ == IcmpSocketKind::Raw;
     const int fd = socket_.get();
 

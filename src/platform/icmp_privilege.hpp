@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The one privileged step of each program. A package gives both programs the file
-// capability cap_net_raw, so that they can ping where the ping group range is
-// closed. Before any library initialiser, any Qt code or any look-up runs
-// (icmp_privilege_startup.cpp puts the call into each program's pre-initialisation
-// array), the process opens the raw ICMP socket it will need, keeps it for the
-// echo engine, and drops every capability for good. The kept socket is the only
-// thing the capability ever bought.
+// The one privileged step of each capable program. A package gives the echo
+// helper, the scan worker and vorlan-scan the file capability cap_net_raw, so that
+// they can ping where the ping group range is closed. Before any library
+// initialiser or any look-up runs (icmp_privilege_startup_linux.cpp puts the call
+// into each of those programs' pre-initialisation array), the process opens the
+// raw ICMP socket it will need, keeps it for the echo engine, and drops every
+// capability for good. The kept socket is the only thing the capability ever
+// bought. The desktop program, which loads code that the user's environment
+// chooses (Qt's plugins), keeps no socket: its step only drops what a file
+// capability gave it (capability_drop_startup_linux.cpp), and it pings through
+// the echo helper (echo_helper.hpp).
 #pragma once
 
 #include "platform/unique_fd.hpp"
@@ -28,6 +32,14 @@ struct StartupPrivilege {
 // sanitizers' initialisers. A process whose capabilities cannot be dropped is ended
 // with exit status 126 and a line on standard error rather than run privileged.
 void KeepRawSocketAndDropCapabilities();
+
+// The desktop program's start-up step: clears the same sets as the step above,
+// without opening any socket, unless every user id of the process is root's (root
+// gains its capabilities back at any start, and owns the files a plugin comes
+// from). A capability that a file gave the program, as an older package did, then
+// never reaches Qt's code. Raw system calls only; ends the process with exit
+// status 126 when the drop fails.
+void DropCapabilitiesUnlessRoot();
 
 // The outcome of the start-up step; all defaults in a program that did not run it
 // (the tests).

@@ -36,6 +36,22 @@ void PassNothing(int fd) {
     __builtin_unreachable();
 }
 
+// Ambient capabilities first (EINVAL on kernels without them), then every other
+// set; lowering them needs no privilege. Ends the process where that fails.
+void DropEveryCapability() {
+    (void)syscall(SYS_prctl, PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0);
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct none[_LINUX_CAPABILITY_U32S_3] = {};
+    if (syscall(SYS_capset, &header, none) != 0) {
+        g_state.dropErrno = errno;
+        EndPrivileged();
+    }
+    __user_cap_data_struct now[_LINUX_CAPABILITY_U32S_3] = {};
+    if (syscall(SYS_capget, &header, now) != 0) EndPrivileged();
+    for (const auto& set : now)
+        if (set.effective || set.permitted || set.inheritable) EndPrivileged();
+}
+
 } // namespace
 
 void KeepRawSocketAndDropCapabilities() {
@@ -54,19 +70,15 @@ void KeepRawSocketAndDropCapabilities() {
         }
     }
 
-    // Ambient capabilities first (EINVAL on kernels without them), then every other
-    // set; lowering them needs no privilege.
-    (void)syscall(SYS_prctl, PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0);
-    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct none[_LINUX_CAPABILITY_U32S_3] = {};
-    if (syscall(SYS_capset, &header, none) != 0) {
-        g_state.dropErrno = errno;
-        EndPrivileged();
-    }
-    __user_cap_data_struct now[_LINUX_CAPABILITY_U32S_3] = {};
-    if (syscall(SYS_capget, &header, now) != 0) EndPrivileged();
-    for (const auto& set : now)
-        if (set.effective || set.permitted || set.inheritable) EndPrivileged();
+    DropEveryCapability();
+}
+
+void DropCapabilitiesUnlessRoot() {
+    // getresuid, not getuid: the C library's wrappers may not be ready yet.
+    unsigned int real = 0, effective = 0, saved = 0;
+    if (syscall(SYS_getresuid, &real, &effective, &saved) != 0) EndPrivileged();
+    if (real == 0 && effective == 0 && saved == 0) return;
+    DropEveryCapability();
 }
 
 const StartupPrivilege& StartupPrivilegeState() { return g_state; }

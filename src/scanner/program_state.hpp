@@ -19,6 +19,9 @@ struct ProgramState {
     int threadRate = 350;
     std::string workerPath;    // the worker program file the scanner starts
     std::string workerProblem; // why no folder took the worker file; empty once it is on disk
+    // The echo helper the monitor pings through where this process may open no
+    // ICMP socket, or where the user is told to put one (EchoHelperPathFor).
+    std::string echoHelperPath;
 };
 
 } // namespace vorlan

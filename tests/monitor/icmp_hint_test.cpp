@@ -41,10 +41,14 @@ private Q_SLOTS:
         QCOMPARE(box->icon(), QMessageBox::Warning);
         QVERIFY2(box->text().contains("ping_group_range") && box->text().contains("cap_net_raw"),
                  qPrintable(box->text()));
-        // The capability on both files at their paths helps both windows.
+        // The capability on the echo helper and the worker at their paths helps
+        // both windows; the window itself never takes one. No helper stands beside
+        // this program: the path is where one is looked for.
         QVERIFY(!w.program().workerPath.empty());
-        QVERIFY2(box->text().contains(vorlan::ToQString(vorlan::IcmpRemedy(
-                     vorlan::ToStdString(QCoreApplication::applicationFilePath()), w.program().workerPath))),
+        QCOMPARE(w.program().echoHelperPath,
+                 vorlan::ToStdString(QCoreApplication::applicationDirPath()) + "/vorlan-echo-helper");
+        QVERIFY2(box->text().contains(
+                     vorlan::ToQString(vorlan::IcmpRemedy(w.program().echoHelperPath, w.program().workerPath))),
                  qPrintable(box->text()));
         // The run goes on while the box is open, and the box comes only once.
         w.tick();
@@ -90,8 +94,9 @@ private Q_SLOTS:
             QCOMPARE(information.size(), scan);
             QCOMPARE(notices.size(), 1);
         }
-        const std::string program = vorlan::ToStdString(QCoreApplication::applicationFilePath());
-        QCOMPARE(notices[0], vorlan::ToQString(vorlan::WorkerIcmpHint(EACCES, program, shared.workerPath)));
+        // The remedy names where the monitor's echo helper is looked for.
+        const std::string helper = vorlan::ToStdString(QCoreApplication::applicationDirPath()) + "/vorlan-echo-helper";
+        QCOMPARE(notices[0], vorlan::ToQString(vorlan::WorkerIcmpHint(EACCES, helper, shared.workerPath)));
     }
 };
 

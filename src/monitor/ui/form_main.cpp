@@ -13,6 +13,7 @@
 #include "monitor/ui/chart_window.hpp"
 #include "monitor/ui/dialog_multi_buffer.hpp"
 #include "monitor/ui/reply_surface.hpp"
+#include "platform/echo_helper.hpp"
 #include "platform/netinfo.hpp"
 #include "probe/address.hpp"
 #include "probe/sockets.hpp"
@@ -71,6 +72,11 @@ FormMain::FormMain(Options options, QWidget* parent)
             // QProcess tells no errno: a failure counts as a file that cannot be run.
             return QProcess::startDetached(ToQString(request.path), arguments) ? 0 : ENOEXEC;
         };
+    const std::string programFolder = ToStdString(QCoreApplication::applicationDirPath());
+    const std::string helper = options.echoHelper.empty() ? FindEchoHelper(programFolder) : options.echoHelper;
+    engine_.setHelperProgram(helper);
+    if (program_->echoHelperPath.empty())
+        program_->echoHelperPath = helper.empty() ? EchoHelperPathFor(programFolder) : helper;
     setObjectName("FormMain");
     setWindowTitle("Vorlan 3.06");
     chart_ = std::make_unique<MonitorChart>();
@@ -333,9 +339,8 @@ void FormMain::showIcmpHintOnce() {
     if (shown) return;
     shown = true;
     // The run goes on and shows the failures.
-    showNonModalWarning(
-        ToQString(IcmpAccessHint(engine_.pingOpenErrno(), engine_.rawOpenErrno(),
-                                 ToStdString(QCoreApplication::applicationFilePath()), program_->workerPath)));
+    showNonModalWarning(ToQString(IcmpAccessHint(engine_.pingOpenErrno(), engine_.rawOpenErrno(),
+                                                 program_->echoHelperPath, program_->workerPath)));
 }
 
 void FormMain::showNonModalWarning(const QString& text) { prompts_.notice(this, text); }

@@ -50,6 +50,9 @@ struct FormMainOptions {
     // The values the two windows share, owned by main; it outlives the window.
     // Null: the window keeps its own.
     ProgramState* program = nullptr;
+    // The echo helper the monitor pings through where this process may open no
+    // ICMP socket of its own. Empty: FindEchoHelper for this program's folder.
+    std::string echoHelper{};
 };
 
 class FormMain : public QMainWindow {

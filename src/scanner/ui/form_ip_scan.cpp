@@ -244,7 +244,8 @@ void FormIPScan::startCommand() {
         scanBox_ = *box;
         scanStarted_ = QDateTime::currentSecsSinceEpoch();
         linkLabel_->setText("Scanning ...");
-        if (const std::string notice = WorkerIcmpNoticeOnce(program_->workerPath); !notice.empty())
+        if (const std::string notice = WorkerIcmpNoticeOnce(program_->workerPath, program_->echoHelperPath);
+            !notice.empty())
             prompts_.notice(this, ToQString(notice));
         dispatch();
     } catch (const std::exception& failure) {

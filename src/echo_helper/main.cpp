@@ -1,0 +1,101 @@
+// vorlan-echo-helper: sends ICMP echo requests for the desktop program, which
+// carries no capability and loads code chosen by the user's environment (Qt's
+// plugins, a GTK theme's modules). The package gives this small program alone the
+// file capability cap_net_raw; its start-up step (icmp_privilege.hpp) keeps the raw
+// ICMP socket and drops every capability before main, and the program loads no
+// plugin and reads no environment variable. It serves one parent over descriptor
+// 3, a SOCK_SEQPACKET socket: each request is one echo to one IPv4 address, each
+// answer the echo's result (protocol/echo_helper_protocol.hpp,
+// docs/echo-helper-protocol.md). A malformed request ends it; so does its parent's
+// end (the socket's end, and SIGKILL through PR_SET_PDEATHSIG).
+#include "platform/echo.hpp"
+#include "protocol/echo_helper_protocol.hpp"
+
+#include <arpa/inet.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace vorlan;
+namespace p = vorlan::protocol;
+
+// The shortest gap between two echo requests, as ping allows a normal user
+// (iputils refuses intervals below 2 ms): a parent cannot flood through the helper.
+constexpr auto MinimumGap = std::chrono::milliseconds(2);
+
+[[noreturn]] void End(const char* why, int status) {
+    if (why) std::fprintf(stderr, "vorlan-echo-helper: %s\n", why);
+    std::_Exit(status);
+}
+
+uint8_t KindOf(IcmpSocketKind kind) {
+    switch (kind) {
+    case IcmpSocketKind::Ping: return p::HelperSocketPing;
+    case IcmpSocketKind::Raw: return p::HelperSocketRaw;
+    default: return p::HelperSocketNone;
+    }
+}
+
+EchoReply g_reply; // the one record of every echo, as an engine's caller keeps it
+
+} // namespace
+
+int main(int argc, char**) {
+    if (argc > 1) End("takes no arguments; the desktop program starts it", 2);
+    // The parent may have gone before this line: then the channel's end below ends us.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    const int channel = p::EchoHelperChannelFd;
+    int type = 0;
+    socklen_t typeSize = sizeof type;
+    if (::getsockopt(channel, SOL_SOCKET, SO_TYPE, &type, &typeSize) != 0 || type != SOCK_SEQPACKET)
+        End("descriptor 3 is not the desktop program's channel", 2);
+
+    EchoEngine engine;
+    std::vector<char> message(p::MaxEchoRequestSize + 1);
+    auto lastSend = std::chrono::steady_clock::time_point{};
+    for (;;) {
+        // Descriptors passed along with a request are closed by the kernel: the
+        // receive takes no control data.
+        const ssize_t n = ::recv(channel, message.data(), message.size(), MSG_TRUNC);
+        if (n == 0) End(nullptr, 0);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            End(nullptr, 1);
+        }
+        const std::optional<p::EchoRequest> request =
+            size_t(n) < message.size() ? p::DecodeEchoRequest(std::string_view(message.data(), size_t(n)))
+                                       : std::nullopt;
+        if (!request) End("malformed request; ending", 2);
+
+        const auto earliest = lastSend + MinimumGap;
+        if (std::chrono::steady_clock::now() < earliest) std::this_thread::sleep_until(earliest);
+        lastSend = std::chrono::steady_clock::now();
+        engine.setTimeoutMs(int(request->timeoutMs));
+        char text[INET_ADDRSTRLEN];
+        in_addr address{request->address};
+        ::inet_ntop(AF_INET, &address, text, sizeof text);
+        // The engine sends nothing to 0.0.0.0 or 255.255.255.255 and gives their statuses.
+        const int32_t status = engine.sendEcho(text, request->payload, g_reply);
+
+        p::EchoAnswer answer;
+        answer.status = status;
+        answer.address = g_reply.address;
+        answer.roundTripMs = g_reply.roundTripTime;
+        answer.ttl = g_reply.ttl;
+        answer.socketKind = KindOf(engine.lastSocketKind());
+        answer.dataSize = g_reply.dataSize;
+        if (status == 0) answer.data.assign(reinterpret_cast<const char*>(g_reply.data), g_reply.dataSize);
+        const std::string out = p::EncodeEchoAnswer(answer);
+        while (::send(channel, out.data(), out.size(), MSG_NOSIGNAL) < 0)
+            if (errno != EINTR) End(nullptr, 1);
+    }
+}
