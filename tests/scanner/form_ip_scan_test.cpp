@@ -12,6 +12,7 @@
 #include "scanner/ui/form_options.hpp"
 #include "scanner/ui/result_grid.hpp"
 #include "scanner/ui/worker_deploy.hpp"
+#include "shown_text.hpp"
 #include "window_commands/ui/link_label.hpp"
 
 #include <QAction>
@@ -695,6 +696,26 @@ private Q_SLOTS:
         QCOMPARE(s.w().snapshot(), records);
         QCOMPARE(s.w().run().intake().receivedCount, 0); // the filter's count, as after any filter
         QCOMPARE(s.status(), LinkLabel::caption());
+        WORKERS_GONE(s.w());
+    }
+
+    // A name and a model that a host tells of itself and that look like HTML show
+    // in the Host Name tooltip as they stand.
+    void hostileNamesShowAsText() {
+        Scan s;
+        s.window->show();
+        QVERIFY(s.scan("127.0.0.4", "127.0.0.4")); // no name in the hosts file
+        const std::string text =
+            "0,mDNS," + testing::HostileText.toStdString() + ",," + testing::HostileText.toStdString() + ", 2nd";
+        CopyDataMessage names;
+        names.kind = 4;
+        names.byteCount = uint32_t(text.size() + 1);
+        names.payload = text + '\0';
+        s.w().receiveMessage(names);
+        s.item("mnuShowAll")->trigger();
+        QCOMPARE(testing::HoverAndShow(s.label("sHOST", 0)),
+                 "Name from mDNS: " + testing::HostileText + "\nModel: " + testing::HostileText + ", 2nd");
+        for (const char* column : Columns) QCOMPARE(testing::ShownText(s.label(column, 0)), s.text(column, 0));
         WORKERS_GONE(s.w());
     }
 
