@@ -675,6 +675,28 @@ private Q_SLOTS:
         WORKERS_GONE(s.w());
     }
 
+    // A stop while a start waits to be tried again leaves before that entry: the
+    // worker never started, so its addresses are neither counted nor awaited.
+    void stopDuringARetry() {
+        Scan s;
+        s.quickGrace();
+        s.onStart = [&](int start) {
+            if (start == 6) s.w().stopCommand(); // the fifth worker's second try
+            return start >= 5 ? EAGAIN : 0;
+        };
+        QSignalSpy finished(s.window.get(), &FormIPScan::scanFinished);
+        s.start("127.0.0.0", "127.0.0.255");
+        QCOMPARE(s.arguments.size(), 6);
+        QCOMPARE(s.arguments[4], s.arguments[5]);
+        QCOMPARE(s.w().progress().dispatchTotal, 12);
+        QCOMPARE(s.w().run().intake().outstandingCount, 12);
+        QVERIFY(finished.wait(30000));
+        QVERIFY(s.warnings.isEmpty());
+        QCOMPARE(s.w().progress().dispatchTotal, 12);
+        WORKERS_GONE(s.w());
+        QCOMPARE(s.w().run().intake().receivedCount, 12);
+    }
+
     // A names report (kind 4) is filed beside its entry: the row's Host Name label
     // tells where the name came from, and the records, the counts and the status
     // line stay as the result messages left them.

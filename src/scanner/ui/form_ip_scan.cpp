@@ -278,7 +278,13 @@ void FormIPScan::dispatch() {
     while (run_.dispatching()) {
         resolveAhead();
         if (const auto group = run_.workerHere()) {
-            if (!startWorker(*group) && !run_.stopRequested()) {
+            if (!startWorker(*group)) {
+                // A stop during a retry leaves before the entry: its worker never
+                // started, so it is not passed and its reports are not awaited.
+                if (run_.stopRequested()) {
+                    run_.dispatchStopped();
+                    return;
+                }
                 // The failure box was shown. The scan ends with the addresses given
                 // out before, as after a stop: it finishes once they are in, at once
                 // when there are none.
