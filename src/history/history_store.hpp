@@ -8,6 +8,7 @@
 
 #include "history/host_changes.hpp"
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -45,6 +46,11 @@ public:
     bool isOpen() const { return db_ != nullptr; }
     void close();
 
+    // Before open: a wait for another copy's transaction also ends, as after the
+    // busy timeout, once *giveUp is true (another thread sets it when it cannot
+    // wait any longer). `giveUp` outlives the store.
+    void setGiveUp(const std::atomic<bool>* giveUp) { giveUp_ = giveUp; }
+
     // Stores the scan and returns the change of every address it covered, in its
     // rows' order, compared with the earlier scans (in the same transaction).
     // Nothing, with the reason in `error`, when the transaction fails. A caller
@@ -69,6 +75,7 @@ private:
     std::optional<std::vector<AddressPast>> readPast(const std::vector<uint32_t>& addresses, std::string& error) const;
 
     sqlite3* db_ = nullptr;
+    const std::atomic<bool>* giveUp_ = nullptr;
 };
 
 } // namespace vorlan

@@ -126,6 +126,15 @@ private:
     bool open_ = false;
 };
 
+// The busy handler of a store with a giving-up flag: waits in steps up to the busy
+// timeout, as SQLite's own does, and stops at once when the flag is set.
+int WaitUnlessGivenUp(void* giveUp, int count) {
+    constexpr int StepMs = 10;
+    if (static_cast<const std::atomic<bool>*>(giveUp)->load() || count * StepMs >= HistoryBusyTimeoutMs) return 0;
+    sqlite3_sleep(StepMs);
+    return 1;
+}
+
 // The folder and those above it; the last one private to the user.
 bool MakeHistoryFolder(const std::string& folder, std::string& error) {
     std::error_code ignored;
@@ -176,7 +185,10 @@ bool HistoryStore::open(const std::string& path, std::string& error) {
         sqlite3_close_v2(db);
         return false;
     }
-    sqlite3_busy_timeout(db, HistoryBusyTimeoutMs);
+    if (giveUp_)
+        sqlite3_busy_handler(db, WaitUnlessGivenUp, const_cast<std::atomic<bool>*>(giveUp_));
+    else
+        sqlite3_busy_timeout(db, HistoryBusyTimeoutMs);
     sqlite3_extended_result_codes(db, 1);
     // close_v2: a statement still in scope is finalised after, and the connection goes then.
     auto fail = [&](const std::string& reason) {

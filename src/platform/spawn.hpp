@@ -43,6 +43,13 @@ using ProcessStarter = std::function<int(const StartRequest& request, StartedChi
 // run. The caller reaps the child with ReapEnded.
 int StartProgram(const StartRequest& request, StartedChild& child);
 
+// The desktop program's second copy: as StartProgram, and the child leads a
+// session of its own, as a program started from the desktop does (a hang-up or
+// Ctrl-C of the terminal the first copy runs in does not reach it), and `child`
+// gets its pidfd where the kernel has one. The caller reaps it; the child outlives
+// this process as any program does.
+int StartProgramInSession(const StartRequest& request, StartedChild& child);
+
 // The worker's follow-on worker (request.path: OwnProgramFile): the child keeps
 // this process's signal mask and dispositions and inherits the standard streams.
 int StartOwnProgram(const StartRequest& request, StartedChild& child);

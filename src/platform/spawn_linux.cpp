@@ -1,6 +1,7 @@
 #include "platform/spawn.hpp"
 
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -51,7 +52,10 @@ int StartOwnProgram(const StartRequest& request, StartedChild& child) {
     return error;
 }
 
-int StartProgram(const StartRequest& request, StartedChild& child) {
+namespace {
+
+// StartProgram, with these further posix_spawn flags.
+int StartWithDefaults(const StartRequest& request, StartedChild& child, short moreFlags) {
     std::vector<std::string> words = request.argv;
     std::vector<char*> argv = ArgumentPointers(words);
     posix_spawn_file_actions_t actions;
@@ -70,13 +74,25 @@ int StartProgram(const StartRequest& request, StartedChild& child) {
     sigaddset(&defaults, SIGCHLD);
     ::posix_spawnattr_setsigmask(&attributes, &none);
     ::posix_spawnattr_setsigdefault(&attributes, &defaults);
-    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    ::posix_spawnattr_setflags(&attributes, short(POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | moreFlags));
     pid_t pid = 0;
     const int error = ::posix_spawn(&pid, request.path.c_str(), &actions, &attributes, argv.data(), environ);
     ::posix_spawnattr_destroy(&attributes);
     ::posix_spawn_file_actions_destroy(&actions);
     if (error == 0) child.pid = pid;
     return error;
+}
+
+} // namespace
+
+int StartProgram(const StartRequest& request, StartedChild& child) { return StartWithDefaults(request, child, 0); }
+
+int StartProgramInSession(const StartRequest& request, StartedChild& child) {
+    if (const int error = StartWithDefaults(request, child, POSIX_SPAWN_SETSID)) return error;
+    // The pid cannot be reused before the child is reaped, so the descriptor
+    // refers to this child.
+    child.pidfd.reset(static_cast<int>(::syscall(SYS_pidfd_open, child.pid, 0)));
+    return 0;
 }
 
 void ReapEnded(std::vector<int>& children) {

@@ -1,41 +1,60 @@
 // The standard message boxes.
 #include "ui_kit/message_boxes.hpp"
 
+#include "ui_kit/qt_text.hpp"
+
 #include <QMessageBox>
+#include <QPushButton>
+
+#include <memory>
 
 namespace vorlan {
 
 namespace {
 
+// A box whose texts show as they stand: they name files, hosts and what other
+// programs said, which QMessageBox would otherwise take for HTML when they look
+// like it.
+QMessageBox* NewBox(QMessageBox::Icon icon, const MessageBox& box) {
+    auto* shown = new QMessageBox(icon, box.title, QString(), QMessageBox::NoButton, box.parent);
+    shown->setTextFormat(Qt::PlainText);
+    shown->setText(box.text);
+    if (!box.detail.isEmpty()) shown->setInformativeText(LiteralText(box.detail)); // it has no format of its own
+    return shown;
+}
+
+// Shows a modal box with these buttons until it is closed, and returns the one
+// clicked. `defaultButton`: the one Enter presses, or none.
+QMessageBox::StandardButton Run(QMessageBox::Icon icon, const MessageBox& box, QMessageBox::StandardButtons buttons,
+                                QMessageBox::StandardButton defaultButton) {
+    std::unique_ptr<QMessageBox> shown(NewBox(icon, box));
+    shown->setStandardButtons(buttons);
+    if (defaultButton != QMessageBox::NoButton) shown->setDefaultButton(defaultButton);
+    shown->exec();
+    return shown->clickedButton() ? shown->standardButton(shown->clickedButton()) : QMessageBox::NoButton;
+}
+
 bool ShowStandard(const MessageBox& box) {
     using Kind = MessageBox::Kind;
     switch (box.kind) {
-    case Kind::Information: QMessageBox::information(box.parent, box.title, box.text); return true;
+    case Kind::Information: Run(QMessageBox::Information, box, QMessageBox::Ok, QMessageBox::Ok); return true;
     case Kind::Error:
-        if (box.detail.isEmpty()) {
-            QMessageBox::critical(box.parent, box.title, box.text);
-        } else {
-            QMessageBox shown(QMessageBox::Critical, box.title, box.text, QMessageBox::Ok, box.parent);
-            shown.setInformativeText(box.detail);
-            shown.exec();
-        }
+        // A box with a line of detail has no default button.
+        Run(QMessageBox::Critical, box, QMessageBox::Ok,
+            box.detail.isEmpty() ? QMessageBox::Ok : QMessageBox::NoButton);
         return true;
-    case Kind::Warning: QMessageBox::warning(box.parent, box.title, box.text); return true;
+    case Kind::Warning: Run(QMessageBox::Warning, box, QMessageBox::Ok, QMessageBox::Ok); return true;
     case Kind::Notice: {
-        auto* shown = new QMessageBox(QMessageBox::Warning, box.title, box.text, QMessageBox::Ok, box.parent);
+        QMessageBox* shown = NewBox(QMessageBox::Warning, box);
+        shown->setStandardButtons(QMessageBox::Ok);
         shown->setAttribute(Qt::WA_DeleteOnClose);
         shown->setWindowModality(Qt::NonModal);
         shown->show();
         return true;
     }
-    case Kind::Plain: {
-        QMessageBox shown(QMessageBox::NoIcon, box.title, box.text, QMessageBox::Ok, box.parent);
-        shown.exec();
-        return true;
-    }
+    case Kind::Plain: Run(QMessageBox::NoIcon, box, QMessageBox::Ok, QMessageBox::NoButton); return true;
     case Kind::Question:
-        return QMessageBox::warning(box.parent, box.title, box.text, QMessageBox::Yes | QMessageBox::No,
-                                    QMessageBox::Yes) == QMessageBox::Yes;
+        return Run(QMessageBox::Warning, box, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) == QMessageBox::Yes;
     }
     return true;
 }

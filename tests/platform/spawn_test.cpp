@@ -63,7 +63,9 @@ TEST(Spawn, ChildrenInheritOnlyTheStandardStreams) {
         const char* name;
         vorlan::ProcessStarter start;
     };
-    const Row rows[] = {{"StartProgram", vorlan::StartProgram}, {"StartOwnProgram", vorlan::StartOwnProgram}};
+    const Row rows[] = {{"StartProgram", vorlan::StartProgram},
+                        {"StartProgramInSession", vorlan::StartProgramInSession},
+                        {"StartOwnProgram", vorlan::StartOwnProgram}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const std::string out = temp.path() + "/" + row.name;

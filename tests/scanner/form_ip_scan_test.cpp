@@ -12,6 +12,7 @@
 #include "scanner/ui/form_options.hpp"
 #include "scanner/ui/result_grid.hpp"
 #include "scanner/ui/worker_deploy.hpp"
+#include "shown_text.hpp"
 #include "window_commands/ui/link_label.hpp"
 
 #include <QAction>
@@ -674,6 +675,28 @@ private Q_SLOTS:
         WORKERS_GONE(s.w());
     }
 
+    // A stop while a start waits to be tried again leaves before that entry: the
+    // worker never started, so its addresses are neither counted nor awaited.
+    void stopDuringARetry() {
+        Scan s;
+        s.quickGrace();
+        s.onStart = [&](int start) {
+            if (start == 6) s.w().stopCommand(); // the fifth worker's second try
+            return start >= 5 ? EAGAIN : 0;
+        };
+        QSignalSpy finished(s.window.get(), &FormIPScan::scanFinished);
+        s.start("127.0.0.0", "127.0.0.255");
+        QCOMPARE(s.arguments.size(), 6);
+        QCOMPARE(s.arguments[4], s.arguments[5]);
+        QCOMPARE(s.w().progress().dispatchTotal, 12);
+        QCOMPARE(s.w().run().intake().outstandingCount, 12);
+        QVERIFY(finished.wait(30000));
+        QVERIFY(s.warnings.isEmpty());
+        QCOMPARE(s.w().progress().dispatchTotal, 12);
+        WORKERS_GONE(s.w());
+        QCOMPARE(s.w().run().intake().receivedCount, 12);
+    }
+
     // A names report (kind 4) is filed beside its entry: the row's Host Name label
     // tells where the name came from, and the records, the counts and the status
     // line stay as the result messages left them.
@@ -695,6 +718,26 @@ private Q_SLOTS:
         QCOMPARE(s.w().snapshot(), records);
         QCOMPARE(s.w().run().intake().receivedCount, 0); // the filter's count, as after any filter
         QCOMPARE(s.status(), LinkLabel::caption());
+        WORKERS_GONE(s.w());
+    }
+
+    // A name and a model that a host tells of itself and that look like HTML show
+    // in the Host Name tooltip as they stand.
+    void hostileNamesShowAsText() {
+        Scan s;
+        s.window->show();
+        QVERIFY(s.scan("127.0.0.4", "127.0.0.4")); // no name in the hosts file
+        const std::string text =
+            "0,mDNS," + testing::HostileText.toStdString() + ",," + testing::HostileText.toStdString() + ", 2nd";
+        CopyDataMessage names;
+        names.kind = 4;
+        names.byteCount = uint32_t(text.size() + 1);
+        names.payload = text + '\0';
+        s.w().receiveMessage(names);
+        s.item("mnuShowAll")->trigger();
+        QCOMPARE(testing::HoverAndShow(s.label("sHOST", 0)),
+                 "Name from mDNS: " + testing::HostileText + "\nModel: " + testing::HostileText + ", 2nd");
+        for (const char* column : Columns) QCOMPARE(testing::ShownText(s.label(column, 0)), s.text(column, 0));
         WORKERS_GONE(s.w());
     }
 

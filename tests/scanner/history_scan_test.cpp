@@ -3,7 +3,8 @@
 // one leaves, one gets a new hardware address and one a new randomised one; each
 // change is told once, on its row's IP label and in Changes Only. A damaged
 // database gives one warning and the scans go on; a history of 1,000 scans of a
-// /24 is not read at start-up.
+// /24 is not read at start-up; a database that another program keeps locked holds
+// the window up neither at a scan's finish nor at its end.
 #include "history/history_store.hpp"
 #include "platform/spawn.hpp"
 #include "scanner/program_state.hpp"
@@ -20,8 +21,15 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QtTest>
 
+#include <sqlite3.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <memory>
 
 using namespace vorlan;
@@ -57,12 +65,17 @@ struct Scanner {
         window = std::make_unique<FormIPScan>(&monitor, options);
         window->show();
     }
-    bool scan(const QString& from, const QString& to) {
+    // Runs a scan to its finish and, unless told otherwise, until the history has
+    // stored it.
+    bool scan(const QString& from, const QString& to, bool stored = true) {
         QSignalSpy finished(window.get(), &FormIPScan::scanFinished);
         window->findChild<QLineEdit*>("TextIP")->setText(from);
         window->findChild<QLineEdit*>("TextIP2")->setText(to);
         window->startCommand();
-        return finished.count() > 0 || finished.wait(60000);
+        if (finished.count() == 0 && !finished.wait(60000)) return false;
+        if (!stored) return true;
+        // The scan is stored and compared off the window's thread.
+        return QTest::qWaitFor([this] { return !window->historyPending(); }, 15000);
     }
     int count(MessageBox::Kind kind) const {
         return int(std::count_if(boxes.begin(), boxes.end(), [kind](const MessageBox& b) { return b.kind == kind; }));
@@ -76,6 +89,45 @@ struct Scanner {
         return shown;
     }
 };
+
+// Another program's connection to the history that holds its write lock until
+// released or gone.
+class LockHolder {
+public:
+    LockHolder() {
+        {
+            HistoryStore made; // as the other program would have made it
+            std::string error;
+            if (!made.open(HistoryPath(), error)) qFatal("%s", error.c_str());
+        }
+        if (sqlite3_open(HistoryPath().c_str(), &db_) != SQLITE_OK ||
+            sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+            qFatal("cannot lock the history");
+    }
+    ~LockHolder() { release(); }
+    void release() {
+        if (db_) sqlite3_close_v2(db_); // the transaction rolls back
+        db_ = nullptr;
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+// The start times of the stored scans, in the order they were stored.
+QList<qint64> StoredStarts() {
+    QList<qint64> starts;
+    sqlite3* db = nullptr;
+    sqlite3_stmt* select = nullptr;
+    if (sqlite3_open_v2(HistoryPath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(db, "SELECT started FROM scan ORDER BY id", -1, &select, nullptr) == SQLITE_OK)
+        while (sqlite3_step(select) == SQLITE_ROW) starts << sqlite3_column_int64(select, 0);
+    sqlite3_finalize(select);
+    sqlite3_close_v2(db);
+    return starts;
+}
+
+QString When(qint64 seconds) { return QDateTime::fromSecsSinceEpoch(seconds).toString("yyyy-MM-dd HH:mm:ss"); }
 
 QByteArray Bytes(const QString& path) {
     QFile file(path);
@@ -174,7 +226,7 @@ private Q_SLOTS:
 
         // Cleared: the next scan has nothing to compare with.
         s.item("mnuClearHistory")->trigger();
-        QCOMPARE(s.boxes.last().text, QString("The scan history is cleared."));
+        QTRY_COMPARE(s.boxes.last().text, QString("The scan history is cleared."));
         HistoryStore store;
         std::string error;
         QVERIFY(store.open(HistoryPath(), error));
@@ -211,7 +263,10 @@ private Q_SLOTS:
         QVERIFY(s.scan("198.18.0.1", "198.18.0.3"));
         QCOMPARE(s.window->run().intake().activeCount, 3);
         QCOMPARE(s.count(MessageBox::Kind::Notice), 1);
-        const QString text = s.boxes.first().text;
+        // Told when the store fails, after the finish's box: the store works off the window's thread.
+        const QString text = std::find_if(s.boxes.begin(), s.boxes.end(), [](const MessageBox& b) {
+                                 return b.kind == MessageBox::Kind::Notice;
+                             })->text;
         QVERIFY2(text.startsWith("The scan history in " + path + " cannot be used: "), qPrintable(text));
         QVERIFY2(text.endsWith(". Scans go on without history; the file is left as it is."), qPrintable(text));
         QVERIFY(s.scan("198.18.0.1", "198.18.0.3"));
@@ -224,6 +279,63 @@ private Q_SLOTS:
         QVERIFY(s.boxes.last().text.contains("cannot be cleared; the file is left as it is."));
         QCOMPARE(s.count(MessageBox::Kind::Notice), 1);
         QCOMPARE(Bytes(path), damaged);
+    }
+
+    // While another program holds the lock, the window's events go on, no mark
+    // comes, and a scan finished meanwhile waits its turn; once the lock is
+    // freed, both are stored in their order and the last one's marks arrive.
+    void aLockedHistoryHoldsTheWindowUpNowhere() {
+        LockHolder other;
+        Scanner s;
+        QVERIFY(s.scan("198.18.0.1", "198.18.0.3", false));
+        QVERIFY(s.window->historyPending());
+        QTimer tick;
+        tick.setSingleShot(true);
+        QSignalSpy ticked(&tick, &QTimer::timeout);
+        tick.start(10);
+        QVERIFY(ticked.wait(2000)); // the window's event loop runs
+        QVERIFY(s.window->historyPending());
+        QCOMPARE(s.ip(0)->toolTip(), QString());
+        QVERIFY(!s.item("mnuShowChanges")->isEnabled());
+
+        QVERIFY(s.scan("198.18.0.3", "198.18.0.3", false));
+        other.release(); // within the store's busy timeout of the first scan
+        QTRY_VERIFY_WITH_TIMEOUT(!s.window->historyPending(), 15000);
+        QCOMPARE(s.count(MessageBox::Kind::Notice), 0);
+        const QList<qint64> starts = StoredStarts();
+        QCOMPARE(starts.size(), 2);
+        QVERIFY(starts[0] < starts[1]);
+        // The second scan, compared with the first one stored before it.
+        QCOMPARE(s.ip(0)->text(), QString("198.18.0.3"));
+        QCOMPARE(s.ip(0)->toolTip(), "First seen: " + When(starts[0]) + "\nLast seen: " + When(starts[1]));
+        QVERIFY(s.item("mnuShowChanges")->isEnabled());
+    }
+
+    // The window's end waits briefly for a store that cannot get the lock, then
+    // says on standard error which scan was not stored.
+    void anEndWhileLockedTellsWhatWasNotStored() {
+        LockHolder other;
+        Scanner s;
+        QVERIFY(s.scan("198.18.0.1", "198.18.0.3", false));
+        QVERIFY(s.window->historyPending());
+        testing::TempFolder temp("history-end");
+        const std::string said = temp.path() + "/stderr";
+        std::fflush(stderr);
+        const int saved = ::dup(STDERR_FILENO);
+        const int file = ::open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        QVERIFY(saved >= 0 && file >= 0);
+        ::dup2(file, STDERR_FILENO);
+        ::close(file);
+        s.window.reset(); // as at the program's end
+        std::fflush(stderr);
+        ::dup2(saved, STDERR_FILENO);
+        ::close(saved);
+        const QString text = QString::fromUtf8(Bytes(QString::fromStdString(said)));
+        QVERIFY2(text.startsWith("vorlan: the scan that finished at ") &&
+                     text.contains(" was not stored in the scan history in " + QString::fromStdString(HistoryPath())),
+                 qPrintable(text));
+        other.release();
+        QCOMPARE(StoredStarts().size(), 0);
     }
 
     void aLongHistoryIsNotReadAtStartUp() {

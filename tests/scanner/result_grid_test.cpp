@@ -1,7 +1,10 @@
 // The result table's widgets on their own: the "No." column keeps the layout's
 // place for the numbers that fit it and grows for those that do not, up to the
-// 32,768 entries of the largest scan.
+// 32,768 entries of the largest scan. The tooltips show the texts that hosts and
+// files supply as they stand.
 #include "scanner/ui/result_grid.hpp"
+#include "shown_text.hpp"
+#include "vendor/ieee_csv.hpp"
 
 #include <QFontMetrics>
 #include <QLabel>
@@ -84,6 +87,42 @@ private Q_SLOTS:
         grid.showRows(RowsFrom(0), {"Name from DNS"});
         grid.clearRows();
         QCOMPARE(grid.rowLabel(ResultGrid::HostColumn, 0)->toolTip(), QString());
+    }
+
+    // A host's name and model, a vendor's name and a name from an earlier scan
+    // that look like HTML show as text: no heading, no colour, no picture.
+    void outsideTextsShowAsTheyStand_data() {
+        using vorlan::testing::HostileText;
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("host name") << int(ResultGrid::HostColumn) << "Name from mDNS: " + HostileText;
+        QTest::newRow("host model") << int(ResultGrid::HostColumn)
+                                    << "Name from mDNS: box.local\nModel: " + HostileText + "\n  two blanks";
+        QTest::newRow("escaped text") << int(ResultGrid::HostColumn) << "Name from DNS &lt;b&gt; &amp;";
+        QTest::newRow("plain name") << int(ResultGrid::HostColumn) << "Name from LLMNR: a<b & c>d";
+        QTest::newRow("history mark") << 1 << HostileText + "\nFirst seen: 2024-01-02 03:04:05";
+        QTest::newRow("vendor") << 4 << HostileText;
+    }
+    void outsideTextsShowAsTheyStand() {
+        QFETCH(int, column);
+        QFETCH(QString, text);
+        const std::string outside = text.toStdString();
+        std::string quoted; // as an RFC 4180 field
+        for (char c : outside) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+        ResultGrid grid(nullptr, vorlan::VendorLookup([quoted] {
+                            vorlan::VendorList list;
+                            list.add(
+                                vorlan::ParseIeeeCsv("Registry,Assignment,Organization Name,Organization Address\r\n"
+                                                     "MA-L,00163E,\"" +
+                                                     quoted + "\",\r\n"));
+                            return list;
+                        }));
+        std::vector<RowView> rows = RowsFrom(0);
+        rows[0].macAddress = "00-16-3E-00-00-01";
+        grid.showRows(rows, {column == ResultGrid::HostColumn ? outside : ""},
+                      {vorlan::RowMark{column == 1 ? text : "", false}});
+        grid.show();
+        QCOMPARE(vorlan::testing::HoverAndShow(grid.rowLabel(column, 0)), text);
     }
 };
 

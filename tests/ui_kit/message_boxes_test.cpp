@@ -1,6 +1,8 @@
 // The standard message boxes: each kind's icon, title, text, buttons, parent and
-// modality, and a question's answer.
+// modality, and a question's answer; texts that look like HTML show as they stand.
 #include "ui_kit/message_boxes.hpp"
+
+#include "shown_text.hpp"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -93,6 +95,41 @@ private Q_SLOTS:
             QVERIFY(seen.modal);
             QCOMPARE(answer, kind != Kind::Question || yes);
             if (kind != Kind::Question) break;
+        }
+    }
+
+    // A box's text and detail name files, hosts and other programs' words: they
+    // show as they stand in every kind of box.
+    void outsideTextShowsAsItStands() {
+        using vorlan::testing::HostileText;
+        QWidget window;
+        window.show();
+        const MessageBoxes boxes;
+        for (Kind kind : {Kind::Information, Kind::Error, Kind::Warning, Kind::Notice, Kind::Plain, Kind::Question}) {
+            QStringList shown;
+            auto look = [&shown](QMessageBox* box) {
+                for (const char* name : {"qt_msgbox_label", "qt_msgbox_informativelabel"})
+                    if (auto* label = box->findChild<QLabel*>(name)) shown << vorlan::testing::ShownText(label);
+            };
+            const QString detail = kind == Kind::Error ? "Detail: " + HostileText : QString();
+            if (kind == Kind::Notice) {
+                boxes.notice(&window, "Notice: " + HostileText);
+                auto* box = window.findChild<QMessageBox*>();
+                QVERIFY(box);
+                look(box);
+                delete box;
+            } else {
+                QTimer::singleShot(0, [&] {
+                    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                    QVERIFY(box);
+                    look(box);
+                    box->button(kind == Kind::Question ? QMessageBox::No : QMessageBox::Ok)->click();
+                });
+                boxes.show({kind, &window, MessageTitle, "Text: " + HostileText, detail});
+            }
+            QStringList expected{(kind == Kind::Notice ? "Notice: " : "Text: ") + HostileText};
+            if (!detail.isEmpty()) expected << detail;
+            QCOMPARE(shown, expected);
         }
     }
 

@@ -6,6 +6,8 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 using namespace vorlan;
@@ -17,8 +19,11 @@ constexpr uint16_t Id = 0x1234;
 // A node-status answer with the given names and unit id, laid out as RFC 1002
 // 4.2.18 gives it: header, the 34-byte RR name, type, class, TTL, RDLENGTH, data.
 std::vector<uint8_t> Answer(int names, HardwareAddress unit, int announcedNames = -1) {
-    std::vector<uint8_t> p = {0x12, 0x34, 0x84, 0x00, 0, 0, 0, 1, 0, 0, 0, 0, 0x20, 'C', 'K'};
-    p.insert(p.end(), 30, 'A');
+    // Made whole, then grown: GCC 12 at -O3 takes growing a 15-byte vector by a
+    // run of bytes for a copy out of its bounds.
+    std::vector<uint8_t> p(15 + 30, 'A');
+    const uint8_t header[] = {0x12, 0x34, 0x84, 0x00, 0, 0, 0, 1, 0, 0, 0, 0, 0x20, 'C', 'K'};
+    std::copy(std::begin(header), std::end(header), p.begin());
     p.push_back(0);
     p.insert(p.end(), {0x00, 0x21, 0x00, 0x01, 0, 0, 0, 0});
     size_t rdlength = 1 + 18 * size_t(names) + 46;

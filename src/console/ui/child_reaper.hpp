@@ -1,6 +1,7 @@
 // The console's children are never waited for: a command goes on after a stop and
-// the window does not wait for its end. Each one is reaped here when it ends, so
-// that none is ever left as a zombie.
+// the window does not wait for its end; nor is the monitor's second copy of the
+// program. Each one is reaped here when it ends, so that none is ever left as a
+// zombie.
 #pragma once
 
 #include "console/piped_child.hpp"

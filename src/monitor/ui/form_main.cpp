@@ -3,6 +3,7 @@
 #include "text/fields.hpp"
 
 #include "addressbook/ui/address_book.hpp"
+#include "console/ui/child_reaper.hpp"
 #include "console/ui/console_panel.hpp"
 #include "monitor/ui/ping_log_menu.hpp"
 #include "scanner/scan_results.hpp"
@@ -15,6 +16,7 @@
 #include "monitor/ui/reply_surface.hpp"
 #include "platform/echo_helper.hpp"
 #include "platform/netinfo.hpp"
+#include "platform/spawn.hpp"
 #include "probe/address.hpp"
 #include "probe/sockets.hpp"
 #include "probe/status.hpp"
@@ -35,13 +37,11 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
 #include <QWindow>
 
-#include <cerrno>
 #include <stdexcept>
 
 static void InitMonitorResources() { Q_INIT_RESOURCE(monitor); }
@@ -65,12 +65,12 @@ FormMain::FormMain(Options options, QWidget* parent)
       program_(options.program ? options.program : ownProgram_.get()) {
     InitMonitorResources();
     if (!starter_)
-        starter_ = [](const StartRequest& request, StartedChild&) {
-            // The copy is not this process's child; QProcess names argv[0] after the path.
-            QStringList arguments;
-            for (size_t i = 1; i < request.argv.size(); ++i) arguments << ToQString(request.argv[i]);
-            // QProcess tells no errno: a failure counts as a file that cannot be run.
-            return QProcess::startDetached(ToQString(request.path), arguments) ? 0 : ENOEXEC;
+        starter_ = [](const StartRequest& request, StartedChild& child) {
+            // Only the standard streams go to the copy, none of this window's
+            // sockets and files; it is reaped whenever it ends.
+            const int error = StartProgramInSession(request, child);
+            if (error == 0) ReapWhenEnded(std::move(child));
+            return error;
         };
     const std::string programFolder = ToStdString(QCoreApplication::applicationDirPath());
     const std::string helper = options.echoHelper.empty() ? FindEchoHelper(programFolder) : options.echoHelper;

@@ -42,7 +42,8 @@ class WindowCommands;
 // the constructor's default argument).
 struct FormMainOptions {
     QString commandLine; // the program's one argument text
-    // Starts the second copy, detached. Empty: QProcess::startDetached.
+    // Starts the second copy without waiting for it. Empty: StartProgramInSession,
+    // and the copy reaped when it ends (ReapWhenEnded).
     ProcessStarter starter;
     // The boxes of the window and of everything it holds: its address book, ping
     // log, console panel and the scanner window.

@@ -78,6 +78,10 @@ FormIPScan::FormIPScan(QWidget* monitor, Options options)
     history_ = std::make_unique<ScanHistory>(this, prompts_);
     buildControls();
     buildMenus();
+    connect(history_.get(), &ScanHistory::marksArrived, this, [this] {
+        changesAction_->setEnabled(true);
+        drawRows();
+    });
     book_ = new ScannerAddressBook(this, rangeList_, firstField_, lastField_, this);
     book_->setPrompts(prompts_);
     book_->connectCommands(addRangeButton_, deleteRangeButton_, addRangeAction_, deleteRangeAction_, copyFieldButton_);
@@ -107,6 +111,8 @@ FormIPScan::~FormIPScan() {
 }
 
 uint32_t FormIPScan::handle() const { return hook_ ? hook_->handle() : 0; }
+
+bool FormIPScan::historyPending() const { return history_->pending(); }
 
 void FormIPScan::load() {
     hook_ = InstallHook(this, [this](const CopyDataMessage& message) { receiveMessage(message); });
@@ -279,7 +285,13 @@ void FormIPScan::dispatch() {
     while (run_.dispatching()) {
         resolveAhead();
         if (const auto group = run_.workerHere()) {
-            if (!startWorker(*group) && !run_.stopRequested()) {
+            if (!startWorker(*group)) {
+                // A stop during a retry leaves before the entry: its worker never
+                // started, so it is not passed and its reports are not awaited.
+                if (run_.stopRequested()) {
+                    run_.dispatchStopped();
+                    return;
+                }
                 // The failure box was shown. The scan ends with the addresses given
                 // out before, as after a stop: it finishes once they are in, at once
                 // when there are none.
@@ -370,9 +382,9 @@ void FormIPScan::finish() {
     restoreLinkCaption();
     refreshTimer_->stop();
     const int64_t seconds = run_.finish(ScanClock::now());
+    // Stored and compared off the window's thread; the rows take their marks
+    // when they come (marksArrived).
     history_->record(run_.snapshot(), scanBox_, scanStarted_, QDateTime::currentSecsSinceEpoch());
-    changesAction_->setEnabled(history_->compared());
-    if (history_->compared()) drawRows(); // the rows take their marks
     setScanButtonsEnabled(true);
     Q_EMIT scanFinished(seconds);
     prompts_.information(this, ToQString(ScanFinishedText(seconds)));

@@ -92,6 +92,8 @@ public:
     uint32_t handle() const;
     // Worker processes started and not reaped yet.
     size_t unreapedWorkers() const { return workers_.size(); }
+    // The scan history still stores or clears what it was given (ScanHistory::pending).
+    bool historyPending() const;
 
 Q_SIGNALS:
     // The finish, as its box is shown: the elapsed whole seconds.

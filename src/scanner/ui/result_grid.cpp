@@ -143,7 +143,7 @@ void ResultGrid::markRow(int row, const RowMark& mark) {
         font.setUnderline(mark.changed);
         ip->setFont(font);
     }
-    ip->setToolTip(mark.tooltip);
+    ip->setToolTip(LiteralText(mark.tooltip)); // names a host gave in earlier scans
     rowMarks_[size_t(row)] = mark;
 }
 
@@ -193,7 +193,7 @@ void ResultGrid::showRows(const std::vector<RowView>& rows, const std::vector<st
 
 void ResultGrid::showHostTips(const std::vector<std::string>& hostTips) {
     for (int r = 0; r < TableRows; ++r) {
-        const QString tip = size_t(r) < hostTips.size() ? ToQString(hostTips[size_t(r)]) : QString();
+        const QString tip = size_t(r) < hostTips.size() ? LiteralText(ToQString(hostTips[size_t(r)])) : QString();
         QLabel* host = rows_[size_t(r)][HostColumn];
         if (host->toolTip() != tip) host->setToolTip(tip);
     }
@@ -235,7 +235,8 @@ bool ResultGrid::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::ToolTip)
         if (auto* label = qobject_cast<QLabel*>(watched)) {
             const QString mac = label->text();
-            const QString vendor = mac.isEmpty() ? QString() : ToQString(vendors_.labelOf(ToStdString(mac)));
+            const QString vendor =
+                mac.isEmpty() ? QString() : LiteralText(ToQString(vendors_.labelOf(ToStdString(mac))));
             if (label->toolTip() != vendor) label->setToolTip(vendor);
         }
     return QWidget::eventFilter(watched, event);

@@ -7,7 +7,8 @@
 // number is wider than its layout width. Each sMAC label's tooltip names the
 // address's vendor, from the vendor list the grid loads the first time one is shown.
 // A row's IP label may carry a mark from the scan history: a tooltip, and for a
-// change dark red underlined text.
+// change dark red underlined text. Every tooltip shows its text as it stands
+// (LiteralText): names, models and vendors come from hosts and files.
 #pragma once
 
 #include "scanner/result_table.hpp"

@@ -6,15 +6,162 @@
 #include <QDateTime>
 #include <QStringList>
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
 namespace vorlan {
 namespace {
 
 QString When(int64_t seconds) { return QDateTime::fromSecsSinceEpoch(seconds).toString("yyyy-MM-dd HH:mm:ss"); }
 
+QString CannotBeCleared() {
+    return ToQString("The scan history in " + HistoryPath() +
+                     " cannot be used, so it cannot be cleared; the file is left as it is.");
+}
+
 } // namespace
 
-ScanHistory::ScanHistory(QWidget* window, MessageBoxes prompts) : window_(window), prompts_(std::move(prompts)) {}
-ScanHistory::~ScanHistory() = default;
+// One thing for the store to do.
+struct ScanHistory::Job {
+    enum class Kind { Record, Clear } kind = Kind::Record;
+    std::string path;    // the database, as HistoryPath() gave it on the window's thread
+    int64_t scan = 0;    // Record: the scan's number
+    FinishedScan record; // Record: the scan
+};
+
+// What came of it.
+struct ScanHistory::Outcome {
+    Job::Kind kind = Job::Kind::Record;
+    int64_t scan = 0;
+    bool done = false;
+    bool skipped = false; // the database had failed before: nothing was tried
+    std::string error;
+    FinishedScan record; // Record: the scan, back for its marks
+    std::vector<HostChange> changes;
+};
+
+// The thread and its queue. The store and `broken` belong to the thread (or, when
+// no thread could be started, to the window's thread alone); the rest is guarded
+// by the mutex.
+struct ScanHistory::Worker {
+    struct Lost {
+        Job::Kind kind;
+        int64_t finished; // Record: when the scan finished
+        std::string reason;
+    };
+
+    std::mutex mutex;
+    std::condition_variable wake; // a job came, or the end
+    std::condition_variable idle; // the queue ran empty
+    std::deque<Job> jobs;
+    bool busy = false;            // a job is being done
+    bool ending = false;          // the owner goes: the queue is finished, then the thread ends
+    ScanHistory* owner = nullptr; // where outcomes go; none once the owner goes
+    std::vector<Lost> lost;       // what the end left undone, and why
+    std::atomic<bool> giveUp{false};
+    std::thread thread;
+    bool inWindowThread = false; // no thread could be started
+
+    HistoryStore store;
+    bool broken = false;
+
+    Outcome run(Job job) {
+        Outcome outcome;
+        outcome.kind = job.kind;
+        outcome.scan = job.scan;
+        if (broken) {
+            outcome.skipped = true;
+            return outcome;
+        }
+        if (!store.isOpen()) {
+            store.setGiveUp(&giveUp);
+            if (!store.open(job.path, outcome.error)) {
+                broken = true;
+                return outcome;
+            }
+        }
+        if (job.kind == Job::Kind::Record) {
+            auto changes = store.record(job.record, outcome.error);
+            if (changes) {
+                outcome.changes = std::move(*changes);
+                outcome.record = std::move(job.record);
+            }
+            outcome.done = changes.has_value();
+        } else {
+            outcome.done = store.clear(outcome.error);
+        }
+        if (!outcome.done) {
+            broken = true;
+            store.close();
+        }
+        return outcome;
+    }
+
+    void loop() {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            wake.wait(lock, [this] { return !jobs.empty() || ending; });
+            if (giveUp)
+                for (const Job& job : jobs)
+                    lost.push_back({job.kind, job.record.finished, "another program kept it locked"});
+            if (giveUp) jobs.clear();
+            if (jobs.empty()) {
+                idle.notify_all();
+                break;
+            }
+            Job job = std::move(jobs.front());
+            jobs.pop_front();
+            const int64_t finished = job.record.finished;
+            busy = true;
+            lock.unlock();
+            Outcome outcome = run(std::move(job));
+            lock.lock();
+            busy = false;
+            if (owner) {
+                QMetaObject::invokeMethod(
+                    owner, [to = owner, outcome = std::move(outcome)] { to->take(outcome); }, Qt::QueuedConnection);
+            } else if (!outcome.done) {
+                lost.push_back({outcome.kind, finished, outcome.skipped ? "it could not be used" : outcome.error});
+            }
+            if (jobs.empty()) idle.notify_all();
+        }
+        lock.unlock();
+        store.close();
+    }
+};
+
+ScanHistory::ScanHistory(QWidget* window, MessageBoxes prompts)
+    : window_(window), prompts_(std::move(prompts)), worker_(std::make_shared<Worker>()) {
+    worker_->owner = this;
+}
+
+ScanHistory::~ScanHistory() {
+    Worker& w = *worker_;
+    {
+        std::unique_lock lock(w.mutex);
+        w.owner = nullptr;
+        w.ending = true;
+        w.wake.notify_all();
+        if (w.thread.joinable() && !w.idle.wait_for(lock, std::chrono::milliseconds(HistoryExitWaitMs),
+                                                    [&w] { return w.jobs.empty() && !w.busy; }))
+            w.giveUp = true; // a wait for another copy's lock ends at once
+    }
+    if (w.thread.joinable()) w.thread.join();
+    // The window is gone: what could not be done is told on standard error.
+    const std::string path = HistoryPath();
+    for (const Worker::Lost& lost : w.lost) {
+        const std::string what = lost.kind == Job::Kind::Clear
+                                     ? std::string("the scan history in ") + path + " was not cleared"
+                                     : "the scan that finished at " + ToStdString(When(lost.finished)) +
+                                           " was not stored in the scan history in " + path;
+        std::fprintf(stderr, "vorlan: %s: %s\n", what.c_str(), lost.reason.c_str());
+    }
+}
 
 bool ScanHistory::keeping() const { return ReadKeepHistory(HistoryFolder()); }
 
@@ -27,23 +174,30 @@ void ScanHistory::setKeeping(bool keep) {
 void ScanHistory::forget() {
     marks_.clear();
     compared_ = false;
+    awaited_ = 0;
 }
 
-bool ScanHistory::openStore() {
-    if (store_) return true;
-    if (broken_) return false;
-    auto store = std::make_unique<HistoryStore>();
-    std::string error;
-    if (!store->open(HistoryPath(), error)) {
-        failed(error);
-        return false;
+void ScanHistory::hand(Job job) {
+    ++pending_;
+    Worker& w = *worker_;
+    if (!w.thread.joinable() && !w.inWindowThread) {
+        try {
+            w.thread = std::thread([&w] { w.loop(); });
+        } catch (const std::system_error&) {
+            // Out of threads (a process limit): the store is used here instead,
+            // and may hold the window up while another copy keeps it locked.
+            w.inWindowThread = true;
+        }
     }
-    store_ = std::move(store);
-    return true;
+    if (w.inWindowThread) return take(w.run(std::move(job)));
+    {
+        const std::lock_guard lock(w.mutex);
+        w.jobs.push_back(std::move(job));
+    }
+    w.wake.notify_one();
 }
 
 void ScanHistory::failed(const std::string& reason) {
-    store_.reset();
     if (broken_) return;
     broken_ = true;
     prompts_.notice(window_, ToQString("The scan history in " + HistoryPath() + " cannot be used: " + reason +
@@ -52,23 +206,46 @@ void ScanHistory::failed(const std::string& reason) {
 
 void ScanHistory::record(const ScanResults& snapshot, const ScanBox& box, int64_t started, int64_t finished) {
     forget();
-    if (!keeping()) return;
-    const FinishedScan scan = FinishedScanOf(snapshot, box, started, finished);
-    if (scan.rows.empty() || !openStore()) return; // a scan without reports is not kept
-    std::string error;
-    const auto changes = store_->record(scan, error);
-    if (!changes) return failed(error);
-    compared_ = true;
-    for (size_t i = 0; i < changes->size(); ++i) {
-        const HostChange& change = (*changes)[i];
+    if (!keeping() || broken_) return;
+    FinishedScan scan = FinishedScanOf(snapshot, box, started, finished);
+    if (scan.rows.empty()) return; // a scan without reports is not kept
+    Job job;
+    job.kind = Job::Kind::Record;
+    job.path = HistoryPath();
+    job.scan = awaited_ = ++lastScan_;
+    job.record = std::move(scan);
+    hand(std::move(job));
+}
+
+void ScanHistory::take(const Outcome& outcome) {
+    --pending_;
+    if (outcome.kind == Job::Kind::Clear) {
+        if (outcome.done)
+            prompts_.information(window_, "The scan history is cleared.");
+        else if (outcome.skipped)
+            prompts_.warning(window_, CannotBeCleared());
+        else
+            failed(outcome.error);
+        return;
+    }
+    if (!outcome.done) {
+        if (!outcome.skipped) failed(outcome.error);
+        return;
+    }
+    if (outcome.scan != awaited_) return; // stored; a later scan is shown now
+    const FinishedScan& scan = outcome.record;
+    for (size_t i = 0; i < outcome.changes.size() && i < scan.rows.size(); ++i) {
+        const HostChange& change = outcome.changes[i];
         const bool presentNow = scan.rows[i].verdict != Verdict::Dead;
         if (!presentNow && !change.isChange()) continue;
         QStringList lines;
         for (const std::string& line : ChangeLines(change)) lines << ToQString(line);
         if (change.firstSeen) lines << "First seen: " + When(change.firstSeen);
-        if (presentNow || change.lastSeen) lines << "Last seen: " + When(presentNow ? started : change.lastSeen);
+        if (presentNow || change.lastSeen) lines << "Last seen: " + When(presentNow ? scan.started : change.lastSeen);
         marks_[AddressText(scan.rows[i].address)] = RowMark{lines.join('\n'), change.isChange()};
     }
+    compared_ = true;
+    Q_EMIT marksArrived();
 }
 
 RowMark ScanHistory::markFor(const std::string& ip) const {
@@ -87,14 +264,13 @@ void ScanHistory::clearCommand() {
             ToQString("Clear the scan history? Every stored scan is removed from " + HistoryPath() + ".")))
         return;
     if (broken_) {
-        prompts_.warning(window_, ToQString("The scan history in " + HistoryPath() +
-                                            " cannot be used, so it cannot be cleared; the file is left as it is."));
+        prompts_.warning(window_, CannotBeCleared());
         return;
     }
-    if (!openStore()) return;
-    std::string error;
-    if (!store_->clear(error)) return failed(error);
-    prompts_.information(window_, "The scan history is cleared.");
+    Job job;
+    job.kind = Job::Kind::Clear;
+    job.path = HistoryPath();
+    hand(std::move(job));
 }
 
 } // namespace vorlan

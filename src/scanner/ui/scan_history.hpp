@@ -1,8 +1,13 @@
 // The scanner window's side of the scan history: the setting (Keep Scan History),
-// storing and comparing each finished scan (HistoryStore, opened at the first
-// finished scan, not at start-up), the one warning when the database cannot be
-// used, Clear Scan History, and the marks and tooltips of the compared scan's
-// rows by IP text.
+// storing and comparing each finished scan, the one warning when the database
+// cannot be used, Clear Scan History, and the marks and tooltips of the compared
+// scan's rows by IP text.
+//
+// The store (HistoryStore, opened at the first finished scan, not at start-up)
+// lives on a thread of its own and is used from it alone, so that a database that
+// another copy keeps locked (for up to its busy timeout) never holds the window
+// up. Scans and clearings go to it in order and are done in that order; their
+// outcomes come back through the window's event loop.
 #pragma once
 
 #include "history/history_store.hpp"
@@ -11,6 +16,7 @@
 #include "scanner/ui/result_grid.hpp"
 #include "ui_kit/message_boxes.hpp"
 
+#include <QObject>
 #include <QString>
 
 #include <memory>
@@ -21,37 +27,62 @@ class QWidget;
 
 namespace vorlan {
 
-class ScanHistory {
+// How long the window's end waits for the history's thread to store what it was
+// given; what is still waiting then (another copy holding the database) is
+// dropped, with a line on standard error.
+inline constexpr int HistoryExitWaitMs = 2000;
+
+class ScanHistory : public QObject {
+    Q_OBJECT
 public:
     ScanHistory(QWidget* window, MessageBoxes prompts);
-    ~ScanHistory();
+    // Waits at most HistoryExitWaitMs for the scans handed over to be stored.
+    ~ScanHistory() override;
 
     // Whether finished scans are stored (history.conf beside the database).
     bool keeping() const;
     void setKeeping(bool keep);
 
-    // A scan starts: the marks of the last one go.
+    // A scan starts: the marks of the last one go, and those still to come for
+    // an earlier scan are not shown.
     void forget();
-    // Stores the finished scan and keeps the marks of its changes. Without the
+    // Hands the finished scan to the history's thread, which stores it and
+    // compares it; returns at once. Its marks come with marksArrived. Without the
     // setting, or once the database failed (the warning was shown), nothing.
     void record(const ScanResults& snapshot, const ScanBox& box, int64_t started, int64_t finished);
-    // The last finished scan was compared with the history.
+    // The last finished scan was compared with the history, and its marks are here.
     bool compared() const { return compared_; }
     // The mark of the row showing `ip`: its tooltip and whether it changed.
     RowMark markFor(const std::string& ip) const;
     bool changed(const std::string& ip) const;
 
-    // Asks, then removes every stored scan.
+    // Asks, then has every stored scan removed; tells the outcome when it is done.
     void clearCommand();
 
+    // Scans or a clearing handed to the thread whose outcome has not come back.
+    bool pending() const { return pending_ > 0; }
+
+    // The thread's side (scan_history.cpp).
+    struct Job;
+    struct Outcome;
+    struct Worker;
+
+Q_SIGNALS:
+    // The last finished scan's marks arrived (compared() is true now).
+    void marksArrived();
+
 private:
-    bool openStore();
+    void hand(Job job);
+    void take(const Outcome& outcome);
     void failed(const std::string& reason);
 
     QWidget* window_;
     MessageBoxes prompts_;
-    std::unique_ptr<HistoryStore> store_;
-    bool broken_ = false; // the database failed: this session scans without history
+    std::shared_ptr<Worker> worker_;
+    int pending_ = 0;
+    int64_t lastScan_ = 0; // the number of the last scan handed over
+    int64_t awaited_ = 0;  // the scan whose marks are shown when they come; 0: none
+    bool broken_ = false;  // the database failed: this session scans without history
     bool compared_ = false;
     std::unordered_map<std::string, RowMark> marks_;
 };
