@@ -1,0 +1,34 @@
+#include "platform/data_folder.hpp"
+
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vorlan {
+
+DataFolderPlace DataFolder() {
+    const char* data = std::getenv("XDG_DATA_HOME");
+    std::string base;
+    if (data && data[0] == '/') {
+        base = data;
+    } else if (const char* home = std::getenv("HOME"); home && home[0] == '/') {
+        base = std::string(home) + "/.local/share";
+    } else {
+        return {{},
+                "Vorlan has no folder for its data: HOME is not set and XDG_DATA_HOME is not an absolute path, so "
+                "the address list, the scan history and your own vendor lists are not kept."};
+    }
+    while (base.size() > 1 && base.back() == '/') base.pop_back();
+    return {base == "/" ? "/vorlan" : base + "/vorlan", {}};
+}
+
+std::string ForeignFolderCause(const std::string& folder) {
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0) return {};
+    if (!S_ISDIR(st.st_mode)) return folder + " is not a folder";
+    if (st.st_uid != ::geteuid() && st.st_uid != 0) return "the folder " + folder + " belongs to another user";
+    if (st.st_mode & (S_IWGRP | S_IWOTH)) return "the folder " + folder + " is writable by other users";
+    return {};
+}
+
+} // namespace vorlan
