@@ -5,21 +5,28 @@
 #include <unistd.h>
 
 namespace vorlan {
+namespace {
+
+std::string WithoutTrailingSlashes(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path == "/" ? std::string() : path;
+}
+
+} // namespace
 
 DataFolderPlace DataFolder() {
     const char* data = std::getenv("XDG_DATA_HOME");
     std::string base;
     if (data && data[0] == '/') {
-        base = data;
+        base = WithoutTrailingSlashes(data);
     } else if (const char* home = std::getenv("HOME"); home && home[0] == '/') {
-        base = std::string(home) + "/.local/share";
+        base = WithoutTrailingSlashes(home) + "/.local/share";
     } else {
         return {{},
                 "Vorlan has no folder for its data: HOME is not set and XDG_DATA_HOME is not an absolute path, so "
                 "the address list, the scan history and your own vendor lists are not kept."};
     }
-    while (base.size() > 1 && base.back() == '/') base.pop_back();
-    return {base == "/" ? "/vorlan" : base + "/vorlan", {}};
+    return {base + "/vorlan", {}};
 }
 
 std::string ForeignFolderCause(const std::string& folder) {
