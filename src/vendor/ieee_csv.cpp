@@ -122,12 +122,13 @@ void IeeeCsvReader::feed(std::string_view bytes) {
         const std::string_view piece = bytes.substr(0, end == std::string_view::npos ? bytes.size() : end + 1);
         bytes.remove_prefix(piece.size());
         if (oversized_ || partial_.size() + piece.size() > MaxCsvRecordBytes) {
-            // A line no record fits in: a bad row, skipped up to its end.
-            if (!oversized_) ++badRows_;
-            oversized_ = true;
+            // A line no record fits in: a bad row, and what follows is skipped up
+            // to a line that starts an assignment's row.
+            if (!oversized_ && !skipping_) ++badRows_;
+            oversized_ = end == std::string_view::npos;
+            skipping_ = true;
             partial_.clear();
             open_.clear();
-            if (end != std::string_view::npos) oversized_ = false;
             continue;
         }
         if (end == std::string_view::npos) {
@@ -145,12 +146,16 @@ void IeeeCsvReader::feed(std::string_view bytes) {
 void IeeeCsvReader::finish() {
     if (!partial_.empty()) line(partial_);
     partial_.clear();
-    oversized_ = false;
+    oversized_ = skipping_ = false;
     if (!open_.empty()) ++badRows_; // a quote still open at the end of the file
     open_.clear();
 }
 
 void IeeeCsvReader::line(std::string_view text) {
+    if (skipping_) {
+        if (!StartsAssignmentRow(text)) return;
+        skipping_ = false;
+    }
     if (!open_.empty()) {
         if (!StartsAssignmentRow(text) && open_.size() + text.size() <= MaxCsvRecordBytes) {
             open_.append(text);
@@ -160,10 +165,14 @@ void IeeeCsvReader::line(std::string_view text) {
             return;
         }
         // The open quote was a stray one: its record is a bad row, and this line
-        // is read afresh.
+        // is read afresh, or (a record grown too long) lines are skipped up to
+        // one that starts an assignment's row.
         ++badRows_;
         open_.clear();
-        if (!StartsAssignmentRow(text)) return;
+        if (!StartsAssignmentRow(text)) {
+            skipping_ = true;
+            return;
+        }
     }
     take(text);
 }

@@ -52,8 +52,9 @@ bool StartsAssignmentRow(std::string_view line);
 // header row is skipped wherever it stands; every other record is an assignment
 // or a bad row. A quoted field may run over line breaks, but a quote left open
 // ends its record as a bad row at the next line that starts an assignment's row
-// (StartsAssignmentRow), or once the record is longer than MaxCsvRecordBytes,
-// so that one stray quote costs one row.
+// (StartsAssignmentRow), or once the record is longer than MaxCsvRecordBytes
+// (the lines up to one that starts an assignment's row are then skipped), so
+// that one stray quote costs one row.
 class IeeeCsvReader {
 public:
     using Sink = std::function<void(IeeeAssignment&&)>;
@@ -71,6 +72,7 @@ private:
     Sink sink_;
     std::string partial_;    // the start of a line whose end has not come yet
     bool oversized_ = false; // the line in hand is longer than a record may be
+    bool skipping_ = false;  // after a record too long: up to a line that starts a row
     std::string open_;       // a record whose quoted field runs on past its line
     size_t badRows_ = 0;
 };

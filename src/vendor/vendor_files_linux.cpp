@@ -33,15 +33,15 @@ std::optional<int64_t> LastUpdate(const std::string& folder) {
 }
 
 // Reads the file through the reader in pieces, so that only the record in hand
-// is held; false when a read fails.
-bool ReadListFile(int fd, IeeeCsvReader& reader) {
+// is held, until its end or until `full` is set; false when a read fails.
+bool ReadListFile(int fd, IeeeCsvReader& reader, const bool& full) {
     std::string buffer(64u << 10, '\0');
     size_t total = 0;
     for (;;) {
         const ssize_t n = ::read(fd, buffer.data(), buffer.size());
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return false;
-        if (n == 0) break;
+        if (n == 0 || full) break;
         total += size_t(n);
         if (total > MaxFileBytes) break; // grown since it was opened: the rest is left
         reader.feed(std::string_view(buffer.data(), size_t(n)));
@@ -88,12 +88,15 @@ VendorList LoadVendorList(const VendorFolders& folders) {
     VendorList list;
     bool any = false;
     int64_t newest = 0;
+    // A full list takes no more: any further row is one it holds or one it drops,
+    // so the rest of the files is not read.
+    bool full = false;
     for (const VendorSource& source : VendorSources(folders)) {
         int64_t modified = 0;
         UniqueFd fd = OpenListFile(source.path, modified);
         if (!fd) continue;
-        IeeeCsvReader reader([&list](IeeeAssignment&& a) { list.add(a); });
-        if (!ReadListFile(fd.get(), reader)) continue;
+        IeeeCsvReader reader([&list, &full](IeeeAssignment&& a) { full = !list.add(a) || full; });
+        if (!full && !ReadListFile(fd.get(), reader, full)) continue;
         newest = any ? std::max(newest, source.dateSeconds) : source.dateSeconds;
         any = true;
     }
