@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace vorlan {
@@ -114,7 +115,11 @@ VendorLookup::~VendorLookup() {
 
 void VendorLookup::startLoading() {
     if (list_ || loading_.valid()) return;
-    loading_ = std::async(std::launch::async, load_);
+    try {
+        loading_ = std::async(std::launch::async, load_);
+    } catch (const std::system_error&) {
+        list_ = load_(); // no thread to be had (a process limit): loaded here, as the command line does
+    }
 }
 
 bool VendorLookup::loaded() {
