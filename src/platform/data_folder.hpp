@@ -18,9 +18,11 @@ DataFolderPlace DataFolder();
 
 // Why `folder` is not to hold this user's files, as the user is told it; empty
 // when it is missing or is a folder (a link to one counts as the folder) of this
-// user or of root that no other user may write. A folder another user owns, or one
-// anyone else may write, would let them read or replace the address list and
-// the history.
+// user or of root that no other user may write: not writable by others, nor by
+// its group unless that is the user's own primary group (the private group that
+// a umask of 002 leaves with write). A folder another user owns, or one anyone
+// else may write, would let them read or replace the address list and the
+// history.
 std::string ForeignFolderCause(const std::string& folder);
 
 } // namespace vorlan

@@ -34,7 +34,10 @@ std::string ForeignFolderCause(const std::string& folder) {
     if (::stat(folder.c_str(), &st) != 0) return {};
     if (!S_ISDIR(st.st_mode)) return folder + " is not a folder";
     if (st.st_uid != ::geteuid() && st.st_uid != 0) return "the folder " + folder + " belongs to another user";
-    if (st.st_mode & (S_IWGRP | S_IWOTH)) return "the folder " + folder + " is writable by other users";
+    // Group write of the user's own primary group is the user's (the private group
+    // a umask of 002 leaves writable); of any other group it is not.
+    if ((st.st_mode & S_IWOTH) || ((st.st_mode & S_IWGRP) && st.st_gid != ::getegid()))
+        return "the folder " + folder + " is writable by other users";
     return {};
 }
 

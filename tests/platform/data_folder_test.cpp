@@ -102,7 +102,10 @@ TEST(DataFolder, AFolderOthersCanChangeIsRefused) {
         {"another user's",
          [](const std::string& path) { return ::geteuid() == 0 && ::chown(path.c_str(), OtherUid, OtherUid) == 0; },
          "belongs to another user"},
-        {"group-writable", [](const std::string& path) { return ::chmod(path.c_str(), 0770) == 0; },
+        {"writable by another group",
+         [](const std::string& path) {
+             return ::chown(path.c_str(), ::geteuid(), OtherUid) == 0 && ::chmod(path.c_str(), 0770) == 0;
+         },
          "is writable by other users"},
         {"world-writable", [](const std::string& path) { return ::chmod(path.c_str(), 0707) == 0; },
          "is writable by other users"},
@@ -126,11 +129,14 @@ TEST(DataFolder, AFolderOthersCanChangeIsRefused) {
         EXPECT_FALSE(std::filesystem::exists(HistoryPath())) << row.name;
         EXPECT_EQ(DefaultVendorFolders().user, "") << row.name;
     }
-    // The user's own private folder is used.
+    // The user's own private folder is used, also writable by the user's own
+    // primary group (a umask of 002).
     ASSERT_EQ(::chown(folder.c_str(), ::geteuid(), ::getegid()), 0);
-    ASSERT_EQ(::chmod(folder.c_str(), 0700), 0);
-    ListFileError read;
-    EXPECT_EQ(ReadAddressList(folder, read).lines, std::vector<std::string>{"198.51.100.7"});
-    EXPECT_FALSE(read) << read.description;
-    EXPECT_EQ(DefaultVendorFolders().user, folder + "/ieee");
+    for (mode_t mode : {0700, 0770, 0775}) {
+        ASSERT_EQ(::chmod(folder.c_str(), mode), 0);
+        ListFileError read;
+        EXPECT_EQ(ReadAddressList(folder, read).lines, std::vector<std::string>{"198.51.100.7"}) << mode;
+        EXPECT_FALSE(read) << read.description;
+        EXPECT_EQ(DefaultVendorFolders().user, folder + "/ieee") << mode;
+    }
 }
