@@ -84,6 +84,40 @@ void LoadShortRows66MB(benchmark::State& state) {
 }
 BENCHMARK(LoadShortRows66MB)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// A user's oui.csv of 64 MB of stray quotes, each followed by 32,000 short lines
+// (a record just under the 64 KiB a record may hold), then a real row: the reader
+// looks at each line once, not at the whole record again at each line.
+void LoadStrayQuotes64MB(benchmark::State& state) {
+    char folder[] = "/tmp/vorlan-vendor-bench.XXXXXX";
+    if (!::mkdtemp(folder)) {
+        state.SkipWithError("mkdtemp failed");
+        return;
+    }
+    const std::string user = std::string(folder) + "/ieee";
+    std::filesystem::create_directories(user);
+    {
+        std::ofstream out(user + "/oui.csv", std::ios::binary);
+        std::string lines;
+        for (int i = 0; i < 32000; ++i) lines += "a\n";
+        char row[32];
+        for (unsigned i = 0; i < 1000; ++i) {
+            out << "MA-L,000000,\"Stray\n" << lines;
+            const int n = std::snprintf(row, sizeof row, "MA-L,%06X,X,\n", i + 1);
+            out.write(row, n);
+        }
+    }
+    const VendorFolders folders{user, std::string(folder) + "/none"};
+    size_t kept = 0;
+    for (auto _ : state) {
+        const VendorList list = LoadVendorList(folders);
+        kept = list.size();
+        benchmark::DoNotOptimize(kept);
+    }
+    std::filesystem::remove_all(folder);
+    state.counters["kept"] = double(kept);
+}
+BENCHMARK(LoadStrayQuotes64MB)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 } // namespace
 
 BENCHMARK_MAIN();

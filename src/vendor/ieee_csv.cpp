@@ -114,6 +114,41 @@ bool StartsAssignmentRow(std::string_view line) {
     return (digits == 6 || digits == 7 || digits == 9) && at + digits < line.size() && line[at + digits] == ',';
 }
 
+namespace {
+
+// Whether a line that starts inside a quoted field ends inside one, as
+// ForEachCsvRecord reads it: a lone quote closes the field, and up to the next
+// comma no quote opens one again (one after a closing quote is doubled, one in
+// plain text is text). Only this line is looked at, so that a record over many
+// lines is not read again at each.
+bool EndsQuoted(std::string_view line) {
+    bool quoted = true;
+    size_t i = 0;
+    while (i < line.size()) {
+        if (quoted) {
+            const size_t quote = line.find('"', i);
+            if (quote == std::string_view::npos) return true;
+            if (quote + 1 < line.size() && line[quote + 1] == '"') {
+                i = quote + 2;
+                continue;
+            }
+            quoted = false;
+            i = quote + 1;
+            continue;
+        }
+        const size_t stop = line.find_first_of(",\n", i);
+        if (stop == std::string_view::npos || line[stop] == '\n') return false;
+        i = stop + 1;
+        if (i < line.size() && line[i] == '"') {
+            quoted = true;
+            ++i;
+        }
+    }
+    return quoted;
+}
+
+} // namespace
+
 IeeeCsvReader::IeeeCsvReader(Sink sink) : sink_(std::move(sink)) {}
 
 void IeeeCsvReader::feed(std::string_view bytes) {
@@ -159,6 +194,7 @@ void IeeeCsvReader::line(std::string_view text) {
     if (!open_.empty()) {
         if (!StartsAssignmentRow(text) && open_.size() + text.size() <= MaxCsvRecordBytes) {
             open_.append(text);
+            if (EndsQuoted(text)) return; // still open: more lines to come
             const std::string record = std::move(open_);
             open_.clear();
             take(record);
