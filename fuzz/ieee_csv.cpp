@@ -7,6 +7,7 @@
 #include "vendor/ieee_csv.hpp"
 #include "vendor/vendor_list.hpp"
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace vorlan;
@@ -53,7 +54,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     const IeeeCsv file = ParseIeeeCsv(fileBytes.text());
-    FUZZ_CHECK(file.assignments.size() + file.badRows <= records.size());
+    // Each assignment and each bad row ends at a line end of its own, or at the end.
+    const std::string_view whole = fileBytes.text();
+    FUZZ_CHECK(file.assignments.size() + file.badRows <= size_t(std::count(whole.begin(), whole.end(), '\n')) + 1);
+    // Read in two pieces, split anywhere, the file gives the same.
+    {
+        std::vector<IeeeAssignment> pieces;
+        IeeeCsvReader reader([&pieces](IeeeAssignment&& a) { pieces.push_back(std::move(a)); });
+        const size_t split = whole.empty() ? 0 : size_t(address % whole.size());
+        reader.feed(whole.substr(0, split));
+        reader.feed(whole.substr(split));
+        reader.finish();
+        FUZZ_CHECK(pieces.size() == file.assignments.size() && reader.badRows() == file.badRows);
+        for (size_t i = 0; i < pieces.size(); ++i)
+            FUZZ_CHECK(pieces[i].prefix == file.assignments[i].prefix &&
+                       pieces[i].organization == file.assignments[i].organization);
+    }
     VendorList list;
     list.add(file);
     list.setDate("2022-08-27");

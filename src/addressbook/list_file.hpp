@@ -13,6 +13,7 @@
 
 #include "addressbook/address_list.hpp"
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -28,19 +29,27 @@ struct ListFileError {
     explicit operator bool() const { return code != 0; }
 };
 
-// $XDG_DATA_HOME/vorlan, or ~/.local/share/vorlan when XDG_DATA_HOME is unset,
-// empty or not an absolute path. Not created here.
+// DataFolder(): $XDG_DATA_HOME/vorlan, or ~/.local/share/vorlan when XDG_DATA_HOME
+// is unset, empty or not an absolute path; empty when neither names a folder.
+// Not created here.
 std::string AddressBookFolder();
 // The folder followed by "/VorlanIPsList.txt".
 std::string AddressListPath(const std::string& folder);
 // The lock file every change holds: the list file's path followed by ".lock".
 std::string AddressListLockPath(const std::string& folder);
 
-// Creates the folder and any missing parent with mode 0700.
+// Creates the folder and any missing parent with mode 0700. An empty folder (no
+// data folder) is the error DataFolder() tells.
 ListFileError MakeFolder(const std::string& folder);
 
-// A missing file gives no lines and no error; a file that cannot be opened gives
-// the error; a read failure ends the list as the end of the file would.
+// An address list is a few thousand lines; a file far longer is no list.
+inline constexpr size_t MaxListFileBytes = 16u << 20;
+
+// A missing file, or no folder at all, gives no lines and no error; a file that
+// cannot be opened, is no regular file (a FIFO there is refused without waiting
+// on it), is longer than MaxListFileBytes or stands in a folder that another user
+// owns or may write (ForeignFolderCause) gives the error; a read failure ends the
+// list as the end of the file would.
 ListFileLines ReadAddressList(const std::string& folder, ListFileError& error);
 
 // Writes lines + end line + tail (FormatListFile) to a temporary file, fsyncs it,
@@ -67,7 +76,8 @@ using LockWait = std::function<bool()>;
 // then releases the lock. The lines read are left in `seen` (what the change was
 // computed from). Without `wait` the call blocks until the lock is free; with it,
 // the lock is only tried, and a `wait` that gives up ends the change with
-// EWOULDBLOCK, the file untouched.
+// EWOULDBLOCK, the file untouched. A folder that another user owns or may write
+// is refused, as is a lock file that is no regular file.
 ListFileError ChangeAddressList(const std::string& folder, const ListChange& change, ListFileLines* seen = nullptr,
                                 const LockWait& wait = {});
 

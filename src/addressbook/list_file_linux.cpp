@@ -1,6 +1,7 @@
 // The address list file on disk (POSIX).
 #include "addressbook/list_file.hpp"
 
+#include "platform/data_folder.hpp"
 #include "platform/file_io.hpp"
 #include "platform/unique_fd.hpp"
 
@@ -84,18 +85,7 @@ void KeepOwner(int fd, const struct stat& old) {
 
 } // namespace
 
-std::string AddressBookFolder() {
-    const char* data = std::getenv("XDG_DATA_HOME");
-    std::string base;
-    if (data && data[0] == '/') {
-        base = data;
-    } else {
-        const char* home = std::getenv("HOME");
-        base = std::string(home && home[0] ? home : "") + "/.local/share";
-    }
-    while (base.size() > 1 && base.back() == '/') base.pop_back();
-    return base + "/vorlan";
-}
+std::string AddressBookFolder() { return DataFolder().path; }
 
 std::string AddressListPath(const std::string& folder) {
     std::string path = folder;
@@ -106,6 +96,7 @@ std::string AddressListPath(const std::string& folder) {
 std::string AddressListLockPath(const std::string& folder) { return AddressListPath(folder) + ".lock"; }
 
 ListFileError MakeFolder(const std::string& folder) {
+    if (folder.empty()) return {ENOENT, DataFolder().problem};
     struct stat st {};
     if (::stat(folder.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) return {};
@@ -122,16 +113,38 @@ ListFileError MakeFolder(const std::string& folder) {
     return {};
 }
 
+namespace {
+
+ListFileError RefuseForeignFolder(const std::string& folder) {
+    if (const std::string cause = ForeignFolderCause(folder); !cause.empty())
+        return {EPERM, "Cannot use the address list in " + folder + ": " + cause};
+    return {};
+}
+
+} // namespace
+
 ListFileLines ReadAddressList(const std::string& folder, ListFileError& error) {
     error = {};
+    if (folder.empty()) return {}; // no data folder: no list (said once, at start)
+    if ((error = RefuseForeignFolder(folder))) return {};
     std::string path = AddressListPath(folder);
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Opened without blocking, so that a FIFO there is refused, not waited on.
+    UniqueFd fd(OpenRegularFile(path));
     if (!fd) {
-        if (errno != ENOENT) error = Failure(errno, "Cannot read", path);
+        if (errno == EINVAL || errno == EISDIR)
+            error = {errno, "Cannot read " + path + ": " + FileReadFaultText(errno)};
+        else if (errno != ENOENT)
+            error = Failure(errno, "Cannot read", path);
         return {};
     }
-    // A read error ends the list like the end of the file.
-    return ParseListText(ReadAll(fd.get()));
+    // A read error ends the list like the end of the file; past MaxListFileBytes
+    // the file is no list.
+    std::string text = ReadAll(fd.get(), MaxListFileBytes);
+    if (text.size() > MaxListFileBytes) {
+        error = Failure(EFBIG, "Cannot read", path);
+        return {};
+    }
+    return ParseListText(text);
 }
 
 ListFileError WriteAddressListAtomic(const std::string& folder, const std::vector<std::string>& lines,
@@ -169,9 +182,12 @@ ListFileError WriteAddressListAtomic(const std::string& folder, const std::vecto
 ListFileError ChangeAddressList(const std::string& folder, const ListChange& change, ListFileLines* seen,
                                 const LockWait& wait) {
     if (auto error = MakeFolder(folder)) return error;
+    if (auto error = RefuseForeignFolder(folder)) return error;
     std::string lockPath = AddressListLockPath(folder);
-    UniqueFd lock(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    UniqueFd lock(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600));
     if (!lock) return Failure(errno, "Cannot lock", lockPath);
+    if (struct stat st{}; ::fstat(lock.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return {EINVAL, "Cannot lock " + lockPath + ": " + FileReadFaultText(EINVAL)};
     const int mode = wait ? LOCK_EX | LOCK_NB : LOCK_EX;
     while (::flock(lock.get(), mode) != 0) {
         if (errno == EINTR) continue;

@@ -4,6 +4,7 @@
 #include "cli/records.hpp"
 #include "history/history_store.hpp"
 #include "history/host_changes.hpp"
+#include "platform/data_folder.hpp"
 #include "platform/icmp_access.hpp"
 #include "platform/neighbour.hpp"
 #include "platform/result_endpoint.hpp"
@@ -121,6 +122,10 @@ public:
     ScanHistoryUse(const Options& options, const std::vector<std::string>& addresses, Session& session)
         : session_(session), started_(std::time(nullptr)), changeField_(options.changeField) {
         if (options.noHistory) return;
+        if (HistoryFolder().empty()) {
+            session_.tell(DataFolder().problem); // told once; nothing is written anywhere
+            return;
+        }
         if (!ReadKeepHistory(HistoryFolder())) {
             if (changeField_)
                 session_.tell("the scan history is turned off (" + HistoryFolder() +

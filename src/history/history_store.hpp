@@ -21,14 +21,23 @@ namespace vorlan {
 // How long a store waits for another copy's transaction before it gives up.
 inline constexpr int HistoryBusyTimeoutMs = 5000;
 
-// The folder of the history and its setting: the address book's ($XDG_DATA_HOME/vorlan).
+// The folder of the history and its setting: the address book's (DataFolder(),
+// $XDG_DATA_HOME/vorlan); empty when there is none.
 std::string HistoryFolder();
-std::string HistoryPath(); // HistoryFolder() + "/history.sqlite"
+std::string HistoryPath(); // HistoryFolder() + "/history.sqlite"; empty without a folder
+
+// The setting's file is a line or two; one far longer is not read.
+inline constexpr size_t MaxHistorySettingBytes = 4096;
 
 // Whether finished scans are stored: the file HistoryFolder()/history.conf, one
-// line "keep=yes" or "keep=no"; yes while the file is missing or says anything else.
+// line "keep=yes" or "keep=no" (blanks, a CR and the case do not matter); yes
+// while the file is missing, is no regular file, is longer than
+// MaxHistorySettingBytes, stands in a folder that another user owns or may write
+// (ForeignFolderCause; opening the store there fails) or says anything else. No
+// without a folder.
 bool ReadKeepHistory(const std::string& folder);
-// Writes the setting (making the folder); false when the file cannot be written.
+// Writes the setting (making the folder); false when the file cannot be written,
+// or is no regular file.
 bool WriteKeepHistory(const std::string& folder, bool keep);
 
 class HistoryStore {
@@ -40,8 +49,9 @@ public:
 
     // Opens or makes the database at `path` (and its folder): WAL, the busy
     // timeout, the tables. False with the reason in `error` when the file cannot
-    // be opened, is no database, is damaged or was made by a later version; the
-    // file stays as it is.
+    // be opened, is no regular file, is no database, is damaged or was made by a
+    // later version, when the folder belongs to another user or others may write
+    // it, and when `path` is empty (no data folder); the file stays as it is.
     bool open(const std::string& path, std::string& error);
     bool isOpen() const { return db_ != nullptr; }
     void close();

@@ -1,6 +1,10 @@
 #include "history/history_store.hpp"
 
 #include "addressbook/list_file.hpp"
+#include "platform/data_folder.hpp"
+#include "platform/file_io.hpp"
+#include "platform/unique_fd.hpp"
+#include "text/fields.hpp"
 
 #include <sqlite3.h>
 
@@ -12,7 +16,6 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <unordered_map>
 
 namespace vorlan {
@@ -135,36 +138,69 @@ int WaitUnlessGivenUp(void* giveUp, int count) {
     return 1;
 }
 
-// The folder and those above it; the last one private to the user.
+// The folder and those above it; the last one private to the user. A folder
+// another user owns or may write is refused.
 bool MakeHistoryFolder(const std::string& folder, std::string& error) {
+    if (folder.empty()) {
+        error = DataFolder().problem;
+        return false;
+    }
     std::error_code ignored;
     const std::filesystem::path path(folder);
     if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ignored);
-    if (::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST) return true;
-    error = "cannot make the folder " + folder + ": " + std::strerror(errno);
-    return false;
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        error = "cannot make the folder " + folder + ": " + std::strerror(errno);
+        return false;
+    }
+    error = ForeignFolderCause(folder);
+    return error.empty();
+}
+
+// The setting's line, read as a person would write it: blanks and a CR around it
+// and around the '=', any case.
+bool SaysKeepNo(std::string_view line) {
+    const size_t equals = line.find('=');
+    if (equals == std::string_view::npos) return false;
+    std::string key = TrimBlanks(line.substr(0, equals)), value = TrimBlanks(line.substr(equals + 1));
+    while (!value.empty() && (value.back() == '\r' || value.back() == ' ' || value.back() == '\t')) value.pop_back();
+    for (std::string* word : {&key, &value})
+        for (char& c : *word) c = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return key == "keep" && value == "no";
 }
 
 } // namespace
 
 std::string HistoryFolder() { return AddressBookFolder(); }
-std::string HistoryPath() { return HistoryFolder() + "/history.sqlite"; }
+std::string HistoryPath() {
+    const std::string folder = HistoryFolder();
+    return folder.empty() ? std::string() : folder + "/history.sqlite";
+}
 
 bool ReadKeepHistory(const std::string& folder) {
-    std::ifstream file(folder + "/history.conf");
-    std::string line;
-    while (std::getline(file, line))
-        if (line == "keep=no") return false;
+    // No data folder: nowhere to keep a history. One another user could write
+    // holds no setting of this user's: the default holds, and opening the
+    // history there tells why it cannot be kept.
+    if (folder.empty()) return false;
+    if (!ForeignFolderCause(folder).empty()) return true;
+    // A FIFO, device or folder at its place, or a file far longer than the
+    // setting, is no setting: the default holds, and nothing waits on it.
+    const std::optional<std::string> text = ReadRegularFile(folder + "/history.conf", MaxHistorySettingBytes);
+    if (!text) return true;
+    for (const std::string& line : SplitText(*text, '\n'))
+        if (SaysKeepNo(line)) return false;
     return true;
 }
 
 bool WriteKeepHistory(const std::string& folder, bool keep) {
     std::string error;
     if (!MakeHistoryFolder(folder, error)) return false;
-    std::ofstream file(folder + "/history.conf", std::ios::trunc);
-    file << (keep ? "keep=yes\n" : "keep=no\n");
-    file.close();
-    return !file.fail();
+    // Without blocking on a FIFO there, and only into a regular file.
+    const std::string path = folder + "/history.conf";
+    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0600));
+    struct stat status {};
+    if (!fd || ::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
+    if (::ftruncate(fd.get(), 0) != 0) return false;
+    return WriteAll(fd.get(), keep ? "keep=yes\n" : "keep=no\n") && fd.close() == 0;
 }
 
 HistoryStore::~HistoryStore() { close(); }
@@ -176,8 +212,14 @@ void HistoryStore::close() {
 
 bool HistoryStore::open(const std::string& path, std::string& error) {
     close();
+    if (path.empty()) return MakeHistoryFolder({}, error); // no data folder: its problem
     const size_t slash = path.rfind('/');
     if (slash != std::string::npos && slash > 0 && !MakeHistoryFolder(path.substr(0, slash), error)) return false;
+    // A FIFO, device or folder at the database's place is not opened at all.
+    if (struct stat status{}; ::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+        error = FileReadFaultText(S_ISDIR(status.st_mode) ? EISDIR : EINVAL);
+        return false;
+    }
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW,
                         nullptr) != SQLITE_OK) {

@@ -18,7 +18,9 @@ std::string LogFileErrorText(int code, std::string_view what, const std::string&
 
 int LogStream::open(const std::string& path) {
     close();
-    fd_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    // Without blocking: a FIFO with no reader fails at once instead of holding the
+    // window, and one with a reader drops the lines it has no room for.
+    fd_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     return fd_ >= 0 ? 0 : errno;
 }
 
@@ -40,7 +42,7 @@ bool LogFileExists(const std::string& path) {
 }
 
 int CreateLogFile(const std::string& path) {
-    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
+    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666));
     return fd ? 0 : errno;
 }
 

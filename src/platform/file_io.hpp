@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,5 +14,21 @@ bool WriteAll(int fd, std::string_view bytes);
 // Everything the descriptor yields up to its end, retrying EINTR; a read error ends
 // it as the end would. Stops reading once more than `limit` bytes have come.
 std::string ReadAll(int fd, size_t limit = std::string::npos);
+
+// Opens `path` for reading without blocking (O_NONBLOCK: a FIFO there neither
+// blocks the open nor a read, a terminal is never made the controlling one) and
+// checks that the file opened is a regular one. The descriptor, or -1 with errno
+// set: that of the open, EISDIR for a folder, EINVAL for a FIFO, device or
+// socket. The caller closes it.
+int OpenRegularFile(const std::string& path);
+
+// The whole of the regular file at `path`, opened by OpenRegularFile; nothing,
+// with errno set, when it cannot be opened, is no regular file or holds more
+// than `limit` bytes (EFBIG). At most `limit` + 1 bytes are ever read.
+std::optional<std::string> ReadRegularFile(const std::string& path, size_t limit);
+
+// What a user is told of the errno of OpenRegularFile or ReadRegularFile: the
+// system's text, or "it is not a regular file" for EINVAL and EISDIR.
+std::string FileReadFaultText(int code);
 
 } // namespace vorlan

@@ -1,6 +1,11 @@
 #include "platform/file_io.hpp"
 
+#include "platform/unique_fd.hpp"
+
 #include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vorlan {
@@ -30,6 +35,35 @@ std::string ReadAll(int fd, size_t limit) {
         bytes.append(buffer, static_cast<size_t>(n));
     }
     return bytes;
+}
+
+int OpenRegularFile(const std::string& path) {
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (!fd) return -1;
+    struct stat status {};
+    if (::fstat(fd.get(), &status) != 0) return -1;
+    if (!S_ISREG(status.st_mode)) {
+        errno = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
+        return -1;
+    }
+    return fd.release();
+}
+
+std::optional<std::string> ReadRegularFile(const std::string& path, size_t limit) {
+    UniqueFd fd(OpenRegularFile(path));
+    if (!fd) return std::nullopt;
+    errno = 0;
+    std::string bytes = ReadAll(fd.get(), limit);
+    if (bytes.size() > limit) {
+        errno = EFBIG;
+        return std::nullopt;
+    }
+    if (errno != 0 && errno != EINTR) return std::nullopt; // a read error
+    return bytes;
+}
+
+std::string FileReadFaultText(int code) {
+    return code == EINVAL || code == EISDIR ? "it is not a regular file" : std::strerror(code);
 }
 
 } // namespace vorlan

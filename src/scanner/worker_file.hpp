@@ -3,6 +3,8 @@
 // Plain POSIX file work; the window passes in the bytes it carries embedded.
 #pragma once
 
+#include "platform/unique_fd.hpp"
+
 #include <string>
 #include <string_view>
 
@@ -24,7 +26,8 @@ bool InstalledWorkerUsable(std::string_view folder, std::string_view bytes);
 // The folder the worker file lives in, with a trailing "/": the installed folder
 // of a packaged program when it holds a usable copy of `bytes`, else
 // $XDG_DATA_HOME/vorlan/ (~/.local/share/vorlan/ by default), the address book's
-// folder, as for a program run from its build folder. Not created here.
+// folder, as for a program run from its build folder; empty when there is no
+// such folder (DataFolder()). Not created here.
 std::string SystemDirectory(std::string_view programFolder, std::string_view bytes);
 
 // The folder (with or without its trailing "/") followed by the worker's file name.
@@ -62,9 +65,20 @@ WorkerDeployment DeployWorker(std::string_view folder, std::string_view bytes);
 // file system runs programs).
 bool WorkerFileRunnable(const std::string& path);
 
-// A new private folder <parent>/vorlan-worker.XXXXXX (mode 0700) for the worker,
-// for when the usual folders are refused; its path, or empty with errno set.
-std::string MakeFreshWorkerFolder(std::string_view parent);
+// A new private folder <parent>/vorlan-worker.<pid>.XXXXXX (mode 0700, <pid> this
+// process's id) for the worker, for when the usual folders are refused; its path,
+// or empty with errno set. With `lock`, the folder's descriptor with an exclusive
+// flock() on it, to be held while the folder is in use.
+inline constexpr std::string_view FreshWorkerFolderPrefix = "vorlan-worker.";
+std::string MakeFreshWorkerFolder(std::string_view parent, UniqueFd* lock = nullptr);
+
+// Removes the folders MakeFreshWorkerFolder left in `parent` for programs that are
+// gone (killed before they could remove them): each "vorlan-worker.<pid>.XXXXXX"
+// that is a folder (not a link) of this user's, whose process id is no running
+// process's and whose lock no one holds, with the files and links in it (a link is
+// removed, never followed).
+// A folder of a running process, another user's, or of any other name is left.
+void RemoveStaleWorkerFolders(std::string_view parent);
 
 // Removes the worker file from a folder made by MakeFreshWorkerFolder, and the
 // folder itself.

@@ -7,13 +7,19 @@
 #include "protocol/result_protocol.hpp"
 
 #include <cerrno>
+#include <charconv>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+
+#include <vector>
 
 namespace vorlan {
 namespace {
@@ -108,7 +114,8 @@ bool InstalledWorkerUsable(std::string_view folder, std::string_view bytes) {
 std::string SystemDirectory(std::string_view programFolder, std::string_view bytes) {
     const std::string installed = InstalledWorkerDirectory(programFolder);
     if (!installed.empty() && InstalledWorkerUsable(installed, bytes)) return installed;
-    return AddressBookFolder() + "/";
+    const std::string data = AddressBookFolder();
+    return data.empty() ? std::string() : data + "/";
 }
 
 std::string WorkerPathIn(std::string_view folder) {
@@ -167,12 +174,90 @@ bool WorkerFileRunnable(const std::string& path) {
     return !path.empty() && ::faccessat(AT_FDCWD, path.c_str(), X_OK, AT_EACCESS) == 0;
 }
 
-std::string MakeFreshWorkerFolder(std::string_view parent) {
+std::string MakeFreshWorkerFolder(std::string_view parent, UniqueFd* lock) {
     std::string pattern(parent);
     while (pattern.size() > 1 && pattern.back() == '/') pattern.pop_back();
-    pattern += "/vorlan-worker.XXXXXX";
+    pattern += "/" + std::string(FreshWorkerFolderPrefix) + std::to_string(::getpid()) + ".XXXXXX";
     if (!::mkdtemp(pattern.data())) return {};
+    if (lock) {
+        *lock = UniqueFd(::open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (*lock) ::flock(lock->get(), LOCK_EX | LOCK_NB); // new: no one else holds it
+    }
     return pattern;
+}
+
+namespace {
+
+// The process id in a fresh folder's name ("vorlan-worker.<pid>.XXXXXX"), or 0.
+pid_t FreshFolderOwner(std::string_view name) {
+    if (!name.starts_with(FreshWorkerFolderPrefix)) return 0;
+    name.remove_prefix(FreshWorkerFolderPrefix.size());
+    const size_t dot = name.find('.');
+    if (dot == std::string_view::npos || name.size() - dot - 1 != 6) return 0;
+    pid_t pid = 0;
+    const auto [end, error] = std::from_chars(name.data(), name.data() + dot, pid);
+    return error == std::errc() && end == name.data() + dot && pid > 0 ? pid : 0;
+}
+
+bool ProcessAlive(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
+
+// Removes the files in the folder `name` of `parent` and then the folder, going
+// by descriptors so that no link is followed: a link in it is removed itself, a
+// folder in it left (and the folder then stays).
+void RemoveFolderAt(int parent, const char* name, const struct stat& seen) {
+    UniqueFd folder(::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st {};
+    if (!folder || ::fstat(folder.get(), &st) != 0 || st.st_dev != seen.st_dev || st.st_ino != seen.st_ino) return;
+    // Its maker holds this lock while it runs (also one whose process id this
+    // process cannot see, in another process namespace).
+    if (::flock(folder.get(), LOCK_EX | LOCK_NB) != 0) return;
+    const int listed = ::dup(folder.get());
+    if (listed < 0) return;
+    DIR* entries = ::fdopendir(listed);
+    if (!entries) {
+        ::close(listed);
+        return;
+    }
+    std::vector<std::string> files;
+    while (const dirent* entry = ::readdir(entries)) {
+        const std::string_view file = entry->d_name;
+        if (file == "." || file == "..") continue;
+        struct stat inside {};
+        if (::fstatat(folder.get(), entry->d_name, &inside, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(inside.st_mode))
+            files.emplace_back(file);
+    }
+    ::closedir(entries);
+    for (const std::string& file : files) ::unlinkat(folder.get(), file.c_str(), 0);
+    ::unlinkat(parent, name, AT_REMOVEDIR);
+}
+
+} // namespace
+
+void RemoveStaleWorkerFolders(std::string_view parentFolder) {
+    UniqueFd parent(::open(std::string(parentFolder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!parent) return;
+    const int listed = ::dup(parent.get());
+    if (listed < 0) return;
+    DIR* entries = ::fdopendir(listed);
+    if (!entries) {
+        ::close(listed);
+        return;
+    }
+    std::vector<std::string> stale;
+    while (const dirent* entry = ::readdir(entries)) {
+        const pid_t owner = FreshFolderOwner(entry->d_name);
+        if (owner == 0 || owner == ::getpid() || ProcessAlive(owner)) continue;
+        stale.emplace_back(entry->d_name);
+    }
+    ::closedir(entries);
+    for (const std::string& name : stale) {
+        struct stat st {};
+        // Only a real folder (not a link) of this user's.
+        if (::fstatat(parent.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode) ||
+            st.st_uid != ::geteuid())
+            continue;
+        RemoveFolderAt(parent.get(), name.c_str(), st);
+    }
 }
 
 void RemoveFreshWorkerFolder(const std::string& folder) {

@@ -53,11 +53,25 @@ std::optional<int64_t> ParseLastUpdate(std::string_view text) {
     return seconds;
 }
 
-void VendorList::add(const IeeeCsv& file) {
-    for (const IeeeAssignment& a : file.assignments) {
-        const int slot = Slot(a.bits);
-        if (slot >= 0) byPrefix_[slot].emplace(a.prefix, a.organization);
+bool VendorList::add(const IeeeAssignment& a) {
+    const int slot = Slot(a.bits);
+    if (slot < 0) return true;
+    auto& map = byPrefix_[slot];
+    if (map.contains(a.prefix)) return true;
+    if (size() >= MaxVendorAssignments) return false;
+    std::string_view organization = a.organization;
+    if (organization.size() > MaxOrganizationBytes) {
+        size_t cut = MaxOrganizationBytes;
+        while (cut > 0 && (static_cast<unsigned char>(organization[cut]) & 0xC0) == 0x80) --cut;
+        organization = organization.substr(0, cut);
+        while (!organization.empty() && organization.back() == ' ') organization.remove_suffix(1);
     }
+    map.emplace(a.prefix, std::string(organization));
+    return true;
+}
+
+void VendorList::add(const IeeeCsv& file) {
+    for (const IeeeAssignment& a : file.assignments) add(a);
 }
 
 size_t VendorList::size() const { return byPrefix_[0].size() + byPrefix_[1].size() + byPrefix_[2].size(); }

@@ -23,10 +23,18 @@ std::string ListDateText(int64_t secondsSinceEpoch);
 // them); nothing when it holds anything else.
 std::optional<int64_t> ParseLastUpdate(std::string_view text);
 
+// What a list keeps at most, whatever its files hold: the registries have some
+// 60,000 assignments, and no organization's name is near 255 bytes.
+inline constexpr size_t MaxVendorAssignments = 250000;
+inline constexpr size_t MaxOrganizationBytes = 255; // a longer name is cut, at a character's start
+
 class VendorList {
 public:
-    // Adds a file's assignments; an assignment already in the list (same bits and
-    // prefix) keeps the organization it came with.
+    // Adds an assignment; one already in the list (same bits and prefix) keeps the
+    // organization it came with. False when the list holds MaxVendorAssignments
+    // already and this one is new: it is not kept.
+    bool add(const IeeeAssignment& assignment);
+    // Adds a file's assignments.
     void add(const IeeeCsv& file);
     // The date the list is of ("YYYY-MM-DD"), shown with addresses it does not hold.
     void setDate(std::string date) { date_ = std::move(date); }

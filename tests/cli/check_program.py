@@ -114,6 +114,20 @@ class Program(unittest.TestCase):
                          (1, ["present"]))
         self.assertEqual(run("--format", "csv", "198.18.0.2-198.18.0.3")[0], 0)  # present counts as reachable
 
+    def test_no_data_folder_is_told_once_and_nothing_is_written(self):
+        env = {k: v for k, v in os.environ.items() if k not in ("HOME", "XDG_DATA_HOME")}
+        env["XDG_DATA_HOME"] = "relative/data"  # ignored, as the XDG rule says
+        made_before = os.path.exists("/.local/share/vorlan")
+        for args in ([], ["--change-field"]):
+            status, out, err = run(*args, "127.0.0.1", env=env)
+            self.assertEqual((status, err), (0, "vorlan-scan: Vorlan has no folder for its data: HOME is not set and "
+                                                 "XDG_DATA_HOME is not an absolute path, so the address list, the "
+                                                 "scan history and your own vendor lists are not kept.\n"))
+            self.assertTrue(out.startswith("ADDRESS"))
+        self.assertFalse(os.path.exists("relative"))
+        if not made_before:
+            self.assertFalse(os.path.exists("/.local/share/vorlan"))
+
     def test_the_scan_history_and_its_changes(self):
         # A history of its own; 198.18.0.3 (the second peer) leaves and comes back.
         import sqlite3

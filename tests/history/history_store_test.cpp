@@ -136,6 +136,26 @@ TEST_F(HistoryStoreTest, TheSettingKeepsHistoryUnlessTurnedOff) {
     EXPECT_TRUE(ReadKeepHistory(folder));
 }
 
+// The setting as a person may write it by hand: blanks, a CR LF line end and the
+// case do not matter; anything else keeps the history.
+TEST_F(HistoryStoreTest, TheSettingIsReadAsWrittenByHand) {
+    const struct {
+        const char* text;
+        bool keep;
+    } rows[] = {
+        {"keep=no", false},           {"keep=no\n", false}, {"keep=no \n", false},
+        {"keep=no\r\n", false},       {"KEEP=NO\n", false}, {"Keep = No\t\n", false},
+        {"# mine\nkeep=no\n", false}, {"keep=yes\n", true}, {"keep=nope\n", true},
+        {"keep no\n", true},          {"", true},           {"keeps=no\n", true},
+    };
+    const std::string folder = folder_.path() + "/vorlan";
+    std::filesystem::create_directories(folder);
+    for (const auto& row : rows) {
+        std::ofstream(folder + "/history.conf", std::ios::binary | std::ios::trunc) << row.text;
+        EXPECT_EQ(ReadKeepHistory(folder), row.keep) << '"' << row.text << '"';
+    }
+}
+
 TEST_F(HistoryStoreTest, TwoProcessesStoringAtOnceLoseNothing) {
     ASSERT_TRUE(store_.open(path_, error_)) << error_; // made before the two start
     store_.close();

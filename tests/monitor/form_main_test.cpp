@@ -2,7 +2,9 @@
 #include "monitor/ui/form_main.hpp"
 #include "monitor/ui/reply_surface.hpp"
 #include "netns/testnet.hpp"
+#include "platform/data_folder.hpp"
 #include "scanner/program_state.hpp"
+#include "scoped_environment.hpp"
 
 #include <QAction>
 #include <QApplication>
@@ -52,6 +54,23 @@ class FormMainTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void cleanup() { QGuiApplication::clipboard()->clear(); }
+
+    // Without HOME and an absolute XDG_DATA_HOME the window says so once, as it
+    // starts, and the address book's read at start says nothing more.
+    void noDataFolderIsToldOnce() {
+        vorlan::testing::ScopedEnvironment env;
+        env.unset("HOME");
+        env.set("XDG_DATA_HOME", "relative/data");
+        QStringList boxes;
+        FormMain::Options options;
+        options.prompts = vorlan::MessageBoxes([&boxes](const vorlan::MessageBox& box) {
+            boxes << box.text;
+            return true;
+        });
+        FormMain w(options);
+        QCOMPARE(boxes.count(QString::fromStdString(vorlan::DataFolder().problem)), 1);
+        QVERIFY2(boxes.size() == 1, qPrintable(boxes.join('|')));
+    }
 
     void startUpState() {
         vorlan::ProgramState program; // as main hands it down

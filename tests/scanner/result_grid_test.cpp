@@ -7,8 +7,12 @@
 #include "vendor/ieee_csv.hpp"
 
 #include <QFontMetrics>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QtTest>
+
+#include <chrono>
+#include <future>
 
 using vorlan::ResultGrid;
 using vorlan::RowView;
@@ -72,6 +76,34 @@ private Q_SLOTS:
 
     // Each row's Host Name label (sHOST) carries its tip, the rows beyond the tips
     // none; the other labels never get one.
+    // The vendor list loads on a thread of its own: a tooltip asked for meanwhile
+    // says so at once, and the vendor comes in once the list is there.
+    void vendorTipsDoNotWaitForTheList() {
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        vorlan::VendorLookup vendors([released] {
+            released.wait_for(std::chrono::seconds(10)); // bounded: a grid that waits still ends
+            vorlan::VendorList list;
+            list.add(vorlan::ParseIeeeCsv("MA-L,002272,Slow Corp.,\r\n"));
+            return list;
+        });
+        ResultGrid grid(nullptr, std::move(vendors));
+        std::vector<RowView> rows;
+        rows.push_back(vorlan::EntryRow({"10.0.0.1", "1", "", "00-22-72-01-02-03", "", "64"}, 0));
+        grid.showRows(rows);
+        QLabel* mac = grid.findChild<QLabel*>("sMAC0");
+        QVERIFY(mac);
+        QCOMPARE(mac->text(), QString("00-22-72-01-02-03"));
+        QElapsedTimer waited;
+        waited.start();
+        QHelpEvent hover(QEvent::ToolTip, QPoint(2, 2), mac->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(mac, &hover);
+        QVERIFY2(waited.elapsed() < 5000, "the tooltip waited for the list");
+        QCOMPARE(mac->toolTip(), QString("Loading the vendor list..."));
+        release.set_value();
+        QTRY_COMPARE_WITH_TIMEOUT(mac->toolTip(), QString("Slow Corp."), 10000);
+    }
+
     void hostNameTips() {
         ResultGrid grid(nullptr);
         grid.showRows(RowsFrom(0), {"Name from DNS", "", "Name from mDNS: box7.local\nModel: Box"});

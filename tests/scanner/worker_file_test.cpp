@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -19,6 +20,7 @@
 #include <functional>
 #include <spawn.h>
 #include <sstream>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -483,7 +485,7 @@ TEST_F(WorkerFileTest, AFolderThatCannotRunProgramsIsOneClearError) {
 TEST_F(WorkerFileTest, AFreshFolderIsPrivateAndGoesWithItsWorker) {
     const std::string folder = MakeFreshWorkerFolder(root_ + "/");
     ASSERT_FALSE(folder.empty()) << std::strerror(errno);
-    EXPECT_EQ(folder.rfind(root_ + "/vorlan-worker.", 0), 0u) << folder;
+    EXPECT_EQ(folder.rfind(root_ + "/vorlan-worker." + std::to_string(::getpid()) + ".", 0), 0u) << folder;
     EXPECT_EQ(Lstat(folder).st_mode & 07777, 0700u);
     EXPECT_NE(MakeFreshWorkerFolder(root_), folder);
     const WorkerDeployment result = DeployWorker(folder, WorkerBytes());
@@ -494,6 +496,83 @@ TEST_F(WorkerFileTest, AFreshFolderIsPrivateAndGoesWithItsWorker) {
     EXPECT_NE(::lstat(folder.c_str(), &st), 0);
     EXPECT_FALSE(WorkerFileRunnable(result.path));
     EXPECT_TRUE(MakeFreshWorkerFolder(root_ + "/no/such/folder").empty());
+}
+
+// The fresh folders of copies that were killed are removed at the next start:
+// only this user's real folders named for a process that is gone and whose lock
+// no one holds, and no link in them is followed.
+TEST_F(WorkerFileTest, StaleFreshFoldersOfProgramsThatAreGoneAreRemoved) {
+    const pid_t gone = ::fork();
+    ASSERT_GE(gone, 0);
+    if (gone == 0) ::_exit(0);
+    ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+    const pid_t running = ::fork();
+    ASSERT_GE(running, 0);
+    if (running == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    const std::string dead = "vorlan-worker." + std::to_string(gone) + ".";
+    const std::string victim = root_ + "/victim";
+    std::ofstream(victim) << "kept";
+    ASSERT_EQ(::mkdir((root_ + "/elsewhere").c_str(), 0700), 0);
+    std::ofstream(root_ + "/elsewhere/file") << "kept";
+
+    const UniqueFd held = [&] {
+        const std::string locked = root_ + "/" + dead + "Locked";
+        EXPECT_EQ(::mkdir(locked.c_str(), 0700), 0);
+        UniqueFd fd(::open(locked.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        EXPECT_EQ(::flock(fd.get(), LOCK_EX), 0);
+        return fd;
+    }();
+    const struct {
+        std::string name;
+        std::function<void(const std::string&)> make;
+        bool removed;
+    } rows[] = {
+        {dead + "Killed",
+         [&](const std::string& path) {
+             ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
+             ASSERT_TRUE(DeployWorker(path, WorkerBytes()).ok());
+             std::ofstream(path + "/.Quellix306.Ab12Cd") << "half written";
+             ASSERT_EQ(::symlink(victim.c_str(), (path + "/link").c_str()), 0);
+         },
+         true},
+        {"vorlan-worker." + std::to_string(::getpid()) + ".Mine00",
+         [](const std::string& path) { ASSERT_EQ(::mkdir(path.c_str(), 0700), 0); }, false},
+        {"vorlan-worker." + std::to_string(running) + ".Runs00",
+         [](const std::string& path) { ASSERT_EQ(::mkdir(path.c_str(), 0700), 0); }, false},
+        {dead + "Link00",
+         [&](const std::string& path) { ASSERT_EQ(::symlink((root_ + "/elsewhere").c_str(), path.c_str()), 0); },
+         false},
+        {dead + "Locked", [](const std::string&) {}, false},
+        {"vorlan-worker.Old000", [](const std::string& path) { ASSERT_EQ(::mkdir(path.c_str(), 0700), 0); }, false},
+        {"other." + std::to_string(gone) + ".Name00",
+         [](const std::string& path) { ASSERT_EQ(::mkdir(path.c_str(), 0700), 0); }, false},
+        {dead + "Theirs",
+         [](const std::string& path) {
+             ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
+             if (::geteuid() == 0) {
+                 ASSERT_EQ(::chown(path.c_str(), OtherUid, OtherUid), 0);
+             }
+         },
+         ::geteuid() != 0},
+    };
+    for (const auto& row : rows) ASSERT_NO_FATAL_FAILURE(row.make(root_ + "/" + row.name)) << row.name;
+
+    RemoveStaleWorkerFolders(root_);
+    for (const auto& row : rows) {
+        struct stat st {};
+        EXPECT_EQ(::lstat((root_ + "/" + row.name).c_str(), &st) != 0, row.removed) << row.name;
+    }
+    std::ifstream kept(victim), elsewhere(root_ + "/elsewhere/file");
+    std::string text, other;
+    kept >> text;
+    elsewhere >> other;
+    EXPECT_EQ(text, "kept");
+    EXPECT_EQ(other, "kept");
+    ::kill(running, SIGKILL);
+    ::waitpid(running, nullptr, 0);
 }
 
 } // namespace

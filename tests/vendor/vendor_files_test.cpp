@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace vorlan;
 
@@ -89,6 +91,70 @@ TEST(VendorFiles, TheListsDate) {
     // A .lastupdate that holds no number is not taken.
     Write(f.system(".lastupdate"), "yesterday\n");
     EXPECT_EQ(VendorListDate(f.folders), "2023-11-14");
+}
+
+// A user file that cannot be read leaves its place to the system's copy, and the
+// list's date is the system's: the date shown is that of the lists used.
+TEST(VendorFiles, AnUnreadableUserFileFallsBackToTheSystems) {
+    const struct {
+        const char* name;
+        bool (*spoil)(const std::string& path); // false: the row cannot be made here
+    } rows[] = {
+        {"larger than 64 MiB", [](const std::string& path) { return ::truncate(path.c_str(), 65 << 20) == 0; }},
+        {"without read permission",
+         [](const std::string& path) { return ::chmod(path.c_str(), 0) == 0; }}, // run as another user if root
+    };
+    for (const auto& row : rows) {
+        Folders f;
+        Write(f.system("oui.csv"), Header + "MA-L,00D0EF,System Maker,\r\n");
+        SetModified(f.system("oui.csv"), 1600000000); // 2020-09-13
+        Write(f.user("oui.csv"), Header + "MA-L,002272,User Maker,\r\n");
+        SetModified(f.user("oui.csv"), 1700000000); // 2023-11-14
+        ASSERT_TRUE(row.spoil(f.user("oui.csv"))) << row.name;
+        auto check = [&] {
+            std::vector<std::string> paths;
+            for (const VendorSource& s : VendorSources(f.folders)) paths.push_back(s.path);
+            EXPECT_EQ(paths, std::vector<std::string>{f.system("oui.csv")}) << row.name;
+            EXPECT_EQ(VendorListDate(f.folders), "2020-09-13") << row.name;
+            const VendorList list = LoadVendorList(f.folders);
+            EXPECT_EQ(VendorLabel(list, "00-D0-EF-00-00-01"), "System Maker") << row.name;
+            EXPECT_EQ(VendorLabel(list, "00-22-72-00-00-01"), "Not in the vendor list of 2020-09-13") << row.name;
+        };
+        if (::geteuid() != 0 || std::string(row.name) != "without read permission") {
+            check();
+            continue;
+        }
+        // Root reads every file: the check runs as another user, who may walk the folders.
+        for (const std::string& folder : {f.temp.path(), f.folders.user, f.folders.system})
+            ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+            check();
+            ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << row.name << ": status " << status;
+    }
+}
+
+// Read in pieces, a list keeps no more than its bound, and a stray quote costs
+// one row.
+TEST(VendorFiles, ALargeFileWithAStrayQuote) {
+    Folders f;
+    std::string text = Header + "MA-L,000000,\"Stray Quote Corp,Somewhere\r\n";
+    char row[64];
+    for (size_t i = 1; i <= MaxVendorAssignments + 1000; ++i) {
+        std::snprintf(row, sizeof row, "MA-L,%06zX,Maker %zu,\r\n", i, i);
+        text += row;
+    }
+    Write(f.system("oui.csv"), text);
+    const VendorList list = LoadVendorList(f.folders);
+    EXPECT_EQ(list.size(), MaxVendorAssignments);
+    EXPECT_EQ(VendorLabel(list, "00-00-01-00-00-00"), "Maker 1");
+    EXPECT_EQ(VendorLabel(list, "00-00-00-00-00-00").rfind("Not in the vendor list of ", 0), 0u);
 }
 
 TEST(VendorFiles, TheDefaultFolders) {

@@ -87,6 +87,91 @@ TEST(IeeeCsv, AssignmentsAndBadRows) {
     EXPECT_EQ(headerOnly.badRows, 0u);
 }
 
+// A quote left open ends its record as one bad row at the next line that starts
+// an assignment's row, or once the record is longer than a record may be; the
+// rows after it are read.
+TEST(IeeeCsv, AStrayQuoteCostsOneRow) {
+    const std::string longLine(MaxCsvRecordBytes + 10, 'a');
+    const struct {
+        const char* name;
+        std::string text;
+        std::vector<uint64_t> prefixes;
+        size_t badRows;
+    } rows[] = {
+        {"open in the organization",
+         "MA-L,000001,\"Stray Corp,Road\r\nMA-L,000002,Next,\r\nMA-L,000003,Last,\r\n",
+         {2, 3},
+         1},
+        {"open in the address", "MA-L,000001,Corp,\"Road\r\nMA-S,70B3D5F2F,Next,\r\n", {0x70B3D5F2F}, 1},
+        {"lines of text after it",
+         "MA-L,000001,\"Stray\r\nmore text\r\nand more\r\nIAB,0050C27D5,Next,\r\n",
+         {0x0050C27D5},
+         1},
+        {"a line break inside quotes is no stray",
+         "MA-L,000001,\"Two\r\nLines\",x\r\nMA-L,000002,Next,\r\n",
+         {1, 2},
+         0},
+        {"open past the longest record",
+         "MA-L,000001,\"Stray\n" + longLine + "\n" + longLine + "\nx,y\nMA-L,000002,B,\n",
+         {2},
+         1},
+        {"a line past the longest record", longLine + "\nMA-L,000002,Next,\n", {2}, 1},
+        {"open at the end", "MA-L,000002,Next,\r\nMA-L,000001,\"Stray\r\n", {2}, 1},
+    };
+    for (const auto& row : rows) {
+        const IeeeCsv file = ParseIeeeCsv(Header + row.text);
+        std::vector<uint64_t> prefixes;
+        for (const IeeeAssignment& a : file.assignments) prefixes.push_back(a.prefix);
+        EXPECT_EQ(prefixes, row.prefixes) << row.name;
+        EXPECT_EQ(file.badRows, row.badRows) << row.name;
+    }
+}
+
+// Fed in pieces of any size, the reader gives what the whole text gives.
+TEST(IeeeCsv, PiecesOfAnySize) {
+    const std::string text = Header + "MA-L,002272,Plain,Road\r\nMA-S,70B3D5F2F,\"Quoted, \"\"Ltd\"\"\",\"1 Road\r\n"
+                                      "Town\"\r\nMA-L,0022,Bad,x\r\nMA-L,000001,\"Stray\r\nMA-L,ACDE48,Last,\r\n";
+    const IeeeCsv whole = ParseIeeeCsv(text);
+    ASSERT_EQ(whole.assignments.size(), 3u);
+    EXPECT_EQ(whole.badRows, 2u);
+    for (size_t size : {1, 2, 3, 7, 64}) {
+        std::vector<IeeeAssignment> got;
+        IeeeCsvReader reader([&got](IeeeAssignment&& a) { got.push_back(std::move(a)); });
+        for (size_t at = 0; at < text.size(); at += size) reader.feed(std::string_view(text).substr(at, size));
+        reader.finish();
+        ASSERT_EQ(got.size(), whole.assignments.size()) << size;
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].prefix, whole.assignments[i].prefix) << size;
+            EXPECT_EQ(got[i].organization, whole.assignments[i].organization) << size;
+        }
+        EXPECT_EQ(reader.badRows(), whole.badRows) << size;
+    }
+}
+
+// A list keeps at most MaxVendorAssignments, and of a name at most
+// MaxOrganizationBytes, cut where a character starts.
+TEST(VendorList, KeepsNoMoreThanItsBound) {
+    VendorList list;
+    IeeeAssignment a{"MA-L", 0, 24, "Maker"};
+    for (uint64_t p = 0; p < MaxVendorAssignments; ++p) {
+        a.prefix = p;
+        ASSERT_TRUE(list.add(a));
+    }
+    a.prefix = MaxVendorAssignments;
+    EXPECT_FALSE(list.add(a));
+    a.prefix = 1;
+    EXPECT_TRUE(list.add(a)); // already there
+    EXPECT_EQ(list.size(), MaxVendorAssignments);
+
+    VendorList names;
+    std::string accented;
+    for (int i = 0; i < 200; ++i) accented += "\xC3\xA9"; // é, two bytes
+    names.add(IeeeAssignment{"MA-L", 0x002272, 24, accented});
+    const std::string* kept = names.organizationOf(0x002272000000);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(*kept, accented.substr(0, 254));
+}
+
 TEST(HardwareAddress, Forms) {
     EXPECT_EQ(ParseHardwareAddress("00-1A-2B-3C-4D-5E"), 0x001A2B3C4D5Eu);
     EXPECT_EQ(ParseHardwareAddress("00:1a:2b:3c:4d:5e"), 0x001A2B3C4D5Eu);

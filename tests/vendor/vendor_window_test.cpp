@@ -98,6 +98,10 @@ private Q_SLOTS:
         // The table's values stay as they were.
         QCOMPARE(mac(0)->text(), QString("70-B3-D5-F2-F1-23"));
         QCOMPARE(mac(1)->text(), QString());
+        // The list loads on a thread of its own; until it is there the tooltip says so.
+        const QString first = HoverText(mac(0));
+        QVERIFY2(first == "Loading the vendor list..." || first == "Sub-Assignment, Ltd", qPrintable(first));
+        QTRY_COMPARE_WITH_TIMEOUT(mac(0)->toolTip(), QString("Sub-Assignment, Ltd"), 10000);
         QCOMPARE(HoverText(mac(0)), QString("Sub-Assignment, Ltd"));
         QCOMPARE(QToolTip::text(), QString("Sub-Assignment, Ltd"));
         QCOMPARE(HoverText(mac(1)), QString()); // nothing to name in a dead row

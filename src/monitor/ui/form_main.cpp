@@ -14,6 +14,7 @@
 #include "monitor/ui/chart_window.hpp"
 #include "monitor/ui/dialog_multi_buffer.hpp"
 #include "monitor/ui/reply_surface.hpp"
+#include "platform/data_folder.hpp"
 #include "platform/echo_helper.hpp"
 #include "platform/netinfo.hpp"
 #include "platform/spawn.hpp"
@@ -387,8 +388,10 @@ void FormMain::removeHook() { RemoveHook(hook_); }
 void FormMain::createConsoleRunner() { consolePanel_->createRunner(); }
 void FormMain::loadMonitorList() { book_->loadMonitorList(); }
 // A worker file that no folder takes is told once, here; the scanner then refuses
-// to start scans instead of failing at its first worker.
+// to start scans instead of failing at its first worker. So is a missing data
+// folder: the address book and the history then keep nothing, and say no more.
 void FormMain::deployWorker() {
+    if (const DataFolderPlace data = DataFolder(); data.path.empty()) showNonModalWarning(ToQString(data.problem));
     DeployEmbeddedWorker(*program_);
     if (!program_->workerProblem.empty()) showNonModalWarning(ToQString(program_->workerProblem));
 }

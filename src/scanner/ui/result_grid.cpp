@@ -4,9 +4,12 @@
 #include "ui_kit/qt_text.hpp"
 
 #include <QApplication>
+#include <QCursor>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QScrollBar>
+#include <QTimer>
+#include <QToolTip>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -52,6 +55,9 @@ QLabel* NewLabel(QWidget* parent, const QString& name, const QFont& font, Qt::Al
 
 ResultGrid::ResultGrid(QWidget* parent, VendorLookup vendors) : QWidget(parent), vendors_(std::move(vendors)) {
     setObjectName("Picture1");
+    vendorPoll_ = new QTimer(this);
+    vendorPoll_->setInterval(VendorPollMs);
+    connect(vendorPoll_, &QTimer::timeout, this, &ResultGrid::vendorsMaybeLoaded);
     SetColours(this, Qt::black, Qt::white);
 
     const QColor menuColour = QApplication::palette("QMenu").color(QPalette::Window);
@@ -232,14 +238,35 @@ void ResultGrid::wheelEvent(QWheelEvent* event) { QCoreApplication::sendEvent(sc
 
 bool ResultGrid::eventFilter(QObject* watched, QEvent* event) {
     // The label's own handling then shows the tooltip, or none for an empty row.
+    // The list loads on a thread of its own; until it is there the tooltip says
+    // so, and the poll puts the vendor in once it is.
     if (event->type() == QEvent::ToolTip)
         if (auto* label = qobject_cast<QLabel*>(watched)) {
             const QString mac = label->text();
-            const QString vendor =
-                mac.isEmpty() ? QString() : LiteralText(ToQString(vendors_.labelOf(ToStdString(mac))));
-            if (label->toolTip() != vendor) label->setToolTip(vendor);
+            QString tip;
+            if (!mac.isEmpty()) {
+                if (const std::optional<std::string> vendor = vendors_.readyLabelOf(ToStdString(mac))) {
+                    tip = LiteralText(ToQString(*vendor));
+                } else {
+                    tip = QString::fromLatin1(VendorListLoadingText);
+                    waitingTip_ = label;
+                    if (!vendorPoll_->isActive()) vendorPoll_->start();
+                }
+            }
+            if (label->toolTip() != tip) label->setToolTip(tip);
         }
     return QWidget::eventFilter(watched, event);
+}
+
+void ResultGrid::vendorsMaybeLoaded() {
+    if (!vendors_.loaded()) return;
+    vendorPoll_->stop();
+    QLabel* label = waitingTip_;
+    waitingTip_ = nullptr;
+    if (!label || label->text().isEmpty()) return;
+    const QString tip = ToQString(vendors_.labelOf(ToStdString(label->text()))); // loaded: no wait
+    label->setToolTip(tip);
+    if (QToolTip::isVisible() && label->underMouse()) QToolTip::showText(QCursor::pos(), tip, label);
 }
 
 } // namespace vorlan

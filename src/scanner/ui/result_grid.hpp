@@ -5,7 +5,8 @@
 // scroll bar VScroll1. It only shows what the
 // result table code (result_table.hpp) decides; the "No." column grows where a
 // number is wider than its layout width. Each sMAC label's tooltip names the
-// address's vendor, from the vendor list the grid loads the first time one is shown.
+// address's vendor, from the vendor list the grid loads, on a thread of its own,
+// the first time one is asked for ("Loading the vendor list..." until it is there).
 // A row's IP label may carry a mark from the scan history: a tooltip, and for a
 // change dark red underlined text. Every tooltip shows its text as it stands
 // (LiteralText): names, models and vendors come from hosts and files.
@@ -14,12 +15,14 @@
 #include "scanner/result_table.hpp"
 #include "vendor/vendor_files.hpp"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <array>
 
 class QLabel;
 class QScrollBar;
+class QTimer;
 
 namespace vorlan {
 
@@ -80,7 +83,18 @@ private:
     // would not fit in it.
     void fitNumberColumn(const std::vector<RowView>& rows);
 
+    // Takes the vendor list in once its load has ended, and gives the tooltip
+    // that was waiting for it the vendor.
+    void vendorsMaybeLoaded();
+
+    // What an sMAC tooltip says while the vendor list loads, and how often the
+    // load is looked at meanwhile.
+    static constexpr const char* VendorListLoadingText = "Loading the vendor list...";
+    static constexpr int VendorPollMs = 50;
+
     QScrollBar* scrollBar_ = nullptr;
+    QTimer* vendorPoll_ = nullptr;
+    QPointer<QLabel> waitingTip_;     // the label whose tooltip waits for the list
     QWidget* counterStrip_ = nullptr; // the dark strip behind the counters
     QLabel* activeCounter_ = nullptr; // LabelOK
     QLabel* separator_ = nullptr;     // Label9

@@ -18,6 +18,7 @@ namespace {
 // the program ends. Workers still running from one keep their file.
 struct FreshFolder {
     std::string parent, folder;
+    UniqueFd lock; // held while the program runs: the folder is not stale
 };
 class FreshFolders {
 public:
@@ -43,7 +44,8 @@ WorkerDeployment DeployFresh(const std::string& parent, const std::string& bytes
     for (const FreshFolder& made : Fresh().list())
         if (made.parent == parent)
             if (WorkerDeployment again = DeployWorker(made.folder, bytes); again.ok()) return again;
-    const std::string folder = MakeFreshWorkerFolder(parent);
+    UniqueFd lock;
+    const std::string folder = MakeFreshWorkerFolder(parent, &lock);
     if (folder.empty()) {
         const int code = errno;
         std::string path = WorkerPathIn(parent + "/vorlan-worker.*");
@@ -52,7 +54,7 @@ WorkerDeployment DeployFresh(const std::string& parent, const std::string& bytes
     }
     const WorkerDeployment deployment = DeployWorker(folder, bytes);
     if (deployment.ok())
-        Fresh().list().push_back({parent, folder});
+        Fresh().list().push_back({parent, folder, std::move(lock)});
     else
         RemoveFreshWorkerFolder(folder);
     return deployment;
@@ -81,12 +83,15 @@ void RemoveFreshWorkerFolders() { Fresh().removeAll(); }
 void DeployEmbeddedWorker(ProgramState& program) {
     const std::string bytes = WorkerProgramBytes().toStdString();
     const std::string own = ToStdString(QCoreApplication::applicationDirPath());
-    std::vector<std::string> folders{SystemDirectory(own, bytes)};
+    std::vector<std::string> folders;
+    if (std::string system = SystemDirectory(own, bytes); !system.empty()) folders.push_back(std::move(system));
     if (!own.empty()) folders.push_back(own);
     std::vector<std::string> freshParents;
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && runtime[0] == '/')
         freshParents.emplace_back(runtime);
     freshParents.emplace_back("/tmp");
+    // Folders left by copies that were killed go first.
+    for (const std::string& parent : freshParents) RemoveStaleWorkerFolders(parent);
     const WorkerPlacement placement = PlaceWorker(folders, bytes, freshParents);
     program.workerPath = placement.path;
     program.workerProblem = placement.problem;
