@@ -154,6 +154,11 @@ private Q_SLOTS:
         grid.showRows(rows, {column == ResultGrid::HostColumn ? outside : ""},
                       {vorlan::RowMark{column == 1 ? text : "", false}});
         grid.show();
+        if (column == 4) { // the vendor list loads off the window's thread first
+            vorlan::testing::HoverAndShow(grid.rowLabel(column, 0));
+            QTRY_VERIFY_WITH_TIMEOUT(grid.rowLabel(column, 0)->toolTip() != QString("Loading the vendor list..."),
+                                     10000);
+        }
         QCOMPARE(vorlan::testing::HoverAndShow(grid.rowLabel(column, 0)), text);
     }
 };
