@@ -39,6 +39,7 @@
 #include <future>
 #include <sched.h>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -239,9 +240,17 @@ SlotReports HandleSlot(const std::vector<std::string>& fields, int slot) {
         }
     };
     const std::optional<uint32_t> onLink = OnLinkAddress(address);
+    // The names are looked up on a thread of their own while the echo's verdict
+    // waits; when no thread can be had (a process limit), here, after it.
     std::future<FoundNames> name;
+    bool nameHere = false;
     auto askName = [&] {
-        if (!name.valid()) name = std::async(std::launch::async, LookUpNames, address, onLink);
+        if (name.valid() || nameHere) return;
+        try {
+            name = std::async(std::launch::async, LookUpNames, address, onLink);
+        } catch (const std::system_error&) {
+            nameHere = true;
+        }
     };
     std::optional<LinkWatch> link;
     if (onLink) link.emplace(*onLink);
@@ -260,7 +269,7 @@ SlotReports HandleSlot(const std::vector<std::string>& fields, int slot) {
     if (roundTrip == NoReply && !present) return {worker::DeadReport(index), {}};
     handOff();
     askName();
-    const FoundNames found = name.get();
+    const FoundNames found = name.valid() ? name.get() : LookUpNames(address, onLink);
     const std::string& hostName = found.hostName;
     SlotReports reports;
     if (found.local.found())
