@@ -1,0 +1,205 @@
+// Hosts on the link that make the worker's life hard, each played by the peer of
+// run-in-testnet --peer (198.18.0.2, joined by a veth pair): one that floods the
+// worker's mDNS or LLMNR socket.
+#include "recording_receiver.hpp"
+#include "testnet.hpp"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sched.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <thread>
+
+extern char** environ;
+
+using namespace vorlan;
+using namespace std::chrono_literals;
+
+namespace {
+
+using vorlan::testing::Recorded;
+using vorlan::testing::RecordingReceiver;
+using Clock = std::chrono::steady_clock;
+
+constexpr uint32_t Handle = 4545;
+
+std::string PeerPid() { return std::getenv("VORLAN_PEER_PID") ? std::getenv("VORLAN_PEER_PID") : ""; }
+
+void InPeer(const std::string& command) {
+    ASSERT_EQ(std::system(("nsenter --net=/proc/" + PeerPid() + "/ns/net sh -c '" + command + "'").c_str()), 0)
+        << command;
+}
+
+// A thread of the test in the peer's network namespace: what it opens is the
+// peer's. `body` runs until `stop` is set and calls `ready` once it listens.
+class PeerThread {
+public:
+    using Body = std::function<void(const std::atomic<bool>& stop, const std::function<void()>& ready)>;
+    explicit PeerThread(Body body) {
+        thread_ = std::thread([this, body = std::move(body)] {
+            const std::string path = "/proc/" + PeerPid() + "/ns/net";
+            const int ns = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            if (ns < 0 || ::setns(ns, CLONE_NEWNET) != 0) {
+                ready_ = true;
+                return;
+            }
+            ::close(ns);
+            body(stop_, [this] { ready_ = true; });
+            ready_ = true;
+        });
+        while (!ready_) std::this_thread::sleep_for(1ms);
+    }
+    ~PeerThread() {
+        stop_ = true;
+        thread_.join();
+    }
+
+private:
+    std::atomic<bool> stop_{false}, ready_{false};
+    std::thread thread_;
+};
+
+sockaddr_in Address(const char* text, uint16_t port) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = ::inet_addr(text);
+    return a;
+}
+
+// An answer to the query `query` that costs its reader much more than its sender:
+// a full datagram of records whose owner names all point to one long name, none of
+// them what was asked.
+std::vector<uint8_t> CostlyAnswer(const uint8_t* query) {
+    std::vector<uint8_t> m = {query[0], query[1], 0x84, 0x00, 0, 0, 0, 0, 0, 0, 0, 0};
+    for (int label = 0; label < 4; ++label) {
+        m.push_back(60);
+        m.insert(m.end(), 60, uint8_t('a' + label));
+    }
+    m.push_back(0);
+    const uint8_t fields[10] = {0, 12, 0, 1, 0, 0, 0, 120, 0, 0}; // PTR, IN, TTL, no data
+    m.insert(m.end(), fields, fields + 10);
+    uint16_t records = 1;
+    while (m.size() + 12 <= 1472) {
+        m.insert(m.end(), {0xC0, 12}); // the name at offset 12
+        m.insert(m.end(), fields, fields + 10);
+        ++records;
+    }
+    m[6] = uint8_t(records >> 8);
+    m[7] = uint8_t(records);
+    return m;
+}
+
+// Answers to the worker's mDNS or LLMNR query without pause: it waits for the
+// query on `port`, then four threads send CostlyAnswer from that port to the
+// worker's, until stopped.
+PeerThread::Body Flood(uint16_t port) {
+    return [port](const std::atomic<bool>& stop, const std::function<void()>& ready) {
+        const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        const int on = 1;
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        const sockaddr_in own = Address("0.0.0.0", port);
+        ::bind(fd, reinterpret_cast<const sockaddr*>(&own), sizeof own);
+        const ip_mreq group{{::inet_addr("224.0.0.252")}, {::inet_addr(testnet::Peer)}};
+        ::setsockopt(fd, IPPROTO_IP, IP_ADD_MEMBERSHIP, &group, sizeof group);
+        ready();
+        uint8_t query[1500];
+        sockaddr_in worker{};
+        socklen_t len = sizeof worker;
+        for (;;) {
+            pollfd p{fd, POLLIN, 0};
+            if (stop) {
+                ::close(fd);
+                return;
+            }
+            if (::poll(&p, 1, 20) > 0 &&
+                ::recvfrom(fd, query, sizeof query, 0, reinterpret_cast<sockaddr*>(&worker), &len) >= 12)
+                break;
+        }
+        const std::vector<uint8_t> answer = CostlyAnswer(query);
+        std::vector<std::thread> senders;
+        for (int i = 0; i < 4; ++i)
+            senders.emplace_back([&] {
+                while (!stop)
+                    ::sendto(fd, answer.data(), answer.size(), 0, reinterpret_cast<const sockaddr*>(&worker),
+                             sizeof worker);
+            });
+        for (std::thread& t : senders) t.join();
+        ::close(fd);
+    };
+}
+
+struct WorkerRun {
+    std::vector<Recorded> messages;
+    Clock::duration took{};
+};
+
+// One single-slot worker for the peer.
+WorkerRun ScanPeer() {
+    RecordingReceiver receiver(Handle);
+    std::string arg0 = "Quellix306", arg1 = std::to_string(Handle) + "," + testnet::Peer + ",7,,,,,0";
+    char* argv[] = {arg0.data(), arg1.data(), nullptr};
+    const auto start = Clock::now();
+    pid_t pid = -1;
+    EXPECT_EQ(::posix_spawn(&pid, VORLAN_WORKER_PATH, nullptr, nullptr, argv, environ), 0);
+    if (pid > 0) ::waitpid(pid, nullptr, 0);
+    return {receiver.messages(), Clock::now() - start};
+}
+
+// The round trip of an answer report ("7,<ms>,<ttl>,..."), or -1 for any other.
+int RoundTrip(const WorkerRun& run) {
+    std::smatch m;
+    if (run.messages.size() != 1 || !std::regex_search(run.messages[0].text, m, std::regex("^7,([0-9]+),128,")))
+        return -1;
+    return std::stoi(m[1]);
+}
+
+class HostilePeers : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ASSERT_FALSE(PeerPid().empty()) << "needs run-in-testnet --peer";
+        // No name for the peer in this network's own hosts file, so that the worker
+        // asks the peer itself.
+        std::ofstream("/etc/hosts") << "127.0.0.1\tlocalhost\n";
+    }
+    void SetUp() override { Reset(); }
+    void TearDown() override { Reset(); }
+    static void Reset() {
+        InPeer("sysctl -qw net.ipv4.icmp_echo_ignore_all=0 net.ipv4.conf.all.arp_ignore=0 "
+               "net.ipv4.conf.vorlan1.arp_ignore=0; nft flush ruleset; ip neigh flush dev vorlan1");
+        ASSERT_EQ(std::system("ip neigh flush dev vorlan0"), 0);
+    }
+};
+
+} // namespace
+
+// A flood of answers to the worker's name queries ends with the name budget: the
+// slot reports within its usual time. The bound is generous; without the budget
+// the worker reads the flood for as long as it lasts.
+TEST_F(HostilePeers, AFloodOfNameAnswersEndsWithTheBudget) {
+    for (const auto& [name, port] : {std::pair{"mDNS", uint16_t(5353)}, std::pair{"LLMNR", uint16_t(5355)}}) {
+        SCOPED_TRACE(name);
+        Reset();
+        WorkerRun run;
+        {
+            PeerThread flood(Flood(port));
+            run = ScanPeer();
+        }
+        EXPECT_LT(run.took, 4s);
+        EXPECT_GE(RoundTrip(run), 0) << (run.messages.empty() ? "no report" : run.messages[0].text);
+    }
+}
