@@ -11,8 +11,10 @@
 #include "platform/unique_fd.hpp"
 #include "probe/echo_reply.hpp"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +30,10 @@ enum class IcmpSocketKind { None, Ping, Raw };
 struct EchoWatch {
     std::function<bool()> giveUp;
     int intervalMs = 50;
+    // A reply to the engine's previous echo, when it timed out and went to the same
+    // address, answers this echo if it comes while this one waits: status 0 with
+    // the previous echo's own round-trip time.
+    bool takesLateReply = false;
 };
 
 class EchoEngine {
@@ -72,6 +78,13 @@ private:
     int pingErrno_ = 0;
     int rawErrno_ = 0;
     std::vector<unsigned char> packet_;
+    // The last echo, when it timed out: its reply may still come.
+    struct TimedOut {
+        uint32_t target = 0;
+        uint16_t identifier = 0, sequence = 0;
+        std::chrono::steady_clock::time_point sent{};
+    };
+    std::optional<TimedOut> timedOut_;
 };
 
 } // namespace vorlan

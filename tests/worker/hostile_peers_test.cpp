@@ -1,6 +1,12 @@
 // Hosts on the link that make the worker's life hard, each played by the peer of
 // run-in-testnet --peer (198.18.0.2, joined by a veth pair): one that floods the
-// worker's mDNS or LLMNR socket.
+// worker's mDNS or LLMNR socket, and one whose echo replies or ARP answers come
+// late. The kernel here has no netem, so the delays are made in the peer's
+// namespace by responders of this test: the peer's kernel ignores echo requests
+// (icmp_echo_ignore_all) or ARP requests (arp_ignore 8) and a thread of the test
+// answers them after the delay, from a raw or packet socket.
+#include "platform/echo.hpp"
+#include "probe/status.hpp"
 #include "recording_receiver.hpp"
 #include "testnet.hpp"
 
@@ -8,9 +14,13 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <linux/if_ether.h>
+#include <linux/if_packet.h>
+#include <net/if.h>
 #include <poll.h>
 #include <sched.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +29,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <functional>
 #include <regex>
@@ -143,6 +154,95 @@ PeerThread::Body Flood(uint16_t port) {
     };
 }
 
+uint16_t Checksum(const uint8_t* data, size_t size) {
+    uint32_t sum = 0;
+    for (size_t i = 0; i + 1 < size; i += 2) sum += uint32_t(data[i]) << 8 | data[i + 1];
+    if (size & 1) sum += uint32_t(data[size - 1]) << 8;
+    while (sum >> 16) sum = (sum & 0xFFFF) + (sum >> 16);
+    return uint16_t(~sum);
+}
+
+// Answers echo requests `delay` after they came (the peer's kernel ignores them).
+PeerThread::Body SlowEcho(std::chrono::milliseconds delay) {
+    return [delay](const std::atomic<bool>& stop, const std::function<void()>& ready) {
+        const int fd = ::socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP);
+        ready();
+        struct Due {
+            Clock::time_point at;
+            sockaddr_in to;
+            std::vector<uint8_t> reply;
+        };
+        std::deque<Due> due;
+        while (!stop) {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 5) > 0) {
+                uint8_t packet[2048];
+                sockaddr_in from{};
+                socklen_t len = sizeof from;
+                const ssize_t got = ::recvfrom(fd, packet, sizeof packet, 0, reinterpret_cast<sockaddr*>(&from), &len);
+                const size_t ihl = got > 0 ? size_t(packet[0] & 0x0F) * 4 : 0;
+                if (got > 0 && size_t(got) >= ihl + 8 && packet[ihl] == 8) {
+                    std::vector<uint8_t> reply(packet + ihl, packet + got);
+                    reply[0] = 0;
+                    reply[2] = reply[3] = 0;
+                    const uint16_t sum = Checksum(reply.data(), reply.size());
+                    reply[2] = uint8_t(sum >> 8);
+                    reply[3] = uint8_t(sum);
+                    due.push_back({Clock::now() + delay, from, std::move(reply)});
+                }
+            }
+            while (!due.empty() && due.front().at <= Clock::now()) {
+                const Due& d = due.front();
+                ::sendto(fd, d.reply.data(), d.reply.size(), 0, reinterpret_cast<const sockaddr*>(&d.to), sizeof d.to);
+                due.pop_front();
+            }
+        }
+        ::close(fd);
+    };
+}
+
+// Answers ARP requests for the peer's address `delay` after they came (the peer's
+// kernel answers none), from a packet socket on its interface.
+PeerThread::Body SlowArp(std::chrono::milliseconds delay) {
+    return [delay](const std::atomic<bool>& stop, const std::function<void()>& ready) {
+        const int fd = ::socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC, htons(ETH_P_ARP));
+        ifreq ifr{};
+        std::strcpy(ifr.ifr_name, "vorlan1");
+        ::ioctl(fd, SIOCGIFHWADDR, &ifr);
+        uint8_t own[6];
+        std::memcpy(own, ifr.ifr_hwaddr.sa_data, 6);
+        sockaddr_ll link{};
+        link.sll_family = AF_PACKET;
+        link.sll_protocol = htons(ETH_P_ARP);
+        link.sll_ifindex = int(::if_nametoindex("vorlan1"));
+        ::bind(fd, reinterpret_cast<const sockaddr*>(&link), sizeof link);
+        ready();
+        const in_addr_t peer = ::inet_addr(testnet::Peer);
+        std::deque<std::pair<Clock::time_point, std::vector<uint8_t>>> due;
+        while (!stop) {
+            pollfd p{fd, POLLIN, 0};
+            uint8_t frame[128];
+            if (::poll(&p, 1, 5) > 0 && ::recv(fd, frame, sizeof frame, 0) >= 42 && frame[20] == 0 && frame[21] == 1 &&
+                std::memcmp(frame + 38, &peer, 4) == 0) {
+                std::vector<uint8_t> answer(42);
+                std::memcpy(answer.data(), frame + 22, 6); // to the asker
+                std::memcpy(answer.data() + 6, own, 6);
+                std::memcpy(answer.data() + 12, frame + 12, 10); // ethertype, hardware and protocol types, sizes
+                answer[21] = 2;                                  // reply
+                std::memcpy(answer.data() + 22, own, 6);
+                std::memcpy(answer.data() + 28, &peer, 4);
+                std::memcpy(answer.data() + 32, frame + 22, 10); // the asker's hardware and protocol address
+                due.emplace_back(Clock::now() + delay, std::move(answer));
+            }
+            while (!due.empty() && due.front().first <= Clock::now()) {
+                ::send(fd, due.front().second.data(), due.front().second.size(), 0);
+                due.pop_front();
+            }
+        }
+        ::close(fd);
+    };
+}
+
 struct WorkerRun {
     std::vector<Recorded> messages;
     Clock::duration took{};
@@ -202,4 +302,43 @@ TEST_F(HostilePeers, AFloodOfNameAnswersEndsWithTheBudget) {
         EXPECT_LT(run.took, 4s);
         EXPECT_GE(RoundTrip(run), 0) << (run.messages.empty() ? "no report" : run.messages[0].text);
     }
+}
+
+// Late answers that come while the worker still waits for the address count: an
+// echo reply 400 ms late is a reply with its time, not presence without one, and a
+// host whose ARP answer takes 1.2 s answers the echo once the kernel has it.
+TEST_F(HostilePeers, LateAnswersWithinTheWorkersWait) {
+    {
+        InPeer("sysctl -qw net.ipv4.icmp_echo_ignore_all=1");
+        PeerThread echo(SlowEcho(400ms));
+        const WorkerRun run = ScanPeer();
+        const int ms = RoundTrip(run);
+        EXPECT_GE(ms, 400) << (run.messages.empty() ? "no report" : run.messages[0].text);
+        EXPECT_LT(ms, 1000);
+    }
+    Reset();
+    {
+        InPeer("sysctl -qw net.ipv4.conf.all.arp_ignore=8 net.ipv4.conf.vorlan1.arp_ignore=8");
+        PeerThread arp(SlowArp(1200ms));
+        const WorkerRun run = ScanPeer();
+        EXPECT_GE(RoundTrip(run), 0) << (run.messages.empty() ? "no report" : run.messages[0].text);
+    }
+}
+
+// An echo reply 1.2 s late misses its echo's wait of a second but comes while the
+// second echo to the address waits: it answers that one, with its own time.
+TEST_F(HostilePeers, AReplyAfterItsEchosWaitAnswersTheNextEcho) {
+    InPeer("sysctl -qw net.ipv4.icmp_echo_ignore_all=1");
+    PeerThread echo(SlowEcho(1200ms));
+    EchoEngine engine(1000);
+    const EchoWatch late{nullptr, 50, true};
+    EchoReply reply{};
+    EXPECT_EQ(engine.sendEcho(testnet::Peer, "late", reply, &late), Status::ReqTimedOut);
+    EXPECT_EQ(engine.sendEcho(testnet::Peer, "late", reply, &late), Status::Success);
+    EXPECT_GE(reply.roundTripTime, 1200);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(reply.data), reply.dataSize), "late");
+    // Without asking for it, a reply to an earlier echo is never this one's.
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_EQ(engine.sendEcho(testnet::Peer, "late", reply), Status::ReqTimedOut);
+    EXPECT_EQ(engine.sendEcho(testnet::Peer, "late", reply), Status::ReqTimedOut);
 }
