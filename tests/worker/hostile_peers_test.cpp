@@ -1,13 +1,16 @@
 // Hosts on the link that make the worker's life hard, each played by the peer of
 // run-in-testnet --peer (198.18.0.2, joined by a veth pair): one that floods the
-// worker's mDNS or LLMNR socket, and one whose echo replies or ARP answers come
-// late. The kernel here has no netem, so the delays are made in the peer's
-// namespace by responders of this test: the peer's kernel ignores echo requests
-// (icmp_echo_ignore_all) or ARP requests (arp_ignore 8) and a thread of the test
-// answers them after the delay, from a raw or packet socket.
+// worker's mDNS or LLMNR socket, one whose echo replies or ARP answers come late,
+// and one that drops echo requests and UDP. The kernel here has no netem, so the
+// delays are made in the peer's namespace by responders of this test: the peer's
+// kernel ignores echo requests (icmp_echo_ignore_all) or ARP requests (arp_ignore 8)
+// and a thread of the test answers them after the delay, from a raw or packet socket.
+#include "history/history_store.hpp"
 #include "platform/echo.hpp"
+#include "platform/neighbour.hpp"
 #include "probe/status.hpp"
 #include "recording_receiver.hpp"
+#include "temp_folder.hpp"
 #include "testnet.hpp"
 
 #include <gtest/gtest.h>
@@ -341,4 +344,42 @@ TEST_F(HostilePeers, AReplyAfterItsEchosWaitAnswersTheNextEcho) {
     std::this_thread::sleep_for(1500ms);
     EXPECT_EQ(engine.sendEcho(testnet::Peer, "late", reply), Status::ReqTimedOut);
     EXPECT_EQ(engine.sendEcho(testnet::Peer, "late", reply), Status::ReqTimedOut);
+}
+
+// A host that drops echo requests and UDP shows itself by its ARP answer once;
+// scanned again a few seconds later its entry is still REACHABLE, with nothing
+// newer that an unprivileged worker could ask for, so the worker finds it dead. The
+// history, told which addresses are still REACHABLE, keeps its row: no "gone".
+TEST_F(HostilePeers, AHostThatDropsEchoAndUdpIsNotGoneWhileItsEntryIsReachable) {
+    InPeer(
+        "nft add table ip quiet; "
+        "nft add chain ip quiet input \"{ type filter hook input priority 0; }\"; "
+        "nft add rule ip quiet input icmp type echo-request drop; nft add rule ip quiet input meta l4proto udp drop");
+    const WorkerRun first = ScanPeer();
+    ASSERT_EQ(first.messages.size(), 1u);
+    ASSERT_TRUE(first.messages[0].text.starts_with("7,No echo,")) << first.messages[0].text;
+    std::this_thread::sleep_for(2500ms); // the ARP answer older than the worker's probe allows
+    const WorkerRun second = ScanPeer();
+    ASSERT_EQ(second.messages.size(), 1u);
+    EXPECT_EQ(second.messages[0].text, "7,Dead");
+    const std::vector<uint32_t> reachable = ReachableNeighbourHosts();
+    const uint32_t peer = ntohl(::inet_addr(testnet::Peer));
+    ASSERT_EQ(std::count(reachable.begin(), reachable.end(), peer), 1) << "the entry is still REACHABLE";
+
+    vorlan::testing::TempFolder folder("hostile-history");
+    HistoryStore store;
+    std::string error;
+    ASSERT_TRUE(store.open(folder.path() + "/history.sqlite", error)) << error;
+    const ScanBox box{{198, 18, 0, 2}, {198, 18, 0, 2}};
+    const HostRow seen{peer, Verdict::Present, {}, {}, "", "02-00-00-00-00-01"};
+    ASSERT_TRUE(store.record({100, 101, box, true, {seen}}, error, true, reachable));
+    const auto changes = store.record({200, 201, box, true, {{peer, Verdict::Dead, {}, {}, "", ""}}}, error, true,
+                                      ReachableNeighbourHosts());
+    ASSERT_TRUE(changes) << error;
+    ASSERT_EQ(changes->size(), 1u);
+    EXPECT_EQ((*changes)[0].presence, Presence::Same);
+    const auto past = store.pastOf({peer}, error);
+    ASSERT_TRUE(past);
+    EXPECT_TRUE((*past)[0].presentLastTime);
+    EXPECT_EQ((*past)[0].lastSeen, seen);
 }

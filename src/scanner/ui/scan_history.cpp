@@ -1,6 +1,7 @@
 #include "scanner/ui/scan_history.hpp"
 
 #include "history/host_changes.hpp"
+#include "platform/neighbour.hpp"
 #include "ui_kit/qt_text.hpp"
 
 #include <QDateTime>
@@ -56,7 +57,7 @@ void ScanHistory::record(const ScanResults& snapshot, const ScanBox& box, int64_
     const FinishedScan scan = FinishedScanOf(snapshot, box, started, finished);
     if (scan.rows.empty() || !openStore()) return; // a scan without reports is not kept
     std::string error;
-    const auto changes = store_->record(scan, error);
+    const auto changes = store_->record(scan, error, true, ReachableNeighbourHosts());
     if (!changes) return failed(error);
     compared_ = true;
     for (size_t i = 0; i < changes->size(); ++i) {
