@@ -424,15 +424,25 @@ TEST_F(WorkerProgram, UnderAProcessLimitTheNamesAreLookedUpWithoutAThread) {
         const std::string folder = EndpointFolder(), endpoint = EndpointPath(Handle);
         EXPECT_EQ(::chown(folder.c_str(), User, User), 0);
         EXPECT_EQ(::chown(endpoint.c_str(), User, User), 0);
+        // Under the sanitizers, the leak check at exit needs a thread of its own.
+        std::vector<std::string> variables{"ASAN_OPTIONS=detect_leaks=0"};
+        for (char** v = environ; *v; ++v)
+            if (std::string_view(*v).starts_with("ASAN_OPTIONS="))
+                variables.front() = *v + std::string(":detect_leaks=0");
+            else
+                variables.emplace_back(*v);
+        std::vector<char*> environment;
+        for (std::string& v : variables) environment.push_back(v.data());
+        environment.push_back(nullptr);
+        std::string arg0 = "Quellix306", arg1 = H("127.0.0.2,7,,,,,0");
+        char* argv[] = {arg0.data(), arg1.data(), nullptr};
         const pid_t pid = ::fork();
         if (pid == 0) {
             const rlimit one{1, 1}; // the worker itself: no second thread or process
             if (::setgroups(0, nullptr) != 0 || ::setresgid(User, User, User) != 0 ||
                 ::setrlimit(RLIMIT_NPROC, &one) != 0 || ::setresuid(User, User, User) != 0)
                 ::_exit(126);
-            std::string arg0 = "Quellix306", arg1 = H("127.0.0.2,7,,,,,0");
-            char* argv[] = {arg0.data(), arg1.data(), nullptr};
-            ::execve(VORLAN_WORKER_PATH, argv, environ);
+            ::execve(VORLAN_WORKER_PATH, argv, environment.data());
             ::_exit(127);
         }
         EXPECT_GT(pid, 0);
