@@ -18,6 +18,7 @@
 
 #include <csignal>
 
+#include <arpa/inet.h>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +28,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -144,16 +146,30 @@ public:
             failed(error);
     }
     // What changed for the entry (ChangeWord), "" when nothing did or nothing is known.
-    std::string change(const ScanRecord& report, size_t entry) const {
+    // A dead address present last time is asked of the neighbour table: still
+    // REACHABLE, it is not gone, and the store keeps its last row.
+    std::string change(const ScanRecord& report, size_t entry) {
         if (pasts_.empty() || !Reported(report)) return {};
         const std::vector<HostRow> rows = RowsOfRecords({report});
-        return rows.empty() ? std::string() : ChangeWord(CompareHost(rows.front(), pasts_[entry], started_));
+        if (rows.empty()) return {};
+        const HostRow& row = rows.front();
+        bool reachable = false;
+        if (row.verdict == vorlan::Verdict::Dead && pasts_[entry].presentLastTime) {
+            const std::optional<NeighbourEntry> neighbour = ReadNeighbour(htonl(row.address));
+            reachable = neighbour && NeighbourReachable(*neighbour);
+            (reachable ? stillReachable_ : toldGone_).push_back(row.address);
+        }
+        return ChangeWord(CompareHost(row, pasts_[entry], started_, reachable));
     }
     void store(const ScanResults& results) {
         if (!store_.isOpen() && !open()) return;
         const FinishedScan scan = FinishedScanOfList(results, started_, std::time(nullptr));
+        // As told: an address told gone is stored as gone, whatever its entry says now.
+        std::vector<uint32_t> reachable = ReachableNeighbourHosts();
+        std::erase_if(reachable, [this](uint32_t a) { return std::count(toldGone_.begin(), toldGone_.end(), a) > 0; });
+        reachable.insert(reachable.end(), stillReachable_.begin(), stillReachable_.end());
         std::string error;
-        if (!scan.rows.empty() && !store_.record(scan, error, false)) failed(error);
+        if (!scan.rows.empty() && !store_.record(scan, error, false, reachable)) failed(error);
     }
 
 private:
@@ -175,6 +191,7 @@ private:
     Session& session_;
     HistoryStore store_;
     std::vector<AddressPast> pasts_;
+    std::vector<uint32_t> stillReachable_, toldGone_; // dead addresses present last time, as their change was told
     int64_t started_;
     bool changeField_;
     bool keeping_ = false; // the history is on and has not failed

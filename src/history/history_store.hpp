@@ -65,8 +65,12 @@ public:
     // rows' order, compared with the earlier scans (in the same transaction).
     // Nothing, with the reason in `error`, when the transaction fails. A caller
     // that has its changes already (from pastOf) passes compare = false: the scan
-    // is only stored, and no change comes back.
-    std::optional<std::vector<HostChange>> record(const FinishedScan& scan, std::string& error, bool compare = true);
+    // is only stored, and no change comes back. `stillReachable` holds the
+    // addresses whose neighbour entry still said REACHABLE when the scan ended (any
+    // order): a dead row among them that was present the time before keeps its
+    // last row, stored again for this scan, and is not gone (KeepsLastRow).
+    std::optional<std::vector<HostChange>> record(const FinishedScan& scan, std::string& error, bool compare = true,
+                                                  const std::vector<uint32_t>& stillReachable = {});
 
     // What the history knows of each address now, as record would compare it
     // (the command line prints the changes as its records go out, before the scan

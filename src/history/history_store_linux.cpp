@@ -355,8 +355,8 @@ std::optional<std::vector<AddressPast>> HistoryStore::pastOf(const std::vector<u
     return pasts;
 }
 
-std::optional<std::vector<HostChange>> HistoryStore::record(const FinishedScan& scan, std::string& error,
-                                                            bool compare) {
+std::optional<std::vector<HostChange>> HistoryStore::record(const FinishedScan& scan, std::string& error, bool compare,
+                                                            const std::vector<uint32_t>& stillReachable) {
     if (!db_) {
         error = "the history is not open";
         return std::nullopt;
@@ -368,16 +368,39 @@ std::optional<std::vector<HostChange>> HistoryStore::record(const FinishedScan& 
     Transaction transaction(db_);
     if (!transaction.begin(error)) return failed();
 
+    // The dead rows still reachable: their pasts are read even without the
+    // comparison, since each keeps its last row.
+    std::vector<size_t> held;
+    for (size_t i = 0; i < scan.rows.size(); ++i)
+        if (scan.rows[i].verdict == Verdict::Dead &&
+            std::find(stillReachable.begin(), stillReachable.end(), scan.rows[i].address) != stillReachable.end())
+            held.push_back(i);
+    std::vector<std::optional<HostRow>> kept(scan.rows.size());
     std::vector<HostChange> changes;
-    if (compare) {
+    if (compare || !held.empty()) {
+        std::vector<size_t> read;
+        if (compare) {
+            read.resize(scan.rows.size());
+            for (size_t i = 0; i < read.size(); ++i) read[i] = i;
+        } else {
+            read = held;
+        }
         std::vector<uint32_t> addresses;
-        addresses.reserve(scan.rows.size());
-        for (const HostRow& row : scan.rows) addresses.push_back(row.address);
+        addresses.reserve(read.size());
+        for (size_t i : read) addresses.push_back(scan.rows[i].address);
         const auto pasts = readPast(addresses, error);
         if (!pasts) return failed();
-        changes.reserve(scan.rows.size());
-        for (size_t i = 0; i < scan.rows.size(); ++i)
-            changes.push_back(CompareHost(scan.rows[i], (*pasts)[i], scan.started));
+        if (compare) changes.reserve(scan.rows.size());
+        for (size_t k = 0; k < read.size(); ++k) {
+            const HostRow& row = scan.rows[read[k]];
+            const AddressPast& past = (*pasts)[k];
+            const bool reachable = std::binary_search(held.begin(), held.end(), read[k]);
+            if (KeepsLastRow(row, past, reachable)) {
+                kept[read[k]] = *past.lastSeen;
+                kept[read[k]]->address = row.address;
+            }
+            if (compare) changes.push_back(CompareHost(row, past, scan.started, reachable));
+        }
     }
 
     const int64_t first = BoxFirstAddress(scan.box), last = BoxLastAddress(scan.box);
@@ -393,7 +416,8 @@ std::optional<std::vector<HostChange>> HistoryStore::record(const FinishedScan& 
         Statement s(db_, "INSERT OR REPLACE INTO host(address, scan, verdict, round_trip, ttl, name, hardware) "
                          "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
         if (!s.ok()) return failed();
-        for (const HostRow& row : scan.rows) {
+        for (size_t i = 0; i < scan.rows.size(); ++i) {
+            const HostRow& row = kept[i] ? *kept[i] : scan.rows[i];
             // A complete scan's dead addresses are implied by its box.
             if (scan.complete && row.verdict == Verdict::Dead) continue;
             s.reset();

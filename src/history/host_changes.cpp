@@ -117,13 +117,17 @@ bool LocallyAdministered(const std::string& hardware) {
     return ((high << 4 | low) & 0x02) != 0;
 }
 
-HostChange CompareHost(const HostRow& now, const AddressPast& past, int64_t scanStarted) {
+bool KeepsLastRow(const HostRow& now, const AddressPast& past, bool stillReachable) {
+    return stillReachable && now.verdict == Verdict::Dead && past.presentLastTime && past.lastSeen;
+}
+
+HostChange CompareHost(const HostRow& now, const AddressPast& past, int64_t scanStarted, bool stillReachable) {
     HostChange change;
     change.address = now.address;
     change.firstSeen = past.lastSeen ? past.firstSeen : 0;
     change.lastSeen = past.lastSeen ? past.lastSeenAt : 0;
     if (now.verdict == Verdict::Dead) {
-        if (past.presentLastTime) change.presence = Presence::Gone;
+        if (past.presentLastTime && !KeepsLastRow(now, past, stillReachable)) change.presence = Presence::Gone;
         return change;
     }
     if (!past.lastSeen) {

@@ -84,7 +84,12 @@ struct HostChange {
 
 // The change of an address reported now (`now`) against what was known before.
 // `scanStarted` is the scan's start, the first sighting of an address never seen.
-HostChange CompareHost(const HostRow& now, const AddressPast& past, int64_t scanStarted);
+// A dead address whose neighbour entry is still REACHABLE (`stillReachable`) is not
+// gone: a host that drops echo and UDP cannot show itself again before the entry
+// ends, so it keeps its last row (HistoryStore::record stores that row again).
+HostChange CompareHost(const HostRow& now, const AddressPast& past, int64_t scanStarted, bool stillReachable = false);
+// Whether `now` keeps its last row instead: dead, still reachable, present last time.
+bool KeepsLastRow(const HostRow& now, const AddressPast& past, bool stillReachable);
 
 // A short word for the command line's field: "new", "back", "gone",
 // "hardware changed", "hardware rotated", "name changed", joined by "+", or "" for

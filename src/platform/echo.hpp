@@ -12,9 +12,11 @@
 #include "platform/unique_fd.hpp"
 #include "probe/echo_reply.hpp"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +35,10 @@ class EchoHelper;
 struct EchoWatch {
     std::function<bool()> giveUp;
     int intervalMs = 50;
+    // A reply to the engine's previous echo, when it timed out and went to the same
+    // address, answers this echo if it comes while this one waits: status 0 with
+    // the previous echo's own round-trip time.
+    bool takesLateReply = false;
 };
 
 class EchoEngine {
@@ -89,6 +95,14 @@ private:
     std::unique_ptr<EchoHelper> helper_; // set while the echoes go through the helper
     int ownPingErrno_ = 0;               // why this process opened neither socket itself
     int ownRawErrno_ = 0;
+
+    // The last echo, when it timed out: its reply may still come.
+    struct TimedOut {
+        uint32_t target = 0;
+        uint16_t identifier = 0, sequence = 0;
+        std::chrono::steady_clock::time_point sent{};
+    };
+    std::optional<TimedOut> timedOut_;
 };
 
 } // namespace vorlan

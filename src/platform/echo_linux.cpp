@@ -127,7 +127,9 @@ int32_t ReadPingErrorQueue(int fd, const Probe& probe, std::vector<unsigned char
     }
 }
 
-int32_t ReadPingReply(int fd, const Probe& probe, std::vector<unsigned char>& buf, EchoReply& reply) {
+// `late`, when not null, is an earlier echo whose reply also answers.
+int32_t ReadPingReply(int fd, const Probe& probe, const Probe* late, std::vector<unsigned char>& buf,
+                      EchoReply& reply) {
     for (;;) {
         sockaddr_in from{};
         alignas(cmsghdr) unsigned char control[128];
@@ -139,17 +141,24 @@ int32_t ReadPingReply(int fd, const Probe& probe, std::vector<unsigned char>& bu
             if (errno == EAGAIN || errno == EWOULDBLOCK) return Status::KeepWaiting;
             return ReadPingErrorQueue(fd, probe, buf, reply);
         }
-        const icmp::EchoAnswer answer =
+        const Probe* answered = &probe;
+        icmp::EchoAnswer answer =
             icmp::ParsePingReply(buf.data(), size_t(n), from.sin_addr.s_addr, control, msg.msg_controllen, probe.echo);
+        if (answer.status == Status::KeepWaiting && late) {
+            answered = late;
+            answer = icmp::ParsePingReply(buf.data(), size_t(n), from.sin_addr.s_addr, control, msg.msg_controllen,
+                                          late->echo);
+        }
         if (answer.status == Status::KeepWaiting) continue;
-        return AcceptReply(probe, buf.data() + answer.dataOffset, answer.dataSize, (msg.msg_flags & MSG_TRUNC) != 0,
+        return AcceptReply(*answered, buf.data() + answer.dataOffset, answer.dataSize, (msg.msg_flags & MSG_TRUNC) != 0,
                            answer.ttl, reply);
     }
 }
 
 // Raw socket: every packet starts with its IP header; errors are ordinary ICMP
 // packets that quote our request's IP header and the first 8 bytes of the echo.
-int32_t ReadRawPackets(int fd, const Probe& probe, std::vector<unsigned char>& buf, EchoReply& reply) {
+int32_t ReadRawPackets(int fd, const Probe& probe, const Probe* late, std::vector<unsigned char>& buf,
+                       EchoReply& reply) {
     for (;;) {
         sockaddr_in from{};
         socklen_t fromLen = sizeof from;
@@ -159,6 +168,13 @@ int32_t ReadRawPackets(int fd, const Probe& probe, std::vector<unsigned char>& b
         const bool truncated = size_t(n) > buf.size();
         const size_t len = truncated ? buf.size() : size_t(n);
         const icmp::EchoAnswer answer = icmp::ParseRawPacket(buf.data(), len, from.sin_addr.s_addr, probe.echo);
+        if (answer.status == Status::KeepWaiting && late) {
+            // Only the earlier echo's reply counts, not an error about it.
+            const icmp::EchoAnswer earlier = icmp::ParseRawPacket(buf.data(), len, from.sin_addr.s_addr, late->echo);
+            if (earlier.status == Status::Success)
+                return AcceptReply(*late, buf.data() + earlier.dataOffset, earlier.dataSize, truncated, earlier.ttl,
+                                   reply);
+        }
         if (answer.status == Status::KeepWaiting) continue;
         if (answer.status == Status::Success)
             return AcceptReply(probe, buf.data() + answer.dataOffset, answer.dataSize, truncated, answer.ttl, reply);
@@ -432,6 +448,11 @@ int32_t EchoEngine::sendEcho(std::string_view address, std::string_view payload,
     const in_addr_t target = ::inet_addr(text.c_str());
     if (target == INADDR_NONE) return Status::BadAddress;
 
+    // The earlier echo whose reply this one also takes, if the caller wants it.
+    std::optional<Probe> late;
+    if (timedOut_ && watch && watch->takesLateReply && timedOut_->target == target)
+        late = Probe{{target, timedOut_->identifier, timedOut_->sequence}, timedOut_->sent};
+    timedOut_.reset();
     auto finish = [&reply](int32_t status) {
         reply.status = uint32_t(status);
         return status;
@@ -443,6 +464,7 @@ int32_t EchoEngine::sendEcho(std::string_view address, std::string_view payload,
     if (helper_) return finish(sendThroughHelper(target, payload, reply));
     const bool raw = lastKind_ == IcmpSocketKind::Raw;
     const int fd = socket_.get();
+    if (late && late->echo.id != (raw ? identifier_ : uint16_t(0))) late.reset(); // another kind of socket since
 
     // One receive buffer per thread: zeroing 64 KiB for every echo costs more than
     // the echo itself on loopback.
@@ -475,6 +497,11 @@ int32_t EchoEngine::sendEcho(std::string_view address, std::string_view payload,
         }
     }
     const auto deadline = probe.sent + std::chrono::milliseconds(timeoutMs_);
+    auto timedOut = [&] {
+        timedOut_ = TimedOut{target, probe.echo.id, probe.echo.seq, probe.sent};
+        return finish(Status::ReqTimedOut);
+    };
+    const Probe* lateProbe = late ? &*late : nullptr;
 
     // On loopback and other local paths the answer is often queued before sendto
     // returns, so the first round reads before it waits. Answers to earlier echoes
@@ -483,9 +510,9 @@ int32_t EchoEngine::sendEcho(std::string_view address, std::string_view payload,
         pollfd pfd{fd, POLLIN, POLLIN | POLLERR};
         if (!first) {
             auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - Clock::now()).count();
-            if (left <= 0) return finish(Status::ReqTimedOut);
+            if (left <= 0) return timedOut();
             if (watch && watch->giveUp) {
-                if (watch->giveUp()) return finish(Status::ReqTimedOut);
+                if (watch->giveUp()) return timedOut();
                 left = std::min<int64_t>(left, int64_t(std::max(1, watch->intervalMs)) * 1000000);
             }
             const timespec ts{time_t(left / 1000000000), long(left % 1000000000)};
@@ -498,9 +525,9 @@ int32_t EchoEngine::sendEcho(std::string_view address, std::string_view payload,
         }
         int32_t status = Status::KeepWaiting;
         if (raw)
-            status = ReadRawPackets(fd, probe, buf, reply);
+            status = ReadRawPackets(fd, probe, lateProbe, buf, reply);
         else {
-            if (pfd.revents & POLLIN) status = ReadPingReply(fd, probe, buf, reply);
+            if (pfd.revents & POLLIN) status = ReadPingReply(fd, probe, lateProbe, buf, reply);
             if (status == Status::KeepWaiting && (pfd.revents & POLLERR))
                 status = ReadPingErrorQueue(fd, probe, buf, reply);
         }

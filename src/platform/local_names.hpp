@@ -23,7 +23,8 @@ struct LocalNames {
 // Asks the host at the address (network byte order) for its names, waiting at most
 // budgetMs. An mDNS name wins over an LLMNR one; an LLMNR answer counts only from
 // the address itself. A closed mDNS port ends that side at once (the connected
-// socket's ECONNREFUSED); a host that stays silent costs the whole budget.
+// socket's ECONNREFUSED); a host that stays silent, or sends without pause, costs the
+// whole budget and no more.
 LocalNames LookUpLocalNames(uint32_t address, int budgetMs);
 
 } // namespace vorlan

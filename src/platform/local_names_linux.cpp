@@ -21,6 +21,8 @@
 namespace vorlan {
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 constexpr uint16_t MdnsPort = 5353;
 constexpr uint16_t LlmnrPort = 5355;
 constexpr const char* LlmnrGroup = "224.0.0.252";
@@ -72,9 +74,11 @@ public:
         return own.sin_addr;
     }
 
-    void read(LocalNames& names) {
+    // Reads what has come, until the deadline: a host that sends without pause
+    // cannot hold the look-up past its budget.
+    void read(LocalNames& names, Clock::time_point deadline) {
         uint8_t message[MaxMessageBytes];
-        for (;;) {
+        while (Clock::now() < deadline) {
             const ssize_t got = ::recv(fd_.get(), message, sizeof message, 0);
             if (got < 0) {
                 // The host's port is closed (ICMP port unreachable): nothing to wait for.
@@ -137,9 +141,10 @@ public:
     int descriptor() const { return done_ ? -1 : fd_.get(); }
     bool done() const { return done_; }
 
-    void read(std::string& name) {
+    // As MdnsSide::read: until the deadline at most.
+    void read(std::string& name, Clock::time_point deadline) {
         uint8_t message[MaxMessageBytes];
-        for (;;) {
+        while (Clock::now() < deadline) {
             sockaddr_in from{};
             socklen_t len = sizeof from;
             const ssize_t got =
@@ -165,7 +170,6 @@ private:
 } // namespace
 
 LocalNames LookUpLocalNames(uint32_t address, int budgetMs) {
-    using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(budgetMs);
     LocalNames names;
     MdnsSide mdns(address);
@@ -177,8 +181,8 @@ LocalNames LookUpLocalNames(uint32_t address, int budgetMs) {
         if (left <= 0) break;
         pollfd fds[2] = {{mdns.descriptor(), POLLIN, 0}, {llmnr.descriptor(), POLLIN, 0}};
         if (::poll(fds, 2, int(left)) < 0 && errno != EINTR) break;
-        if (fds[0].revents) mdns.read(names);
-        if (fds[1].revents) llmnr.read(llmnrName);
+        if (fds[0].revents) mdns.read(names, deadline);
+        if (fds[1].revents) llmnr.read(llmnrName, deadline);
     }
     if (names.name.empty() && !llmnrName.empty()) {
         names.name = llmnrName;

@@ -28,6 +28,9 @@ std::vector<NeighbourEntry> ReadNeighbours();
 // The entry for one address from a dump, if the table holds one (with entries on
 // several interfaces, a resolved one first).
 std::optional<NeighbourEntry> ReadNeighbour(uint32_t address);
+// The addresses whose entry is REACHABLE (NeighbourReachable), from one dump, in
+// host byte order (as the scan history keeps addresses); empty on failure.
+std::vector<uint32_t> ReachableNeighbourHosts();
 
 // From one unconnected UDP socket, one empty datagram to port ResolveProbePort of
 // each address, so that the kernel resolves them all at once; per-address send

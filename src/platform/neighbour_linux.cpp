@@ -200,6 +200,13 @@ std::optional<NeighbourEntry> ReadNeighbour(uint32_t address) {
     return found;
 }
 
+std::vector<uint32_t> ReachableNeighbourHosts() {
+    std::vector<uint32_t> hosts;
+    for (const NeighbourEntry& entry : ReadNeighbours())
+        if (NeighbourReachable(entry)) hosts.push_back(ntohl(entry.address));
+    return hosts;
+}
+
 int SendResolveProbes(const std::vector<uint32_t>& addresses) {
     UniqueFd socket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (!socket) return errno;

@@ -118,4 +118,8 @@ bool NeighbourResolved(const NeighbourEntry& entry) {
 
 bool NeighbourUnanswered(const NeighbourEntry& entry) { return (entry.state & (NUD_INCOMPLETE | NUD_FAILED)) != 0; }
 
+bool NeighbourReachable(const NeighbourEntry& entry) {
+    return (entry.state & NUD_REACHABLE) != 0 && entry.hasLinkAddress;
+}
+
 } // namespace vorlan

@@ -43,5 +43,9 @@ std::vector<NeighbourEntry> ParseNeighbourMessages(std::span<const uint8_t> byte
 bool NeighbourResolved(const NeighbourEntry& entry);
 // ARP is going on without an answer yet (INCOMPLETE) or gave up (FAILED).
 bool NeighbourUnanswered(const NeighbourEntry& entry);
+// REACHABLE with a link address: the host confirmed itself within the kernel's
+// reachable time (15 to 45 s), and no packet of an unprivileged program can make
+// the kernel ask it again before that ends.
+bool NeighbourReachable(const NeighbourEntry& entry);
 
 } // namespace vorlan

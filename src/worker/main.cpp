@@ -3,10 +3,14 @@
 // result message to the window whose handle is field 1. docs/worker-protocol.md
 // gives the command line and the messages.
 //
+// An echo reply that comes after its echo's wait, while the second echo to the
+// address waits, answers with its own round-trip time.
+//
 // An address on the local link (its route has no gateway) is also judged by the
 // kernel's neighbour table: a host that answered ARP after the probe began but no
 // echo request is present without an echo reply, and an address whose ARP request
-// went unanswered is dead without waiting for the echoes' timeouts.
+// went unanswered for the worker's whole wait (counted from the window's probe
+// when it sent one ahead) is dead without waiting for the echoes' timeouts.
 //
 // A host on the local link that reverse DNS does not name is asked itself, within
 // the same second: mDNS (legacy unicast to its port 5353) and LLMNR. What they find
@@ -39,6 +43,7 @@
 #include <future>
 #include <sched.h>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -131,15 +136,9 @@ public:
         }
         return verdict_;
     }
-    // The echo's wait may end: nobody holds the address, or the host showed itself
-    // PresentGraceMs ago and its echo reply has not come.
-    bool decided() {
-        const worker::LinkVerdict verdict = look();
-        if (verdict == worker::LinkVerdict::Absent) return true;
-        if (verdict != worker::LinkVerdict::Present) return false;
-        if (presentSince_ == Clock::time_point{}) presentSince_ = Clock::now();
-        return Clock::now() - presentSince_ >= std::chrono::milliseconds(worker::PresentGraceMs);
-    }
+    // The echo's wait may end: nobody holds the address. A host that showed itself
+    // still gets the echo's whole wait, so that a slow reply counts as one.
+    bool nobodyThere() { return look() == worker::LinkVerdict::Absent; }
     // The hardware address the host's ARP answer gave; read now when the datagram's
     // answer decided before the table was read.
     const std::string& hardware() {
@@ -155,7 +154,6 @@ private:
     Clock::time_point nextRead_{};
     PortProbe port_;
     worker::LinkVerdict verdict_ = worker::LinkVerdict::Undecided;
-    Clock::time_point presentSince_{};
     std::string hardware_;
 };
 
@@ -170,15 +168,15 @@ std::optional<uint32_t> OnLinkAddress(std::string_view address) {
 }
 
 // At most two echo waits, as for any address; the watch ends a wait once the
-// table shows nobody there, or a little after the host answered ARP or the
-// datagram when no echo reply follows: it is then present without the second
-// wait. Without an ICMP socket the table alone decides, within one echo wait.
+// table shows nobody there. A host that answered ARP or the datagram but no echo
+// within the first wait is present without the second one. Without an ICMP socket
+// the table alone decides, within the same two waits.
 std::string PingOnLink(std::string_view address, LinkWatch& watch) {
-    const EchoWatch echoWatch{[&watch] { return watch.decided(); }};
+    const EchoWatch echoWatch{[&watch] { return watch.nobodyThere(); }, 50, true};
     std::string roundTrip = PingAddress(address, &echoWatch);
     if (roundTrip != NoReply) return roundTrip;
     if (Engine().lastSocketKind() == IcmpSocketKind::None) {
-        watch.waitFor(EchoTimeoutMs);
+        watch.waitFor(2 * EchoTimeoutMs);
         return std::string(NoReply);
     }
     if (watch.look() != worker::LinkVerdict::Undecided) return std::string(NoReply);
@@ -239,9 +237,17 @@ SlotReports HandleSlot(const std::vector<std::string>& fields, int slot) {
         }
     };
     const std::optional<uint32_t> onLink = OnLinkAddress(address);
+    // The names are looked up on a thread of their own while the echo's verdict
+    // waits; when no thread can be had (a process limit), here, after it.
     std::future<FoundNames> name;
+    bool nameHere = false;
     auto askName = [&] {
-        if (!name.valid()) name = std::async(std::launch::async, LookUpNames, address, onLink);
+        if (name.valid() || nameHere) return;
+        try {
+            name = std::async(std::launch::async, LookUpNames, address, onLink);
+        } catch (const std::system_error&) {
+            nameHere = true;
+        }
     };
     std::optional<LinkWatch> link;
     if (onLink) link.emplace(*onLink);
@@ -253,14 +259,15 @@ SlotReports HandleSlot(const std::vector<std::string>& fields, int slot) {
         };
         roundTrip = PingOnLink(address, *link);
     } else {
-        roundTrip = PingAddress(address);
-        if (roundTrip == NoReply) roundTrip = PingAddress(address);
+        const EchoWatch lateReplies{nullptr, 50, true};
+        roundTrip = PingAddress(address, &lateReplies);
+        if (roundTrip == NoReply) roundTrip = PingAddress(address, &lateReplies);
     }
     const bool present = roundTrip == NoReply && link && link->look() == worker::LinkVerdict::Present;
     if (roundTrip == NoReply && !present) return {worker::DeadReport(index), {}};
     handOff();
     askName();
-    const FoundNames found = name.get();
+    const FoundNames found = name.valid() ? name.get() : LookUpNames(address, onLink);
     const std::string& hostName = found.hostName;
     SlotReports reports;
     if (found.local.found())

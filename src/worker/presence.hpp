@@ -20,21 +20,17 @@ struct NeighbourSighting {
 
 enum class LinkVerdict { Undecided, Present, Absent };
 
-// The kernel asks again after retrans_time_ms (1000 by default); a host on the link
-// answers an ARP request within milliseconds, so one interval without an answer
-// means nobody holds the address.
-inline constexpr uint32_t ArpAnswerMs = 1000;
+// How long an ARP request may go unanswered before nobody holds the address: the
+// worker's whole wait for an address (two echo waits of a second). Most hosts answer
+// within milliseconds, but one waking from power saving may take more than a second,
+// and an answer that comes while the worker still waits counts.
+inline constexpr uint32_t ArpAnswerMs = 2000;
 // The cache info counts in clock ticks (10 ms at USER_HZ 100).
 inline constexpr uint32_t CacheTickMs = 10;
 // The window sends its datagrams to the addresses about to be dispatched, up to a
 // second ahead of their workers: a confirmation that much older than the worker's
 // own probe still answered the scan.
 inline constexpr uint32_t ProbeAheadMs = 2000;
-
-// Once the host has shown itself (its ARP answer, or ICMP port unreachable for the
-// datagram), an echo reply comes within milliseconds on a local link; the echo's
-// wait ends this long after, and the host is present without an echo reply.
-inline constexpr uint32_t PresentGraceMs = 300;
 
 // `sinceProbeMs`: the time since the worker's own first datagram to the address.
 // Present only when the confirmation is newer than that probe, or than the

@@ -166,6 +166,36 @@ class Program(unittest.TestCase):
             with sqlite3.connect(os.path.join(data, "vorlan", "history.sqlite")) as db:
                 self.assertEqual(db.execute("SELECT COUNT(*) FROM scan").fetchone()[0], 4)
 
+    def test_a_host_that_drops_echo_and_udp_is_not_gone_while_its_entry_is_reachable(self):
+        # 198.18.0.3 drops echo requests and, for this test, UDP too: only its ARP answer
+        # shows it, once. Scanned again before the kernel asks it again, it is dead, and
+        # the history does not call it gone while its entry says REACHABLE.
+        import tempfile
+        import time
+        with tempfile.TemporaryDirectory() as data:
+            env = dict(os.environ, XDG_DATA_HOME=data)
+            peer = os.environ["VORLAN_PEER_PIDS"].split()[1]
+
+            def nft(*args):
+                subprocess.run(["nsenter", f"--net=/proc/{peer}/ns/net", "--", "nft", *args], check=True)
+
+            def scan():
+                status, out, err = run("--format", "csv", "--change-field", "198.18.0.3", env=env)
+                self.assertEqual(err, "")
+                return [(r["verdict"], r["change"]) for r in csv.DictReader(io.StringIO(out, newline=""))]
+
+            subprocess.run(["ip", "neigh", "flush", "dev", "vorlan0"], check=True)
+            nft("add", "table", "ip", "noudp")
+            try:
+                nft("add chain ip noudp input { type filter hook input priority 0; }")
+                nft("add", "rule", "ip", "noudp", "input", "meta", "l4proto", "udp", "drop")
+                self.assertEqual(scan(), [("present", "")])
+                time.sleep(2.5)  # the ARP answer now older than a scan's probe allows
+                self.assertEqual(scan(), [("dead", "")])
+                self.assertEqual(scan(), [("dead", "")])
+            finally:
+                nft("delete", "table", "ip", "noudp")
+
     def test_a_name_that_does_not_resolve(self):
         status, out, err = run("--format", "csv", "alpha", "nosuch.vorlan.test", SILENT)
         self.assertEqual(status, 2)

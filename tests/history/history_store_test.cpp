@@ -117,6 +117,27 @@ TEST_F(HistoryStoreTest, AnIncompleteScanCoversOnlyTheAddressesThatReported) {
     EXPECT_TRUE(record(other).empty());
 }
 
+// A dead address still REACHABLE in the neighbour table keeps its last row: not
+// gone now, and compared with that row next time; once its entry says anything
+// else, it is gone. Stored without the comparison, the row is kept all the same.
+TEST_F(HistoryStoreTest, ADeadAddressStillReachableKeepsItsLastRow) {
+    ASSERT_TRUE(store_.open(path_, error_)) << error_;
+    EXPECT_TRUE(record(Scan(1000, {{1, "00-00-00-00-00-01"}, {2, "00-00-00-00-00-02"}})).empty());
+    const std::vector<uint32_t> reachable = {Net + 2, Net + 1, Net + 7}; // host 7 never answered
+    auto changes = store_.record(Scan(2000, {}), error_, true, reachable);
+    ASSERT_TRUE(changes) << error_;
+    EXPECT_EQ(Words(*changes), (std::map<uint32_t, std::string>{}));
+    auto past = store_.pastOf({Net + 1, Net + 2, Net + 7}, error_);
+    ASSERT_TRUE(past) << error_;
+    EXPECT_TRUE((*past)[0].presentLastTime);
+    EXPECT_EQ((*past)[1].lastSeen, Up(2, "00-00-00-00-00-02"));
+    EXPECT_FALSE((*past)[2].presentLastTime);
+
+    // Host 1 still reachable, host 2 not: host 2 is stored as dead, host 1 keeps its row.
+    ASSERT_TRUE(store_.record(Scan(3000, {}), error_, false, {Net + 1}));
+    EXPECT_EQ(record(Scan(4000, {})), (std::map<uint32_t, std::string>{{1, "gone"}}));
+}
+
 TEST_F(HistoryStoreTest, ClearingForgetsEveryScan) {
     ASSERT_TRUE(store_.open(path_, error_)) << error_;
     record(Scan(1000, {{1, "00-00-00-00-00-01"}}));

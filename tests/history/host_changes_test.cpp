@@ -106,6 +106,29 @@ TEST(HostChanges, EachCaseGivesItsChange) {
     }
 }
 
+// A dead address whose neighbour entry still says REACHABLE keeps its last row
+// when it was present last time; otherwise the entry changes nothing.
+TEST(HostChanges, AStillReachableAddressIsNotGone) {
+    struct Case {
+        const char* what;
+        HostRow now;
+        AddressPast past;
+        bool keeps;
+        const char* word;
+    };
+    const Case cases[] = {
+        {"present last time", Down(), Seen(true, Up("00-11-22-33-44-55")), true, ""},
+        {"absent last time", Down(), Seen(false, Up("00-11-22-33-44-55")), false, ""},
+        {"never seen", Down(), {true, false, std::nullopt, 0, 0}, false, ""},
+        {"answering now", Up("00-11-22-33-44-55"), Seen(false, Up("00-11-22-33-44-55")), false, "back"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(KeepsLastRow(c.now, c.past, true), c.keeps) << c.what;
+        EXPECT_FALSE(KeepsLastRow(c.now, c.past, false)) << c.what;
+        EXPECT_EQ(ChangeWord(CompareHost(c.now, c.past, 500, true)), c.word) << c.what;
+    }
+}
+
 TEST(HostChanges, TheLinesNameTheOldAndNewValuesAndTheDatesStay) {
     const HostChange changed = CompareHost(Up("00-11-22-33-44-66", "b.lan"), Seen(true, Up("00-11-22-33-44-55")), 500);
     EXPECT_EQ(ChangeLines(changed),

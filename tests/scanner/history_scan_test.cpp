@@ -338,6 +338,26 @@ private Q_SLOTS:
         QCOMPARE(StoredStarts().size(), 0);
     }
 
+    // A peer that drops echo requests and UDP is seen by its ARP answer once; scanned
+    // again while its entry is still REACHABLE it is dead, and not gone.
+    void aQuietPeerIsNotGoneWhileItsEntryIsReachable() {
+        const QString quiet = "nft add table ip quiet; nft add chain ip quiet input "
+                              "'{ type filter hook input priority 0; }'; "
+                              "nft add rule ip quiet input icmp type echo-request drop; "
+                              "nft add rule ip quiet input meta l4proto udp drop";
+        QVERIFY(QProcess::execute("nsenter", {"--net=/proc/" + PeerPids().at(1) + "/ns/net", "sh", "-c", quiet}) == 0);
+        Scanner s;
+        const bool first = s.scan("198.18.0.3", "198.18.0.3");
+        QTest::qWait(2500); // the ARP answer now older than a scan's probe allows
+        const bool second = first && s.scan("198.18.0.3", "198.18.0.3");
+        QProcess::execute("nsenter",
+                          {"--net=/proc/" + PeerPids().at(1) + "/ns/net", "nft", "delete", "table", "ip", "quiet"});
+        QVERIFY(second);
+        QCOMPARE(s.window->run().intake().results[0].ping, std::string("Dead"));
+        QVERIFY2(!s.ip(0)->toolTip().startsWith("Gone"), qPrintable(s.ip(0)->toolTip()));
+        QVERIFY(!s.ip(0)->font().underline());
+    }
+
     void aLongHistoryIsNotReadAtStartUp() {
         const int64_t first = 1700000000;
         {

@@ -30,6 +30,11 @@ public:
     explicit RecordingReceiver(uint32_t handle) : receiver_(*ResultReceiver::open(handle)) {
         thread_ = std::thread([this] { serve(); });
     }
+    // Taking messages from the processes of another user only.
+    RecordingReceiver(uint32_t handle, uid_t sendersUid)
+        : receiver_(*ResultReceiver::open(handle, sendersUid, nullptr)) {
+        thread_ = std::thread([this] { serve(); });
+    }
     ~RecordingReceiver() {
         stop_ = true;
         thread_.join();

@@ -15,11 +15,13 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <sched.h>
 #include <spawn.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -400,6 +402,58 @@ TEST_F(WorkerProgram, SilentResolverCostsNoMoreThanTheBudget) {
             ExpectAnswer(got[0], "7", c.pattern);
     }
     EXPECT_GT(resolver.droppedQueries(), 0) << "the queries reached the silent resolver";
+}
+
+// Under a process limit that leaves the worker no thread for its look-ups, it
+// looks the name up itself and reports the answering address as ever. Root is
+// exempt from the limit, so the worker runs as a user of its own, and the
+// endpoint's folder (in a runtime folder that user can enter) is handed to it.
+TEST_F(WorkerProgram, UnderAProcessLimitTheNamesAreLookedUpWithoutAThread) {
+    constexpr uid_t User = 54321;
+    const std::string runtime = std::getenv("XDG_RUNTIME_DIR");
+    const std::filesystem::path open =
+        std::filesystem::temp_directory_path() / ("vorlan-limit-" + std::to_string(::getpid()));
+    std::filesystem::create_directory(open);
+    std::filesystem::permissions(open, std::filesystem::perms::owner_all | std::filesystem::perms::others_exec |
+                                           std::filesystem::perms::group_exec);
+    ::setenv("XDG_RUNTIME_DIR", open.c_str(), 1);
+    std::vector<Recorded> got;
+    int status = -1;
+    {
+        RecordingReceiver receiver(Handle, User);
+        const std::string folder = EndpointFolder(), endpoint = EndpointPath(Handle);
+        EXPECT_EQ(::chown(folder.c_str(), User, User), 0);
+        EXPECT_EQ(::chown(endpoint.c_str(), User, User), 0);
+        // Under the sanitizers, the leak check at exit needs a thread of its own.
+        std::vector<std::string> variables{"ASAN_OPTIONS=detect_leaks=0"};
+        for (char** v = environ; *v; ++v)
+            if (std::string_view(*v).starts_with("ASAN_OPTIONS="))
+                variables.front() = *v + std::string(":detect_leaks=0");
+            else
+                variables.emplace_back(*v);
+        std::vector<char*> environment;
+        for (std::string& v : variables) environment.push_back(v.data());
+        environment.push_back(nullptr);
+        std::string arg0 = "Quellix306", arg1 = H("127.0.0.2,7,,,,,0");
+        char* argv[] = {arg0.data(), arg1.data(), nullptr};
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            const rlimit one{1, 1}; // the worker itself: no second thread or process
+            if (::setgroups(0, nullptr) != 0 || ::setresgid(User, User, User) != 0 ||
+                ::setrlimit(RLIMIT_NPROC, &one) != 0 || ::setresuid(User, User, User) != 0)
+                ::_exit(126);
+            ::execve(VORLAN_WORKER_PATH, argv, environment.data());
+            ::_exit(127);
+        }
+        EXPECT_GT(pid, 0);
+        if (pid > 0) ::waitpid(pid, &status, 0);
+        got = receiver.messages();
+    }
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    std::filesystem::remove_all(open);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    ASSERT_EQ(got.size(), 1u);
+    ExpectAnswer(got[0], "7", "64,alpha\\.vorlan\\.test,");
 }
 
 // With no endpoint for the handle the worker goes on at once and still reports

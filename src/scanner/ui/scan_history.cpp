@@ -1,6 +1,7 @@
 #include "scanner/ui/scan_history.hpp"
 
 #include "history/host_changes.hpp"
+#include "platform/neighbour.hpp"
 #include "ui_kit/qt_text.hpp"
 
 #include <QDateTime>
@@ -29,9 +30,10 @@ QString CannotBeCleared() {
 // One thing for the store to do.
 struct ScanHistory::Job {
     enum class Kind { Record, Clear } kind = Kind::Record;
-    std::string path;    // the database, as HistoryPath() gave it on the window's thread
-    int64_t scan = 0;    // Record: the scan's number
-    FinishedScan record; // Record: the scan
+    std::string path;                     // the database, as HistoryPath() gave it on the window's thread
+    int64_t scan = 0;                     // Record: the scan's number
+    FinishedScan record;                  // Record: the scan
+    std::vector<uint32_t> stillReachable; // Record: dead addresses whose neighbour entry is REACHABLE
 };
 
 // What came of it.
@@ -86,7 +88,7 @@ struct ScanHistory::Worker {
             }
         }
         if (job.kind == Job::Kind::Record) {
-            auto changes = store.record(job.record, outcome.error);
+            auto changes = store.record(job.record, outcome.error, true, job.stillReachable);
             if (changes) {
                 outcome.changes = std::move(*changes);
                 outcome.record = std::move(job.record);
@@ -214,6 +216,7 @@ void ScanHistory::record(const ScanResults& snapshot, const ScanBox& box, int64_
     job.path = HistoryPath();
     job.scan = awaited_ = ++lastScan_;
     job.record = std::move(scan);
+    job.stillReachable = ReachableNeighbourHosts(); // read as the scan ends, not when the lock frees
     hand(std::move(job));
 }
 
