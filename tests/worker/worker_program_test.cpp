@@ -561,8 +561,10 @@ TEST_F(HostsBehindPeer, FollowOnStartsBeforeTheLookUps) {
     ASSERT_TRUE(RunWorkerTree(H(std::string(SlowHost) + ",10,127.0.0.2,11,127.0.0.3,12,0")));
     auto got = receiver.messages();
     ASSERT_EQ(got.size(), 3u);
-    EXPECT_TRUE(got[0].text.starts_with("11,")) << got[0].text;
-    EXPECT_TRUE(got[1].text.starts_with("12,")) << got[1].text;
+    // B and C are reported by workers of their own, in either order.
+    const bool inOrder = got[0].text.starts_with("11,") && got[1].text.starts_with("12,");
+    const bool swapped = got[0].text.starts_with("12,") && got[1].text.starts_with("11,");
+    EXPECT_TRUE(inOrder || swapped) << got[0].text << " | " << got[1].text;
     ExpectAnswer(got[2], "10", "128,slow\\.vorlan\\.test,"); // the query timed out: no address
     EXPECT_EQ(Senders(got).size(), 3u);
 }
