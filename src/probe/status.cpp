@@ -111,12 +111,12 @@ std::string IcmpRemedy(const std::string& programPath, const std::string& worker
     return "To allow it for both windows, either let your group use ICMP sockets:\n"
            "    sudo sysctl -w net.ipv4.ping_group_range=\"0 2147483647\"\n"
            "(add the line net.ipv4.ping_group_range = 0 2147483647 to a file in /etc/sysctl.d/ to keep it), "
-           "or give the program and its scan worker the raw-socket capability and start Vorlan again:\n"
+           "or give these programs the raw-socket capability and start Vorlan again:\n"
            "    sudo setcap cap_net_raw+ep " +
            files +
            "\n"
            "(the worker is the copy at that path; a program built anew may write a new one), or install "
-           "Vorlan's package, which gives both the capability.";
+           "Vorlan's package, which gives them the capability.";
 }
 
 std::string IcmpAccessHint(int pingErrno, int rawErrno, const std::string& programPath, const std::string& workerPath) {
