@@ -2,6 +2,7 @@
 #include "platform/echo_helper.hpp"
 
 #include "platform/folder_trust.hpp"
+#include "platform/spawn.hpp"
 #include "probe/echo_reply.hpp"
 
 #include <climits>
@@ -98,7 +99,7 @@ bool EchoHelper::start() {
         return false;
     }
     posix_spawnattr_t attributes;
-    if (int error = ::posix_spawnattr_init(&attributes)) {
+    if (int error = InitDefaultSignalAttributes(&attributes)) {
         ::posix_spawn_file_actions_destroy(&actions);
         startErrno_ = error;
         return false;
@@ -107,14 +108,6 @@ bool EchoHelper::start() {
     // mask and handlers stay behind.
     int error = ::posix_spawn_file_actions_adddup2(&actions, theirs.get(), p::EchoHelperChannelFd);
     if (!error) error = ::posix_spawn_file_actions_addclosefrom_np(&actions, p::EchoHelperChannelFd + 1);
-    sigset_t none, defaults;
-    sigemptyset(&none);
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    sigaddset(&defaults, SIGCHLD);
-    ::posix_spawnattr_setsigmask(&attributes, &none);
-    ::posix_spawnattr_setsigdefault(&attributes, &defaults);
-    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     // No environment: the helper reads none, and a variable it never sees cannot
     // steer the C library's start either.
     std::string name = program_;
