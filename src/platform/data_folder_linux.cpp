@@ -1,8 +1,8 @@
 #include "platform/data_folder.hpp"
 
+#include "platform/folder_trust.hpp"
+
 #include <cstdlib>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace vorlan {
 namespace {
@@ -29,16 +29,6 @@ DataFolderPlace DataFolder() {
     return {base + "/vorlan", {}};
 }
 
-std::string ForeignFolderCause(const std::string& folder) {
-    struct stat st {};
-    if (::stat(folder.c_str(), &st) != 0) return {};
-    if (!S_ISDIR(st.st_mode)) return folder + " is not a folder";
-    if (st.st_uid != ::geteuid() && st.st_uid != 0) return "the folder " + folder + " belongs to another user";
-    // Group write of the user's own primary group is the user's (the private group
-    // a umask of 002 leaves writable); of any other group it is not.
-    if ((st.st_mode & S_IWOTH) || ((st.st_mode & S_IWGRP) && st.st_gid != ::getegid()))
-        return "the folder " + folder + " is writable by other users";
-    return {};
-}
+std::string ForeignFolderCause(const std::string& folder) { return UserFolderDistrust(folder).cause; }
 
 } // namespace vorlan

@@ -1,6 +1,8 @@
 // The echo helper's process and channel (POSIX).
 #include "platform/echo_helper.hpp"
 
+#include "platform/folder_trust.hpp"
+#include "platform/spawn.hpp"
 #include "probe/echo_reply.hpp"
 
 #include <climits>
@@ -39,30 +41,17 @@ std::string RealPath(const std::string& path) {
     return ::realpath(path.c_str(), real) ? std::string(real) : std::string();
 }
 
-// Whether no other user can change what the folder (a resolved path) holds: it
-// and every folder above it belong to root, or with ownerToo to this user as
-// well, and none is writable by group or others unless it is sticky and above the
-// folder itself (/tmp: no one can rename what is not theirs there).
-bool FoldersSafe(std::string folder, bool ownerToo) {
-    for (bool own = true;; own = false) {
-        struct stat st {};
-        if (::lstat(folder.empty() ? "/" : folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-        if (st.st_uid != 0 && !(ownerToo && st.st_uid == ::geteuid())) return false;
-        if ((st.st_mode & (S_IWGRP | S_IWOTH)) && (own || !(st.st_mode & S_ISVTX))) return false;
-        if (folder.empty() || folder == "/") return true;
-        folder.erase(folder.rfind('/'));
-    }
-}
-
 // Whether the file at path (resolved) is a helper to start: see FindEchoHelper.
-bool HelperUsable(const std::string& path, bool ownerToo) {
+// Its folder and those above follow the chain rule with the helper's owners, the
+// folder itself writable by nobody else even when it is sticky.
+bool HelperUsable(const std::string& path, FolderOwners owners) {
     if (path.empty() || path[0] != '/') return false;
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    if (st.st_uid != 0 && !(ownerToo && st.st_uid == ::geteuid())) return false;
+    if (st.st_uid != 0 && !(owners == FolderOwners::RootOrSelf && st.st_uid == ::geteuid())) return false;
     if (st.st_mode & (S_IWGRP | S_IWOTH)) return false;
     if (::access(path.c_str(), X_OK) != 0) return false;
-    return FoldersSafe(path.substr(0, path.rfind('/')), ownerToo);
+    return !FolderChainDistrust(path.substr(0, path.rfind('/')), owners, StickyFolders::AboveOnly);
 }
 
 } // namespace
@@ -71,9 +60,9 @@ std::string FindEchoHelper(std::string_view programFolder) {
     if (programFolder.empty()) return {};
     const std::string installed = RealPath(WithSlash(programFolder) + VORLAN_INSTALLED_HELPER_FROM_BIN + "/" +
                                            std::string(p::EchoHelperProgramName));
-    if (HelperUsable(installed, false)) return installed;
+    if (HelperUsable(installed, FolderOwners::Root)) return installed;
     const std::string beside = RealPath(WithSlash(programFolder) + std::string(p::EchoHelperProgramName));
-    if (HelperUsable(beside, true)) return beside;
+    if (HelperUsable(beside, FolderOwners::RootOrSelf)) return beside;
     return {};
 }
 
@@ -110,7 +99,7 @@ bool EchoHelper::start() {
         return false;
     }
     posix_spawnattr_t attributes;
-    if (int error = ::posix_spawnattr_init(&attributes)) {
+    if (int error = InitDefaultSignalAttributes(&attributes)) {
         ::posix_spawn_file_actions_destroy(&actions);
         startErrno_ = error;
         return false;
@@ -119,14 +108,6 @@ bool EchoHelper::start() {
     // mask and handlers stay behind.
     int error = ::posix_spawn_file_actions_adddup2(&actions, theirs.get(), p::EchoHelperChannelFd);
     if (!error) error = ::posix_spawn_file_actions_addclosefrom_np(&actions, p::EchoHelperChannelFd + 1);
-    sigset_t none, defaults;
-    sigemptyset(&none);
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    sigaddset(&defaults, SIGCHLD);
-    ::posix_spawnattr_setsigmask(&attributes, &none);
-    ::posix_spawnattr_setsigdefault(&attributes, &defaults);
-    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     // No environment: the helper reads none, and a variable it never sees cannot
     // steer the C library's start either.
     std::string name = program_;

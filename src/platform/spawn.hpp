@@ -4,6 +4,8 @@
 
 #include "platform/unique_fd.hpp"
 
+#include <spawn.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -53,6 +55,13 @@ int StartProgramInSession(const StartRequest& request, StartedChild& child);
 // The worker's follow-on worker (request.path: OwnProgramFile): the child keeps
 // this process's signal mask and dispositions and inherits the standard streams.
 int StartOwnProgram(const StartRequest& request, StartedChild& child);
+
+// Initialises posix_spawn attributes for a child that starts with an empty signal
+// mask and the default dispositions of SIGPIPE and SIGCHLD, whatever its starter
+// blocks, handles or ignores, with these further POSIX_SPAWN_* flags: the set-up
+// of StartProgram, StartProgramInSession and the echo helper's start. Returns 0,
+// and the caller destroys the attributes, or the errno of posix_spawnattr_init.
+int InitDefaultSignalAttributes(posix_spawnattr_t* attributes, short moreFlags = 0);
 
 // Reaps each child of `children` that has ended and removes it from the list;
 // never blocks. Children that are not this process's any more are dropped too.

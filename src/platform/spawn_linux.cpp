@@ -40,6 +40,21 @@ std::vector<char*> ArgumentPointers(std::vector<std::string>& words) {
 
 } // namespace
 
+int InitDefaultSignalAttributes(posix_spawnattr_t* attributes, short moreFlags) {
+    if (int error = ::posix_spawnattr_init(attributes)) return error;
+    // The starter's handlers and ignored signals (SIGPIPE) are not the child's
+    // business.
+    sigset_t none, defaults;
+    sigemptyset(&none);
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    sigaddset(&defaults, SIGCHLD);
+    ::posix_spawnattr_setsigmask(attributes, &none);
+    ::posix_spawnattr_setsigdefault(attributes, &defaults);
+    ::posix_spawnattr_setflags(attributes, short(POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | moreFlags));
+    return 0;
+}
+
 int StartOwnProgram(const StartRequest& request, StartedChild& child) {
     std::vector<std::string> words = request.argv;
     std::vector<char*> argv = ArgumentPointers(words);
@@ -61,20 +76,10 @@ int StartWithDefaults(const StartRequest& request, StartedChild& child, short mo
     posix_spawn_file_actions_t actions;
     if (int error = OnlyStandardStreams(&actions)) return error;
     posix_spawnattr_t attributes;
-    if (int error = ::posix_spawnattr_init(&attributes)) {
+    if (int error = InitDefaultSignalAttributes(&attributes, moreFlags)) {
         ::posix_spawn_file_actions_destroy(&actions);
         return error;
     }
-    // The window program's handlers and ignored signals (SIGPIPE) are not the
-    // child's business.
-    sigset_t none, defaults;
-    sigemptyset(&none);
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    sigaddset(&defaults, SIGCHLD);
-    ::posix_spawnattr_setsigmask(&attributes, &none);
-    ::posix_spawnattr_setsigdefault(&attributes, &defaults);
-    ::posix_spawnattr_setflags(&attributes, short(POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | moreFlags));
     pid_t pid = 0;
     const int error = ::posix_spawn(&pid, request.path.c_str(), &actions, &attributes, argv.data(), environ);
     ::posix_spawnattr_destroy(&attributes);

@@ -3,6 +3,7 @@
 
 #include "addressbook/list_file.hpp"
 #include "platform/file_io.hpp"
+#include "platform/folder_trust.hpp"
 #include "platform/unique_fd.hpp"
 #include "protocol/result_protocol.hpp"
 
@@ -31,32 +32,6 @@ WorkerDeployment Failure(std::string path, int code, const std::string& cause) {
 
 WorkerDeployment Failure(std::string path, int code) { return Failure(std::move(path), code, std::strerror(code)); }
 
-// Why a worker in `folder` (a resolved path) is not safe from other users, or code
-// 0: the folder and each one above it must be this user's or root's and writable
-// by nobody else. A folder above it may be writable by others when it is sticky
-// (/tmp): there no one can rename or remove what is not theirs, so the next folder
-// down stays ours. Without this another user could rename a file of their own over
-// the worker, which the next scan would then run with this user's rights.
-struct Refusal {
-    int code = 0;
-    std::string cause;
-};
-Refusal UnsafeFolder(const std::string& folder) {
-    const uid_t self = ::geteuid();
-    std::string path = folder;
-    for (bool own = true;; own = false) {
-        const std::string shown = path.empty() ? "/" : path;
-        struct stat st {};
-        if (::lstat(shown.c_str(), &st) != 0) return {errno, shown + ": " + std::strerror(errno)};
-        if (!S_ISDIR(st.st_mode)) return {ENOTDIR, shown + " is not a folder"};
-        if (st.st_uid != self && st.st_uid != 0) return {EPERM, "the folder " + shown + " belongs to another user"};
-        if ((st.st_mode & (S_IWGRP | S_IWOTH)) && (own || !(st.st_mode & S_ISVTX)))
-            return {EPERM, "the folder " + shown + " is writable by other users"};
-        if (path.empty() || path == "/") return {};
-        path.erase(path.rfind('/'));
-    }
-}
-
 // Whether the file at path is one to keep: see DeployWorker. A FIFO or device at
 // the path is refused by lstat before it could be opened.
 bool Trusted(const std::string& path, std::string_view bytes) {
@@ -72,19 +47,6 @@ bool Trusted(const std::string& path, std::string_view bytes) {
     if (::faccessat(AT_FDCWD, path.c_str(), X_OK, AT_EACCESS) != 0) return false;
     if (uint64_t(st.st_size) != bytes.size()) return false;
     return ReadAll(fd.get(), bytes.size()) == bytes;
-}
-
-// Whether every folder from path up to / is root's and writable by nobody else
-// (a sticky folder such as /tmp keeps others from renaming what is root's in it).
-bool OnlyRootCanChange(std::string path) {
-    for (;;) {
-        struct stat st {};
-        if (::lstat(path.empty() ? "/" : path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != 0)
-            return false;
-        if ((st.st_mode & (S_IWGRP | S_IWOTH)) && !(st.st_mode & S_ISVTX)) return false;
-        if (path.empty() || path == "/") return true;
-        path.erase(path.rfind('/'));
-    }
 }
 
 } // namespace
@@ -104,7 +66,10 @@ std::string InstalledWorkerDirectory(std::string_view programFolder) {
 bool InstalledWorkerUsable(std::string_view folder, std::string_view bytes) {
     std::string dir(folder);
     while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-    if (dir.empty() || dir[0] != '/' || !OnlyRootCanChange(dir)) return false;
+    // Every folder up to / root's; a sticky one, the folder itself too, keeps
+    // others from renaming what is root's in it.
+    if (dir.empty() || dir[0] != '/' || FolderChainDistrust(dir, FolderOwners::Root, StickyFolders::AllOfThem))
+        return false;
     const std::string path = WorkerPathIn(folder);
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0 || st.st_uid != 0) return false;
@@ -136,7 +101,12 @@ WorkerDeployment DeployWorker(std::string_view folder, std::string_view bytes) {
     if (!::realpath(dir.c_str(), real)) return Failure(path, errno);
     dir = real;
     path = WorkerPathIn(dir);
-    if (const Refusal refusal = UnsafeFolder(dir); refusal.code != 0) return Failure(path, refusal.code, refusal.cause);
+    // The folder and each one above it this user's or root's and writable by nobody
+    // else, sticky ones above it aside: else another user could rename a file of
+    // their own over the worker, which the next scan would run with this user's
+    // rights.
+    if (const FolderDistrust distrust = FolderChainDistrust(dir, FolderOwners::RootOrSelf, StickyFolders::AboveOnly))
+        return Failure(path, distrust.code, distrust.cause);
     struct statvfs fs {};
     if (::statvfs(dir.c_str(), &fs) == 0 && (fs.f_flag & ST_NOEXEC))
         return Failure(path, EACCES,

@@ -7,7 +7,6 @@
 # waits for its reader, and leaves no worker behind. This process is the
 # subreaper of everything the program starts.
 # usage: check_blocked_output.py VORLAN-SCAN QUELLIX306 VORLAN
-import ctypes
 import os
 import signal
 import subprocess
@@ -15,19 +14,12 @@ import sys
 import time
 import unittest
 
+from subreaper import become_subreaper, children
+
 PROGRAM = sys.argv[1]
 WORKER = sys.argv[2]
 DESKTOP = sys.argv[3]
-PR_SET_CHILD_SUBREAPER = 36
 NO_SPACE = "cannot write to standard output: No space left on device\n"
-
-
-def children():
-    pids = []
-    for task in os.listdir("/proc/self/task"):
-        with open(f"/proc/self/task/{task}/children") as f:
-            pids += f.read().split()
-    return pids
 
 
 def fill(read_end):
@@ -111,6 +103,5 @@ class SignalsAndBlockedOutput(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    if ctypes.CDLL(None, use_errno=True).prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) != 0:
-        sys.exit("cannot become a subreaper")
+    become_subreaper()
     unittest.main(argv=sys.argv[:1], verbosity=2)

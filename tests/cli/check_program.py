@@ -7,7 +7,6 @@
 # worker that outlived the program would be one of its children afterwards.
 # usage: check_program.py VORLAN-SCAN QUELLIX306
 import csv
-import ctypes
 import io
 import json
 import os
@@ -17,19 +16,12 @@ import subprocess
 import sys
 import unittest
 
+from subreaper import become_subreaper, children
+
 PROGRAM = sys.argv[1]
 WORKER = sys.argv[2]
 SILENT = "127.0.0.200"  # tests/netns/testnet.hpp
 MIXED = ["127.0.0.1-127.0.0.3", SILENT]
-PR_SET_CHILD_SUBREAPER = 36
-
-
-def children():
-    pids = []
-    for task in os.listdir("/proc/self/task"):
-        with open(f"/proc/self/task/{task}/children") as f:
-            pids += f.read().split()
-    return pids
 
 
 def run(*args, env=None):
@@ -323,6 +315,5 @@ class Program(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    if ctypes.CDLL(None, use_errno=True).prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) != 0:
-        sys.exit("cannot become a subreaper")
+    become_subreaper()
     unittest.main(argv=sys.argv[:1], verbosity=2)

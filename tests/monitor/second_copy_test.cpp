@@ -6,6 +6,7 @@
 // what it holds to that file and ends.
 #include "console/ui/child_reaper.hpp"
 #include "monitor/ui/form_main.hpp"
+#include "open_descriptors.hpp"
 #include "scanner/scan_processes.hpp"
 #include "temp_folder.hpp"
 
@@ -15,12 +16,12 @@
 #include <QTimer>
 #include <QtTest>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <string>
 
 namespace {
@@ -30,29 +31,15 @@ constexpr const char* ReportVariable = "VORLAN_COPY_REPORT";
 // The copy's side: "descriptors: <its open descriptors>" and "session: <its
 // session id>", a line each.
 int ReportAsCopy(const char* out) {
-    std::string numbers;
-    DIR* dir = ::opendir("/proc/self/fd");
-    if (!dir) return 1;
-    while (dirent* entry = ::readdir(dir)) {
-        if (entry->d_name[0] == '.' || std::atoi(entry->d_name) == ::dirfd(dir)) continue;
-        numbers += (numbers.empty() ? "" : " ") + std::string(entry->d_name);
-    }
-    ::closedir(dir);
-    std::ofstream(out) << "descriptors: " << numbers << "\nsession: " << ::getsid(0) << "\n";
+    const std::optional<std::string> numbers = vorlan::testing::OpenDescriptors();
+    if (!numbers) return 1;
+    std::ofstream(out) << "descriptors: " << *numbers << "\nsession: " << ::getsid(0) << "\n";
     return 0;
 }
 
 QString Slurp(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()) : QString();
-}
-
-// The numbers of the standard streams this process has open, as the copy lists them.
-QString StandardStreams() {
-    QStringList open;
-    for (int fd = 0; fd <= 2; ++fd)
-        if (::fcntl(fd, F_GETFD) != -1) open << QString::number(fd);
-    return open.join(' ');
 }
 
 } // namespace
@@ -81,7 +68,7 @@ private Q_SLOTS:
             w.pingCommand(); // during the run: the second copy
             QTRY_VERIFY_WITH_TIMEOUT(Slurp(report).endsWith("\n"), 10000);
             const QStringList lines = Slurp(report).split('\n');
-            QCOMPARE(lines.value(0), "descriptors: " + StandardStreams());
+            QCOMPARE(lines.value(0), "descriptors: " + QString::fromStdString(vorlan::testing::OpenStandardStreams()));
             QVERIFY2(lines.value(1).startsWith("session: ") &&
                          lines.value(1) != "session: " + QString::number(::getsid(0)),
                      qPrintable(lines.value(1)));

@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "open_descriptors.hpp"
 #include "temp_folder.hpp"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +17,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -28,15 +29,9 @@ constexpr const char* ListerName = "vorlan-descriptor-lister";
 // The child's side: the numbers of its open descriptors, blank-separated, into the
 // file `out` (the listing's own descriptor left out).
 int ListDescriptors(const char* out) {
-    std::string numbers;
-    DIR* dir = ::opendir("/proc/self/fd");
-    if (!dir) return 1;
-    while (dirent* entry = ::readdir(dir)) {
-        if (entry->d_name[0] == '.' || std::atoi(entry->d_name) == ::dirfd(dir)) continue;
-        numbers += (numbers.empty() ? "" : " ") + std::string(entry->d_name);
-    }
-    ::closedir(dir);
-    std::ofstream(out) << numbers;
+    const std::optional<std::string> numbers = vorlan::testing::OpenDescriptors();
+    if (!numbers) return 1;
+    std::ofstream(out) << *numbers;
     return 0;
 }
 
@@ -54,9 +49,7 @@ TEST(Spawn, ChildrenInheritOnlyTheStandardStreams) {
     ASSERT_TRUE(low);
     vorlan::UniqueFd high(::fcntl(low.get(), F_DUPFD, 200));
     ASSERT_TRUE(high);
-    std::string standard;
-    for (int fd = 0; fd <= 2; ++fd)
-        if (::fcntl(fd, F_GETFD) != -1) standard += (standard.empty() ? "" : " ") + std::to_string(fd);
+    const std::string standard = vorlan::testing::OpenStandardStreams();
 
     vorlan::testing::TempFolder temp("spawn");
     struct Row {
