@@ -46,12 +46,22 @@ bool ReadJsonString(std::string_view literal, std::string& out) {
             value = value * 16 + digit;
         }
         i += 4;
-        if (value == 0xfffd)
-            out += ReplacementCharacter;
-        else if (value < 0x20 || value == 0x7f)
+        // JsonString escapes U+FFFD and the acting characters, nothing else: the
+        // C0 and C1 controls, DEL and the bidirectional format controls.
+        const bool acting = value < 0x20 || (value >= 0x7f && value <= 0x9f) || value == 0x061c || value == 0x200e ||
+                            value == 0x200f || (value >= 0x202a && value <= 0x202e) ||
+                            (value >= 0x2066 && value <= 0x2069);
+        if (value != 0xfffd && !acting) return false;
+        if (value < 0x80) {
             out += char(value);
-        else
-            return false; // JsonString escapes nothing else
+        } else if (value < 0x800) {
+            out += char(0xc0 | value >> 6);
+            out += char(0x80 | (value & 0x3f));
+        } else {
+            out += char(0xe0 | value >> 12);
+            out += char(0x80 | ((value >> 6) & 0x3f));
+            out += char(0x80 | (value & 0x3f));
+        }
     }
     return true;
 }
