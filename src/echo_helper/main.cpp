@@ -9,6 +9,7 @@
 // docs/echo-helper-protocol.md). A malformed request ends it; so does its parent's
 // end (the socket's end, and SIGKILL through PR_SET_PDEATHSIG).
 #include "platform/echo.hpp"
+#include "probe/status.hpp"
 #include "protocol/echo_helper_protocol.hpp"
 
 #include <arpa/inet.h>
@@ -16,10 +17,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -46,6 +50,15 @@ uint8_t KindOf(IcmpSocketKind kind) {
 }
 
 EchoReply g_reply; // the one record of every echo, as an engine's caller keeps it
+
+// Whether the reply carries exactly the data this echo sent (as far as the record
+// holds it). The raw socket sees the echo replies of every process on the machine,
+// and a caller who guesses another's identifier and sequence could otherwise read
+// that process's replies through the helper.
+bool EchoesPayload(const EchoReply& reply, std::string_view payload) {
+    const size_t kept = std::min(payload.size(), sizeof reply.data);
+    return reply.dataSize == kept && std::memcmp(reply.data, payload.data(), kept) == 0;
+}
 
 } // namespace
 
@@ -84,7 +97,14 @@ int main(int argc, char**) {
         in_addr address{request->address};
         ::inet_ntop(AF_INET, &address, text, sizeof text);
         // The engine sends nothing to 0.0.0.0 or 255.255.255.255 and gives their statuses.
-        const int32_t status = engine.sendEcho(text, request->payload, g_reply);
+        const EchoReply before = g_reply;
+        int32_t status = engine.sendEcho(text, request->payload, g_reply);
+        if (status == 0 && !EchoesPayload(g_reply, request->payload)) {
+            // Not this echo's reply: nothing of it is handed on, and the record
+            // keeps the last reply of the caller's own, as after any failure.
+            status = Status::ReqTimedOut;
+            g_reply = before;
+        }
 
         p::EchoAnswer answer;
         answer.status = status;

@@ -7,6 +7,7 @@
 // and a thread of the test answers them after the delay, from a raw or packet socket.
 #include "history/history_store.hpp"
 #include "platform/echo.hpp"
+#include "platform/echo_helper.hpp"
 #include "platform/neighbour.hpp"
 #include "probe/status.hpp"
 #include "recording_receiver.hpp"
@@ -165,9 +166,10 @@ uint16_t Checksum(const uint8_t* data, size_t size) {
     return uint16_t(~sum);
 }
 
-// Answers echo requests `delay` after they came (the peer's kernel ignores them).
-PeerThread::Body SlowEcho(std::chrono::milliseconds delay) {
-    return [delay](const std::atomic<bool>& stop, const std::function<void()>& ready) {
+// Answers echo requests `delay` after they came (the peer's kernel ignores them);
+// with `altered`, the last byte of the echoed data is changed.
+PeerThread::Body SlowEcho(std::chrono::milliseconds delay, bool altered = false) {
+    return [delay, altered](const std::atomic<bool>& stop, const std::function<void()>& ready) {
         const int fd = ::socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP);
         ready();
         struct Due {
@@ -188,6 +190,7 @@ PeerThread::Body SlowEcho(std::chrono::milliseconds delay) {
                     std::vector<uint8_t> reply(packet + ihl, packet + got);
                     reply[0] = 0;
                     reply[2] = reply[3] = 0;
+                    if (altered && reply.size() > 8) reply.back() ^= 0x20;
                     const uint16_t sum = Checksum(reply.data(), reply.size());
                     reply[2] = uint8_t(sum >> 8);
                     reply[3] = uint8_t(sum);
@@ -382,4 +385,22 @@ TEST_F(HostilePeers, AHostThatDropsEchoAndUdpIsNotGoneWhileItsEntryIsReachable) 
     ASSERT_TRUE(past);
     EXPECT_TRUE((*past)[0].presentLastTime);
     EXPECT_EQ((*past)[0].lastSeen, seen);
+}
+
+// The echo helper hands on only a reply that carries what its echo sent: its raw
+// socket sees every process's replies, and a caller who guessed another's
+// identifier and sequence would read them. The engine itself takes the reply.
+TEST_F(HostilePeers, TheEchoHelperHandsOnOnlyItsEchosOwnReply) {
+    InPeer("sysctl -qw net.ipv4.icmp_echo_ignore_all=1");
+    PeerThread echo(SlowEcho(0ms, true));
+    EchoEngine engine(1000);
+    EchoReply reply{};
+    ASSERT_EQ(engine.sendEcho(testnet::Peer, "abcd", reply), Status::Success);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(reply.data), reply.dataSize), "abcD");
+
+    EchoHelper helper(VORLAN_ECHO_HELPER);
+    const auto answer = helper.exchange({::inet_addr(testnet::Peer), 1000, "abcd"});
+    ASSERT_TRUE(answer) << "helper errno " << helper.startErrno();
+    EXPECT_EQ(answer->status, Status::ReqTimedOut);
+    EXPECT_TRUE(answer->data.empty());
 }
