@@ -45,7 +45,8 @@ FolderDistrust FolderChainDistrust(const std::string& folder, FolderOwners owner
 // The rule for the one folder that holds this user's own files (links followed):
 // it must belong to this user or root and be writable by no other user, where
 // write by its group counts as the user's when that group is the user's own
-// primary group (the private group a umask of 002 leaves with write). Unlike the
+// private group (the primary group, named as the user and without members of its
+// own, which a umask of 002 leaves with write). Unlike the
 // chain rule it looks at no folder above, and a folder that cannot be read yet
 // (one still to be made) is no distrust.
 FolderDistrust UserFolderDistrust(const std::string& folder);

@@ -1,10 +1,14 @@
 // Folder trust (POSIX).
 #include "platform/folder_trust.hpp"
 
-#include <cerrno>
-#include <cstring>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
 
 namespace vorlan {
 namespace {
@@ -12,6 +16,23 @@ namespace {
 // Whose folders `owners` allows: the owner check shared by both rules.
 bool OwnerAllowed(const struct stat& st, FolderOwners owners) {
     return st.st_uid == 0 || (owners == FolderOwners::RootOrSelf && st.st_uid == ::geteuid());
+}
+
+// Whether gid is this user's own private group: the user's primary group, named
+// as the user and with no members of its own. Only such a group's write is the
+// user's; a shared primary group such as "users" lets every member in.
+bool PrivateGroup(gid_t gid) {
+    if (gid != ::getegid()) return false;
+    std::vector<char> buffer(16384);
+    passwd user{};
+    passwd* foundUser = nullptr;
+    if (::getpwuid_r(::geteuid(), &user, buffer.data(), buffer.size() / 2, &foundUser) != 0 || !foundUser) return false;
+    group entry{};
+    group* foundGroup = nullptr;
+    if (::getgrgid_r(gid, &entry, buffer.data() + buffer.size() / 2, buffer.size() / 2, &foundGroup) != 0 ||
+        !foundGroup)
+        return false;
+    return std::strcmp(entry.gr_name, user.pw_name) == 0 && (!entry.gr_mem || !entry.gr_mem[0]);
 }
 
 FolderDistrust ForeignOwner(const std::string& shown) {
@@ -45,7 +66,7 @@ FolderDistrust UserFolderDistrust(const std::string& folder) {
     if (::stat(folder.c_str(), &st) != 0) return {};
     if (!S_ISDIR(st.st_mode)) return {ENOTDIR, folder + " is not a folder"};
     if (!OwnerAllowed(st, FolderOwners::RootOrSelf)) return ForeignOwner(folder);
-    if ((st.st_mode & S_IWOTH) || ((st.st_mode & S_IWGRP) && st.st_gid != ::getegid())) return WritableByOthers(folder);
+    if ((st.st_mode & S_IWOTH) || ((st.st_mode & S_IWGRP) && !PrivateGroup(st.st_gid))) return WritableByOthers(folder);
     return {};
 }
 

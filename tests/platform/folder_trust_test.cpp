@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace vorlan;
@@ -74,4 +75,32 @@ TEST(FolderTrust, ChainRuleCases) {
     }
     EXPECT_EQ(FolderChainDistrust("relative/f", FolderOwners::RootOrSelf, StickyFolders::AboveOnly).code, EINVAL);
     EXPECT_FALSE(FolderChainDistrust("/", FolderOwners::Root, StickyFolders::AboveOnly));
+}
+
+// Write by the folder's group is the user's only when that group is the user's own
+// private group: as a user whose primary group is the shared "users", a folder of
+// that group with write for it is refused; root's own group (named "root", no
+// members) is private.
+TEST(FolderTrust, GroupWriteCountsOnlyForAPrivateGroup) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    constexpr gid_t SharedGroup = 100; // Debian's "users"
+    vorlan::testing::TempFolder temp("folder-trust-group");
+    ASSERT_EQ(::chmod(temp.path().c_str(), 0755), 0);
+    const std::string folder = temp.path() + "/data";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0770), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), 0770), 0);
+    EXPECT_EQ(UserFolderDistrust(folder).code, 0) << "root's private group";
+
+    ASSERT_EQ(::chown(folder.c_str(), OtherUid, SharedGroup), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setresgid(SharedGroup, SharedGroup, SharedGroup) != 0 || ::setresuid(OtherUid, OtherUid, OtherUid) != 0)
+            ::_exit(2);
+        const FolderDistrust distrust = UserFolderDistrust(folder);
+        ::_exit(distrust.cause == "the folder " + folder + " is writable by other users" ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 }
