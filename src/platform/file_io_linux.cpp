@@ -52,14 +52,22 @@ int OpenRegularFile(const std::string& path) {
 std::optional<std::string> ReadRegularFile(const std::string& path, size_t limit) {
     UniqueFd fd(OpenRegularFile(path));
     if (!fd) return std::nullopt;
-    errno = 0;
-    std::string bytes = ReadAll(fd.get(), limit);
-    if (bytes.size() > limit) {
-        errno = EFBIG;
-        return std::nullopt;
+    // Each read asks for no more than what still fits below limit + 1, so that a
+    // file that grows without end (or a huge one) costs no more than that.
+    std::string bytes;
+    char buffer[4096];
+    for (;;) {
+        const size_t left = limit - bytes.size(); // never wraps: bytes.size() <= limit here
+        const ssize_t n = ::read(fd.get(), buffer, left < sizeof buffer ? left + 1 : sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::nullopt; // a read error, errno set
+        if (n == 0) return bytes;
+        bytes.append(buffer, size_t(n));
+        if (bytes.size() > limit) {
+            errno = EFBIG;
+            return std::nullopt;
+        }
     }
-    if (errno != 0 && errno != EINTR) return std::nullopt; // a read error
-    return bytes;
 }
 
 std::string FileReadFaultText(int code) {
