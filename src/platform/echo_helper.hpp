@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vorlan {
 
@@ -24,8 +25,9 @@ std::string FindEchoHelper(std::string_view programFolder);
 
 // The path the user is told to give the raw-socket capability for the desktop
 // program's sake: FindEchoHelper's, else where a build puts the helper, beside
-// the program.
+// the program (EchoHelperBesideProgram).
 std::string EchoHelperPathFor(std::string_view programFolder);
+std::string EchoHelperBesideProgram(std::string_view programFolder);
 
 // One helper process, started at the first echo and ended with this object (or
 // after a failed exchange, when the next echo starts a new one).
@@ -52,6 +54,7 @@ private:
 
     std::string program_;
     UniqueFd channel_;
+    std::vector<char> answerBuffer_; // one answer and a byte more, made at the first exchange
     int pid_ = -1;
     int startErrno_ = 0;
 };

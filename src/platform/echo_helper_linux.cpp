@@ -66,10 +66,13 @@ std::string FindEchoHelper(std::string_view programFolder) {
     return {};
 }
 
+std::string EchoHelperBesideProgram(std::string_view programFolder) {
+    return programFolder.empty() ? std::string() : WithSlash(programFolder) + std::string(p::EchoHelperProgramName);
+}
+
 std::string EchoHelperPathFor(std::string_view programFolder) {
     std::string found = FindEchoHelper(programFolder);
-    if (!found.empty() || programFolder.empty()) return found;
-    return WithSlash(programFolder) + std::string(p::EchoHelperProgramName);
+    return found.empty() ? EchoHelperBesideProgram(programFolder) : found;
 }
 
 EchoHelper::EchoHelper(std::string program) : program_(std::move(program)) {}
@@ -152,7 +155,9 @@ std::optional<p::EchoAnswer> EchoHelper::exchange(const p::EchoRequest& request)
     int ready;
     while ((ready = ::poll(&pfd, 1, waitMs)) < 0 && errno == EINTR) {
     }
-    std::vector<char> buf(p::MaxEchoAnswerSize + 1);
+    // Made once: zeroing 32 KB at every echo would cost more than the exchange.
+    std::vector<char>& buf = answerBuffer_;
+    if (buf.empty()) buf.resize(p::MaxEchoAnswerSize + 1);
     ssize_t n = -1;
     if (ready > 0) {
         while ((n = ::recv(channel_.get(), buf.data(), buf.size(), MSG_DONTWAIT | MSG_TRUNC)) < 0 && errno == EINTR) {

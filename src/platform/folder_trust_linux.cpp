@@ -21,8 +21,8 @@ bool OwnerAllowed(const struct stat& st, FolderOwners owners) {
 // Whether gid is this user's own private group: the user's primary group, named
 // as the user and with no members of its own. Only such a group's write is the
 // user's; a shared primary group such as "users" lets every member in.
-bool PrivateGroup(gid_t gid) {
-    if (gid != ::getegid()) return false;
+bool AskPrivateGroup() {
+    const gid_t gid = ::getegid();
     std::vector<char> buffer(16384);
     passwd user{};
     passwd* foundUser = nullptr;
@@ -33,6 +33,12 @@ bool PrivateGroup(gid_t gid) {
         !foundGroup)
         return false;
     return std::strcmp(entry.gr_name, user.pw_name) == 0 && (!entry.gr_mem || !entry.gr_mem[0]);
+}
+
+// The process's user and group do not change: the look-ups run once.
+bool PrivateGroup(gid_t gid) {
+    static const bool ownGroupPrivate = AskPrivateGroup();
+    return gid == ::getegid() && ownGroupPrivate;
 }
 
 FolderDistrust ForeignOwner(const std::string& shown) {

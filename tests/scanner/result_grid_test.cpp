@@ -4,6 +4,7 @@
 // files supply as they stand.
 #include "scanner/ui/result_grid.hpp"
 #include "shown_text.hpp"
+#include "ui_kit/qt_text.hpp"
 #include "vendor/ieee_csv.hpp"
 
 #include <QFontMetrics>
@@ -158,6 +159,8 @@ private Q_SLOTS:
             vorlan::testing::HoverAndShow(grid.rowLabel(column, 0));
             QTRY_VERIFY_WITH_TIMEOUT(grid.rowLabel(column, 0)->toolTip() != QString("Loading the vendor list..."),
                                      10000);
+            // The tip put in once the list is there shows as it stands, too.
+            QCOMPARE(grid.rowLabel(column, 0)->toolTip(), vorlan::LiteralText(text));
         }
         QCOMPARE(vorlan::testing::HoverAndShow(grid.rowLabel(column, 0)), text);
     }

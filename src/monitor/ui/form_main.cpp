@@ -77,7 +77,7 @@ FormMain::FormMain(Options options, QWidget* parent)
     const std::string helper = options.echoHelper.empty() ? FindEchoHelper(programFolder) : options.echoHelper;
     engine_.setHelperProgram(helper);
     if (program_->echoHelperPath.empty())
-        program_->echoHelperPath = helper.empty() ? EchoHelperPathFor(programFolder) : helper;
+        program_->echoHelperPath = helper.empty() ? EchoHelperBesideProgram(programFolder) : helper;
     setObjectName("FormMain");
     setWindowTitle("Vorlan 3.06");
     chart_ = std::make_unique<MonitorChart>();

@@ -264,7 +264,7 @@ void ResultGrid::vendorsMaybeLoaded() {
     QLabel* label = waitingTip_;
     waitingTip_ = nullptr;
     if (!label || label->text().isEmpty()) return;
-    const QString tip = ToQString(vendors_.labelOf(ToStdString(label->text()))); // loaded: no wait
+    const QString tip = LiteralText(ToQString(vendors_.labelOf(ToStdString(label->text())))); // loaded: no wait
     label->setToolTip(tip);
     if (QToolTip::isVisible() && label->underMouse()) QToolTip::showText(QCursor::pos(), tip, label);
 }
