@@ -8,6 +8,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <optional>
 #include <vector>
 
 namespace vorlan {
@@ -35,10 +37,21 @@ bool AskPrivateGroup() {
     return std::strcmp(entry.gr_name, user.pw_name) == 0 && (!entry.gr_mem || !entry.gr_mem[0]);
 }
 
-// The process's user and group do not change: the look-ups run once.
+// The look-ups run once for the process's user and group (asked again only if
+// they change, as in a child that takes another user's identity).
 bool PrivateGroup(gid_t gid) {
-    static const bool ownGroupPrivate = AskPrivateGroup();
-    return gid == ::getegid() && ownGroupPrivate;
+    struct Answer {
+        uid_t user;
+        gid_t group;
+        bool isPrivate;
+    };
+    static std::mutex guard; // the history's and the vendor list's threads ask too
+    static std::optional<Answer> known;
+    if (gid != ::getegid()) return false;
+    const std::lock_guard<std::mutex> lock(guard);
+    if (!known || known->user != ::geteuid() || known->group != gid)
+        known = Answer{::geteuid(), gid, AskPrivateGroup()};
+    return known->isPrivate;
 }
 
 FolderDistrust ForeignOwner(const std::string& shown) {
