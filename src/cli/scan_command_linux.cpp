@@ -124,14 +124,14 @@ public:
     ScanHistoryUse(const Options& options, const std::vector<std::string>& addresses, Session& session)
         : session_(session), started_(std::time(nullptr)), changeField_(options.changeField) {
         if (options.noHistory) return;
-        if (HistoryFolder().empty()) {
-            session_.tell(DataFolder().problem); // told once; nothing is written anywhere
+        const DataFolderPlace folder = DataFolder(); // the history's (HistoryFolder)
+        if (folder.path.empty()) {
+            session_.tell(folder.problem); // told once; nothing is written anywhere
             return;
         }
-        if (!ReadKeepHistory(HistoryFolder())) {
+        if (!ReadKeepHistory(folder.path)) {
             if (changeField_)
-                session_.tell("the scan history is turned off (" + HistoryFolder() +
-                              "/history.conf): no change is known");
+                session_.tell("the scan history is turned off (" + folder.path + "/history.conf): no change is known");
             return;
         }
         keeping_ = true;
@@ -155,8 +155,7 @@ public:
         const HostRow& row = rows.front();
         bool reachable = false;
         if (row.verdict == vorlan::Verdict::Dead && pasts_[entry].presentLastTime) {
-            const std::optional<NeighbourEntry> neighbour = ReadNeighbour(htonl(row.address));
-            reachable = neighbour && NeighbourReachable(*neighbour);
+            reachable = stillReachable(row.address);
             (reachable ? stillReachable_ : toldGone_).push_back(row.address);
         }
         return ChangeWord(CompareHost(row, pasts_[entry], started_, reachable));
@@ -173,6 +172,17 @@ public:
     }
 
 private:
+    // Whether the neighbour table says REACHABLE for the address: one dump serves
+    // the records printed together (a tenth of a second), not one dump a record.
+    bool stillReachable(uint32_t address) {
+        const auto now = std::chrono::steady_clock::now();
+        if (!reachableRead_ || now - *reachableRead_ > std::chrono::milliseconds(100)) {
+            reachableNow_ = ReachableNeighbourHosts();
+            reachableRead_ = now;
+        }
+        return std::find(reachableNow_.begin(), reachableNow_.end(), address) != reachableNow_.end();
+    }
+
     bool open() {
         if (!keeping_) return false;
         std::string error;
@@ -191,6 +201,8 @@ private:
     Session& session_;
     HistoryStore store_;
     std::vector<AddressPast> pasts_;
+    std::vector<uint32_t> reachableNow_; // the last dump of REACHABLE addresses, and when
+    std::optional<std::chrono::steady_clock::time_point> reachableRead_;
     std::vector<uint32_t> stillReachable_, toldGone_; // dead addresses present last time, as their change was told
     int64_t started_;
     bool changeField_;
