@@ -25,6 +25,7 @@
 #include <cstring>
 #include <string_view>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -97,13 +98,14 @@ int main(int argc, char**) {
         in_addr address{request->address};
         ::inet_ntop(AF_INET, &address, text, sizeof text);
         // The engine sends nothing to 0.0.0.0 or 255.255.255.255 and gives their statuses.
-        const EchoReply before = g_reply;
+        // What the answer tells of the record, kept in case the reply is not ours.
+        const auto before = std::tuple(g_reply.address, g_reply.roundTripTime, g_reply.ttl, g_reply.dataSize);
         int32_t status = engine.sendEcho(text, request->payload, g_reply);
         if (status == 0 && !EchoesPayload(g_reply, request->payload)) {
-            // Not this echo's reply: nothing of it is handed on, and the record
-            // keeps the last reply of the caller's own, as after any failure.
+            // Not this echo's reply: nothing of it is handed on, and the answer
+            // tells the last reply of the caller's own, as after any failure.
             status = Status::ReqTimedOut;
-            g_reply = before;
+            std::tie(g_reply.address, g_reply.roundTripTime, g_reply.ttl, g_reply.dataSize) = before;
         }
 
         p::EchoAnswer answer;

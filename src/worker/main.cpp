@@ -237,16 +237,14 @@ SlotReports HandleSlot(const std::vector<std::string>& fields, int slot) {
         }
     };
     const std::optional<uint32_t> onLink = OnLinkAddress(address);
-    // The names are looked up on a thread of their own while the echo's verdict
-    // waits; when no thread can be had (a process limit), here, after it.
+    // A host that shows itself on the link has its names looked up on a thread of
+    // their own while the echo's verdict waits; otherwise, and when no thread can
+    // be had (a process limit), here, after the verdict.
     std::future<FoundNames> name;
-    bool nameHere = false;
     auto askName = [&] {
-        if (name.valid() || nameHere) return;
         try {
             name = std::async(std::launch::async, LookUpNames, address, onLink);
         } catch (const std::system_error&) {
-            nameHere = true;
         }
     };
     std::optional<LinkWatch> link;
@@ -266,7 +264,6 @@ SlotReports HandleSlot(const std::vector<std::string>& fields, int slot) {
     const bool present = roundTrip == NoReply && link && link->look() == worker::LinkVerdict::Present;
     if (roundTrip == NoReply && !present) return {worker::DeadReport(index), {}};
     handOff();
-    askName();
     const FoundNames found = name.valid() ? name.get() : LookUpNames(address, onLink);
     const std::string& hostName = found.hostName;
     SlotReports reports;
