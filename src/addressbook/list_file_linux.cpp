@@ -184,10 +184,10 @@ ListFileError ChangeAddressList(const std::string& folder, const ListChange& cha
     if (auto error = MakeFolder(folder)) return error;
     if (auto error = RefuseForeignFolder(folder)) return error;
     std::string lockPath = AddressListLockPath(folder);
-    UniqueFd lock(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600));
+    UniqueFd lock(OpenRegularFile(lockPath, O_RDWR | O_CREAT | O_NOFOLLOW, 0600));
+    if (!lock && errno == EINVAL) // opened, and no regular file
+        return {errno, "Cannot lock " + lockPath + ": " + FileReadFaultText(errno)};
     if (!lock) return Failure(errno, "Cannot lock", lockPath);
-    if (struct stat st{}; ::fstat(lock.get(), &st) != 0 || !S_ISREG(st.st_mode))
-        return {EINVAL, "Cannot lock " + lockPath + ": " + FileReadFaultText(EINVAL)};
     const int mode = wait ? LOCK_EX | LOCK_NB : LOCK_EX;
     while (::flock(lock.get(), mode) != 0) {
         if (errno == EINTR) continue;

@@ -196,9 +196,8 @@ bool WriteKeepHistory(const std::string& folder, bool keep) {
     if (!MakeHistoryFolder(folder, error)) return false;
     // Without blocking on a FIFO there, and only into a regular file.
     const std::string path = folder + "/history.conf";
-    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0600));
-    struct stat status {};
-    if (!fd || ::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
+    UniqueFd fd(OpenRegularFile(path, O_WRONLY | O_CREAT, 0600));
+    if (!fd) return false;
     if (::ftruncate(fd.get(), 0) != 0) return false;
     return WriteAll(fd.get(), keep ? "keep=yes\n" : "keep=no\n") && fd.close() == 0;
 }

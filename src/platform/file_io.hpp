@@ -6,6 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include <fcntl.h>
+#include <sys/types.h>
+
 namespace vorlan {
 
 // Writes every byte, retrying short writes and EINTR; false with errno set on failure.
@@ -19,8 +22,9 @@ std::string ReadAll(int fd, size_t limit = std::string::npos);
 // blocks the open nor a read, a terminal is never made the controlling one) and
 // checks that the file opened is a regular one. The descriptor, or -1 with errno
 // set: that of the open, EISDIR for a folder, EINVAL for a FIFO, device or
-// socket. The caller closes it.
-int OpenRegularFile(const std::string& path);
+// socket. The caller closes it. `flags` and `mode` are open's (for writing, or
+// O_CREAT with a mode); close-on-exec, O_NONBLOCK and O_NOCTTY are always added.
+int OpenRegularFile(const std::string& path, int flags = O_RDONLY, mode_t mode = 0);
 
 // The whole of the regular file at `path`, opened by OpenRegularFile; nothing,
 // with errno set, when it cannot be opened, is no regular file or holds more

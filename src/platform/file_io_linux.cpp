@@ -37,8 +37,8 @@ std::string ReadAll(int fd, size_t limit) {
     return bytes;
 }
 
-int OpenRegularFile(const std::string& path) {
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+int OpenRegularFile(const std::string& path, int flags, mode_t mode) {
+    UniqueFd fd(::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, mode));
     if (!fd) return -1;
     struct stat status {};
     if (::fstat(fd.get(), &status) != 0) return -1;
