@@ -63,14 +63,18 @@ VendorFolders DefaultVendorFolders() {
 
 std::vector<VendorSource> VendorSources(const VendorFolders& folders) {
     std::vector<VendorSource> sources;
+    // Each folder's .lastupdate, read once, at the first file that folder gives.
+    std::optional<std::optional<int64_t>> lastUpdate[2];
     for (const char* name : VendorFileNames) {
-        for (const std::string* folder : {&folders.user, &folders.system}) {
-            if (folder->empty()) continue;
-            const std::string path = *folder + "/" + name;
+        for (int place = 0; place < 2; ++place) {
+            const std::string& folder = place == 0 ? folders.user : folders.system;
+            if (folder.empty()) continue;
+            const std::string path = folder + "/" + name;
             int64_t modified = 0;
             // A copy that cannot be read leaves the place to the next folder's.
             if (!OpenListFile(path, modified)) continue;
-            sources.push_back({path, LastUpdate(*folder).value_or(modified)});
+            if (!lastUpdate[place]) lastUpdate[place] = LastUpdate(folder);
+            sources.push_back({path, lastUpdate[place]->value_or(modified)});
             break;
         }
     }
