@@ -1,11 +1,11 @@
-// Fuzz target: the IEEE registry files of vendor/ieee_csv.hpp read as CSV
+// Fuzz target: the IEEE registry files of hardware_vendors/ieee_csv.hpp read as CSV
 // (ParseCsvRecords, ParseIeeeCsv), the records written back with every field quoted
 // and read again, and the vendor list made of the assignments asked for an address.
 // Input: a hardware address (6 bytes), then the file's bytes.
 #include "fuzz_input.hpp"
 
-#include "vendor/ieee_csv.hpp"
-#include "vendor/vendor_list.hpp"
+#include "hardware_vendors/ieee_csv.hpp"
+#include "hardware_vendors/vendor_list.hpp"
 
 #include <algorithm>
 #include <cstdio>

@@ -42,7 +42,7 @@ int ConnectRaw(const std::string& path) {
 int ServeRound(ResultReceiver& r, const std::vector<int>& fds) {
     int answered = 0;
     for (int fd : fds) {
-        CopyDataMessage m;
+        ReceivedMessage m;
         if (r.read(fd, &m) != ResultReceiver::ReadOutcome::Message) continue;
         r.answer(fd);
         ++answered;

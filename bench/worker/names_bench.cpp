@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
         ::poll(fds.data(), fds.size(), 2);
         receiver->acceptWaiting();
         for (int fd : std::vector<int>(receiver->connections())) {
-            CopyDataMessage m;
+            ReceivedMessage m;
             if (receiver->read(fd, &m) != ResultReceiver::ReadOutcome::Message) continue;
             receiver->answer(fd);
             const std::string text(m.payload.c_str());

@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
             ::poll(fds.data(), fds.size(), 1);
             receiver->acceptWaiting();
             for (int fd : std::vector<int>(receiver->connections())) {
-                CopyDataMessage m;
+                ReceivedMessage m;
                 if (receiver->read(fd, &m) == ResultReceiver::ReadOutcome::Message) {
                     receiver->answer(fd);
                     ++got;

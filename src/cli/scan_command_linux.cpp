@@ -2,6 +2,7 @@
 
 #include "cli/exit_status.hpp"
 #include "cli/records.hpp"
+#include "hardware_vendors/vendor_files.hpp"
 #include "history/history_store.hpp"
 #include "history/host_changes.hpp"
 #include "platform/data_folder.hpp"
@@ -14,7 +15,6 @@
 #include "scanner/program_state.hpp"
 #include "scanner/scan_run.hpp"
 #include "scanner/worker_file.hpp"
-#include "vendor/vendor_files.hpp"
 
 #include <csignal>
 
@@ -354,7 +354,7 @@ int RunScan(const Options& options, const std::vector<std::string>& addresses, b
         }
         receiver->acceptWaiting();
         for (int fd : receiver->connections()) {
-            CopyDataMessage message;
+            ReceivedMessage message;
             if (receiver->read(fd, &message) != ResultReceiver::ReadOutcome::Message) continue;
             run.fileReport(message.kind, message.payload, message.byteCount);
             receiver->answer(fd);

@@ -37,7 +37,7 @@ SendOutcome SendResultMessage(uint32_t handle, uint32_t kind, std::string_view p
 
 // One received message: the envelope's kind and byte count, and the payload bytes
 // as received, at most protocol::MaxPayloadBytes of them.
-struct CopyDataMessage {
+struct ReceivedMessage {
     uint32_t kind = 0;
     uint32_t byteCount = 0;
     std::string payload;
@@ -108,7 +108,7 @@ public:
     // Reads the one message of a connection that AcceptWaiting returned. Message:
     // *out is filled; answer it with Answer. NotYet: nothing has arrived yet.
     // Closed: the peer went away or sent no valid frame; the connection is dropped.
-    ReadOutcome read(int fd, CopyDataMessage* out);
+    ReadOutcome read(int fd, ReceivedMessage* out);
 
     // Sends the answer (int32 0) and closes the connection; the sender returns.
     void answer(int fd);

@@ -274,7 +274,7 @@ ResultReceiver::Accepted ResultReceiver::acceptWaiting(Clock::time_point now) {
     return result;
 }
 
-ResultReceiver::ReadOutcome ResultReceiver::read(int fd, CopyDataMessage* out) {
+ResultReceiver::ReadOutcome ResultReceiver::read(int fd, ReceivedMessage* out) {
     unsigned char buffer[protocol::FrameHeaderBytes + protocol::MaxPayloadBytes];
     ssize_t got;
     do {

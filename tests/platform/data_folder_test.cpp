@@ -3,11 +3,11 @@
 // takes as "keep nothing" without writing anywhere; and a folder that another
 // user owns or may write is refused.
 #include "addressbook/list_file.hpp"
+#include "hardware_vendors/vendor_files.hpp"
 #include "history/history_store.hpp"
 #include "platform/data_folder.hpp"
 #include "scoped_environment.hpp"
 #include "temp_folder.hpp"
-#include "vendor/vendor_files.hpp"
 
 #include <gtest/gtest.h>
 

@@ -9,10 +9,10 @@
 // waits on a FIFO shows as a failure instead of holding the test. Run inside the
 // test network (--peer): the programs scan there.
 #include "addressbook/list_file.hpp"
+#include "hardware_vendors/vendor_files.hpp"
 #include "history/history_store.hpp"
 #include "monitor/ping_log_file.hpp"
 #include "temp_folder.hpp"
-#include "vendor/vendor_files.hpp"
 
 #include <gtest/gtest.h>
 

@@ -35,10 +35,10 @@ protected:
 
 // Serves the receiver until `count` messages are filed or the deadline passes,
 // answering each; `hold` delays each answer, and `beforeAnswer` runs just before it.
-std::vector<CopyDataMessage> Serve(ResultReceiver& r, size_t count, std::chrono::milliseconds hold = 0ms,
+std::vector<ReceivedMessage> Serve(ResultReceiver& r, size_t count, std::chrono::milliseconds hold = 0ms,
                                    std::chrono::milliseconds limit = 5000ms,
                                    const std::function<void()>& beforeAnswer = {}) {
-    std::vector<CopyDataMessage> got;
+    std::vector<ReceivedMessage> got;
     auto deadline = std::chrono::steady_clock::now() + limit;
     while (got.size() < count && std::chrono::steady_clock::now() < deadline) {
         std::vector<pollfd> fds{{r.listenFd(), POLLIN, 0}};
@@ -46,7 +46,7 @@ std::vector<CopyDataMessage> Serve(ResultReceiver& r, size_t count, std::chrono:
         if (::poll(fds.data(), fds.size(), 10) <= 0) continue;
         r.acceptWaiting();
         for (int fd : std::vector<int>(r.connections())) {
-            CopyDataMessage m;
+            ReceivedMessage m;
             if (r.read(fd, &m) != ResultReceiver::ReadOutcome::Message) continue;
             got.push_back(m);
             std::this_thread::sleep_for(hold);
@@ -307,13 +307,13 @@ TEST_F(Endpoint, SilentFloodIsBoundedAndTheOldestMakeRoom) {
     ASSERT_EQ(::send(sender, "\3\0\0\0\2\0\0\0ok", 10, 0), 10);
 
     size_t most = 0;
-    std::vector<CopyDataMessage> got;
+    std::vector<ReceivedMessage> got;
     for (int round = 0; round < 100 && got.empty(); ++round) {
         auto accepted = r->acceptWaiting();
         EXPECT_EQ(accepted.error, 0);
         most = std::max(most, r->connections().size());
         for (int fd : accepted.opened) {
-            CopyDataMessage m;
+            ReceivedMessage m;
             if (r->read(fd, &m) != ResultReceiver::ReadOutcome::Message) continue;
             got.push_back(m);
             r->answer(fd);
@@ -344,7 +344,7 @@ TEST_F(Endpoint, SilentConnectionsCloseAtTheIdleLimit) {
     const auto start = ResultReceiver::Clock::now();
     auto accepted = r->acceptWaiting(start);
     ASSERT_EQ(accepted.opened.size(), 3u);
-    CopyDataMessage m;
+    ReceivedMessage m;
     ASSERT_EQ(r->read(accepted.opened[2], &m), ResultReceiver::ReadOutcome::Message);
     ASSERT_EQ(::send(waiting, "\3\0\0\0\1\0\0\0w", 9, 0), 9);
     EXPECT_EQ(r->nextIdleDeadline(), start + ResultReceiver::IdleLimit);

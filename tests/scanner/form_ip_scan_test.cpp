@@ -705,7 +705,7 @@ private Q_SLOTS:
         QVERIFY(s.scan("127.0.0.2", "127.0.0.3"));
         const auto records = s.w().snapshot();
         const std::string text = "1,mDNS,box3.local,_workstation._tcp,Box, 2nd";
-        CopyDataMessage names;
+        ReceivedMessage names;
         names.kind = 4;
         names.byteCount = uint32_t(text.size() + 1);
         names.payload = text + '\0';
@@ -729,7 +729,7 @@ private Q_SLOTS:
         QVERIFY(s.scan("127.0.0.4", "127.0.0.4")); // no name in the hosts file
         const std::string text =
             "0,mDNS," + testing::HostileText.toStdString() + ",," + testing::HostileText.toStdString() + ", 2nd";
-        CopyDataMessage names;
+        ReceivedMessage names;
         names.kind = 4;
         names.byteCount = uint32_t(text.size() + 1);
         names.payload = text + '\0';

@@ -2,10 +2,10 @@
 // place for the numbers that fit it and grows for those that do not, up to the
 // 32,768 entries of the largest scan. The tooltips show the texts that hosts and
 // files supply as they stand.
+#include "hardware_vendors/ieee_csv.hpp"
 #include "scanner/ui/result_grid.hpp"
 #include "shown_text.hpp"
 #include "ui_kit/qt_text.hpp"
-#include "vendor/ieee_csv.hpp"
 
 #include <QFontMetrics>
 #include <QHelpEvent>

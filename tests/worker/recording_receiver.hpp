@@ -52,7 +52,7 @@ private:
             if (::poll(fds.data(), fds.size(), 20) <= 0) continue;
             receiver_.acceptWaiting();
             for (int fd : std::vector<int>(receiver_.connections())) {
-                CopyDataMessage m;
+                ReceivedMessage m;
                 if (receiver_.read(fd, &m) != ResultReceiver::ReadOutcome::Message) continue;
                 ucred cred{};
                 socklen_t len = sizeof cred;

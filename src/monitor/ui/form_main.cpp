@@ -8,7 +8,7 @@
 #include "monitor/ui/ping_log_menu.hpp"
 #include "scanner/scan_results.hpp"
 #include "scanner/ui/form_ip_scan.hpp"
-#include "scanner/ui/message_hook.hpp"
+#include "scanner/ui/result_watch.hpp"
 #include "scanner/ui/worker_deploy.hpp"
 
 #include "monitor/ui/chart_window.hpp"
@@ -377,7 +377,7 @@ bool FormMain::eventFilter(QObject* watched, QEvent* event) {
 // The monitor's endpoint takes messages as the scanner's does (RouteResultMessage):
 // a scan report goes to the scanner window's run, once that window is loaded.
 void FormMain::installHook() {
-    hook_ = InstallHook(this, [this](const CopyDataMessage& message) {
+    hook_ = InstallHook(this, [this](const ReceivedMessage& message) {
         if (scanner_)
             scanner_->receiveMessage(message);
         else

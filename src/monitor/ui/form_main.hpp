@@ -31,7 +31,7 @@ namespace vorlan {
 class ConsolePanel;
 class DialogMultiBuffer;
 class FormIPScan;
-class MessageHook;
+class ResultWatch;
 class MonitorChart;
 class MonitorAddressBook;
 class PingLog;
@@ -142,7 +142,7 @@ private:
     MessageBoxes prompts_;
     std::unique_ptr<ProgramState> ownProgram_;
     ProgramState* program_;
-    std::unique_ptr<MessageHook> hook_;
+    std::unique_ptr<ResultWatch> hook_;
     std::unique_ptr<FormIPScan> scanner_; // a window of its own, not a child
     std::unique_ptr<MonitorChart> chart_; // its window is one of its own too
     MonitorAddressBook* book_ = nullptr;

@@ -13,8 +13,8 @@
 #include "scanner/program_state.hpp"
 #include "scanner/scan_range.hpp"
 #include "scanner/ui/form_options.hpp"
-#include "scanner/ui/message_hook.hpp"
 #include "scanner/ui/result_grid.hpp"
+#include "scanner/ui/result_watch.hpp"
 #include "scanner/ui/scan_export_commands.hpp"
 #include "scanner/ui/scan_history.hpp"
 #include "scanner/ui/worker_deploy.hpp"
@@ -115,7 +115,7 @@ uint32_t FormIPScan::handle() const { return hook_ ? hook_->handle() : 0; }
 bool FormIPScan::historyPending() const { return history_->pending(); }
 
 void FormIPScan::load() {
-    hook_ = InstallHook(this, [this](const CopyDataMessage& message) { receiveMessage(message); });
+    hook_ = InstallHook(this, [this](const ReceivedMessage& message) { receiveMessage(message); });
     table_->clearRows();
     book_->loadScannerList();
     // The machine's own /24 is offered.
@@ -153,7 +153,7 @@ void FormIPScan::activate() {
 
 void FormIPScan::placeAt(QPoint topLeft) { move(topLeft); }
 
-void FormIPScan::receiveMessage(const CopyDataMessage& message) {
+void FormIPScan::receiveMessage(const ReceivedMessage& message) {
     if (RouteResultMessage(message.kind, message.payload, message.byteCount, *program_) != MessageRoute::ScanReport)
         return;
     if (const auto outstanding = run_.fileReport(message.kind, message.payload, message.byteCount))

@@ -32,13 +32,13 @@ namespace vorlan {
 
 class EntryField;
 class FormOptions;
-class MessageHook;
+class ResultWatch;
 class ResultGrid;
 class ScanExport;
 class ScanHistory;
 class ScannerAddressBook;
 class WindowCommands;
-struct CopyDataMessage;
+struct ReceivedMessage;
 struct WorkerGroup;
 
 // What a FormIPScan is made with (outside the class, so that its defaults serve as
@@ -78,7 +78,7 @@ public:
     // A result message, from this window's endpoint or the monitor's: where it goes
     // is RouteResultMessage's rule; a scan report is filed into the scan run, and
     // the status line shows the outstanding count.
-    void receiveMessage(const CopyDataMessage& message);
+    void receiveMessage(const ReceivedMessage& message);
 
     ScannerAddressBook* addressBook() const { return book_; }
     ProgramState& program() const { return *program_; }
@@ -134,7 +134,7 @@ private:
     MessageBoxes prompts_;
     std::unique_ptr<ProgramState> ownProgram_;
     ProgramState* program_;
-    std::unique_ptr<MessageHook> hook_;
+    std::unique_ptr<ResultWatch> hook_;
     ScannerAddressBook* book_ = nullptr;
     QPointer<FormOptions> options_;
     WindowCommands* windowCommands_ = nullptr; // clipboard commands, help, about, link label

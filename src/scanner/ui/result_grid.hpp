@@ -12,8 +12,8 @@
 // (LiteralText): names, models and vendors come from hosts and files.
 #pragma once
 
+#include "hardware_vendors/vendor_files.hpp"
 #include "scanner/result_table.hpp"
-#include "vendor/vendor_files.hpp"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,7 +1,7 @@
 #include "window_commands/ui/about_box.hpp"
 
+#include "hardware_vendors/vendor_files.hpp"
 #include "ui_kit/qt_text.hpp"
-#include "vendor/vendor_files.hpp"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "vendor/vendor_list.hpp"
+#include "hardware_vendors/vendor_list.hpp"
 
 #include "text/fields.hpp"
 

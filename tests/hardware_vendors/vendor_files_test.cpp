@@ -1,9 +1,9 @@
 // The vendor list on disk: the user folder's files take the system's place file by
 // file, the list's date comes from each folder's .lastupdate or else the files'
 // modification times, and the look-up loads the list once, when first asked.
+#include "hardware_vendors/vendor_files.hpp"
 #include "scoped_environment.hpp"
 #include "temp_folder.hpp"
-#include "vendor/vendor_files.hpp"
 
 #include <gtest/gtest.h>
 

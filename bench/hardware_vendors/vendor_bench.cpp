@@ -1,7 +1,7 @@
 // Google Benchmark of the vendor list: reading and parsing the four files of
 // Debian's ieee-data in /var/lib/ieee-data/ (no user folder), which the scanner does
 // the first time a vendor is shown, and one look-up in the loaded list.
-#include "vendor/vendor_files.hpp"
+#include "hardware_vendors/vendor_files.hpp"
 
 #include <benchmark/benchmark.h>
 

@@ -3,7 +3,7 @@
 // sees for an address, never a blank one.
 #pragma once
 
-#include "vendor/ieee_csv.hpp"
+#include "hardware_vendors/ieee_csv.hpp"
 
 #include <cstdint>
 #include <optional>

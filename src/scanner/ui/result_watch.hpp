@@ -25,16 +25,16 @@ namespace vorlan {
 // process id in the high bits, a per-process count in the low ten.
 uint32_t NewWindowHandle();
 
-class MessageHook : public QObject {
+class ResultWatch : public QObject {
     Q_OBJECT
 public:
-    using Handler = std::function<void(const CopyDataMessage&)>;
+    using Handler = std::function<void(const ReceivedMessage&)>;
 
     // Opens the endpoint of a new handle, watched on the calling thread. The
     // handler, which the owning window gives, files each message.
-    explicit MessageHook(Handler handler, QObject* parent = nullptr);
+    explicit ResultWatch(Handler handler, QObject* parent = nullptr);
     // Closes the endpoint; senders still waiting on it go on at once.
-    ~MessageHook() override;
+    ~ResultWatch() override;
 
     // Whether the endpoint is open; false where the runtime folder is unusable,
     // and then the window simply receives nothing.
@@ -63,7 +63,7 @@ private:
 // Puts the filter on a window: InstallHook when the window loads (on the window's
 // thread), with the window's handler for its messages; RemoveHook when it unloads
 // (also safe on an empty pointer).
-std::unique_ptr<MessageHook> InstallHook(QObject* window, MessageHook::Handler handler);
-void RemoveHook(std::unique_ptr<MessageHook>& hook);
+std::unique_ptr<ResultWatch> InstallHook(QObject* window, ResultWatch::Handler handler);
+void RemoveHook(std::unique_ptr<ResultWatch>& hook);
 
 } // namespace vorlan

@@ -3,7 +3,7 @@
 // files take the place of the system's copies file by file.
 #pragma once
 
-#include "vendor/vendor_list.hpp"
+#include "hardware_vendors/vendor_list.hpp"
 
 #include <array>
 #include <cstdint>

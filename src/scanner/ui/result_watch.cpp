@@ -1,4 +1,4 @@
-#include "scanner/ui/message_hook.hpp"
+#include "scanner/ui/result_watch.hpp"
 
 #include <QSocketNotifier>
 #include <QThread>
@@ -30,7 +30,7 @@ uint32_t NewWindowHandle() {
     return uint32_t(::getpid()) << 10 | count;
 }
 
-MessageHook::MessageHook(Handler handler, QObject* parent) : QObject(parent), handler_(std::move(handler)) {
+ResultWatch::ResultWatch(Handler handler, QObject* parent) : QObject(parent), handler_(std::move(handler)) {
     for (int attempt = 0; attempt < 1023 && !receiver_; ++attempt) {
         int error = 0;
         receiver_ = ResultReceiver::open(NewWindowHandle(), &error);
@@ -44,15 +44,15 @@ MessageHook::MessageHook(Handler handler, QObject* parent) : QObject(parent), ha
     connect(idleTimer_, &QTimer::timeout, this, [this] { closeIdleConnections(); });
 }
 
-MessageHook::~MessageHook() {
+ResultWatch::~ResultWatch() {
     // The notifiers are children of this object; stop them before the sockets go.
     if (listenNotifier_) listenNotifier_->setEnabled(false);
     for (auto& [fd, notifier] : connectionNotifiers_) notifier->setEnabled(false);
 }
 
-bool MessageHook::accepting() const { return listenNotifier_ && listenNotifier_->isEnabled(); }
+bool ResultWatch::accepting() const { return listenNotifier_ && listenNotifier_->isEnabled(); }
 
-void MessageHook::acceptConnections() {
+void ResultWatch::acceptConnections() {
     if (!receiver_) return;
     ResultReceiver::Accepted round = receiver_->acceptWaiting();
     // Closed to make room: their descriptor numbers may already be in `opened`.
@@ -74,13 +74,13 @@ void MessageHook::acceptConnections() {
     armIdleTimer();
 }
 
-void MessageHook::closeIdleConnections() {
+void ResultWatch::closeIdleConnections() {
     if (!receiver_) return;
     for (int fd : receiver_->closeIdle()) forget(fd);
     armIdleTimer();
 }
 
-void MessageHook::armIdleTimer() {
+void ResultWatch::armIdleTimer() {
     const auto deadline = receiver_->nextIdleDeadline();
     if (!deadline) {
         idleTimer_->stop();
@@ -92,9 +92,9 @@ void MessageHook::armIdleTimer() {
     if (!idleTimer_->isActive() || idleTimer_->remainingTime() > ms) idleTimer_->start(ms);
 }
 
-void MessageHook::readConnection(int fd) {
+void ResultWatch::readConnection(int fd) {
     if (!receiver_ || !connectionNotifiers_.count(fd)) return;
-    CopyDataMessage message;
+    ReceivedMessage message;
     switch (receiver_->read(fd, &message)) {
     case ResultReceiver::ReadOutcome::NotYet: return;
     case ResultReceiver::ReadOutcome::Closed: forget(fd); return;
@@ -107,7 +107,7 @@ void MessageHook::readConnection(int fd) {
     }
 }
 
-void MessageHook::forget(int fd) {
+void ResultWatch::forget(int fd) {
     auto it = connectionNotifiers_.find(fd);
     if (it == connectionNotifiers_.end()) return;
     it->second->setEnabled(false);
@@ -115,15 +115,15 @@ void MessageHook::forget(int fd) {
     connectionNotifiers_.erase(it);
 }
 
-std::unique_ptr<MessageHook> InstallHook(QObject* window, MessageHook::Handler handler) {
+std::unique_ptr<ResultWatch> InstallHook(QObject* window, ResultWatch::Handler handler) {
     // The returned pointer owns the hook, not the window, so RemoveHook closes the
     // endpoint while the window still exists. Its notifiers belong to this thread,
     // which must be the window's.
     Q_ASSERT(!window || window->thread() == QThread::currentThread());
     (void)window;
-    return std::make_unique<MessageHook>(std::move(handler));
+    return std::make_unique<ResultWatch>(std::move(handler));
 }
 
-void RemoveHook(std::unique_ptr<MessageHook>& hook) { hook.reset(); }
+void RemoveHook(std::unique_ptr<ResultWatch>& hook) { hook.reset(); }
 
 } // namespace vorlan

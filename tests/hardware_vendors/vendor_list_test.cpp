@@ -1,7 +1,7 @@
 // The IEEE registry files read as CSV (RFC 4180) and the vendor list's look-up:
 // longest assignment first, and a label for every address, never a blank.
-#include "vendor/ieee_csv.hpp"
-#include "vendor/vendor_list.hpp"
+#include "hardware_vendors/ieee_csv.hpp"
+#include "hardware_vendors/vendor_list.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "vendor/vendor_files.hpp"
+#include "hardware_vendors/vendor_files.hpp"
 
 #include "platform/data_folder.hpp"
 #include "platform/file_io.hpp"

@@ -1,7 +1,7 @@
 // The window side: messages sent to a hooked window are filed on its thread by
 // the event loop; removing the hook closes the endpoint.
 #include "scanner/scan_results.hpp"
-#include "scanner/ui/message_hook.hpp"
+#include "scanner/ui/result_watch.hpp"
 #include "scanner/ui/worker_resource.hpp"
 
 #include <QTemporaryDir>
@@ -22,7 +22,7 @@
 
 using namespace vorlan;
 
-class MessageHookTest : public QObject {
+class ResultWatchTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase() {
@@ -32,8 +32,8 @@ private Q_SLOTS:
 
     void filesOnTheWindowThread() {
         QWidget window;
-        std::vector<std::pair<CopyDataMessage, QThread*>> filed;
-        auto hook = std::make_unique<MessageHook>([&](const CopyDataMessage& m) {
+        std::vector<std::pair<ReceivedMessage, QThread*>> filed;
+        auto hook = std::make_unique<ResultWatch>([&](const ReceivedMessage& m) {
             filed.push_back({m, QThread::currentThread()});
         });
         QVERIFY(hook->isOpen());
@@ -63,7 +63,7 @@ private Q_SLOTS:
         scan.results.assign(8, ScanRecord{});
         scan.outstandingCount = 8;
         int32_t shown = -1;
-        auto hook = InstallHook(&window, [&](const CopyDataMessage& m) {
+        auto hook = InstallHook(&window, [&](const ReceivedMessage& m) {
             if (const auto outstanding = ReceiveCopyData(m.kind, m.payload, m.byteCount, program, scan))
                 shown = *outstanding;
         });
@@ -83,8 +83,8 @@ private Q_SLOTS:
     // listening for a moment instead of waking without end, and it files the
     // message once descriptors are free again.
     void outOfDescriptorsWaitsAndRecovers() {
-        std::vector<CopyDataMessage> filed;
-        auto hook = std::make_unique<MessageHook>([&](const CopyDataMessage& m) { filed.push_back(m); });
+        std::vector<ReceivedMessage> filed;
+        auto hook = std::make_unique<ResultWatch>([&](const ReceivedMessage& m) { filed.push_back(m); });
         QVERIFY(hook->isOpen());
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
@@ -120,8 +120,8 @@ private Q_SLOTS:
     }
 
     void handlesAreDistinct() {
-        auto a = InstallHook(nullptr, [](const CopyDataMessage&) {});
-        auto b = InstallHook(nullptr, [](const CopyDataMessage&) {});
+        auto a = InstallHook(nullptr, [](const ReceivedMessage&) {});
+        auto b = InstallHook(nullptr, [](const ReceivedMessage&) {});
         QVERIFY(a->isOpen() && b->isOpen());
         QVERIFY(a->handle() != b->handle());
         QVERIFY(a->handle() != 0);
@@ -138,5 +138,5 @@ private:
     QTemporaryDir runtime_;
 };
 
-QTEST_MAIN(MessageHookTest)
-#include "message_hook_test.moc"
+QTEST_MAIN(ResultWatchTest)
+#include "result_watch_test.moc"

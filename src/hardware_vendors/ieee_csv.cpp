@@ -1,4 +1,4 @@
-#include "vendor/ieee_csv.hpp"
+#include "hardware_vendors/ieee_csv.hpp"
 
 #include "text/fields.hpp"
 
