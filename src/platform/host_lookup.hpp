@@ -2,6 +2,8 @@
 // hardware address of the host. Every failure gives the empty text.
 #pragma once
 
+#include "host/hardware_address.hpp"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -10,8 +12,6 @@
 #include <string_view>
 
 namespace vorlan {
-
-using HardwareAddress = std::array<uint8_t, 6>;
 
 // Host name of an address text in inet_addr form, taken as it stands (getnameinfo
 // with NI_NAMEREQD), or empty. 255.255.255.255 and texts that do not convert give
@@ -28,9 +28,6 @@ std::string ReverseLookup(std::string_view address, int budgetMs = 1000);
 // node-status query to UDP port 137 of the host, waiting at most waitMs. An
 // all-zero address counts as none.
 std::string AdapterAddress(std::string_view address, int waitMs = 1000);
-
-// Six bytes as two upper-case hexadecimal digits each, joined by "-".
-std::string FormatHardwareAddress(const HardwareAddress& bytes);
 
 // The 50-byte node-status request for the name "*" (RFC 1002 4.2.17).
 std::array<uint8_t, 50> NodeStatusRequest(uint16_t transactionId);

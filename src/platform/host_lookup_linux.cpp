@@ -38,11 +38,7 @@ constexpr uint16_t ClassInternet = 0x0001;
 constexpr size_t HeaderBytes = 12;
 constexpr size_t NameEntryBytes = 18;
 
-bool AllZero(const HardwareAddress& a) {
-    for (uint8_t b : a)
-        if (b) return false;
-    return true;
-}
+bool AllZero(const HardwareAddress& a) { return a.bits() == 0; }
 
 // The address of a text in inet_addr form; nothing for 255.255.255.255, for text
 // that does not convert, and for text with a NUL inside (inet_addr would stop there).
@@ -98,9 +94,9 @@ bool OwnAddress(in_addr_t address, std::optional<HardwareAddress>* hw) {
             if (!i->ifa_addr || i->ifa_addr->sa_family != AF_PACKET || std::strcmp(i->ifa_name, owner) != 0) continue;
             const auto* ll = reinterpret_cast<const sockaddr_ll*>(i->ifa_addr);
             if (ll->sll_halen == 6) {
-                HardwareAddress a;
-                std::memcpy(a.data(), ll->sll_addr, 6);
-                if (!AllZero(a)) *hw = a;
+                std::array<uint8_t, 6> octets;
+                std::memcpy(octets.data(), ll->sll_addr, 6);
+                if (!AllZero(HardwareAddress::FromOctets(octets))) *hw = HardwareAddress::FromOctets(octets);
             }
             break;
         }
@@ -205,17 +201,10 @@ std::string AdapterAddress(std::string_view address, int waitMs) {
     auto a = ParseAddress(address);
     if (!a) return {};
     std::optional<HardwareAddress> hw;
-    if (OwnAddress(*a, &hw)) return hw ? FormatHardwareAddress(*hw) : std::string();
-    if ((hw = ArpTableEntry(ReadSmallFile("/proc/net/arp"), *a))) return FormatHardwareAddress(*hw);
-    if ((hw = QueryNodeStatus(*a, waitMs))) return FormatHardwareAddress(*hw);
+    if (OwnAddress(*a, &hw)) return hw ? hw->text() : std::string();
+    if ((hw = ArpTableEntry(ReadSmallFile("/proc/net/arp"), *a))) return hw->text();
+    if ((hw = QueryNodeStatus(*a, waitMs))) return hw->text();
     return {};
-}
-
-std::string FormatHardwareAddress(const HardwareAddress& bytes) {
-    char text[18];
-    std::snprintf(text, sizeof text, "%02X-%02X-%02X-%02X-%02X-%02X", bytes[0], bytes[1], bytes[2], bytes[3], bytes[4],
-                  bytes[5]);
-    return text;
 }
 
 std::array<uint8_t, 50> NodeStatusRequest(uint16_t transactionId) {
@@ -258,8 +247,9 @@ std::optional<HardwareAddress> ParseNodeStatus(const uint8_t* packet, size_t siz
     size_t names = data[0];
     size_t unitId = 1 + names * NameEntryBytes;
     if (unitId + 6 > dataLength) return std::nullopt;
-    HardwareAddress hw;
-    std::memcpy(hw.data(), data + unitId, 6);
+    std::array<uint8_t, 6> octets;
+    std::memcpy(octets.data(), data + unitId, 6);
+    const HardwareAddress hw = HardwareAddress::FromOctets(octets);
     if (AllZero(hw)) return std::nullopt;
     return hw;
 }
@@ -283,12 +273,13 @@ std::optional<HardwareAddress> ArpTableEntry(std::string_view arpTable, uint32_t
         unsigned b[6];
         char tail;
         if (std::sscanf(mac, "%x:%x:%x:%x:%x:%x%c", &b[0], &b[1], &b[2], &b[3], &b[4], &b[5], &tail) != 6) continue;
-        HardwareAddress hw;
+        std::array<uint8_t, 6> octets;
         bool valid = true;
         for (int i = 0; i < 6; ++i) {
             valid = valid && b[i] <= 0xFF;
-            hw[size_t(i)] = uint8_t(b[i]);
+            octets[size_t(i)] = uint8_t(b[i]);
         }
+        const HardwareAddress hw = HardwareAddress::FromOctets(octets);
         if (valid && !AllZero(hw)) return hw;
     }
     return std::nullopt;

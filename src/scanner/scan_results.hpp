@@ -2,6 +2,7 @@
 // intake itself: plain code over plain records, the same for both windows.
 #pragma once
 
+#include "host/host_record.hpp"
 #include "scanner/program_state.hpp"
 
 #include <cstdint>
@@ -13,30 +14,7 @@
 
 namespace vorlan {
 
-// One scanned address. Ping: round-trip digits, "No echo", "Dead", or empty while
-// unreported.
-struct ScanRecord {
-    std::string ip;
-    std::string ping;
-    std::string hostName;
-    std::string macAddress;
-    std::string sysType;
-    std::string ttl;
-    bool operator==(const ScanRecord&) const = default;
-};
-
 using ScanResults = std::vector<ScanRecord>;
-
-// What a worker's names report (kind 4) says of an entry beside its record: where
-// its name came from ("mDNS", "LLMNR"), the name, the service types and the model.
-// The table's tooltips show it; the exports never write it.
-struct NameDetails {
-    std::string source;
-    std::string name;
-    std::vector<std::string> services;
-    std::string model;
-    bool operator==(const NameDetails&) const = default;
-};
 
 // What the intake writes for the current scan; the scan start sets it up afresh
 // (results with their IP texts, outstandingCount = the number of addresses). The

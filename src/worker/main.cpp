@@ -118,7 +118,7 @@ private:
                         entry->hasCacheInfo,
                         entry->confirmedAgoMs,
                         entry->updatedAgoMs};
-            if (entry->hasLinkAddress) hardware_ = FormatHardwareAddress(entry->linkAddress);
+            if (entry->hasLinkAddress) hardware_ = HardwareAddress::FromOctets(entry->linkAddress).text();
         }
         nextRead_ = now + std::chrono::milliseconds(worker::NextSightingMs(sighting, since));
         return worker::JudgeSighting(sighting, since);
@@ -144,7 +144,7 @@ public:
     const std::string& hardware() {
         if (hardware_.empty())
             if (const std::optional<NeighbourEntry> entry = ReadNeighbour(address_); entry && entry->hasLinkAddress)
-                hardware_ = FormatHardwareAddress(entry->linkAddress);
+                hardware_ = HardwareAddress::FromOctets(entry->linkAddress).text();
         return hardware_;
     }
 

@@ -18,7 +18,7 @@ constexpr uint16_t Id = 0x1234;
 
 // A node-status answer with the given names and unit id, laid out as RFC 1002
 // 4.2.18 gives it: header, the 34-byte RR name, type, class, TTL, RDLENGTH, data.
-std::vector<uint8_t> Answer(int names, HardwareAddress unit, int announcedNames = -1) {
+std::vector<uint8_t> Answer(int names, std::array<uint8_t, 6> unit, int announcedNames = -1) {
     // Made whole, then grown: GCC 12 at -O3 takes growing a 15-byte vector by a
     // run of bytes for a copy out of its bounds.
     std::vector<uint8_t> p(15 + 30, 'A');
@@ -40,7 +40,7 @@ std::vector<uint8_t> Answer(int names, HardwareAddress unit, int announcedNames 
     return p;
 }
 
-const HardwareAddress Unit = {0x00, 0x0C, 0x29, 0x3A, 0x4B, 0x5C};
+const std::array<uint8_t, 6> Unit = {0x00, 0x0C, 0x29, 0x3A, 0x4B, 0x5C};
 
 } // namespace
 
@@ -59,9 +59,9 @@ TEST(NodeStatus, Request) {
 TEST(NodeStatus, ParsesAnswers) {
     auto valid = Answer(3, Unit);
     ASSERT_EQ(valid.size(), 57 + 3 * 18 + 46u);
-    EXPECT_EQ(ParseNodeStatus(valid.data(), valid.size(), Id), Unit);
+    EXPECT_EQ(ParseNodeStatus(valid.data(), valid.size(), Id), HardwareAddress::FromOctets(Unit));
     auto none = Answer(0, Unit);
-    EXPECT_EQ(ParseNodeStatus(none.data(), none.size(), Id), Unit);
+    EXPECT_EQ(ParseNodeStatus(none.data(), none.size(), Id), HardwareAddress::FromOctets(Unit));
 
     struct Bad {
         const char* name;
@@ -70,7 +70,7 @@ TEST(NodeStatus, ParsesAnswers) {
     };
     std::vector<Bad> bad = {
         {"other transaction", valid, 0x4321},
-        {"all-zero unit id (Samba)", Answer(2, HardwareAddress{})},
+        {"all-zero unit id (Samba)", Answer(2, std::array<uint8_t, 6>{})},
         {"empty", {}},
         {"header only", std::vector<uint8_t>(valid.begin(), valid.begin() + 12)},
         {"ends in the name", std::vector<uint8_t>(valid.begin(), valid.begin() + 30)},
@@ -129,15 +129,15 @@ TEST(NeighbourTable, CompleteEntriesOnly) {
     auto at = [](const char* a) { return uint32_t(inet_addr(a)); };
     auto hit = ArpTableEntry(table, at("198.18.0.2"));
     ASSERT_TRUE(hit.has_value());
-    EXPECT_EQ(FormatHardwareAddress(*hit), "0A-1B-2C-3D-4E-5F");
+    EXPECT_EQ(hit->text(), "0A-1B-2C-3D-4E-5F");
     for (const char* a : {"198.18.0.3", "198.18.0.4", "198.18.0.5", "198.18.0.9"})
         EXPECT_FALSE(ArpTableEntry(table, at(a)).has_value()) << a;
     EXPECT_FALSE(ArpTableEntry("", at("198.18.0.2")).has_value());
 }
 
 TEST(HardwareAddressText, TwoUpperCaseDigitsEach) {
-    EXPECT_EQ(FormatHardwareAddress({0x00, 0x0C, 0x29, 0x3A, 0x4B, 0x5C}), "00-0C-29-3A-4B-5C");
-    EXPECT_EQ(FormatHardwareAddress({10, 255, 1, 0, 16, 15}), "0A-FF-01-00-10-0F");
+    EXPECT_EQ(HardwareAddress::FromOctets({0x00, 0x0C, 0x29, 0x3A, 0x4B, 0x5C}).text(), "00-0C-29-3A-4B-5C");
+    EXPECT_EQ(HardwareAddress::FromOctets({10, 255, 1, 0, 16, 15}).text(), "0A-FF-01-00-10-0F");
 }
 
 TEST(ReverseLookupInput, TextsThatDoNotConvertGiveNoName) {

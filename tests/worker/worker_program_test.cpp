@@ -468,7 +468,7 @@ namespace {
 // from a node-status responder in the peer's namespace.
 constexpr const char* SlowHost = "198.19.5.5";
 constexpr const char* NetbiosHost = "198.19.5.6";
-const HardwareAddress NetbiosUnit = {0x00, 0x0C, 0x29, 0x3A, 0x4B, 0x0A};
+const std::array<uint8_t, 6> NetbiosUnit = {0x00, 0x0C, 0x29, 0x3A, 0x4B, 0x0A};
 
 std::vector<uint8_t> NodeStatusAnswer(uint16_t id) {
     std::vector<uint8_t> p = {uint8_t(id >> 8), uint8_t(id), 0x84, 0x00, 0, 0, 0, 1, 0, 0, 0, 0, 0x20, 'C', 'K'};

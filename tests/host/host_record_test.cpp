@@ -1,0 +1,164 @@
+// The value types and the one reading of a report's texts.
+#include "host/host_record.hpp"
+
+#include <gtest/gtest.h>
+
+namespace vorlan {
+namespace {
+
+TEST(IpAddress, TextsOfBothFamilies) {
+    struct Case {
+        const char* text;
+        const char* shown; // nullptr: refused
+    };
+    const Case cases[] = {
+        {"192.168.1.2", "192.168.1.2"},
+        {"0.0.0.0", "0.0.0.0"},
+        {"255.255.255.255", "255.255.255.255"},
+        {"010.1.1.1", "10.1.1.1"},
+        {"256.1.1.1", nullptr},
+        {"1.2.3", nullptr},
+        {"1.2.3.4.", nullptr},
+        {" 1.2.3.4", nullptr},
+        {"1.2.3.4 ", nullptr},
+        {"1.2.3.0004", nullptr},
+        {"", nullptr},
+        {"fe80::1", "fe80::1"},
+        {"FE80:0:0:0:0:0:0:1", "fe80::1"},
+        {"::ffff:10.0.0.1", "::ffff:10.0.0.1"},
+        {"2001:db8::1:0:0:1", "2001:db8::1:0:0:1"},
+        {"fe80::1%eth0", nullptr},
+        {"[fe80::1]", nullptr},
+        {"1::2::3", nullptr},
+        {std::string_view("::1\0", 4).data(), "::1"}, // the literal ends at its NUL
+    };
+    for (const Case& c : cases) {
+        const std::optional<IpAddress> address = IpAddress::FromText(c.text);
+        ASSERT_EQ(address.has_value(), c.shown != nullptr) << c.text;
+        if (address) {
+            EXPECT_EQ(address->text(), c.shown) << c.text;
+        }
+    }
+    EXPECT_FALSE(IpAddress::FromV6Text(std::string_view("::1\0", 4)));
+    EXPECT_FALSE(IpAddress::FromV4Text("::1"));
+    EXPECT_FALSE(IpAddress::FromV6Text("10.0.0.1"));
+    EXPECT_FALSE(IpAddress::FromV6Text(std::string(60, ':')));
+}
+
+TEST(IpAddress, ValuesAndOrder) {
+    const IpAddress a = IpAddress::V4(0xC0A80102);
+    EXPECT_EQ(a.text(), "192.168.1.2");
+    EXPECT_EQ(a.v4(), 0xC0A80102u);
+    EXPECT_EQ(a, IpAddress::V4({192, 168, 1, 2}));
+    EXPECT_EQ(*IpAddress::FromText("192.168.1.2"), a);
+    const IpAddress six = *IpAddress::FromText("::1");
+    EXPECT_TRUE(six.isV6());
+    EXPECT_EQ(six.v4(), 0u);
+    // IPv4 sorts before IPv6, each by value.
+    EXPECT_LT(IpAddress::V4(2), IpAddress::V4(10));
+    EXPECT_LT(IpAddress::V4(0xFFFFFFFF), six);
+    // The IPv6 zero address is no IPv4 0.0.0.0.
+    EXPECT_NE(*IpAddress::FromText("::"), IpAddress::V4(0));
+}
+
+TEST(HardwareAddress, TextsAndBits) {
+    struct Case {
+        const char* text;
+        const char* shown; // nullptr: refused
+    };
+    const Case cases[] = {
+        {"00-0C-29-3A-4B-5C", "00-0C-29-3A-4B-5C"}, {"00:0c:29:3a:4b:5c", "00-0C-29-3A-4B-5C"},
+        {"000C293A4B5C", "00-0C-29-3A-4B-5C"},      {"00-0C:29-3A-4B-5C", nullptr},
+        {"00-0C-29-3A-4B", nullptr},                {"00-0C-29-3A-4B-5G", nullptr},
+        {" 00-0C-29-3A-4B-5C", nullptr},            {"", nullptr},
+    };
+    for (const Case& c : cases) {
+        const std::optional<HardwareAddress> address = HardwareAddress::FromText(c.text);
+        ASSERT_EQ(address.has_value(), c.shown != nullptr) << c.text;
+        if (address) {
+            EXPECT_EQ(address->text(), c.shown) << c.text;
+        }
+    }
+    const HardwareAddress local = *HardwareAddress::FromText("02-00-00-00-00-01");
+    EXPECT_TRUE(local.locallyAdministered());
+    EXPECT_FALSE(local.group());
+    EXPECT_TRUE(HardwareAddress::FromBits(0x01005E000001).group());
+    EXPECT_EQ(HardwareAddress::FromBits(0x000C293A4B5C).bits(), 0x000C293A4B5Cu);
+}
+
+TEST(HostRecordOf, OneReadingOfTheTexts) {
+    struct Case {
+        ScanRecord texts;
+        HostVerdict verdict;
+        std::optional<int32_t> roundTrip, ttl;
+        bool hardware;
+        const char* name;
+        NameSource source;
+    };
+    const Case cases[] = {
+        {{"10.0.0.1", "12", "pc1", "00-0C-29-3A-4B-5C", "LINUX", "64"},
+         HostVerdict::Echo,
+         12,
+         64,
+         true,
+         "pc1",
+         NameSource::Dns},
+        {{"10.0.0.1", " 0 ", "", "", "", " 128"}, HostVerdict::Echo, 0, 128, false, "", NameSource::None},
+        // A forged round trip still answered, as the table colours it, with no time.
+        {{"10.0.0.1", "fast", "", "", "", "-1"}, HostVerdict::Echo, {}, {}, false, "", NameSource::None},
+        {{"10.0.0.1", "No echo", "", "0A-00-00-00-00-01", "", ""},
+         HostVerdict::Present,
+         {},
+         {},
+         true,
+         "",
+         NameSource::None},
+        {{"10.0.0.1", "Dead", "stale", "00-0C-29-3A-4B-5C", "", "64"},
+         HostVerdict::Dead,
+         {},
+         {},
+         false,
+         "",
+         NameSource::None},
+        {{"10.0.0.1", "", "", "", "", ""}, HostVerdict::Unreported, {}, {}, false, "", NameSource::None},
+        {{"10.0.0.1", "3", "  padded  ", "junk", "", "64"}, HostVerdict::Echo, 3, 64, false, "padded", NameSource::Dns},
+    };
+    for (const Case& c : cases) {
+        const HostRecord record = HostRecordOf(c.texts);
+        SCOPED_TRACE(c.texts.ping);
+        EXPECT_EQ(record.texts, c.texts);
+        EXPECT_EQ(record.address, IpAddress::V4(0x0A000001));
+        EXPECT_EQ(record.verdict, c.verdict);
+        EXPECT_EQ(record.roundTripMs, c.roundTrip);
+        EXPECT_EQ(record.ttl, c.ttl);
+        EXPECT_EQ(record.hardware.has_value(), c.hardware);
+        EXPECT_EQ(record.name, c.name);
+        EXPECT_EQ(record.nameSource, c.source);
+    }
+    EXPECT_FALSE(HostRecordOf({"pc1.lan", "1", "", "", "", ""}).address);
+}
+
+TEST(HostRecordOf, TheHostsOwnNameOnlyWithoutReverseDns) {
+    const NameDetails mdns{"mDNS", "printer.local", {"_ipp._tcp"}, "LaserJet"};
+    const HostRecord own = HostRecordOf({"10.0.0.2", "1", "", "", "", "64"}, &mdns);
+    EXPECT_EQ(own.name, "printer.local");
+    EXPECT_EQ(own.nameSource, NameSource::Mdns);
+    EXPECT_EQ(NameSourceWord(own), "mDNS");
+    EXPECT_EQ(own.ownNames, mdns);
+
+    const HostRecord dns = HostRecordOf({"10.0.0.2", "1", "printer.lan", "", "", "64"}, &mdns);
+    EXPECT_EQ(dns.name, "printer.lan");
+    EXPECT_EQ(NameSourceWord(dns), "DNS");
+
+    const NameDetails llmnr{"LLMNR", "desk", {}, ""};
+    EXPECT_EQ(NameSourceWord(HostRecordOf({"10.0.0.2", "No echo", "", "", "", ""}, &llmnr)), "LLMNR");
+    const NameDetails odd{"Gossip", "desk", {}, ""};
+    const HostRecord other = HostRecordOf({"10.0.0.2", "1", "", "", "", ""}, &odd);
+    EXPECT_EQ(other.nameSource, NameSource::Other);
+    EXPECT_EQ(NameSourceWord(other), "Gossip");
+    // A dead host keeps the report it sent, and no name.
+    EXPECT_EQ(HostRecordOf({"10.0.0.2", "Dead", "", "", "", ""}, &mdns).name, "");
+}
+
+} // namespace
+} // namespace vorlan
