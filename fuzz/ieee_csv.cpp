@@ -85,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::snprintf(text, sizeof text, "%02X-%02X-%02X-%02X-%02X-%02X", unsigned(address >> 40 & 0xFF),
                   unsigned(address >> 32 & 0xFF), unsigned(address >> 24 & 0xFF), unsigned(address >> 16 & 0xFF),
                   unsigned(address >> 8 & 0xFF), unsigned(address & 0xFF));
-    FUZZ_CHECK(ParseHardwareAddress(text) == address);
+    FUZZ_CHECK(HardwareAddress::FromText(text) == HardwareAddress::FromBits(address));
     const std::string label = VendorLabel(list, text);
     FUZZ_CHECK(OneTrimmedLine(label));
     return 0;

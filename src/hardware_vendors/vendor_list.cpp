@@ -14,24 +14,6 @@ int Slot(int bits) { return bits == 36 ? 0 : bits == 28 ? 1 : bits == 24 ? 2 : -
 
 } // namespace
 
-std::optional<uint64_t> ParseHardwareAddress(std::string_view text) {
-    const bool joined = text.size() == 17;
-    if (!joined && text.size() != 12) return std::nullopt;
-    const char separator = joined ? text[2] : 0;
-    if (joined && separator != '-' && separator != ':') return std::nullopt;
-    uint64_t bits = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (joined && i % 3 == 2) {
-            if (text[i] != separator) return std::nullopt;
-            continue;
-        }
-        const int value = HexDigitValue(text[i]);
-        if (value < 0) return std::nullopt;
-        bits = bits << 4 | uint64_t(value);
-    }
-    return bits;
-}
-
 std::string ListDateText(int64_t secondsSinceEpoch) {
     using namespace std::chrono;
     const year_month_day day{floor<days>(sys_seconds(seconds(secondsSinceEpoch)))};
@@ -87,13 +69,15 @@ const std::string* VendorList::organizationOf(uint64_t address) const {
 std::string NotInListLabel(const std::string& date) { return "Not in the vendor list of " + date; }
 
 std::string VendorLabel(const VendorList& list, std::string_view hardwareAddress) {
-    const std::optional<uint64_t> address = ParseHardwareAddress(TrimBlanks(hardwareAddress));
-    if (!address) return NoHardwareAddressLabel;
-    const unsigned firstOctet = unsigned(*address >> 40);
-    if (firstOctet & 0x01) return GroupAddressLabel;
-    if (firstOctet & 0x02) return LocalAddressLabel;
+    const std::optional<HardwareAddress> address = HardwareAddress::FromText(TrimBlanks(hardwareAddress));
+    return address ? VendorLabel(list, *address) : NoHardwareAddressLabel;
+}
+
+std::string VendorLabel(const VendorList& list, const HardwareAddress& address) {
+    if (address.group()) return GroupAddressLabel;
+    if (address.locallyAdministered()) return LocalAddressLabel;
     if (list.empty()) return NoVendorListLabel;
-    if (const std::string* organization = list.organizationOf(*address))
+    if (const std::string* organization = list.organizationOf(address.bits()))
         return *organization == "Private" ? PrivateAssignmentLabel : *organization;
     return NotInListLabel(list.date());
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "hardware_vendors/ieee_csv.hpp"
+#include "host/hardware_address.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -12,10 +13,6 @@
 #include <unordered_map>
 
 namespace vorlan {
-
-// The 48 bits of a hardware address written as six pairs of hex digits joined by
-// '-' or ':' ("00-1A-2B-3C-4D-5E", as the scan reports it), or as twelve digits.
-std::optional<uint64_t> ParseHardwareAddress(std::string_view text);
 
 // The day of a moment, "YYYY-MM-DD" in UTC.
 std::string ListDateText(int64_t secondsSinceEpoch);
@@ -67,5 +64,7 @@ std::string NotInListLabel(const std::string& date);
 // administered one (& 0x02), no list at all, the organization of its assignment
 // ("Private assignment" for one the IEEE keeps private), or not in the list.
 std::string VendorLabel(const VendorList& list, std::string_view hardwareAddress);
+// The same for an address already read (no text to check).
+std::string VendorLabel(const VendorList& list, const HardwareAddress& address);
 
 } // namespace vorlan

@@ -173,12 +173,12 @@ TEST(VendorList, KeepsNoMoreThanItsBound) {
 }
 
 TEST(HardwareAddress, Forms) {
-    EXPECT_EQ(ParseHardwareAddress("00-1A-2B-3C-4D-5E"), 0x001A2B3C4D5Eu);
-    EXPECT_EQ(ParseHardwareAddress("00:1a:2b:3c:4d:5e"), 0x001A2B3C4D5Eu);
-    EXPECT_EQ(ParseHardwareAddress("001A2B3C4D5E"), 0x001A2B3C4D5Eu);
+    EXPECT_EQ(HardwareAddress::FromText("00-1A-2B-3C-4D-5E")->bits(), 0x001A2B3C4D5Eu);
+    EXPECT_EQ(HardwareAddress::FromText("00:1a:2b:3c:4d:5e")->bits(), 0x001A2B3C4D5Eu);
+    EXPECT_EQ(HardwareAddress::FromText("001A2B3C4D5E")->bits(), 0x001A2B3C4D5Eu);
     for (const char* bad : {"", "00-1A-2B-3C-4D", "00-1A:2B-3C-4D-5E", "00-1A-2B-3C-4D-5G", "00.1A.2B.3C.4D.5E",
                             "001A2B3C4D5", "00-1A-2B-3C-4D-5E-"})
-        EXPECT_FALSE(ParseHardwareAddress(bad)) << bad;
+        EXPECT_FALSE(HardwareAddress::FromText(bad)) << bad;
 }
 
 TEST(ListDate, LastUpdateAndDays) {
