@@ -7,6 +7,7 @@
 #include "addressbook/list_file.hpp"
 #include "generated_list.hpp"
 #include "monitor/ui/form_main.hpp"
+#include "platform/data_folder.hpp"
 
 #include <QApplication>
 #include <QListWidget>
@@ -25,7 +26,7 @@ double NowNs() {
 }
 
 int WriteList(size_t count) {
-    const std::string folder = vorlan::AddressBookFolder();
+    const std::string folder = vorlan::DataFolder().path;
     const auto lines = vorlan::GeneratedListLines(count);
     vorlan::ListFileError error = vorlan::ChangeAddressList(
         folder, [&](const vorlan::ListFileLines&) { return std::optional<std::vector<std::string>>(lines); });

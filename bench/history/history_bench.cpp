@@ -4,8 +4,8 @@
 // history and with one of 1,000 scans of a /24, which it must not read then.
 // Every database lives in a private folder under /tmp.
 #include "history/history_store.hpp"
-#include "scanner/program_state.hpp"
 #include "scanner/ui/form_ip_scan.hpp"
+#include "scanner/ui/scanner_state.hpp"
 #include "temp_folder.hpp"
 
 #include <QApplication>
@@ -82,16 +82,17 @@ void PastOfSlash24(benchmark::State& state) {
 }
 BENCHMARK(PastOfSlash24)->Unit(benchmark::kMillisecond);
 
-// The scanner window as the monitor makes it at its first activation, shown and
+// The scanner window as the shell makes it at the monitor's first activation, shown and
 // gone again, with an empty history and with 1,000 stored scans.
 void ScannerStartUp(benchmark::State& state) {
     vorlan::testing::TempFolder folder("history-bench");
     MakeHistory(folder.path(), int(state.range(0))); // the same folders either way
     ::setenv("XDG_DATA_HOME", folder.path().c_str(), 1);
-    ProgramState program;
+    ScannerState program;
     for (auto _ : state) {
         QWidget monitor;
-        auto window = std::make_unique<FormIPScan>(&monitor, FormIPScan::Options{{}, {}, &program});
+        auto window = std::make_unique<FormIPScan>(
+            &monitor, FormIPScan::Options{.starter = {}, .prompts = {}, .route = nullptr, .state = &program});
         QCoreApplication::processEvents();
         benchmark::DoNotOptimize(window.get());
     }

@@ -5,10 +5,10 @@
 // usage: scanner_bench FIRST LAST SPEED [RUNS]
 //   SPEED is the options dialog's "Scan Speed" (90 is the default, 100 no pause).
 #include "addressbook/ui/address_book.hpp"
-#include "scanner/program_state.hpp"
 #include "scanner/scan_options.hpp"
 #include "scanner/scan_results.hpp"
 #include "scanner/ui/form_ip_scan.hpp"
+#include "scanner/ui/scanner_state.hpp"
 #include "scanner/ui/worker_deploy.hpp"
 
 #include <QApplication>
@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
     const std::string speed = argv[3];
     const int runs = argc > 4 ? std::atoi(argv[4]) : 1;
 
-    vorlan::ProgramState program;
+    vorlan::ScannerState program;
     vorlan::DeployEmbeddedWorker(program);
     if (!program.workerProblem.empty()) {
         std::fprintf(stderr, "%s\n", program.workerProblem.c_str());
@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
     program.scanPause = vorlan::ScanPauseFromSpeedText(speed);
     QWidget monitor;
     vorlan::FormIPScan::Options options;
-    options.program = &program;
+    options.state = &program;
     // The finish box is left out; refusals and failures are printed.
     options.prompts = vorlan::MessageBoxes([](const vorlan::MessageBox& box) {
         using Kind = vorlan::MessageBox::Kind;

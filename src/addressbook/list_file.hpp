@@ -29,18 +29,10 @@ struct ListFileError {
     explicit operator bool() const { return code != 0; }
 };
 
-// DataFolder(): $XDG_DATA_HOME/vorlan, or ~/.local/share/vorlan when XDG_DATA_HOME
-// is unset, empty or not an absolute path; empty when neither names a folder.
-// Not created here.
-std::string AddressBookFolder();
 // The folder followed by "/VorlanIPsList.txt".
 std::string AddressListPath(const std::string& folder);
 // The lock file every change holds: the list file's path followed by ".lock".
 std::string AddressListLockPath(const std::string& folder);
-
-// Creates the folder and any missing parent with mode 0700. An empty folder (no
-// data folder) is the error DataFolder() tells.
-ListFileError MakeFolder(const std::string& folder);
 
 // An address list is a few thousand lines; a file far longer is no list.
 inline constexpr size_t MaxListFileBytes = 16u << 20;

@@ -85,8 +85,6 @@ void KeepOwner(int fd, const struct stat& old) {
 
 } // namespace
 
-std::string AddressBookFolder() { return DataFolder().path; }
-
 std::string AddressListPath(const std::string& folder) {
     std::string path = folder;
     if (path.empty() || path.back() != '/') path += '/';
@@ -94,24 +92,6 @@ std::string AddressListPath(const std::string& folder) {
 }
 
 std::string AddressListLockPath(const std::string& folder) { return AddressListPath(folder) + ".lock"; }
-
-ListFileError MakeFolder(const std::string& folder) {
-    if (folder.empty()) return {ENOENT, DataFolder().problem};
-    struct stat st {};
-    if (::stat(folder.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) return {};
-        return Failure(ENOTDIR, "Cannot use the folder", folder);
-    }
-    for (size_t pos = 1; pos <= folder.size(); ++pos) {
-        if (pos != folder.size() && folder[pos] != '/') continue;
-        std::string part = folder.substr(0, pos);
-        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
-            return Failure(errno, "Cannot create the folder", part);
-    }
-    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-        return Failure(ENOTDIR, "Cannot use the folder", folder);
-    return {};
-}
 
 namespace {
 
@@ -181,7 +161,7 @@ ListFileError WriteAddressListAtomic(const std::string& folder, const std::vecto
 
 ListFileError ChangeAddressList(const std::string& folder, const ListChange& change, ListFileLines* seen,
                                 const LockWait& wait) {
-    if (auto error = MakeFolder(folder)) return error;
+    if (auto error = MakeFolder(folder)) return {error.code, error.description};
     if (auto error = RefuseForeignFolder(folder)) return error;
     std::string lockPath = AddressListLockPath(folder);
     UniqueFd lock(OpenRegularFile(lockPath, O_RDWR | O_CREAT | O_NOFOLLOW, 0600));

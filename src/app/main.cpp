@@ -2,8 +2,8 @@
 // Entry point of the desktop program. Before main runs, the start-up step of
 // platform/icmp_privilege.hpp has kept the raw ICMP socket and dropped every
 // capability.
+#include "app/program_shell.hpp"
 #include "app/start_up_threads.hpp"
-#include "monitor/ui/form_main.hpp"
 
 #include <QApplication>
 #include <QIcon>
@@ -120,12 +120,11 @@ int main(int argc, char** argv) {
     // The program takes one argument text; words the shell split are joined again.
     QStringList words = QCoreApplication::arguments();
     words.removeFirst();
-    // The values the two windows share: main owns them and hands them down.
-    vorlan::ProgramState program;
+    // The two windows and what they share.
     vorlan::FormMain::Options options;
     options.commandLine = words.join(' ');
-    options.program = &program;
-    vorlan::FormMain window(options);
+    vorlan::ProgramShell shell(std::move(options));
+    vorlan::FormMain& window = shell.monitor();
     if (catching) {
         auto* quitRequests = new QSocketNotifier(quitPipe[0], QSocketNotifier::Read, &window);
         QObject::connect(quitRequests, &QSocketNotifier::activated, &window, [&window] {

@@ -12,7 +12,7 @@
 #include "platform/spawn.hpp"
 #include "probe/status.hpp"
 #include "protocol/result_protocol.hpp"
-#include "scanner/program_state.hpp"
+#include "scanner/scan_options.hpp"
 #include "scanner/scan_run.hpp"
 #include "scanner/worker_file.hpp"
 
@@ -254,7 +254,7 @@ int RunScan(const Options& options, const std::vector<std::string>& addresses, b
     run.begin(ScanClock::now());
     run.settle();
     const int32_t entries = run.reset(addresses);
-    const int threadRate = ProgramState{}.threadRate;
+    const int threadRate = DefaultThreadRate;
     const ScanResults& results = run.intake().results;
 
     std::vector<WorkerGroup> inFlight;

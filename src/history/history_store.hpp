@@ -21,7 +21,7 @@ namespace vorlan {
 // How long a store waits for another copy's transaction before it gives up.
 inline constexpr int HistoryBusyTimeoutMs = 5000;
 
-// The folder of the history and its setting: the address book's (DataFolder(),
+// The folder of the history and its setting: the data folder (DataFolder().path,
 // $XDG_DATA_HOME/vorlan); empty when there is none.
 std::string HistoryFolder();
 std::string HistoryPath(); // HistoryFolder() + "/history.sqlite"; empty without a folder

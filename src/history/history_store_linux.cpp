@@ -1,6 +1,5 @@
 #include "history/history_store.hpp"
 
-#include "addressbook/list_file.hpp"
 #include "platform/data_folder.hpp"
 #include "platform/file_io.hpp"
 #include "platform/unique_fd.hpp"
@@ -170,7 +169,7 @@ bool SaysKeepNo(std::string_view line) {
 
 } // namespace
 
-std::string HistoryFolder() { return AddressBookFolder(); }
+std::string HistoryFolder() { return DataFolder().path; }
 std::string HistoryPath() {
     const std::string folder = HistoryFolder();
     return folder.empty() ? std::string() : folder + "/history.sqlite";

@@ -16,6 +16,17 @@ struct DataFolderPlace {
 // No absolute XDG_DATA_HOME and no absolute HOME: no folder, and the problem.
 DataFolderPlace DataFolder();
 
+// A folder that could not be made: errno and a description for the user.
+struct FolderError {
+    int code = 0;
+    std::string description;
+    explicit operator bool() const { return code != 0; }
+};
+
+// Creates the folder and any missing parent with mode 0700. An empty folder (no
+// data folder) is the error DataFolder() tells.
+FolderError MakeFolder(const std::string& folder);
+
 // Why `folder` is not to hold this user's files, as the user is told it; empty
 // when it is missing or is a folder (a link to one counts as the folder) of this
 // user or of root that no other user may write: not writable by others, nor by

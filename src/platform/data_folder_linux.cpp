@@ -2,7 +2,11 @@
 
 #include "platform/folder_trust.hpp"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 namespace vorlan {
 namespace {
@@ -10,6 +14,10 @@ namespace {
 std::string WithoutTrailingSlashes(std::string path) {
     while (path.size() > 1 && path.back() == '/') path.pop_back();
     return path == "/" ? std::string() : path;
+}
+
+FolderError Failure(int code, const std::string& what, const std::string& path) {
+    return {code, what + " " + path + ": " + std::strerror(code)};
 }
 
 } // namespace
@@ -30,5 +38,23 @@ DataFolderPlace DataFolder() {
 }
 
 std::string ForeignFolderCause(const std::string& folder) { return UserFolderDistrust(folder).cause; }
+
+FolderError MakeFolder(const std::string& folder) {
+    if (folder.empty()) return {ENOENT, DataFolder().problem};
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return {};
+        return Failure(ENOTDIR, "Cannot use the folder", folder);
+    }
+    for (size_t pos = 1; pos <= folder.size(); ++pos) {
+        if (pos != folder.size() && folder[pos] != '/') continue;
+        std::string part = folder.substr(0, pos);
+        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+            return Failure(errno, "Cannot create the folder", part);
+    }
+    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return Failure(ENOTDIR, "Cannot use the folder", folder);
+    return {};
+}
 
 } // namespace vorlan

@@ -13,6 +13,11 @@ namespace vorlan {
 inline constexpr int MaxScanSpeed = 100;
 inline constexpr int MaxThreadRate = 1000;
 
+// The values at start: ScanPause 10 ms between worker starts ("Scan Speed" 90)
+// and ThreadRate 350.
+inline constexpr int DefaultScanPause = 10;
+inline constexpr int DefaultThreadRate = 350;
+
 // ScanPause for a "Scan Speed" text: 100 minus the number the text begins with
 // (the worker's leading-number rule: leading blanks skipped, a text that begins
 // with no number counts as 0), rounded to a whole number with halves to even and

@@ -52,23 +52,23 @@ std::string ReceivedText(std::string_view payload, uint32_t byteCount) {
     return std::string(buffer, end ? size_t(end - buffer) : sizeof buffer);
 }
 
-MessageRoute RouteResultMessage(uint32_t kind, std::string_view payload, uint32_t byteCount, ProgramState& program) {
+MessageRoute RouteResultMessage(uint32_t kind, std::string_view payload, uint32_t byteCount, ResultRoute& route) {
     // A names report belongs beside a scan's entry, never to the monitor.
     if (kind == p::NamesKind)
-        return program.messageMode == MessageMode::Scan ? MessageRoute::ScanReport : MessageRoute::Nowhere;
+        return route.messageMode == MessageMode::Scan ? MessageRoute::ScanReport : MessageRoute::Nowhere;
     if (kind != p::ResultKind) return MessageRoute::Nowhere;
     // The rule across the windows: a report that arrives while the monitor's ping
     // run is the latest run, at either window's endpoint, names the monitor's host.
-    if (program.messageMode == MessageMode::Ping) {
-        program.monitorHostText = TrimBlanks(ReceivedText(payload, byteCount));
+    if (route.messageMode == MessageMode::Ping) {
+        route.monitorHostText = TrimBlanks(ReceivedText(payload, byteCount));
         return MessageRoute::MonitorHostText;
     }
-    return program.messageMode == MessageMode::Scan ? MessageRoute::ScanReport : MessageRoute::Nowhere;
+    return route.messageMode == MessageMode::Scan ? MessageRoute::ScanReport : MessageRoute::Nowhere;
 }
 
-std::optional<int32_t> ReceiveCopyData(uint32_t kind, std::string_view payload, uint32_t byteCount,
-                                       ProgramState& program, ScanIntakeState& scan) {
-    if (RouteResultMessage(kind, payload, byteCount, program) != MessageRoute::ScanReport) return std::nullopt;
+std::optional<int32_t> ReceiveCopyData(uint32_t kind, std::string_view payload, uint32_t byteCount, ResultRoute& route,
+                                       ScanIntakeState& scan) {
+    if (RouteResultMessage(kind, payload, byteCount, route) != MessageRoute::ScanReport) return std::nullopt;
     if (kind == p::NamesKind) {
         FileNamesReport(kind, payload, byteCount, scan);
         return std::nullopt;

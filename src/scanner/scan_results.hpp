@@ -3,7 +3,6 @@
 #pragma once
 
 #include "host/host_record.hpp"
-#include "scanner/program_state.hpp"
 
 #include <cstdint>
 #include <map>
@@ -46,6 +45,18 @@ bool FileScanReport(uint32_t kind, std::string_view payload, uint32_t byteCount,
 // no such entry; the counters never move. Fields are filed as valid UTF-8.
 bool FileNamesReport(uint32_t kind, std::string_view payload, uint32_t byteCount, ScanIntakeState& scan);
 
+// Which run's work an arriving result message belongs to: none at start-up, then
+// whichever of a ping run and a scan started last.
+enum class MessageMode { None, Ping, Scan };
+
+// What the route keeps across the two windows: the latest run's kind, which each
+// run sets as it starts, and the monitor's host text, which a report names while
+// the ping run is the latest (shown on the monitor's statistics panel).
+struct ResultRoute {
+    MessageMode messageMode = MessageMode::None;
+    std::string monitorHostText;
+};
+
 // Where a result message goes, whichever window's endpoint it reached: the one
 // rule that crosses the two windows. A message of any kind but 3 and 4 goes
 // nowhere, and a names report (4) only ever to a scan.
@@ -56,13 +67,13 @@ bool FileNamesReport(uint32_t kind, std::string_view payload, uint32_t byteCount
 // into its scan (FileScanReport, or FileNamesReport for kind 4). Before either run
 // it goes nowhere.
 enum class MessageRoute { Nowhere, MonitorHostText, ScanReport };
-MessageRoute RouteResultMessage(uint32_t kind, std::string_view payload, uint32_t byteCount, ProgramState& program);
+MessageRoute RouteResultMessage(uint32_t kind, std::string_view payload, uint32_t byteCount, ResultRoute& route);
 
 // Files one message of the given kind into `scan` by RouteResultMessage: a scan
 // report goes in by FileScanReport, and the outstanding count then is returned;
 // a names report goes in by FileNamesReport; anything else returns nothing.
-std::optional<int32_t> ReceiveCopyData(uint32_t kind, std::string_view payload, uint32_t byteCount,
-                                       ProgramState& program, ScanIntakeState& scan);
+std::optional<int32_t> ReceiveCopyData(uint32_t kind, std::string_view payload, uint32_t byteCount, ResultRoute& route,
+                                       ScanIntakeState& scan);
 
 // "Win9x/Me" (31, 32), "LINUX" (63, 64), "Win2K/XP" (127, 128), "Unix" (254, 255),
 // "---" for every other value.

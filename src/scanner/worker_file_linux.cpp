@@ -1,7 +1,7 @@
 // The worker file on disk (POSIX).
 #include "scanner/worker_file.hpp"
 
-#include "addressbook/list_file.hpp"
+#include "platform/data_folder.hpp"
 #include "platform/file_io.hpp"
 #include "platform/folder_trust.hpp"
 #include "platform/unique_fd.hpp"
@@ -79,7 +79,7 @@ bool InstalledWorkerUsable(std::string_view folder, std::string_view bytes) {
 std::string SystemDirectory(std::string_view programFolder, std::string_view bytes) {
     const std::string installed = InstalledWorkerDirectory(programFolder);
     if (!installed.empty() && InstalledWorkerUsable(installed, bytes)) return installed;
-    const std::string data = AddressBookFolder();
+    const std::string data = DataFolder().path;
     return data.empty() ? std::string() : data + "/";
 }
 

@@ -2,6 +2,7 @@
 // commands of both windows, the ping start's addition, and failures.
 #include "addressbook/list_file.hpp"
 #include "addressbook/ui/address_book.hpp"
+#include "platform/data_folder.hpp"
 #include "scoped_environment.hpp"
 #include "ui_kit/qt_text.hpp"
 
@@ -112,7 +113,7 @@ private Q_SLOTS:
         QVERIFY(home_.isValid());
         environment_.set("HOME", ToStdString(home_.path()));
         environment_.set("XDG_DATA_HOME", ToStdString(home_.path() + "/data"));
-        folder_ = ToQString(AddressBookFolder());
+        folder_ = ToQString(DataFolder().path);
         QCOMPARE(folder_, home_.path() + "/data/vorlan");
     }
     void cleanupTestCase() { environment_.restore(); }

@@ -3,6 +3,7 @@
 // which gives it a private mount namespace for its own small tmpfs.
 #include "addressbook/list_file.hpp"
 #include "addressbook/ui/address_book.hpp"
+#include "platform/data_folder.hpp"
 #include "scoped_environment.hpp"
 #include "ui_kit/qt_text.hpp"
 
@@ -40,7 +41,7 @@ private Q_SLOTS:
         QVERIFY(home_.isValid());
         environment_.set("HOME", ToStdString(home_.path()));
         environment_.set("XDG_DATA_HOME", ToStdString(home_.path() + "/data"));
-        folder_ = ToQString(AddressBookFolder());
+        folder_ = ToQString(DataFolder().path);
         QVERIFY(QDir().mkpath(folder_));
         QVERIFY2(::mount("tmpfs", folder_.toUtf8().constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k,mode=0700") ==
                      0,

@@ -1,6 +1,7 @@
 // The list file on disk: location, creation, locked changes from several
 // processes, and rewrites killed half-way.
 #include "addressbook/list_file.hpp"
+#include "platform/data_folder.hpp"
 #include "temp_folder.hpp"
 
 #include <gtest/gtest.h>
@@ -45,7 +46,7 @@ protected:
         root_ = temp_.path();
         ::setenv("HOME", root_.c_str(), 1);
         ::setenv("XDG_DATA_HOME", (root_ + "/data").c_str(), 1);
-        folder_ = AddressBookFolder();
+        folder_ = DataFolder().path;
     }
 
     ListFileError add(const std::string& entry) {
@@ -68,9 +69,9 @@ protected:
 TEST_F(ListFileTest, FolderFollowsTheDataHome) {
     EXPECT_EQ(folder_, root_ + "/data/vorlan");
     ::setenv("XDG_DATA_HOME", "relative/path", 1); // not absolute: ignored
-    EXPECT_EQ(AddressBookFolder(), root_ + "/.local/share/vorlan");
+    EXPECT_EQ(DataFolder().path, root_ + "/.local/share/vorlan");
     ::unsetenv("XDG_DATA_HOME");
-    EXPECT_EQ(AddressBookFolder(), root_ + "/.local/share/vorlan");
+    EXPECT_EQ(DataFolder().path, root_ + "/.local/share/vorlan");
     EXPECT_EQ(AddressListPath("/x/"), "/x/VorlanIPsList.txt");
 }
 

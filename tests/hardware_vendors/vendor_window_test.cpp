@@ -3,8 +3,8 @@
 // table after a real scan, with the vendor list from the test's own XDG_DATA_HOME,
 // and the vendor list's line in the about box.
 #include "netns/testnet.hpp"
-#include "scanner/program_state.hpp"
 #include "scanner/ui/form_ip_scan.hpp"
+#include "scanner/ui/scanner_state.hpp"
 #include "scanner/ui/worker_deploy.hpp"
 #include "ui_kit/message_boxes.hpp"
 #include "window_commands/ui/about_box.hpp"
@@ -71,12 +71,12 @@ private Q_SLOTS:
         QVERIFY(Run("nsenter", {QString("--net=/proc/%1/ns/net").arg(peer), "ip", "link", "set", "vorlan1", "address",
                                 "70:b3:d5:f2:f1:23"}));
 
-        ProgramState shared;
+        ScannerState shared;
         DeployEmbeddedWorker(shared);
         QVERIFY2(shared.workerProblem.empty(), shared.workerProblem.c_str());
         QWidget monitor;
         FormIPScan::Options options;
-        options.program = &shared;
+        options.state = &shared;
         QStringList boxes; // the finish's box, or what else the scan tells
         options.prompts = MessageBoxes([&boxes](const MessageBox& box) {
             boxes << box.text;

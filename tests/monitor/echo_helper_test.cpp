@@ -54,7 +54,7 @@ private Q_SLOTS:
             return true;
         });
         FormMain w(options);
-        QCOMPARE(w.program().echoHelperPath, std::string(VORLAN_ECHO_HELPER));
+        QCOMPARE(w.echoHelperPath(), std::string(VORLAN_ECHO_HELPER));
         w.findChild<QLineEdit*>("TextIP")->setText("127.0.0.1");
         w.pingCommand();
         QVERIFY(w.runActive());

@@ -1,9 +1,9 @@
 // The monitor window on the offscreen platform, pinging inside the test network.
+#include "app/program_shell.hpp"
 #include "monitor/ui/form_main.hpp"
 #include "monitor/ui/reply_surface.hpp"
 #include "netns/testnet.hpp"
 #include "platform/data_folder.hpp"
-#include "scanner/program_state.hpp"
 #include "scoped_environment.hpp"
 
 #include <QAction>
@@ -55,7 +55,7 @@ class FormMainTest : public QObject {
 private Q_SLOTS:
     void cleanup() { QGuiApplication::clipboard()->clear(); }
 
-    // Without HOME and an absolute XDG_DATA_HOME the window says so once, as it
+    // Without HOME and an absolute XDG_DATA_HOME the program says so once, as it
     // starts, and the address book's read at start says nothing more.
     void noDataFolderIsToldOnce() {
         vorlan::testing::ScopedEnvironment env;
@@ -67,19 +67,15 @@ private Q_SLOTS:
             boxes << box.text;
             return true;
         });
-        FormMain w(options);
+        vorlan::ProgramShell shell(options);
         QCOMPARE(boxes.count(QString::fromStdString(vorlan::DataFolder().problem)), 1);
         QVERIFY2(boxes.size() == 1, qPrintable(boxes.join('|')));
     }
 
     void startUpState() {
-        vorlan::ProgramState program; // as main hands it down
-        program.scanPause = 0;        // start-up sets the scanner's defaults
-        program.threadRate = 0;
-        FormMain::Options options;
-        options.program = &program;
-        FormMain w(options);
-        QCOMPARE(&w.program(), &program);
+        vorlan::ProgramShell shell; // as main makes it
+        FormMain& w = shell.monitor();
+        QCOMPARE(&w.route(), &shell.state().route);
         QCOMPARE(w.objectName(), QString("FormMain"));
         QCOMPARE(w.centralWidget()->size(), QSize(11940 / 15, 8055 / 15));
         QVERIFY(Item(w, "mnuPI06")->isChecked());
@@ -101,8 +97,8 @@ private Q_SLOTS:
             w.findChild<QPlainTextEdit*>("Text5")->toPlainText(),
             QString("Sent:\nReceived:\nLost:\nLoss Rate:\n \nMin Time:\nMax Time:\nAvg Time:\nAvg TTL:\n \n \nHost:"));
         QCOMPARE(Surface(w)->height(), 99999 / 15);
-        QCOMPARE(program.scanPause, 10);
-        QCOMPARE(program.threadRate, 350);
+        QCOMPARE(shell.state().scanner.scanPause, 10); // the scanner's values at start
+        QCOMPARE(shell.state().scanner.threadRate, 350);
 
         struct Entry {
             const char* name;
@@ -215,7 +211,7 @@ private Q_SLOTS:
         AddressField(w)->setText("127.0.0.1");
         w.pingCommand();
         QVERIFY(w.runActive());
-        QCOMPARE(w.program().messageMode, vorlan::MessageMode::Ping);
+        QCOMPARE(w.route().messageMode, vorlan::MessageMode::Ping);
         QTRY_VERIFY_WITH_TIMEOUT(!w.runActive(), 10000);
         QVERIFY(!RunTimer(w)->isActive());
         // A fifth echo would follow within one 100 ms interval.
@@ -338,7 +334,7 @@ private Q_SLOTS:
 
         StartByHand(w, " echo.vorlan.test ");
         QCOMPARE(w.targetAddress(), std::string("127.0.0.5"));
-        QCOMPARE(w.program().monitorHostText, std::string("echo.vorlan.test"));
+        QCOMPARE(w.route().monitorHostText, std::string("echo.vorlan.test"));
         w.tick();
         QCOMPARE(StatisticsValues(w)[11], QString("echo.vorlan.test"));
         QVERIFY(Surface(w)->lines()[3].contains("  127.0.0.5  time"));

@@ -2,10 +2,10 @@
 // capability) each window tells the user once how to allow ICMP for both: the
 // monitor at its first echo, whose reply lines show the failure, and the scanner
 // at its first scan, which runs all the same.
+#include "app/program_shell.hpp"
 #include "monitor/ui/form_main.hpp"
 #include "monitor/ui/reply_surface.hpp"
 #include "probe/status.hpp"
-#include "scanner/program_state.hpp"
 #include "scanner/scan_results.hpp"
 #include "scanner/ui/form_ip_scan.hpp"
 #include "scanner/ui/worker_deploy.hpp"
@@ -30,7 +30,8 @@ private Q_SLOTS:
                 if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) found << box;
             return found;
         };
-        FormMain w;
+        vorlan::ProgramShell shell; // the worker placed, as at the program's start
+        FormMain& w = shell.monitor();
         w.findChild<QLineEdit*>("TextIP")->setText("127.0.0.1");
         w.pingCommand();
         QVERIFY(w.runActive());
@@ -44,11 +45,11 @@ private Q_SLOTS:
         // The capability on the echo helper and the worker at their paths helps
         // both windows; the window itself never takes one. No helper stands beside
         // this program: the path is where one is looked for.
-        QVERIFY(!w.program().workerPath.empty());
-        QCOMPARE(w.program().echoHelperPath,
+        const std::string& worker = shell.state().scanner.workerPath;
+        QVERIFY(!worker.empty());
+        QCOMPARE(w.echoHelperPath(),
                  vorlan::ToStdString(QCoreApplication::applicationDirPath()) + "/vorlan-echo-helper");
-        QVERIFY2(box->text().contains(
-                     vorlan::ToQString(vorlan::IcmpRemedy(w.program().echoHelperPath, w.program().workerPath))),
+        QVERIFY2(box->text().contains(vorlan::ToQString(vorlan::IcmpRemedy(w.echoHelperPath(), worker))),
                  qPrintable(box->text()));
         // The run goes on while the box is open, and the box comes only once.
         w.tick();
@@ -64,13 +65,13 @@ private Q_SLOTS:
     // The worker file carries no capability and the process cannot give one: the
     // first scan says so, what helps, and runs; the next scan says nothing.
     void scannerToldOnceAtItsFirstScan() {
-        vorlan::ProgramState shared;
+        vorlan::ScannerState shared;
         vorlan::DeployEmbeddedWorker(shared);
         QVERIFY2(shared.workerProblem.empty(), shared.workerProblem.c_str());
         QWidget monitor;
         QStringList notices, information;
         vorlan::FormIPScan::Options options;
-        options.program = &shared;
+        options.state = &shared;
         options.prompts = vorlan::MessageBoxes([&](const vorlan::MessageBox& box) {
             using Kind = vorlan::MessageBox::Kind;
             if (box.kind == Kind::Notice)

@@ -5,7 +5,7 @@
 #include "monitor/ui/form_main.hpp"
 #include "monitor/ui/ping_log_menu.hpp"
 #include "platform/result_endpoint.hpp"
-#include "scanner/program_state.hpp"
+#include "scanner/scan_results.hpp"
 
 #include <QAction>
 #include <QDir>
@@ -65,7 +65,7 @@ private Q_SLOTS:
         w.findChild<QLineEdit*>("TextIP")->setText("127.0.0.1");
         w.pingCommand();
         QVERIFY(w.runActive());
-        QCOMPARE(w.program().messageMode, MessageMode::Ping);
+        QCOMPARE(w.route().messageMode, MessageMode::Ping);
         w.findChild<QTimer*>("Timer1")->stop();
         for (int i = 0; i < 3; ++i) w.tick();
         w.stopCommand();
@@ -90,11 +90,11 @@ private Q_SLOTS:
         const QStringList endpoints = QDir(folder).entryList(QDir::System | QDir::NoDotAndDotDot);
         QCOMPARE(endpoints.size(), 1);
         const uint32_t handle = endpoints.first().toUInt();
-        w.program().messageMode = MessageMode::Ping;
+        w.route().messageMode = MessageMode::Ping;
 
         SendOutcome outcome = SendOutcome::NoWindow;
         std::thread sender([&] { outcome = SendResultMessage(handle, 3, "  pc-7.vorlan.test  "); });
-        QTRY_COMPARE(w.program().monitorHostText, std::string("pc-7.vorlan.test"));
+        QTRY_COMPARE(w.route().monitorHostText, std::string("pc-7.vorlan.test"));
         sender.join();
         QCOMPARE(outcome, SendOutcome::Delivered);
 

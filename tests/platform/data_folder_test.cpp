@@ -51,7 +51,6 @@ TEST(DataFolder, EveryUserOfItFindsTheSameFolder) {
         const DataFolderPlace place = DataFolder();
         EXPECT_EQ(place.path, row.folder) << shown;
         EXPECT_EQ(place.problem.empty(), !row.folder.empty()) << shown;
-        EXPECT_EQ(AddressBookFolder(), row.folder) << shown;
         EXPECT_EQ(HistoryFolder(), row.folder) << shown;
         EXPECT_EQ(HistoryPath(), row.folder.empty() ? "" : row.folder + "/history.sqlite") << shown;
         EXPECT_EQ(DefaultVendorFolders().user, row.folder.empty() ? "" : row.folder + "/ieee") << shown;
@@ -76,9 +75,9 @@ TEST(DataFolder, NoFolderKeepsNothingAndWritesNothing) {
     EXPECT_FALSE(store.open(HistoryPath(), error));
     EXPECT_EQ(error, problem);
     ListFileError read;
-    EXPECT_TRUE(ReadAddressList(AddressBookFolder(), read).lines.empty());
+    EXPECT_TRUE(ReadAddressList(DataFolder().path, read).lines.empty());
     EXPECT_FALSE(read);
-    const ListFileError changed = ChangeAddressList(AddressBookFolder(), AddOne);
+    const ListFileError changed = ChangeAddressList(DataFolder().path, AddOne);
     EXPECT_TRUE(changed);
     EXPECT_EQ(changed.description, problem);
     EXPECT_TRUE(before || !std::filesystem::exists("/.local/share/vorlan"));

@@ -3,9 +3,9 @@
 // on (its ping run keeps ticking), close the idle connections and answer real
 // messages sent during and after the flood. Runs under tests/scanner/run-under-xvfb
 // inside the test network.
+#include "app/program_shell.hpp"
 #include "monitor/ui/form_main.hpp"
 #include "platform/result_endpoint.hpp"
-#include "scanner/program_state.hpp"
 #include "scanner/ui/form_ip_scan.hpp"
 
 #include <QDir>
@@ -249,7 +249,8 @@ private Q_SLOTS:
         QCOMPARE(::setrlimit(RLIMIT_NOFILE, &low), 0);
         Watchdog watchdog(std::chrono::seconds(90));
 
-        FormMain window;
+        ProgramShell shell;
+        FormMain& window = shell.monitor();
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QSignalSpy echoes(&window, &FormMain::echoSent);
@@ -259,9 +260,9 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(echoes.count() >= 2, DeadlineMs);
 
         // The monitor's endpoint, beside the one of the scanner that its activation loaded.
-        QTRY_VERIFY(window.scannerWindow());
+        QTRY_VERIFY(shell.scanner());
         QStringList endpoints = QDir(runtime_.path() + "/vorlan").entryList(QDir::System);
-        endpoints.removeAll(QString::number(window.scannerWindow()->handle()));
+        endpoints.removeAll(QString::number(shell.scanner()->handle()));
         QCOMPARE(endpoints.size(), 1);
         const std::string path = EndpointPath(endpoints[0].toUInt());
         Flooder flood(path, connections);
@@ -276,7 +277,7 @@ private Q_SLOTS:
             Sender during(path, std::string("during\0", 7));
             QTRY_VERIFY_WITH_TIMEOUT(during.returned(), DeadlineMs);
             QVERIFY(during.answered());
-            QCOMPARE(window.program().monitorHostText, std::string("during"));
+            QCOMPARE(window.route().monitorHostText, std::string("during"));
         }
         // The window's process can still open descriptors of its own.
         {
@@ -300,7 +301,7 @@ private Q_SLOTS:
             Sender after(path, std::string("after\0", 6));
             QTRY_VERIFY_WITH_TIMEOUT(after.returned(), DeadlineMs);
             QVERIFY(after.answered());
-            QCOMPARE(window.program().monitorHostText, std::string("after"));
+            QCOMPARE(window.route().monitorHostText, std::string("after"));
         }
         const qsizetype ticksAfter = echoes.count();
         QTRY_VERIFY_WITH_TIMEOUT(echoes.count() >= ticksAfter + 3, DeadlineMs);

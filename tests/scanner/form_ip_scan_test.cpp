@@ -5,12 +5,12 @@
 #include "netns/testnet.hpp"
 #include "platform/result_endpoint.hpp"
 #include "platform/spawn.hpp"
-#include "scanner/program_state.hpp"
 #include "scanner/scan_processes.hpp"
 #include "scanner/scan_results.hpp"
 #include "scanner/ui/form_ip_scan.hpp"
 #include "scanner/ui/form_options.hpp"
 #include "scanner/ui/result_grid.hpp"
+#include "scanner/ui/scanner_state.hpp"
 #include "scanner/ui/worker_deploy.hpp"
 #include "shown_text.hpp"
 #include "window_commands/ui/link_label.hpp"
@@ -43,9 +43,10 @@ using namespace vorlan;
 
 namespace {
 
-// The values main would hand down to the windows; each test deploys the worker
-// into it.
-ProgramState shared;
+// The values the program's shell would hand down to the scanner window; each test
+// deploys the worker into them.
+ScannerState shared;
+ResultRoute route;
 
 // A scanner window whose message boxes and worker starts the test sees. onStart,
 // when set, is asked before each start (numbered from 1): 0 lets the real start
@@ -59,7 +60,8 @@ struct Scan {
 
     Scan() {
         FormIPScan::Options options;
-        options.program = &shared;
+        options.state = &shared;
+        options.route = &route;
         // The window hands its boxes on to its address book and its exports.
         options.prompts = MessageBoxes([this](const MessageBox& box) {
             if (box.kind == MessageBox::Kind::Information)
@@ -138,11 +140,15 @@ class FormIPScanTest : public QObject {
 private Q_SLOTS:
     void init() {
         shared = {};
+        route = {};
         DeployEmbeddedWorker(shared);
         QVERIFY2(shared.workerProblem.empty(), shared.workerProblem.c_str());
         QFile::remove(QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")) + "/vorlan/VorlanIPsList.txt");
     }
-    void cleanup() { shared = {}; }
+    void cleanup() {
+        shared = {};
+        route = {};
+    }
 
     void startUpState() {
         Scan s;
@@ -335,7 +341,7 @@ private Q_SLOTS:
         QCOMPARE(
             s.warnings,
             QStringList({"The range 10.0.0.0 to 10.0.128.255 holds 33,024 addresses; a scan takes at most 32,768."}));
-        QCOMPARE(shared.messageMode, MessageMode::None);
+        QCOMPARE(route.messageMode, MessageMode::None);
         QCOMPARE(s.child<QListWidget>("List1")->count(), 0);
         QVERIFY(!QFile::exists(QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")) + "/vorlan/VorlanIPsList.txt"));
         QVERIFY(!s.timer("Timer1")->isActive());
@@ -440,7 +446,7 @@ private Q_SLOTS:
         QCOMPARE(s.warnings, QStringList({"Scans cannot start. The scan worker could not be put on disk, so the "
                                           "scanner cannot scan:\nx"}));
         QVERIFY(s.arguments.isEmpty());
-        QCOMPARE(shared.messageMode, MessageMode::None);
+        QCOMPARE(route.messageMode, MessageMode::None);
     }
 
     void aWindowWithoutItsEndpointRefusesScans() {
@@ -456,7 +462,7 @@ private Q_SLOTS:
                                           "reports: its message endpoint in $XDG_RUNTIME_DIR/vorlan/ could not be "
                                           "made."}));
         QVERIFY(s.arguments.isEmpty());
-        QCOMPARE(shared.messageMode, MessageMode::None);
+        QCOMPARE(route.messageMode, MessageMode::None);
     }
 
     void endOctetBelowItsStartWaitsForStop() {

@@ -7,11 +7,11 @@
 // the window up neither at a scan's finish nor at its end.
 #include "history/history_store.hpp"
 #include "platform/spawn.hpp"
-#include "scanner/program_state.hpp"
 #include "scanner/scan_processes.hpp"
 #include "scanner/scan_results.hpp"
 #include "scanner/ui/form_ip_scan.hpp"
 #include "scanner/ui/result_grid.hpp"
+#include "scanner/ui/scanner_state.hpp"
 #include "scanner/ui/worker_deploy.hpp"
 #include "temp_folder.hpp"
 
@@ -36,7 +36,7 @@ using namespace vorlan;
 
 namespace {
 
-ProgramState shared;
+ScannerState shared;
 
 QStringList PeerPids() { return qEnvironmentVariable("VORLAN_PEER_PIDS").split(' ', Qt::SkipEmptyParts); }
 
@@ -57,7 +57,7 @@ struct Scanner {
 
     Scanner() {
         FormIPScan::Options options;
-        options.program = &shared;
+        options.state = &shared;
         options.prompts = MessageBoxes([this](const MessageBox& box) {
             boxes << box;
             return true;

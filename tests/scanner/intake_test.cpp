@@ -208,13 +208,13 @@ TEST(ReceiveCopyData, Table) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        ProgramState program;
-        program.messageMode = row.mode;
+        ResultRoute route;
+        route.messageMode = row.mode;
         ScanIntakeState scan;
         scan.results.assign(10, Earlier());
         scan.outstandingCount = 10;
         uint32_t count = row.byteCount < 0 ? uint32_t(row.payload.size()) : uint32_t(row.byteCount);
-        const std::optional<int32_t> shown = ReceiveCopyData(row.kind, row.payload, count, program, scan);
+        const std::optional<int32_t> shown = ReceiveCopyData(row.kind, row.payload, count, route, scan);
         EXPECT_EQ(scan.results[size_t(row.entry)], row.expected);
         for (size_t i = 0; i < scan.results.size(); ++i) {
             if (int(i) != row.entry) {
@@ -228,24 +228,24 @@ TEST(ReceiveCopyData, Table) {
         } else {
             EXPECT_EQ(shown, std::nullopt);
         }
-        EXPECT_EQ(program.monitorHostText, "");
+        EXPECT_EQ(route.monitorHostText, "");
     }
 }
 
 TEST(ReceiveCopyData, PingModeStoresTheTrimmedText) {
-    ProgramState program;
-    program.messageMode = MessageMode::Ping;
-    program.monitorHostText = "before";
+    ResultRoute route;
+    route.messageMode = MessageMode::Ping;
+    route.monitorHostText = "before";
     ScanIntakeState scan;
     scan.results.assign(8, Earlier());
     scan.outstandingCount = 8;
-    ReceiveCopyData(3, std::string("  7,12,128,PC1,  \0", 18), 18, program, scan);
-    EXPECT_EQ(program.monitorHostText, "7,12,128,PC1,");
+    ReceiveCopyData(3, std::string("  7,12,128,PC1,  \0", 18), 18, route, scan);
+    EXPECT_EQ(route.monitorHostText, "7,12,128,PC1,");
     EXPECT_EQ(scan.receivedCount, 0);
     EXPECT_EQ(scan.outstandingCount, 8);
     EXPECT_EQ(scan.results[7], Earlier());
-    ReceiveCopyData(2, "other", 5, program, scan);
-    EXPECT_EQ(program.monitorHostText, "7,12,128,PC1,");
+    ReceiveCopyData(2, "other", 5, route, scan);
+    EXPECT_EQ(route.monitorHostText, "7,12,128,PC1,");
 }
 
 // The rule across the windows: wherever a result message arrives, while the
@@ -268,13 +268,13 @@ TEST(RouteResultMessage, TheLatestRunTakesTheMessage) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        ProgramState program;
-        program.messageMode = row.mode;
-        program.monitorHostText = "before";
+        ResultRoute route;
+        route.messageMode = row.mode;
+        route.monitorHostText = "before";
         const std::string payload(" pc-7.vorlan.test \0junk", 23);
-        EXPECT_EQ(RouteResultMessage(row.kind, payload, uint32_t(payload.size()), program), row.route);
-        EXPECT_EQ(program.monitorHostText, row.hostText);
-        EXPECT_EQ(program.messageMode, row.mode);
+        EXPECT_EQ(RouteResultMessage(row.kind, payload, uint32_t(payload.size()), route), row.route);
+        EXPECT_EQ(route.monitorHostText, row.hostText);
+        EXPECT_EQ(route.messageMode, row.mode);
     }
 }
 
@@ -297,10 +297,10 @@ TEST(SystemTypeFromTtl, ExactValuesOnly) {
 // Messages before any scan was set up, and hostile ones: nothing is written
 // outside ScanResults, and every message is counted once.
 TEST(ReceiveCopyData, HostileMessagesStayInsideTheResults) {
-    ProgramState program;
-    program.messageMode = MessageMode::Scan;
+    ResultRoute route;
+    route.messageMode = MessageMode::Scan;
     ScanIntakeState empty;
-    ReceiveCopyData(3, "0,12,64,PC1,00-0C-29-3A-4B-5C", 29, program, empty);
+    ReceiveCopyData(3, "0,12,64,PC1,00-0C-29-3A-4B-5C", 29, route, empty);
     EXPECT_TRUE(empty.results.empty());
     EXPECT_EQ(empty.receivedCount, 1);
     EXPECT_EQ(empty.activeCount, 1);
@@ -337,7 +337,7 @@ TEST(ReceiveCopyData, HostileMessagesStayInsideTheResults) {
         std::string payload;
         for (int n = int(next() % 9); n > 0; --n) payload += pieces[next() % pieces.size()];
         uint32_t count = next() % 3 == 0 ? 0xFFFFFFFFu : uint32_t(payload.size());
-        ReceiveCopyData(3, payload, count, program, scan);
+        ReceiveCopyData(3, payload, count, route, scan);
         ++filed;
     }
     EXPECT_EQ(scan.results.size(), 3u);
@@ -372,17 +372,17 @@ TEST(FileNamesReport, BesideTheEntryInAScanOnly) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        ProgramState program;
-        program.messageMode = row.mode;
-        program.monitorHostText = "before";
+        ResultRoute route;
+        route.messageMode = row.mode;
+        route.monitorHostText = "before";
         ScanIntakeState scan;
         scan.results = {ScanRecord{"10.0.0.1", "", "", "", "", ""}, ScanRecord{"10.0.0.2", "", "", "", "", ""}};
         scan.outstandingCount = 2;
         const std::string payload = row.text + '\0';
-        EXPECT_EQ(RouteResultMessage(4, payload, uint32_t(payload.size()), program),
+        EXPECT_EQ(RouteResultMessage(4, payload, uint32_t(payload.size()), route),
                   row.mode == MessageMode::Scan ? MessageRoute::ScanReport : MessageRoute::Nowhere);
-        EXPECT_EQ(ReceiveCopyData(4, payload, uint32_t(payload.size()), program, scan), std::nullopt);
-        EXPECT_EQ(program.monitorHostText, "before");
+        EXPECT_EQ(ReceiveCopyData(4, payload, uint32_t(payload.size()), route, scan), std::nullopt);
+        EXPECT_EQ(route.monitorHostText, "before");
         EXPECT_EQ(scan.receivedCount + scan.activeCount + scan.deadCount, 0);
         EXPECT_EQ(scan.outstandingCount, 2);
         EXPECT_EQ(scan.results[1], (ScanRecord{"10.0.0.2", "", "", "", "", ""}));

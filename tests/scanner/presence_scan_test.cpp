@@ -5,11 +5,11 @@
 // reply, or dead; the table, the filter and the exports agree.
 #include "netns/testnet.hpp"
 #include "platform/spawn.hpp"
-#include "scanner/program_state.hpp"
 #include "scanner/scan_export.hpp"
 #include "scanner/scan_processes.hpp"
 #include "scanner/scan_results.hpp"
 #include "scanner/ui/form_ip_scan.hpp"
+#include "scanner/ui/scanner_state.hpp"
 #include "scanner/ui/worker_deploy.hpp"
 
 #include <QLabel>
@@ -28,7 +28,7 @@ using namespace vorlan;
 
 namespace {
 
-ProgramState shared;
+ScannerState shared;
 
 // The peers' process ids, in address order (198.18.0.2 first).
 QStringList PeerPids() { return qEnvironmentVariable("VORLAN_PEER_PIDS").split(' ', Qt::SkipEmptyParts); }
@@ -57,7 +57,7 @@ struct Scanner {
 
     explicit Scanner(QStringList wrap = {}) {
         FormIPScan::Options options;
-        options.program = &shared;
+        options.state = &shared;
         options.prompts = MessageBoxes([this](const MessageBox& box) {
             if (box.kind == MessageBox::Kind::Warning || box.kind == MessageBox::Kind::Error) warnings << box.text;
             return true;

@@ -57,14 +57,14 @@ private Q_SLOTS:
 
     void theWindowsHandlerFilesIntoItsScan() {
         QWidget window;
-        ProgramState program;
-        program.messageMode = MessageMode::Scan;
+        ResultRoute route;
+        route.messageMode = MessageMode::Scan;
         ScanIntakeState scan;
         scan.results.assign(8, ScanRecord{});
         scan.outstandingCount = 8;
         int32_t shown = -1;
         auto hook = InstallHook(&window, [&](const ReceivedMessage& m) {
-            if (const auto outstanding = ReceiveCopyData(m.kind, m.payload, m.byteCount, program, scan))
+            if (const auto outstanding = ReceiveCopyData(m.kind, m.payload, m.byteCount, route, scan))
                 shown = *outstanding;
         });
         QVERIFY(hook && hook->isOpen());

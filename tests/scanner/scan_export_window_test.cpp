@@ -5,9 +5,9 @@
 #include "scanner/ui/scan_export_commands.hpp"
 
 #include "platform/spawn.hpp"
-#include "scanner/program_state.hpp"
 #include "scanner/scan_processes.hpp"
 #include "scanner/ui/form_ip_scan.hpp"
+#include "scanner/ui/scanner_state.hpp"
 #include "scanner/ui/worker_deploy.hpp"
 
 #include "stand_in_desktop.hpp"
@@ -76,9 +76,9 @@ public Q_SLOTS:
     void catchUrl(const QUrl& url) { urls << url; }
 };
 
-// The values main would hand down to the windows; each test deploys the worker
-// into it.
-vorlan::ProgramState shared;
+// The values the program's shell would hand down to the scanner window; each test
+// deploys the worker into them.
+vorlan::ScannerState shared;
 
 // A scanner window whose message boxes the test sees; onStart, when set, runs
 // before each worker start (numbered from 1).
@@ -91,7 +91,7 @@ struct Scanner {
 
     Scanner() {
         vorlan::FormIPScan::Options options;
-        options.program = &shared;
+        options.state = &shared;
         options.prompts = vorlan::MessageBoxes([this](const vorlan::MessageBox& box) {
             using Kind = vorlan::MessageBox::Kind;
             if (box.kind == Kind::Information)

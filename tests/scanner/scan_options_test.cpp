@@ -1,6 +1,5 @@
 // The options "Scan Speed" and "Thread Rate": texts to values and back, and the
 // clamping of values outside the ranges the dialog names.
-#include "scanner/program_state.hpp"
 #include "scanner/scan_options.hpp"
 
 #include <gtest/gtest.h>
@@ -34,9 +33,8 @@ TEST(ScanOptions, ThreadRateText) {
 }
 
 TEST(ScanOptions, DialogTextsShowTheValues) {
-    const ProgramState defaults;
-    EXPECT_EQ(SpeedText(defaults.scanPause), "90");
-    EXPECT_EQ(ThreadRateText(defaults.threadRate), "350");
+    EXPECT_EQ(SpeedText(DefaultScanPause), "90");
+    EXPECT_EQ(ThreadRateText(DefaultThreadRate), "350");
     EXPECT_EQ(SpeedText(0), "100");
     EXPECT_EQ(SpeedText(100), "0");
     // What the dialog shows reads back as the same value.

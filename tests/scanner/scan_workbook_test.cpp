@@ -147,8 +147,8 @@ TEST_F(ScanWorkbook, UnwritablePathFailsAndLeavesNothing) {
 // as U+FFFD, each entry stays one line of the text, and the workbook reads back.
 TEST_F(ScanWorkbook, HostileNamesThroughTheIntakeToBothExports) {
     const std::string R = "\xEF\xBF\xBD"; // U+FFFD
-    ProgramState program;
-    program.messageMode = MessageMode::Scan;
+    ResultRoute route;
+    route.messageMode = MessageMode::Scan;
     ScanIntakeState scan;
     for (int i = 1; i <= 5; ++i) scan.results.push_back({"10.0.0." + std::to_string(i), "", "", "", "", ""});
     const std::string reports[] = {
@@ -158,7 +158,7 @@ TEST_F(ScanWorkbook, HostileNamesThroughTheIntakeToBothExports) {
         "3,3,64,\xEF\xBF\xBF\xEF\xBF\xBE,", // U+FFFF and U+FFFE, which XML forbids
         "4,3,64,\xE6\x9D\xB1\xE4\xBA\xAC.lan,",
     };
-    for (const std::string& report : reports) ReceiveCopyData(3, report, uint32_t(report.size()), program, scan);
+    for (const std::string& report : reports) ReceiveCopyData(3, report, uint32_t(report.size()), route, scan);
     const std::string names[] = {"b" + R + "ro-pc", "evil" + R + R + "9", "bell" + R + R + "[31m", R + R,
                                  "\xE6\x9D\xB1\xE4\xBA\xAC.lan"};
 

@@ -1,8 +1,8 @@
 // The monitor and the scanner window together: the worker put on disk at start-up,
 // the scanner loaded hidden at the first activation, the tabs both ways, hiding
 // that keeps the scan, and the end of the program from either window.
+#include "app/program_shell.hpp"
 #include "monitor/ui/form_main.hpp"
-#include "scanner/program_state.hpp"
 #include "scanner/scan_processes.hpp"
 #include "scanner/scan_results.hpp"
 #include "scanner/ui/form_ip_scan.hpp"
@@ -59,11 +59,12 @@ class ScannerTabsTest : public QObject {
 private Q_SLOTS:
 
     void tabsBothWays() {
-        FormMain monitor;
-        QVERIFY(!monitor.scannerWindow());
+        ProgramShell shell;
+        FormMain& monitor = shell.monitor();
+        QVERIFY(!shell.scanner());
         monitor.show();
         QTRY_COMPARE(monitor.lastFocusName(), QString("TextIP"));
-        FormIPScan* scanner = monitor.scannerWindow();
+        FormIPScan* scanner = shell.scanner();
         QVERIFY(scanner);
         QVERIFY(!scanner->isVisible());
         QCOMPARE(scanner->pos(), monitor.pos());
@@ -93,16 +94,17 @@ private Q_SLOTS:
         PressAt(scannerPicture, 193, 19);
         QVERIFY(monitor.isVisible());
         QVERIFY(!scanner->isVisible());
-        QCOMPARE(monitor.scannerWindow(), scanner); // loaded once
+        QCOMPARE(shell.scanner(), scanner); // loaded once
     }
 
     // Hiding keeps the scan; the switch back shows the same table.
     void hidingKeepsTheScan() {
         BoxCloser boxes;
-        FormMain monitor;
+        ProgramShell shell;
+        FormMain& monitor = shell.monitor();
         monitor.show();
-        QTRY_VERIFY(monitor.scannerWindow());
-        FormIPScan* scanner = monitor.scannerWindow();
+        QTRY_VERIFY(shell.scanner());
+        FormIPScan* scanner = shell.scanner();
         PressAt(monitor.findChild<QWidget*>("Picture1"), 300, 5);
         QSignalSpy finished(scanner, &FormIPScan::scanFinished);
         scanner->findChild<QLineEdit*>("TextIP")->setText("127.0.0.1");
@@ -129,10 +131,11 @@ private Q_SLOTS:
     }
     void exitFromTheScanner() {
         QFETCH(bool, byMenu);
-        FormMain monitor;
+        ProgramShell shell;
+        FormMain& monitor = shell.monitor();
         monitor.show();
-        QTRY_VERIFY(monitor.scannerWindow());
-        FormIPScan* scanner = monitor.scannerWindow();
+        QTRY_VERIFY(shell.scanner());
+        FormIPScan* scanner = shell.scanner();
         PressAt(monitor.findChild<QWidget*>("Picture1"), 300, 5);
         const QString endpoint =
             QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR")) + "/vorlan/" + QString::number(scanner->handle());
@@ -149,10 +152,11 @@ private Q_SLOTS:
     // Exit during a dispatch ends it at its next check: no worker starts for the
     // rest of the range (at 10 ms a worker, 256 addresses take over 2.5 s).
     void exitDuringADispatch() {
-        FormMain monitor;
+        ProgramShell shell;
+        FormMain& monitor = shell.monitor();
         monitor.show();
-        QTRY_VERIFY(monitor.scannerWindow());
-        FormIPScan* scanner = monitor.scannerWindow();
+        QTRY_VERIFY(shell.scanner());
+        FormIPScan* scanner = shell.scanner();
         PressAt(monitor.findChild<QWidget*>("Picture1"), 300, 5);
         scanner->findChild<QLineEdit*>("TextIP")->setText("127.0.0.0");
         scanner->findChild<QLineEdit*>("TextIP2")->setText("127.0.0.255");
@@ -203,9 +207,9 @@ private Q_SLOTS:
         struct stat before {};
         ::stat(WorkerFile().toStdString().c_str(), &before);
 
-        FormMain monitor;
-        QCOMPARE(monitor.program().workerPath, WorkerFile().toStdString());
-        QVERIFY(monitor.program().workerProblem.empty());
+        ProgramShell shell;
+        QCOMPARE(shell.state().scanner.workerPath, WorkerFile().toStdString());
+        QVERIFY(shell.state().scanner.workerProblem.empty());
         struct stat after {};
         QCOMPARE(::stat(WorkerFile().toStdString().c_str(), &after), 0);
         QCOMPARE(after.st_ino == before.st_ino, kept);

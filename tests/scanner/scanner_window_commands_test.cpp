@@ -1,6 +1,7 @@
 // The scanner window's small commands on the offscreen platform: Copy, Copy IP List
 // and Paste by the tracked focus, the help window shared with the monitor, the
 // about box on F5 and the link label with its surfaces.
+#include "app/program_shell.hpp"
 #include "monitor/ui/form_main.hpp"
 #include "scanner/scan_results.hpp"
 #include "scanner/ui/form_ip_scan.hpp"
@@ -36,12 +37,13 @@ QString Clipboard() { return QGuiApplication::clipboard()->text(); }
 
 // The monitor shown and activated, and its scanner window shown by the tab.
 struct Windows {
-    FormMain monitor;
+    ProgramShell shell;
+    FormMain& monitor = shell.monitor();
     FormIPScan* scanner = nullptr;
     Windows() {
         monitor.show();
         QTRY_COMPARE(monitor.lastFocusName(), QString("TextIP"));
-        scanner = monitor.scannerWindow();
+        scanner = shell.scanner();
         QVERIFY(scanner);
         QTest::mousePress(Control(monitor, "Picture1"), Qt::LeftButton, {}, QPoint(300, 8)); // the scanner's tab
         QVERIFY(QTest::qWaitForWindowActive(scanner));

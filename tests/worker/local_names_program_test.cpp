@@ -163,13 +163,13 @@ TEST_F(LocalNamesProgram, NameSources) {
             std::regex_match(ReceivedText(got[0].payload, got[0].byteCount), std::regex("7,[0-9]+," + c.result)))
             << ReceivedText(got[0].payload, got[0].byteCount);
 
-        ProgramState program;
-        program.messageMode = MessageMode::Scan;
+        ResultRoute route;
+        route.messageMode = MessageMode::Scan;
         ScanIntakeState scan;
         scan.results.resize(8);
         scan.results[7].ip = c.address;
         scan.outstandingCount = 8;
-        for (const Recorded& r : got) ReceiveCopyData(r.kind, r.payload, r.byteCount, program, scan);
+        for (const Recorded& r : got) ReceiveCopyData(r.kind, r.payload, r.byteCount, route, scan);
         EXPECT_EQ(scan.receivedCount, 1);
         EXPECT_EQ(scan.outstandingCount, 7);
         if (!c.details) {

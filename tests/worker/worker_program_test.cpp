@@ -177,13 +177,13 @@ TEST_F(WorkerProgram, AnsweringPeerWithNameAndHardwareAddress) {
     ASSERT_EQ(got.size(), 1u);
     ExpectAnswer(got[0], "7", "128,peer\\.vorlan\\.test," + mac);
 
-    ProgramState program;
-    program.messageMode = MessageMode::Scan;
+    ResultRoute route;
+    route.messageMode = MessageMode::Scan;
     ScanIntakeState scan;
     scan.results.resize(8);
     scan.outstandingCount = 8;
     std::string payload = got[0].text + '\0';
-    ReceiveCopyData(got[0].kind, payload, got[0].byteCount, program, scan);
+    ReceiveCopyData(got[0].kind, payload, got[0].byteCount, route, scan);
     EXPECT_EQ(scan.results[7].sysType, "Win2K/XP");
     EXPECT_EQ(scan.results[7].hostName, "peer.vorlan.test");
     EXPECT_EQ(scan.results[7].macAddress, mac);
@@ -206,12 +206,12 @@ TEST_F(WorkerProgram, Latin1NameFromTheHostsFile) {
     ASSERT_EQ(got.size(), 1u);
     ExpectAnswer(got[0], "7", "64,b\xFCro-pc,.*");
 
-    ProgramState program;
-    program.messageMode = MessageMode::Scan;
+    ResultRoute route;
+    route.messageMode = MessageMode::Scan;
     ScanIntakeState scan;
     scan.results.resize(8);
     scan.outstandingCount = 8;
-    ReceiveCopyData(got[0].kind, got[0].text + '\0', got[0].byteCount, program, scan);
+    ReceiveCopyData(got[0].kind, got[0].text + '\0', got[0].byteCount, route, scan);
     EXPECT_EQ(scan.results[7].hostName, "b\xEF\xBF\xBDro-pc"); // U+FFFD for the byte 0xFC
     EXPECT_EQ(scan.activeCount, 1);
 }

@@ -4,6 +4,7 @@
 
 #include "addressbook/list_file.hpp"
 #include "addressbook/ui/form_add_ip.hpp"
+#include "platform/data_folder.hpp"
 #include "probe/address.hpp"
 #include "ui_kit/qt_text.hpp"
 #include "ui_kit/yield_counts.hpp"
@@ -47,7 +48,7 @@ bool PauseForLock() {
 AddressBookBase::AddressBookBase(QWidget* window, QListWidget* list, AddDialog dialog, QObject* parent)
     : QObject(parent), window_(window), list_(list), addDialog_(std::move(dialog)) {}
 
-QString AddressBookBase::folder() const { return folder_.isEmpty() ? ToQString(AddressBookFolder()) : folder_; }
+QString AddressBookBase::folder() const { return folder_.isEmpty() ? ToQString(DataFolder().path) : folder_; }
 
 std::vector<std::string> AddressBookBase::shownEntries() const {
     std::vector<std::string> entries;

@@ -48,7 +48,7 @@ public:
     void setPrompts(const MessageBoxes& prompts) { prompts_ = prompts; }
     void setPauses(const Pauses& pauses) { pauses_ = pauses; }
     void setAddDialog(AddDialog dialog) { addDialog_ = std::move(dialog); }
-    // The folder of the list file; by default AddressBookFolder() at each use.
+    // The folder of the list file; by default DataFolder().path at each use.
     void setFolder(const QString& folder) { folder_ = folder; }
     QString folder() const;
 

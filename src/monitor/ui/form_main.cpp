@@ -7,21 +7,17 @@
 #include "console/ui/console_panel.hpp"
 #include "monitor/ui/ping_log_menu.hpp"
 #include "scanner/scan_results.hpp"
-#include "scanner/ui/form_ip_scan.hpp"
 #include "scanner/ui/result_watch.hpp"
-#include "scanner/ui/worker_deploy.hpp"
 
 #include "monitor/ui/chart_window.hpp"
 #include "monitor/ui/dialog_multi_buffer.hpp"
 #include "monitor/ui/reply_surface.hpp"
-#include "platform/data_folder.hpp"
 #include "platform/echo_helper.hpp"
 #include "platform/netinfo.hpp"
 #include "platform/spawn.hpp"
 #include "probe/address.hpp"
 #include "probe/sockets.hpp"
 #include "probe/status.hpp"
-#include "scanner/program_state.hpp"
 #include "ui_kit/qt_text.hpp"
 #include "ui_kit/twips.hpp"
 #include "ui_kit/yield.hpp"
@@ -61,9 +57,8 @@ constexpr int StartMarkerInterval = 99; // the first echo of a run follows after
 FormMain::FormMain(Options options, QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                               Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      starter_(std::move(options.starter)), prompts_(std::move(options.prompts)),
-      ownProgram_(options.program ? nullptr : std::make_unique<ProgramState>()),
-      program_(options.program ? options.program : ownProgram_.get()) {
+      starter_(std::move(options.starter)), prompts_(std::move(options.prompts)), route_(options.route),
+      scanner_(options.scanner), workerPath_(options.workerPath) {
     InitMonitorResources();
     if (!starter_)
         starter_ = [](const StartRequest& request, StartedChild& child) {
@@ -76,8 +71,7 @@ FormMain::FormMain(Options options, QWidget* parent)
     const std::string programFolder = ToStdString(QCoreApplication::applicationDirPath());
     const std::string helper = options.echoHelper.empty() ? FindEchoHelper(programFolder) : options.echoHelper;
     engine_.setHelperProgram(helper);
-    if (program_->echoHelperPath.empty())
-        program_->echoHelperPath = helper.empty() ? EchoHelperBesideProgram(programFolder) : helper;
+    echoHelperPath_ = helper.empty() ? EchoHelperBesideProgram(programFolder) : helper;
     setObjectName("FormMain");
     setWindowTitle("Vorlan 3.06");
     chart_ = std::make_unique<MonitorChart>();
@@ -93,15 +87,13 @@ FormMain::FormMain(Options options, QWidget* parent)
     consolePanel_->setPrompts(prompts_);
     setFixedSize(Px(11940), Px(8055) + menuBar()->sizeHint().height());
     connect(qApp, &QGuiApplication::focusWindowChanged, this, &FormMain::onFocusWindowChanged);
-    startUp(options.commandLine);
+    startUp(options.commandLine, options.startUpNotices);
 }
 
-FormMain::~FormMain() = default; // the scanner window goes first, as a member
+FormMain::~FormMain() = default;
 
-void FormMain::startUp(const QString& commandLine) {
+void FormMain::startUp(const QString& commandLine, const QStringList& notices) {
     installHook();
-    program_->scanPause = 10;
-    program_->threadRate = 350;
     chooseSize(1); // "32  Bytes"
     createConsoleRunner();
     statisticsLabels_->hide();
@@ -110,7 +102,7 @@ void FormMain::startUp(const QString& commandLine) {
     loadMonitorList();
     addressField_->setText(ToQString(LocalAddress()));
     statisticsLabels_->setPlainText(ForDisplay(StatsLabelsText()));
-    deployWorker();
+    showStartUpNotices(notices);
     multiBufferSizes_ = StartMultiSizes;
     fillConsoleCommands();
     if (const auto address = CommandLineAddress(ToStdString(commandLine))) {
@@ -169,7 +161,7 @@ void FormMain::activate() {
 void FormMain::pingCommand() {
     try {
         run_.pingCommand(multiSizeChosen());
-        program_->messageMode = MessageMode::Ping;
+        route_->messageMode = MessageMode::Ping;
         if (run_.active()) {
             startSecondCopy();
             return;
@@ -204,9 +196,9 @@ void FormMain::pingCommand() {
 
         std::string target = TrimBlanks(ToStdString(addressField_->text()));
         if (CheckAddress(target) != HostNameMark) {
-            program_->monitorHostText.clear();
+            route_->monitorHostText.clear();
         } else {
-            program_->monitorHostText = target;
+            route_->monitorHostText = target;
             const std::string resolved = ResolveHostName(target);
             if (resolved.empty()) {
                 // "Unknow" and the double blanks on purpose: the line users know, not a typo to fix.
@@ -316,7 +308,7 @@ void FormMain::multiSizeStep() {
 }
 
 void FormMain::rewriteStatistics() {
-    statisticsValues_->setPlainText(ForDisplay(run_.statisticsText(program_->monitorHostText)));
+    statisticsValues_->setPlainText(ForDisplay(run_.statisticsText(route_->monitorHostText)));
 }
 
 void FormMain::stopCommand() {
@@ -340,8 +332,8 @@ void FormMain::showIcmpHintOnce() {
     if (shown) return;
     shown = true;
     // The run goes on and shows the failures.
-    showNonModalWarning(ToQString(IcmpAccessHint(engine_.pingOpenErrno(), engine_.rawOpenErrno(),
-                                                 program_->echoHelperPath, program_->workerPath)));
+    showNonModalWarning(ToQString(IcmpAccessHint(engine_.pingOpenErrno(), engine_.rawOpenErrno(), echoHelperPath_,
+                                                 workerPath_ ? *workerPath_ : std::string())));
 }
 
 void FormMain::showNonModalWarning(const QString& text) { prompts_.notice(this, text); }
@@ -374,39 +366,30 @@ bool FormMain::eventFilter(QObject* watched, QEvent* event) {
 }
 
 // Steps filled in by the pieces that own them.
-// The monitor's endpoint takes messages as the scanner's does (RouteResultMessage):
-// a scan report goes to the scanner window's run, once that window is loaded.
+// The monitor's endpoint hands its messages to the scanner's side, whose route
+// (RouteResultMessage) takes a scan report to the scanner window's run once that
+// window is loaded; without a scanner, the route is taken here.
 void FormMain::installHook() {
     hook_ = InstallHook(this, [this](const ReceivedMessage& message) {
         if (scanner_)
             scanner_->receiveMessage(message);
         else
-            RouteResultMessage(message.kind, message.payload, message.byteCount, *program_);
+            RouteResultMessage(message.kind, message.payload, message.byteCount, *route_);
     });
 }
 void FormMain::removeHook() { RemoveHook(hook_); }
 void FormMain::createConsoleRunner() { consolePanel_->createRunner(); }
 void FormMain::loadMonitorList() { book_->loadMonitorList(); }
-// A worker file that no folder takes is told once, here; the scanner then refuses
-// to start scans instead of failing at its first worker. So is a missing data
-// folder: the address book and the history then keep nothing, and say no more.
-void FormMain::deployWorker() {
-    if (const DataFolderPlace data = DataFolder(); data.path.empty()) showNonModalWarning(ToQString(data.problem));
-    DeployEmbeddedWorker(*program_);
-    if (!program_->workerProblem.empty()) showNonModalWarning(ToQString(program_->workerProblem));
+void FormMain::showStartUpNotices(const QStringList& notices) {
+    for (const QString& text : notices) showNonModalWarning(text);
 }
 void FormMain::fillConsoleCommands() { consolePanel_->fillCommandList(); }
 void FormMain::loadScannerWindow() {
-    if (!scanner_)
-        scanner_ = std::make_unique<FormIPScan>(
-            this, FormIPScan::Options{.starter = {}, .prompts = prompts_, .program = program_});
-    scanner_->placeAt(pos());
+    if (scanner_) scanner_->placeAt(pos());
 }
 void FormMain::switchToScanner() {
-    if (!scanner_) loadScannerWindow();
-    scanner_->show();
-    scanner_->raise();
-    scanner_->activateWindow();
+    if (!scanner_) return;
+    scanner_->showScanner();
     hide();
 }
 void FormMain::appendPingedTarget(const QString& typedText) { book_->appendPingedTarget(typedText); }

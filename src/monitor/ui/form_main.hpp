@@ -6,11 +6,13 @@
 #include "monitor/ping_settings.hpp"
 #include "platform/echo.hpp"
 #include "platform/spawn.hpp"
-#include "scanner/program_state.hpp"
+#include "scanner/scan_results.hpp"
 #include "ui_kit/message_boxes.hpp"
+#include "ui_kit/shared_or_own.hpp"
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -30,13 +32,27 @@ namespace vorlan {
 
 class ConsolePanel;
 class DialogMultiBuffer;
-class FormIPScan;
 class ResultWatch;
 class MonitorChart;
 class MonitorAddressBook;
 class PingLog;
 class ReplySurface;
 class WindowCommands;
+struct ReceivedMessage;
+
+// The scanner window as the monitor reaches it. The program's shell, which owns
+// that window, gives it; the monitor never makes it.
+class ScannerLink {
+public:
+    virtual ~ScannerLink() = default;
+    // At each of the monitor's activations: the scanner window (made, hidden, the
+    // first time) takes the monitor's place.
+    virtual void placeAt(QPoint topLeft) = 0;
+    // The monitor's tab: the scanner window shown and activated in its stead.
+    virtual void showScanner() = 0;
+    // A result message that the monitor's endpoint took.
+    virtual void receiveMessage(const ReceivedMessage& message) = 0;
+};
 
 // What a FormMain is made with (outside the class, so that its defaults serve as
 // the constructor's default argument).
@@ -46,11 +62,20 @@ struct FormMainOptions {
     // and the copy reaped when it ends (ReapWhenEnded).
     ProcessStarter starter;
     // The boxes of the window and of everything it holds: its address book, ping
-    // log, console panel and the scanner window.
+    // log and console panel; the shell hands the same boxes to the scanner window.
     MessageBoxes prompts;
-    // The values the two windows share, owned by main; it outlives the window.
-    // Null: the window keeps its own.
-    ProgramState* program = nullptr;
+    // The route of result messages, shared with the scanner window and owned by
+    // the program's shell; it outlives the window. Null: the window keeps its own.
+    ResultRoute* route = nullptr;
+    // The scanner window, owned by the shell; it outlives the window. Null: the
+    // tab leads nowhere, and the endpoint's messages are routed here alone.
+    ScannerLink* scanner = nullptr;
+    // The worker file that the ICMP hint names, kept by the shell, which places it
+    // (the scanner may place it again). Null: none.
+    const std::string* workerPath = nullptr;
+    // Texts shown, each as a notice, at start-up after the address list is loaded
+    // (the shell's: why there is no data folder, why the worker has no place).
+    QStringList startUpNotices{};
     // The echo helper the monitor pings through where this process may open no
     // ICMP socket of its own. Empty: FindEchoHelper for this program's folder.
     std::string echoHelper{};
@@ -78,9 +103,10 @@ public:
     int16_t pingTimes() const { return pingTimes_; }
     const MultiSizes& multiBufferSizes() const { return multiBufferSizes_; }
     const QString& lastFocusName() const { return lastFocusName_; }
-    // The scanner window, loaded hidden at the first activation; null before.
-    FormIPScan* scannerWindow() const { return scanner_.get(); }
-    ProgramState& program() const { return *program_; }
+    ResultRoute& route() const { return *route_; }
+    // The echo helper the hints name: the one the monitor pings through, or where
+    // the user is told to put one (EchoHelperPathFor).
+    const std::string& echoHelperPath() const { return echoHelperPath_; }
     // The latency chart of the run and its window (Operate > Latency Chart).
     MonitorChart& chart() const { return *chart_; }
 
@@ -96,7 +122,7 @@ protected:
 private:
     void buildControls();
     void buildMenus();
-    void startUp(const QString& commandLine);
+    void startUp(const QString& commandLine, const QStringList& notices);
     void activate();
     void onFocusWindowChanged(QWindow* window);
 
@@ -124,7 +150,7 @@ private:
     void removeHook();
     void createConsoleRunner();
     void loadMonitorList();
-    void deployWorker();
+    void showStartUpNotices(const QStringList& notices);
     void fillConsoleCommands();
     void loadScannerWindow();
     void switchToScanner();
@@ -140,10 +166,11 @@ private:
 
     ProcessStarter starter_;
     MessageBoxes prompts_;
-    std::unique_ptr<ProgramState> ownProgram_;
-    ProgramState* program_;
+    SharedOrOwn<ResultRoute> route_;
+    ScannerLink* scanner_;
+    const std::string* workerPath_;
+    std::string echoHelperPath_;
     std::unique_ptr<ResultWatch> hook_;
-    std::unique_ptr<FormIPScan> scanner_; // a window of its own, not a child
     std::unique_ptr<MonitorChart> chart_; // its window is one of its own too
     MonitorAddressBook* book_ = nullptr;
     PingLog* log_ = nullptr;

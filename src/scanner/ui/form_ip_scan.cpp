@@ -10,7 +10,6 @@
 #include "probe/address.hpp"
 #include "protocol/result_protocol.hpp"
 #include "scanner/dispatch_plan.hpp"
-#include "scanner/program_state.hpp"
 #include "scanner/scan_range.hpp"
 #include "scanner/ui/form_options.hpp"
 #include "scanner/ui/result_grid.hpp"
@@ -69,8 +68,7 @@ FormIPScan::FormIPScan(QWidget* monitor, Options options)
     : QMainWindow(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                                Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       monitor_(monitor), starter_(std::move(options.starter)), prompts_(std::move(options.prompts)),
-      ownProgram_(options.program ? nullptr : std::make_unique<ProgramState>()),
-      program_(options.program ? options.program : ownProgram_.get()) {
+      route_(options.route), state_(options.state), echoHelperPath_(std::move(options.echoHelperPath)) {
     InitScannerResources();
     if (!starter_) starter_ = StartProgram;
     setObjectName("FormIPScan");
@@ -154,7 +152,7 @@ void FormIPScan::activate() {
 void FormIPScan::placeAt(QPoint topLeft) { move(topLeft); }
 
 void FormIPScan::receiveMessage(const ReceivedMessage& message) {
-    if (RouteResultMessage(message.kind, message.payload, message.byteCount, *program_) != MessageRoute::ScanReport)
+    if (RouteResultMessage(message.kind, message.payload, message.byteCount, *route_) != MessageRoute::ScanReport)
         return;
     if (const auto outstanding = run_.fileReport(message.kind, message.payload, message.byteCount))
         linkLabel_->setText(QString::number(*outstanding));
@@ -199,10 +197,10 @@ void FormIPScan::setScanButtonsEnabled(bool enabled) {
 void FormIPScan::startCommand() {
     try {
         // A worker file removed since start-up is put back, or into the next folder.
-        DeployWorkerAgainIfGone(*program_);
+        DeployWorkerAgainIfGone(*state_);
         // Refusals come before anything changes, the address list included.
-        if (!program_->workerProblem.empty()) {
-            prompts_.warning(this, ToQString("Scans cannot start. " + program_->workerProblem));
+        if (!state_->workerProblem.empty()) {
+            prompts_.warning(this, ToQString("Scans cannot start. " + state_->workerProblem));
             return;
         }
         // Without its endpoint the window would dispatch workers whose reports
@@ -227,7 +225,7 @@ void FormIPScan::startCommand() {
         history_->forget();
         changesAction_->setEnabled(false);
         setScanButtonsEnabled(false);
-        program_->messageMode = MessageMode::Scan;
+        route_->messageMode = MessageMode::Scan;
         table_->clearRows();
         table_->setScrollRange({0, 0});
         table_->setScrollValue(0);
@@ -250,8 +248,7 @@ void FormIPScan::startCommand() {
         scanBox_ = *box;
         scanStarted_ = QDateTime::currentSecsSinceEpoch();
         linkLabel_->setText("Scanning ...");
-        if (const std::string notice = WorkerIcmpNoticeOnce(program_->workerPath, program_->echoHelperPath);
-            !notice.empty())
+        if (const std::string notice = WorkerIcmpNoticeOnce(state_->workerPath, echoHelperPath_); !notice.empty())
             prompts_.notice(this, ToQString(notice));
         dispatch();
     } catch (const std::exception& failure) {
@@ -276,7 +273,7 @@ bool FormIPScan::addressIsValid(QLineEdit* field, std::string& normalised) {
 // and each worker finds its address's neighbour entry answered or unanswered.
 // Addresses beyond a router, and this machine's own, get nothing.
 void FormIPScan::resolveAhead() {
-    const int scanPause = program_->scanPause;
+    const int scanPause = state_->scanPause;
     const int32_t ahead = scanPause > 0 ? std::clamp(1000 / scanPause, 3, ResolveAheadMax) : ResolveAheadMax;
     ResolveOnLink(run_.addressesToResolve(ahead));
 }
@@ -301,7 +298,7 @@ void FormIPScan::dispatch() {
             refreshStep();
         }
         // The pause blocks the window, as the pace of the dispatch asks.
-        if (program_->scanPause > 0) QThread::msleep(static_cast<unsigned long>(program_->scanPause));
+        if (state_->scanPause > 0) QThread::msleep(static_cast<unsigned long>(state_->scanPause));
         Yield(DispatchEntryYields);
         run_.entryPassed();
         Yield(DispatchCountedYields);
@@ -315,10 +312,10 @@ void FormIPScan::dispatch() {
 
 bool FormIPScan::startWorker(const WorkerGroup& group) {
     // Built now, so a thread rate changed during the scan reaches the next worker.
-    const std::string argument = run_.workerCommandLine(group, handle(), program_->threadRate);
+    const std::string argument = run_.workerCommandLine(group, handle(), state_->threadRate);
     for (;;) {
         StartedChild child;
-        const int error = starter_({program_->workerPath, {std::string(protocol::WorkerProgramName), argument}}, child);
+        const int error = starter_({state_->workerPath, {std::string(protocol::WorkerProgramName), argument}}, child);
         if (error == 0) {
             if (child.pid > 0) {
                 workers_.push_back(child.pid);
@@ -327,7 +324,7 @@ bool FormIPScan::startWorker(const WorkerGroup& group) {
             return true;
         }
         if (error != EAGAIN) {
-            prompts_.warning(this, ToQString("Cannot start the scan worker " + program_->workerPath + ": " +
+            prompts_.warning(this, ToQString("Cannot start the scan worker " + state_->workerPath + ": " +
                                              std::strerror(error) + " ()"));
             return false;
         }
@@ -439,7 +436,7 @@ void FormIPScan::showFilterMenu() {
 }
 
 void FormIPScan::showOptions() {
-    if (!options_) options_ = new FormOptions(*program_, this);
+    if (!options_) options_ = new FormOptions(*state_, this);
     options_->show();
     options_->raise();
     options_->activateWindow();

@@ -1,16 +1,18 @@
 // The scanner window: probes every address of an IPv4 range by handing the
 // addresses, one or three at a time, to worker processes, and shows their reports
 // in the 26-row result table, which can be scrolled and filtered after the scan.
-// It is loaded hidden by the monitor window, and the two switch by their tabs.
+// The program's shell loads it hidden at the monitor window's first activation,
+// and the two switch by their tabs.
 #pragma once
 
 #include "platform/spawn.hpp"
-#include "scanner/program_state.hpp"
 #include "scanner/result_table.hpp"
 #include "scanner/scan_range.hpp"
 #include "scanner/scan_results.hpp"
 #include "scanner/scan_run.hpp"
+#include "scanner/ui/scanner_state.hpp"
 #include "ui_kit/message_boxes.hpp"
+#include "ui_kit/shared_or_own.hpp"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -47,9 +49,14 @@ struct FormIPScanOptions {
     // Starts a worker: its file, its name and its one argument text. Empty: StartProgram.
     ProcessStarter starter;
     MessageBoxes prompts; // the window's, its address book's and its exports' boxes
-    // The values shared with the monitor window; it outlives this window. Null:
-    // the window keeps its own.
-    ProgramState* program = nullptr;
+    // The route of result messages, shared with the monitor window, and this
+    // window's own lasting values, both kept by the program's shell; they outlive
+    // this window. Null: the window keeps its own.
+    ResultRoute* route = nullptr;
+    ScannerState* state = nullptr;
+    // The echo helper the workers' ICMP notice names (the monitor's). Empty: where
+    // one would stand beside this program (EchoHelperPathFor).
+    std::string echoHelperPath{};
 };
 
 class FormIPScan : public QMainWindow {
@@ -81,7 +88,8 @@ public:
     void receiveMessage(const ReceivedMessage& message);
 
     ScannerAddressBook* addressBook() const { return book_; }
-    ProgramState& program() const { return *program_; }
+    ResultRoute& route() const { return *route_; }
+    ScannerState& state() const { return *state_; }
     // The scan run this window drives: its records, counters, progress and snapshot.
     const ScanRun& run() const { return run_; }
     const ScanProgress& progress() const { return run_.progress(); }
@@ -132,8 +140,9 @@ private:
     QWidget* monitor_;
     ProcessStarter starter_;
     MessageBoxes prompts_;
-    std::unique_ptr<ProgramState> ownProgram_;
-    ProgramState* program_;
+    SharedOrOwn<ResultRoute> route_;
+    SharedOrOwn<ScannerState> state_;
+    std::string echoHelperPath_;
     std::unique_ptr<ResultWatch> hook_;
     ScannerAddressBook* book_ = nullptr;
     QPointer<FormOptions> options_;

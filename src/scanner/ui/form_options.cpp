@@ -1,7 +1,7 @@
 #include "scanner/ui/form_options.hpp"
 
-#include "scanner/program_state.hpp"
 #include "scanner/scan_options.hpp"
+#include "scanner/ui/scanner_state.hpp"
 #include "ui_kit/layout.hpp"
 #include "ui_kit/qt_text.hpp"
 
@@ -32,7 +32,7 @@ QLineEdit* Field(QWidget* parent, const char* name, int maxLength, int left, int
 
 } // namespace
 
-FormOptions::FormOptions(ProgramState& program, QWidget* parent) : QDialog(parent), program_(program) {
+FormOptions::FormOptions(ScannerState& scanner, QWidget* parent) : QDialog(parent), scanner_(scanner) {
     setObjectName("frmOptions");
     setWindowTitle("Options");
     // A fixed dialog; as a dialog of the scanner it has no task bar entry.
@@ -72,13 +72,13 @@ bool FormOptions::event(QEvent* event) {
 }
 
 void FormOptions::showSettings() {
-    speedField_->setText(ToQString(SpeedText(program_.scanPause)));
-    threadRateField_->setText(ToQString(ThreadRateText(program_.threadRate)));
+    speedField_->setText(ToQString(SpeedText(scanner_.scanPause)));
+    threadRateField_->setText(ToQString(ThreadRateText(scanner_.threadRate)));
 }
 
 void FormOptions::ok() {
-    program_.scanPause = ScanPauseFromSpeedText(ToStdString(speedField_->text()));
-    program_.threadRate = ThreadRateFromText(ToStdString(threadRateField_->text()));
+    scanner_.scanPause = ScanPauseFromSpeedText(ToStdString(speedField_->text()));
+    scanner_.threadRate = ThreadRateFromText(ToStdString(threadRateField_->text()));
     accept();
 }
 

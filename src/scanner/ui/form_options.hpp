@@ -3,7 +3,7 @@
 // values into the settings the windows share, from the next dispatched address on.
 #pragma once
 
-#include "scanner/program_state.hpp"
+#include "scanner/ui/scanner_state.hpp"
 
 #include <QDialog>
 
@@ -15,8 +15,8 @@ namespace vorlan {
 class FormOptions : public QDialog {
     Q_OBJECT
 public:
-    // `program` holds the settings; it outlives the dialog.
-    FormOptions(ProgramState& program, QWidget* parent = nullptr);
+    // `scanner` holds the settings; it outlives the dialog.
+    FormOptions(ScannerState& scanner, QWidget* parent = nullptr);
 
     QLineEdit* speedField() const { return speedField_; }
     QLineEdit* threadRateField() const { return threadRateField_; }
@@ -31,7 +31,7 @@ private:
     void showSettings();
     void ok();
 
-    ProgramState& program_;
+    ScannerState& scanner_;
     QLineEdit* speedField_;      // txtSpeed
     QLineEdit* threadRateField_; // txtThread
     QPushButton* okButton_;      // cmdOK

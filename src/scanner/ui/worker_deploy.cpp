@@ -80,7 +80,7 @@ WorkerPlacement PlaceWorker(const std::vector<std::string>& folders, const std::
 
 void RemoveFreshWorkerFolders() { Fresh().removeAll(); }
 
-void DeployEmbeddedWorker(ProgramState& program) {
+void DeployEmbeddedWorker(ScannerState& scanner) {
     const std::string bytes = WorkerProgramBytes().toStdString();
     const std::string own = ToStdString(QCoreApplication::applicationDirPath());
     std::vector<std::string> folders;
@@ -93,12 +93,12 @@ void DeployEmbeddedWorker(ProgramState& program) {
     // Folders left by copies that were killed go first.
     for (const std::string& parent : freshParents) RemoveStaleWorkerFolders(parent);
     const WorkerPlacement placement = PlaceWorker(folders, bytes, freshParents);
-    program.workerPath = placement.path;
-    program.workerProblem = placement.problem;
+    scanner.workerPath = placement.path;
+    scanner.workerProblem = placement.problem;
 }
 
-void DeployWorkerAgainIfGone(ProgramState& program) {
-    if (!WorkerFileRunnable(program.workerPath)) DeployEmbeddedWorker(program);
+void DeployWorkerAgainIfGone(ScannerState& scanner) {
+    if (!WorkerFileRunnable(scanner.workerPath)) DeployEmbeddedWorker(scanner);
 }
 
 } // namespace vorlan

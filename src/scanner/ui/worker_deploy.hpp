@@ -4,7 +4,7 @@
 // private folder made for this run.
 #pragma once
 
-#include "scanner/program_state.hpp"
+#include "scanner/ui/scanner_state.hpp"
 
 #include <string>
 #include <vector>
@@ -31,11 +31,11 @@ void RemoveFreshWorkerFolders();
 
 // The embedded worker into SystemDirectory() for the running program's folder,
 // else that folder itself, else a private folder under $XDG_RUNTIME_DIR or /tmp;
-// the program's workerPath and workerProblem tell the outcome.
-void DeployEmbeddedWorker(ProgramState& program);
+// the scanner's workerPath and workerProblem tell the outcome.
+void DeployEmbeddedWorker(ScannerState& scanner);
 
 // At a scan's start: the embedded worker deployed again when none was placed or
 // the placed file can no longer run (removed since, or its folder remounted noexec).
-void DeployWorkerAgainIfGone(ProgramState& program);
+void DeployWorkerAgainIfGone(ScannerState& scanner);
 
 } // namespace vorlan
