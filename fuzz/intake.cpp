@@ -1,6 +1,6 @@
-// Fuzz target: the result-message intake of scanner/scan_results.hpp, in both
-// message modes, filing a run of messages into a fresh scan of a few addresses,
-// and the text export of what was filed.
+// Fuzz target: the result-message intake (ReceiveCopyData, scanner/scan_run.hpp),
+// in both message modes, filing a run of messages into a fresh scan of a few
+// addresses, and the text export of what was filed.
 // Input: mode byte (0 Scan, 1 Ping, 2 neither), entry count byte (0 to 15),
 // then messages until the input ends, each: kind (LE32), byte count (LE32, the
 // sender's cbData), payload length (LE16), payload bytes. Kind 4 is the names
@@ -8,7 +8,7 @@
 #include "fuzz_input.hpp"
 
 #include "scanner/scan_export.hpp"
-#include "scanner/scan_results.hpp"
+#include "scanner/scan_run.hpp"
 #include "text/utf8.hpp"
 
 #include <algorithm>
@@ -57,9 +57,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     program.messageMode = Modes[in.byte() % 3];
     const size_t entries = in.byte() % 16;
 
-    ScanIntakeState scan;
-    for (size_t i = 0; i < entries; ++i) scan.results.push_back({"10.0.0." + std::to_string(i), "", "", "", "", ""});
-    scan.outstandingCount = int32_t(entries);
+    std::vector<std::string> addresses;
+    for (size_t i = 0; i < entries; ++i) addresses.push_back("10.0.0." + std::to_string(i));
+    ScanRun run;
+    run.reset(std::move(addresses));
+    const ScanIntakeState& scan = run.intake();
 
     while (in.left() > 0) {
         const uint32_t kind = in.le32();
@@ -72,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const Counters before = CountersOf(scan);
         const std::string hostBefore = program.monitorHostText;
         const auto namesBefore = scan.nameDetails;
-        const std::optional<int32_t> shown = ReceiveCopyData(kind, payload.text(), byteCount, program, scan);
+        const std::optional<int32_t> shown = ReceiveCopyData(kind, payload.text(), byteCount, program, run);
 
         FUZZ_CHECK(scan.results.size() == entries);
         for (size_t i = 0; i < entries; ++i) FUZZ_CHECK(scan.results[i].ip == resultsBefore[i].ip);
