@@ -1,6 +1,6 @@
-// Fuzz target: the result-message intake of scanner/scan_results.hpp, in both
-// message modes, filing a run of messages into a fresh scan of a few addresses,
-// and the text export of what was filed.
+// Fuzz target: the result-message intake (ReceiveCopyData, scanner/scan_run.hpp),
+// in both message modes, filing a run of messages into a fresh scan of a few
+// addresses, and the text export of what was filed.
 // Input: mode byte (0 Scan, 1 Ping, 2 neither), entry count byte (0 to 15),
 // then messages until the input ends, each: kind (LE32), byte count (LE32, the
 // sender's cbData), payload length (LE16), payload bytes. Kind 4 is the names
@@ -8,7 +8,7 @@
 #include "fuzz_input.hpp"
 
 #include "scanner/scan_export.hpp"
-#include "scanner/scan_results.hpp"
+#include "scanner/scan_run.hpp"
 #include "text/utf8.hpp"
 
 #include <algorithm>
@@ -53,13 +53,15 @@ Counters CountersOf(const ScanIntakeState& scan) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::InputReader in(data, size);
     static const MessageMode Modes[] = {MessageMode::Scan, MessageMode::Ping, MessageMode::None};
-    ProgramState program;
-    program.messageMode = Modes[in.byte() % 3];
+    ResultRoute route;
+    route.messageMode = Modes[in.byte() % 3];
     const size_t entries = in.byte() % 16;
 
-    ScanIntakeState scan;
-    for (size_t i = 0; i < entries; ++i) scan.results.push_back({"10.0.0." + std::to_string(i), "", "", "", "", ""});
-    scan.outstandingCount = int32_t(entries);
+    std::vector<std::string> addresses;
+    for (size_t i = 0; i < entries; ++i) addresses.push_back("10.0.0." + std::to_string(i));
+    ScanRun run;
+    run.reset(std::move(addresses));
+    const ScanIntakeState& scan = run.intake();
 
     while (in.left() > 0) {
         const uint32_t kind = in.le32();
@@ -70,14 +72,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
         const ScanResults resultsBefore = scan.results;
         const Counters before = CountersOf(scan);
-        const std::string hostBefore = program.monitorHostText;
+        const std::string hostBefore = route.monitorHostText;
         const auto namesBefore = scan.nameDetails;
-        const std::optional<int32_t> shown = ReceiveCopyData(kind, payload.text(), byteCount, program, scan);
+        const std::optional<int32_t> shown = ReceiveCopyData(kind, payload.text(), byteCount, route, run);
 
         FUZZ_CHECK(scan.results.size() == entries);
         for (size_t i = 0; i < entries; ++i) FUZZ_CHECK(scan.results[i].ip == resultsBefore[i].ip);
-        const bool scanMessage = kind == 3 && program.messageMode == MessageMode::Scan;
-        if (kind == 4 && program.messageMode == MessageMode::Scan) {
+        const bool scanMessage = kind == 3 && route.messageMode == MessageMode::Scan;
+        if (kind == 4 && route.messageMode == MessageMode::Scan) {
             // Beside an entry of the scan, at most one of them changed; the fields
             // as the record's are, the model alone keeping its commas.
             FUZZ_CHECK(scan.results == resultsBefore && CountersOf(scan) == before && !shown);
@@ -98,12 +100,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             continue;
         }
         FUZZ_CHECK(scan.nameDetails == namesBefore);
-        if (kind == 3 && program.messageMode == MessageMode::Ping) {
-            FUZZ_CHECK(Trimmed(program.monitorHostText) && program.monitorHostText.size() <= 255);
-            FUZZ_CHECK(program.monitorHostText.find('\0') == std::string::npos);
-            FUZZ_CHECK(ReceivedText(payload.text(), byteCount).find(program.monitorHostText) != std::string::npos);
+        if (kind == 3 && route.messageMode == MessageMode::Ping) {
+            FUZZ_CHECK(Trimmed(route.monitorHostText) && route.monitorHostText.size() <= 255);
+            FUZZ_CHECK(route.monitorHostText.find('\0') == std::string::npos);
+            FUZZ_CHECK(ReceivedText(payload.text(), byteCount).find(route.monitorHostText) != std::string::npos);
         } else {
-            FUZZ_CHECK(program.monitorHostText == hostBefore);
+            FUZZ_CHECK(route.monitorHostText == hostBefore);
         }
         if (!scanMessage) {
             FUZZ_CHECK(scan.results == resultsBefore);

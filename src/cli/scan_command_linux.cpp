@@ -32,9 +32,7 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
-#include <map>
 #include <memory>
-#include <set>
 #include <thread>
 
 namespace vorlan::cli {
@@ -71,17 +69,12 @@ std::optional<ResultReceiver> OpenEndpoint(int* error) {
 
 // Reaps every ended child (this process is the workers' subreaper, so follow-on
 // workers whose starter ended are its children too); false once none is left.
-// A worker of `workers` that ended moves its entry into `ended`: every report it
-// had to send is in, since it waits for each one's answer.
-bool ReapChildren(std::map<pid_t, int32_t>* workers = nullptr, std::set<int32_t>* ended = nullptr) {
+// Each ended child is told to `run`, which knows the workers it started.
+bool ReapChildren(ScanRun* run = nullptr) {
     for (;;) {
         const pid_t pid = ::waitpid(-1, nullptr, WNOHANG);
         if (pid > 0) {
-            if (workers)
-                if (const auto it = workers->find(pid); it != workers->end()) {
-                    ended->insert(it->second);
-                    workers->erase(it);
-                }
+            if (run) run->workerEnded(pid);
             continue;
         }
         return !(pid < 0 && errno == ECHILD);
@@ -209,6 +202,202 @@ private:
     bool keeping_ = false; // the history is on and has not failed
 };
 
+// The scan once the worker and the endpoint are there: the run, the workers it
+// starts, and its records printed in scan order, up to the exit status.
+class ScanDriver {
+public:
+    ScanDriver(const Options& options, const std::vector<std::string>& addresses, std::string worker,
+               ResultReceiver receiver, ScanOutcome& outcome, Session& session)
+        : options_(options), session_(session), outcome_(outcome), worker_(std::move(worker)),
+          receiver_(std::move(receiver)), history_(options, addresses, session) {
+        route_.messageMode = MessageMode::Scan;
+        run_.begin(ScanClock::now());
+        run_.settle();
+        entries_ = run_.reset(addresses);
+    }
+
+    // Until the scan is complete, an interrupted one's grace is over, the output
+    // stops or the wait fails.
+    void run() {
+        session_.write(AddressHeader(options_.format, options_.changeField));
+        while (!session_.outputStopped()) {
+            takeInterrupt();
+            dispatch();
+            // An entry is printed once its worker has ended, so that its names
+            // report, which follows the result, is in too.
+            const bool childrenLeft = ReapChildren(&run_);
+            printSettled();
+            if (run_.tick(FinishPolicy::WhenComplete) == ScanRun::Tick::Finish) break;
+            if (run_.stopRequested() && Clock::now() >= stopDeadline_) break;
+            showProgress();
+            if (!receiveReports()) break;
+            // Every worker has ended: the entries still waiting will never hear.
+            if (!childrenLeft && !ReapChildren(&run_))
+                for (int32_t entry : run_.workersGone())
+                    session_.tell("no report came for " + run_.intake().results[size_t(entry)].ip);
+        }
+        session_.clearProgress();
+        // A quit signal that came while the records waited for their reader.
+        takeInterrupt();
+    }
+
+    // The records still due, the history and the workers' end; the exit status.
+    int end() {
+        // A reader that went away or an output that failed ends the scan at once and
+        // stores nothing, since its records are lost.
+        if (session_.outputClosed() || session_.outputFailed()) {
+            receiver_.reset();
+            EndWorkers(Clock::duration::zero());
+            if (session_.outputClosed()) Session::endAsClosedPipe();
+            return ExitStatus::SystemFailure;
+        }
+        const int32_t notScanned = printTheRest();
+        if (run_.stopRequested())
+            session_.tell("interrupted: " + std::to_string(notScanned) + " of " + std::to_string(entries_) +
+                          " addresses not scanned");
+        history_.store(run_.intake().results);
+        // The endpoint goes first: a worker still sending then goes on at once.
+        receiver_.reset();
+        EndWorkers(run_.stopRequested() ? Clock::duration::zero() : Clock::duration(WorkersEndGrace));
+        if (session_.outputClosed()) Session::endAsClosedPipe();
+        outcome_.systemFailure = outcome_.systemFailure || session_.outputFailed();
+        return ScanExitStatus(outcome_);
+    }
+
+private:
+    // A quit signal stops the dispatch; the workers in flight get the grace.
+    void takeInterrupt() {
+        if (run_.stopRequested() || !session_.interrupted()) return;
+        stopDeadline_ = Clock::now() + InterruptGrace;
+        run_.requestStop();
+        if (run_.dispatching()) run_.dispatchStopped();
+    }
+
+    // Dispatch up to the bound of workers in flight, one address each, so that
+    // silent addresses wait side by side; the on-link addresses up to a round of
+    // workers ahead get their resolve datagram first, so that the kernel asks for
+    // all of them at once.
+    void dispatch() {
+        while (!run_.stopRequested() && run_.dispatching() && run_.awaitedCount() < options_.parallel) {
+            ResolveOnLink(run_.addressesToResolve(ResolveAhead));
+            const WorkerGroup group{run_.progress().dispatchedCount, 1};
+            StartedChild child;
+            const std::string line = run_.workerCommandLine(group, receiver_->handle(), DefaultThreadRate);
+            const int failed = StartProgram({worker_, {std::string(protocol::WorkerProgramName), line}}, child);
+            if (failed == EAGAIN) break; // out of processes for now: again at the next round
+            if (failed) {
+                session_.tell("cannot start the scan worker " + worker_ + ": " + std::strerror(failed));
+                outcome_.systemFailure = true;
+                run_.workerStartFailed();
+                break;
+            }
+            if (child.pid > 0) run_.workerStarted(group, child.pid);
+            run_.entryPassed();
+        }
+        if (!run_.dispatching() && !run_.dispatchClosed()) run_.dispatchEnded();
+    }
+
+    // The records whose entries are settled, in scan order, up to the first that
+    // is not.
+    void printSettled() {
+        const int32_t dispatched = run_.progress().dispatchedCount;
+        for (; nextPrint_ < dispatched && run_.entrySettled(nextPrint_); ++nextPrint_)
+            print(nextPrint_, !run_.entryLost(nextPrint_));
+    }
+
+    void showProgress() {
+        if (nextPrint_ == shownProgress_) return;
+        session_.progress(std::to_string(nextPrint_) + " of " + std::to_string(entries_) + " addresses");
+        shownProgress_ = nextPrint_;
+    }
+
+    // Waits for a report, a signal or the next round, and takes in every report
+    // that came; false when the wait failed.
+    bool receiveReports() {
+        std::vector<pollfd> fds{{session_.signalFd(), POLLIN, 0}, {receiver_->listenFd(), POLLIN, 0}};
+        for (int fd : receiver_->connections()) fds.push_back({fd, POLLIN, 0});
+        if (::poll(fds.data(), fds.size(), PollMs) < 0 && errno != EINTR) {
+            session_.tell(std::string("cannot wait for the workers' reports: ") + std::strerror(errno));
+            outcome_.systemFailure = true;
+            return false;
+        }
+        receiver_->acceptWaiting();
+        for (int fd : receiver_->connections()) {
+            ReceivedMessage message;
+            if (receiver_->read(fd, &message) != ResultReceiver::ReadOutcome::Message) continue;
+            ReceiveCopyData(message.kind, message.payload, message.byteCount, route_, run_);
+            receiver_->answer(fd);
+        }
+        receiver_->closeIdle();
+        return true;
+    }
+
+    // What came in after a gap, in scan order; entries without a report count as
+    // unreachable. Returns the number of addresses not scanned.
+    int32_t printTheRest() {
+        int32_t missing = 0;
+        const int32_t dispatched = run_.progress().dispatchedCount;
+        for (; nextPrint_ < dispatched; ++nextPrint_) {
+            if (run_.entryReported(nextPrint_))
+                print(nextPrint_, true);
+            else
+                ++missing, ++outcome_.unreachable;
+        }
+        outcome_.unreachable += entries_ - dispatched;
+        return entries_ - dispatched + missing;
+    }
+
+    // One entry's record, as reported or, unreported, as dead.
+    void print(int32_t entry, bool reported) {
+        const ScanRecord& report = run_.intake().results[size_t(entry)];
+        const auto& names = run_.intake().nameDetails;
+        const auto details = names.find(report.ip);
+        AddressRecord record = reported ? RecordOfReport(report, details == names.end() ? nullptr : &details->second)
+                                        : AddressRecord{report.ip, Verdict::Dead, {}, {}, {}, {}, {}, {}};
+        if (!record.hardwareAddress.empty()) record.vendor = vendors_.labelOf(record.hardwareAddress);
+        const bool reachable = record.verdict != Verdict::Dead;
+        ++(reachable ? outcome_.reachable : outcome_.unreachable);
+        if (options_.aliveOnly && !reachable) return;
+        if (!options_.changeField) {
+            session_.write(AddressLine(record, options_.format));
+            return;
+        }
+        const std::string change = reported ? history_.change(report, size_t(entry)) : std::string();
+        if (!options_.changesOnly || !change.empty())
+            session_.write(AddressLineWithChange(record, change, options_.format));
+    }
+
+    const Options& options_;
+    Session& session_;
+    ScanOutcome& outcome_;
+    const std::string worker_;
+    std::optional<ResultReceiver> receiver_; // reset before the workers are ended
+    ScanHistoryUse history_;
+    ScanRun run_;
+    ResultRoute route_; // the messages are a scan's
+    int32_t entries_ = 0;
+    VendorLookup vendors_; // the vendor list, read at the first hardware address
+    Clock::time_point stopDeadline_{};
+    int32_t nextPrint_ = 0; // the next record to print, in scan order
+    int32_t shownProgress_ = -1;
+};
+
+// The worker to start, checked; empty (told) when there is none that can run.
+// Workers that could not ping are told the hint.
+std::string RunnableWorker(const Options& options, Session& session) {
+    const std::string worker = FindWorker(options.workerPath);
+    if (worker.empty()) {
+        session.tell("no scan worker found: give its file with --worker or $VORLAN_WORKER");
+        return {};
+    }
+    if (::access(worker.c_str(), X_OK) != 0) {
+        session.tell("cannot run the scan worker " + worker + ": " + std::strerror(errno));
+        return {};
+    }
+    if (const StartedIcmpFacts facts = StartedProgramIcmpFacts(worker); !StartedProgramCanPing(facts))
+        session.tell(WorkerIcmpHint(facts.pingErrno, ProgramFile(), worker));
+    return worker;
+}
 } // namespace
 
 std::string FindWorker(const std::string& option) {
@@ -226,18 +415,8 @@ int RunScan(const Options& options, const std::vector<std::string>& addresses, b
     ScanOutcome outcome;
     outcome.nameNotFound = namesNotFound;
     if (addresses.empty()) return ScanExitStatus(outcome);
-
-    const std::string worker = FindWorker(options.workerPath);
-    if (worker.empty()) {
-        session.tell("no scan worker found: give its file with --worker or $VORLAN_WORKER");
-        return ExitStatus::SystemFailure;
-    }
-    if (::access(worker.c_str(), X_OK) != 0) {
-        session.tell("cannot run the scan worker " + worker + ": " + std::strerror(errno));
-        return ExitStatus::SystemFailure;
-    }
-    if (const StartedIcmpFacts facts = StartedProgramIcmpFacts(worker); !StartedProgramCanPing(facts))
-        session.tell(WorkerIcmpHint(facts.pingErrno, ProgramFile(), worker));
+    const std::string worker = RunnableWorker(options, session);
+    if (worker.empty()) return ExitStatus::SystemFailure;
 
     int error = 0;
     std::optional<ResultReceiver> receiver = OpenEndpoint(&error);
@@ -249,162 +428,9 @@ int RunScan(const Options& options, const std::vector<std::string>& addresses, b
     // reaps every worker and knows when none is left.
     ::prctl(PR_SET_CHILD_SUBREAPER, 1);
 
-    ScanHistoryUse history(options, addresses, session);
-    ScanRun run;
-    run.begin(ScanClock::now());
-    run.settle();
-    const int32_t entries = run.reset(addresses);
-    const int threadRate = DefaultThreadRate;
-    const ScanResults& results = run.intake().results;
-
-    std::vector<WorkerGroup> inFlight;
-    std::map<pid_t, int32_t> workerEntry; // each running worker's entry
-    std::set<int32_t> ended;              // entries whose worker has ended
-    VendorLookup vendors;                 // the vendor list, read at the first hardware address
-    std::set<int32_t> lost;               // entries whose workers all ended without their report
-    bool dispatchClosed = false;
-    bool stopping = false;
-    Clock::time_point stopDeadline{};
-    int32_t nextPrint = 0;
-    int32_t shownProgress = -1;
-
-    auto print = [&](int32_t entry, bool reported) {
-        const ScanRecord& report = results[size_t(entry)];
-        const auto& names = run.intake().nameDetails;
-        const auto details = names.find(report.ip);
-        AddressRecord record = reported ? RecordOfReport(report, details == names.end() ? nullptr : &details->second)
-                                        : AddressRecord{report.ip, Verdict::Dead, {}, {}, {}, {}, {}, {}};
-        if (!record.hardwareAddress.empty()) record.vendor = vendors.labelOf(record.hardwareAddress);
-        const bool reachable = record.verdict != Verdict::Dead;
-        ++(reachable ? outcome.reachable : outcome.unreachable);
-        if (options.aliveOnly && !reachable) return;
-        if (!options.changeField) {
-            session.write(AddressLine(record, options.format));
-            return;
-        }
-        const std::string change = reported ? history.change(results[size_t(entry)], size_t(entry)) : std::string();
-        if (!options.changesOnly || !change.empty())
-            session.write(AddressLineWithChange(record, change, options.format));
-    };
-
-    session.write(AddressHeader(options.format, options.changeField));
-    while (!session.outputStopped()) {
-        if (!stopping && session.interrupted()) {
-            stopping = true;
-            stopDeadline = Clock::now() + InterruptGrace;
-            run.requestStop();
-            if (run.dispatching()) run.dispatchStopped();
-            dispatchClosed = true;
-        }
-        // Dispatch up to the bound of workers in flight, one address each, so that
-        // silent addresses wait side by side; the on-link addresses up to a round of
-        // workers ahead get their resolve datagram first, so that the kernel asks
-        // for all of them at once.
-        while (!stopping && run.dispatching() && inFlight.size() < size_t(options.parallel)) {
-            ResolveOnLink(run.addressesToResolve(ResolveAhead));
-            const WorkerGroup group{run.progress().dispatchedCount, 1};
-            StartedChild child;
-            const std::string line = run.workerCommandLine(group, receiver->handle(), threadRate);
-            const int failed = StartProgram({worker, {std::string(protocol::WorkerProgramName), line}}, child);
-            if (failed == EAGAIN) break; // out of processes for now: again at the next round
-            if (failed) {
-                session.tell("cannot start the scan worker " + worker + ": " + std::strerror(failed));
-                outcome.systemFailure = true;
-                run.workerStartFailed();
-                break;
-            }
-            inFlight.push_back(group);
-            if (child.pid > 0) workerEntry[child.pid] = group.first;
-            run.entryPassed();
-        }
-        if (!dispatchClosed && !run.dispatching()) {
-            if (!outcome.systemFailure) run.dispatchEnded();
-            dispatchClosed = true;
-        }
-
-        // A group is done once all its entries are in.
-        std::erase_if(inFlight, [&](const WorkerGroup& g) {
-            for (int32_t j = g.first; j < g.first + g.count; ++j)
-                if (!Reported(results[size_t(j)]) && !lost.count(j)) return false;
-            return true;
-        });
-        // An entry is printed once its worker has ended, so that its names report,
-        // which follows the result, is in too.
-        const bool childrenLeft = ReapChildren(&workerEntry, &ended);
-        const int32_t dispatched = run.progress().dispatchedCount;
-        while (nextPrint < dispatched &&
-               ((Reported(results[size_t(nextPrint)]) && ended.count(nextPrint)) || lost.count(nextPrint))) {
-            print(nextPrint, !lost.count(nextPrint));
-            ++nextPrint;
-        }
-        if (dispatchClosed && inFlight.empty() && workerEntry.empty()) break;
-        if (stopping && Clock::now() >= stopDeadline) break;
-        const int32_t done = nextPrint;
-        if (done != shownProgress) {
-            session.progress(std::to_string(done) + " of " + std::to_string(entries) + " addresses");
-            shownProgress = done;
-        }
-
-        std::vector<pollfd> fds{{session.signalFd(), POLLIN, 0}, {receiver->listenFd(), POLLIN, 0}};
-        for (int fd : receiver->connections()) fds.push_back({fd, POLLIN, 0});
-        if (::poll(fds.data(), fds.size(), PollMs) < 0 && errno != EINTR) {
-            session.tell(std::string("cannot wait for the workers' reports: ") + std::strerror(errno));
-            outcome.systemFailure = true;
-            break;
-        }
-        receiver->acceptWaiting();
-        for (int fd : receiver->connections()) {
-            ReceivedMessage message;
-            if (receiver->read(fd, &message) != ResultReceiver::ReadOutcome::Message) continue;
-            run.fileReport(message.kind, message.payload, message.byteCount);
-            receiver->answer(fd);
-        }
-        receiver->closeIdle();
-        // Every worker has ended: the groups still waiting will never hear.
-        if (!childrenLeft && !ReapChildren(&workerEntry, &ended)) {
-            for (const WorkerGroup& g : inFlight)
-                for (int32_t j = g.first; j < g.first + g.count; ++j)
-                    if (!Reported(results[size_t(j)]) && lost.insert(j).second)
-                        session.tell("no report came for " + results[size_t(j)].ip);
-        }
-    }
-    session.clearProgress();
-    // A quit signal that came while the records waited for their reader.
-    if (!stopping && session.interrupted()) {
-        stopping = true;
-        run.requestStop();
-        if (run.dispatching()) run.dispatchStopped();
-    }
-
-    // A reader that went away or an output that failed ends the scan at once and
-    // stores nothing, since its records are lost.
-    if (session.outputClosed() || session.outputFailed()) {
-        receiver.reset();
-        EndWorkers(Clock::duration::zero());
-        if (session.outputClosed()) Session::endAsClosedPipe();
-        return ExitStatus::SystemFailure;
-    }
-    // What came in after a gap, in scan order; entries without a report count as
-    // unreachable.
-    int32_t missing = 0;
-    const int32_t dispatched = run.progress().dispatchedCount;
-    for (; nextPrint < dispatched; ++nextPrint) {
-        if (Reported(results[size_t(nextPrint)]))
-            print(nextPrint, true);
-        else
-            ++missing, ++outcome.unreachable;
-    }
-    outcome.unreachable += entries - dispatched;
-    if (stopping)
-        session.tell("interrupted: " + std::to_string(entries - dispatched + missing) + " of " +
-                     std::to_string(entries) + " addresses not scanned");
-    history.store(results);
-    // The endpoint goes first: a worker still sending then goes on at once.
-    receiver.reset();
-    EndWorkers(stopping ? Clock::duration::zero() : Clock::duration(WorkersEndGrace));
-    if (session.outputClosed()) Session::endAsClosedPipe();
-    outcome.systemFailure = outcome.systemFailure || session.outputFailed();
-    return ScanExitStatus(outcome);
+    ScanDriver scan(options, addresses, worker, std::move(*receiver), outcome, session);
+    scan.run();
+    return scan.end();
 }
 
 } // namespace vorlan::cli

@@ -66,17 +66,6 @@ MessageRoute RouteResultMessage(uint32_t kind, std::string_view payload, uint32_
     return route.messageMode == MessageMode::Scan ? MessageRoute::ScanReport : MessageRoute::Nowhere;
 }
 
-std::optional<int32_t> ReceiveCopyData(uint32_t kind, std::string_view payload, uint32_t byteCount, ResultRoute& route,
-                                       ScanIntakeState& scan) {
-    if (RouteResultMessage(kind, payload, byteCount, route) != MessageRoute::ScanReport) return std::nullopt;
-    if (kind == p::NamesKind) {
-        FileNamesReport(kind, payload, byteCount, scan);
-        return std::nullopt;
-    }
-    FileScanReport(kind, payload, byteCount, scan);
-    return scan.outstandingCount;
-}
-
 bool FileScanReport(uint32_t kind, std::string_view payload, uint32_t byteCount, ScanIntakeState& scan) {
     if (kind != p::ResultKind) return false;
     const std::string text = ReceivedText(payload, byteCount);

@@ -63,17 +63,11 @@ struct ResultRoute {
 // While the monitor's ping run is the latest run (messageMode Ping) the message is
 // no scan report: its trimmed text becomes the monitor's host text
 // (monitorHostText, on its statistics panel), and MonitorHostText is returned.
-// While a scan is the latest run (Scan) it is a ScanReport, which the caller files
-// into its scan (FileScanReport, or FileNamesReport for kind 4). Before either run
-// it goes nowhere.
+// While a scan is the latest run (Scan) it is a ScanReport, which goes into that
+// scan (ReceiveCopyData in scanner/scan_run.hpp files it). Before either run it
+// goes nowhere.
 enum class MessageRoute { Nowhere, MonitorHostText, ScanReport };
 MessageRoute RouteResultMessage(uint32_t kind, std::string_view payload, uint32_t byteCount, ResultRoute& route);
-
-// Files one message of the given kind into `scan` by RouteResultMessage: a scan
-// report goes in by FileScanReport, and the outstanding count then is returned;
-// a names report goes in by FileNamesReport; anything else returns nothing.
-std::optional<int32_t> ReceiveCopyData(uint32_t kind, std::string_view payload, uint32_t byteCount, ResultRoute& route,
-                                       ScanIntakeState& scan);
 
 // "Win9x/Me" (31, 32), "LINUX" (63, 64), "Win2K/XP" (127, 128), "Unix" (254, 255),
 // "---" for every other value.

@@ -18,6 +18,8 @@ void ScanRun::begin(ScanClock::time_point now) {
     intake_.deadCount = 0;
     entryCount_ = 0;
     nextEntry_ = 0;
+    dispatchClosed_ = false;
+    awaited_.clear();
 }
 
 void ScanRun::settle() {
@@ -41,6 +43,11 @@ int32_t ScanRun::reset(std::vector<std::string> addresses) {
     intake_.results.assign(size_t(entryCount_), ScanRecord{});
     intake_.nameDetails.clear();
     for (int32_t j = 0; j < entryCount_; ++j) intake_.results[size_t(j)].ip = std::move(addresses[size_t(j)]);
+    dispatchClosed_ = false;
+    entryMarks_.assign(size_t(entryCount_), 0);
+    workers_.clear();
+    awaited_.clear();
+    lostCount_ = 0;
     return entryCount_;
 }
 
@@ -60,13 +67,18 @@ std::vector<std::string> ScanRun::addressesToResolve(int32_t ahead) {
 
 void ScanRun::entryPassed() {
     ++progress_.dispatchedCount;
+    awaited_.push_back(nextEntry_);
     ++nextEntry_;
 }
 
-void ScanRun::dispatchEnded() { progress_.dispatchTotal = progress_.dispatchedCount; }
+void ScanRun::dispatchEnded() {
+    progress_.dispatchTotal = progress_.dispatchedCount;
+    dispatchClosed_ = true;
+}
 
 void ScanRun::dispatchStopped() {
     progress_.dispatchTotal = progress_.dispatchedCount;
+    dispatchClosed_ = true;
     intake_.outstandingCount = progress_.dispatchedCount;
     nextEntry_ = entryCount_;
 }
@@ -81,6 +93,12 @@ void ScanRun::dispatchAbandoned() {
     nextEntry_ = entryCount_;
 }
 
+std::optional<int32_t> ReceiveCopyData(uint32_t kind, std::string_view payload, uint32_t byteCount,
+                                       ResultRoute& route, ScanRun& run) {
+    if (RouteResultMessage(kind, payload, byteCount, route) != MessageRoute::ScanReport) return std::nullopt;
+    return run.fileReport(kind, payload, byteCount);
+}
+
 std::optional<int32_t> ScanRun::fileReport(uint32_t kind, std::string_view payload, uint32_t byteCount) {
     if (kind == protocol::NamesKind) {
         FileNamesReport(kind, payload, byteCount, intake_);
@@ -91,9 +109,59 @@ std::optional<int32_t> ScanRun::fileReport(uint32_t kind, std::string_view paylo
     return intake_.outstandingCount;
 }
 
-ScanRun::Tick ScanRun::tick() {
-    if (statusReadsOk_) ++progress_.okTicks;
-    return progress_.okTicks < 2 && stopTicks_ < 3 ? Tick::Draw : Tick::Finish;
+void ScanRun::workerStarted(const WorkerGroup& group, int64_t id) { workers_[id] = group; }
+
+void ScanRun::workerEnded(int64_t id) {
+    const auto worker = workers_.find(id);
+    if (worker == workers_.end()) return;
+    const WorkerGroup& group = worker->second;
+    for (int32_t j = std::max(group.first, 0); j < group.first + group.count && j < int32_t(entryMarks_.size()); ++j)
+        entryMarks_[size_t(j)] |= WorkerEnded;
+    workers_.erase(worker);
+}
+
+std::vector<int32_t> ScanRun::workersGone() {
+    awaitedCount();
+    std::vector<int32_t> lost = std::move(awaited_);
+    awaited_.clear();
+    for (int32_t entry : lost)
+        if (size_t(entry) < entryMarks_.size()) entryMarks_[size_t(entry)] |= Lost;
+    lostCount_ += int32_t(lost.size());
+    return lost;
+}
+
+int32_t ScanRun::awaitedCount() {
+    // An entry found in leaves for good: a later report that empties its Ping (a
+    // stranger's) does not put the scan's end off.
+    std::erase_if(awaited_, [this](int32_t entry) { return entryReported(entry) || entryLost(entry); });
+    return int32_t(awaited_.size());
+}
+
+bool ScanRun::entryReported(int32_t entry) const {
+    return entry >= 0 && size_t(entry) < intake_.results.size() && !intake_.results[size_t(entry)].ping.empty();
+}
+
+bool ScanRun::entryLost(int32_t entry) const { return marked(entry, Lost); }
+
+bool ScanRun::entrySettled(int32_t entry) const {
+    return entryLost(entry) || (entryReported(entry) && marked(entry, WorkerEnded));
+}
+
+bool ScanRun::marked(int32_t entry, EntryMark mark) const {
+    return entry >= 0 && size_t(entry) < entryMarks_.size() && (entryMarks_[size_t(entry)] & mark);
+}
+
+bool ScanRun::complete() { return dispatchClosed_ && workers_.empty() && awaitedCount() == 0; }
+
+ScanRun::Tick ScanRun::tick(FinishPolicy policy) {
+    bool done = stopTicks_ >= 3;
+    if (policy == FinishPolicy::SecondOkTick) {
+        if (statusReadsOk_) ++progress_.okTicks;
+        done = done || progress_.okTicks >= 2;
+    } else {
+        done = done || complete();
+    }
+    return done ? Tick::Finish : Tick::Draw;
 }
 
 TableView ScanRun::view(int32_t scrollValue, int32_t scrollMaximum) {

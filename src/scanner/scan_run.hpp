@@ -1,10 +1,11 @@
 // One range scan without its window: the records of the box, the dispatch plan
-// walked entry by entry, the intake of the workers' reports, the progress the
-// result table is drawn from, the stop with its grace ticks, and the finish
-// decision. Plain state and plain values: it reads no clock, starts no process and
-// knows no window. Its driver (the scanner window, or a program without one)
-// passes the time, its endpoint's handle and the thread rate in, starts the
-// workers, feeds their reports in, and pauses between the steps as it needs.
+// walked entry by entry, the intake of the workers' reports, the workers followed
+// to their end, the progress the result table is drawn from, the stop with its
+// grace ticks, and the finish decision. Plain state and plain values: it reads no
+// clock, starts no process and knows no window. Its driver (the scanner window, or
+// a program without one) passes the time, its endpoint's handle and the thread
+// rate in, starts the workers, feeds their reports in, and pauses between the
+// steps as it needs.
 //
 // A scan, as the driver calls it:
 //   begin(now), the driver's repaint pause, settle()
@@ -13,8 +14,11 @@
 //     driver with workerCommandLine(...) and followed by a refresh; a pause;
 //     entryPassed(); a pause; dispatchStopped() and out once stopRequested()
 //   dispatchEnded() after the last entry
-//   fileReport(...) for each report, whenever it arrives
-//   tick() at each refresh: Draw (scrollRange(), view(...)) or Finish (finish(now))
+//   ReceiveCopyData(..., run) for each result message, whenever it arrives
+//   a driver that follows its workers: workerStarted(...) after each start,
+//     workerEnded(id) as each is reaped, workersGone() once none is left
+//   tick(policy) at each refresh: Draw (scrollRange(), view(...)) or Finish
+//     (finish(now)); the policy says which rule finishes the scan
 #pragma once
 
 #include "scanner/dispatch_plan.hpp"
@@ -24,12 +28,34 @@
 #include "scanner/scan_results.hpp"
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace vorlan {
+
+// The rule by which a driver's refresh ticks finish a scan. Under either, every
+// tick from the third grace tick after a stop on finishes it.
+enum class FinishPolicy {
+    // The scanner window's: the second tick that finds the status line reading
+    // "OK" (view showed "OK", and nothing has replaced it since).
+    SecondOkTick,
+    // The first tick that finds the scan complete (complete()).
+    WhenComplete,
+};
+
+class ScanRun;
+
+// Takes one result message into the run by RouteResultMessage's rule; every
+// driver's message handler calls it. A scan report is filed into its entry and
+// the outstanding count then is returned, which the driver shows on its status
+// line; a names report goes beside its entry (fileReport). A names report, and a
+// message for the monitor (its host text goes into `program`) or for nowhere,
+// return nothing.
+std::optional<int32_t> ReceiveCopyData(uint32_t kind, std::string_view payload, uint32_t byteCount,
+                                       ResultRoute& route, ScanRun& run);
 
 class ScanRun {
 public:
@@ -83,15 +109,33 @@ public:
     // out, and the scan waits for Stop.
     void dispatchAbandoned();
 
-    // ---- Intake.
-    // Files one result message (FileScanReport): nothing unless its kind is 3. A
-    // names report (kind 4) goes beside its entry (FileNamesReport) and returns
-    // nothing: no count moves.
-    // Returns the outstanding count then, which the driver shows on its status line
-    // (so it no longer reads "OK"), or nothing when it was not filed. Reports that
-    // come late (after a stop or the finish), again, or for no entry are counted all
-    // the same.
-    std::optional<int32_t> fileReport(uint32_t kind, std::string_view payload, uint32_t byteCount);
+    // ---- Workers, for a driver that follows them to their end. The run knows a
+    // worker by the driver's id for it (its process id); one the driver was not
+    // told of (a follow-on worker) is none of the run's.
+    // The worker `id` started for `group`.
+    void workerStarted(const WorkerGroup& group, int64_t id);
+    // The worker `id` ended: every report it sent is in, since it waits for each
+    // one's answer, so its group's entries that reported are settled.
+    void workerEnded(int64_t id);
+    // No worker is left, follow-on ones included: the entries given out that have
+    // not reported never will. They are lost (each once); returns the ones lost
+    // now, in scan order, for the driver to tell.
+    std::vector<int32_t> workersGone();
+    // The entries given out that have neither reported nor been lost: those in
+    // flight.
+    int32_t awaitedCount();
+    // Whether the entry's report is in (its record has a Ping).
+    bool entryReported(int32_t entry) const;
+    bool entryLost(int32_t entry) const;
+    int32_t lostCount() const { return lostCount_; }
+    // Nothing more comes for the entry: it is lost, or it reported and its worker
+    // ended (so the names report that follows its result is in too).
+    bool entrySettled(int32_t entry) const;
+    // The dispatch is over (dispatchEnded, dispatchStopped, workerStartFailed),
+    // no entry given out is awaited, and every worker the run was told of has
+    // ended.
+    bool complete();
+    bool dispatchClosed() const { return dispatchClosed_; }
 
     // ---- Refresh: each tick of the driver's refresh timer, and after each worker
     // that started during the dispatch.
@@ -99,9 +143,10 @@ public:
         Draw,   // the driver moves its scroll bar (scrollRange) and draws (view)
         Finish, // the driver finishes the scan (finish)
     };
-    // Counts the tick as an "OK" tick while the status line reads "OK"; Finish on
-    // the second "OK" tick, or from the third grace tick after a stop on.
-    Tick tick();
+    // Finish by the driver's policy, or from the third grace tick after a stop
+    // on; else Draw. Under SecondOkTick the tick counts as an "OK" tick while the
+    // status line reads "OK", and the second such tick finishes.
+    Tick tick(FinishPolicy policy);
     // The scroll bar for the entries dispatched so far (ScrollRangeFor).
     ScrollRange scrollRange() const { return ScrollRangeFor(progress_.dispatchedCount); }
     // The table for the scroll bar's value and maximum (DrawTable). When it shows
@@ -159,6 +204,19 @@ public:
     const ScanResults* exportedSnapshot() const { return snapshotTaken_ ? &snapshot_ : nullptr; }
 
 private:
+    friend std::optional<int32_t> ReceiveCopyData(uint32_t, std::string_view, uint32_t, ResultRoute&, ScanRun&);
+    // Files one scan report (FileScanReport): nothing unless its kind is 3. A names
+    // report (kind 4) goes beside its entry (FileNamesReport) and returns nothing:
+    // no count moves.
+    // Returns the outstanding count then, which the driver shows on its status line
+    // (so it no longer reads "OK"), or nothing when it was not filed. Reports that
+    // come late (after a stop or the finish), again, or for no entry are counted all
+    // the same.
+    std::optional<int32_t> fileReport(uint32_t kind, std::string_view payload, uint32_t byteCount);
+    // What the run knows of each entry beside its record.
+    enum EntryMark : uint8_t { WorkerEnded = 1, Lost = 2 };
+    bool marked(int32_t entry, EntryMark mark) const;
+
     ScanIntakeState intake_;
     ScanProgress progress_;
     ScanResults snapshot_;
@@ -170,6 +228,11 @@ private:
     bool stopRequested_ = false;
     int16_t stopTicks_ = 0;
     bool statusReadsOk_ = false;
+    bool dispatchClosed_ = false;            // dispatchEnded or dispatchStopped since begin
+    std::vector<uint8_t> entryMarks_;        // EntryMark bits, one per entry
+    std::map<int64_t, WorkerGroup> workers_; // the workers told of that have not ended
+    std::vector<int32_t> awaited_;           // entries given out, in order, until found in or lost
+    int32_t lostCount_ = 0;
 };
 
 } // namespace vorlan

@@ -188,6 +188,22 @@ class Program(unittest.TestCase):
             finally:
                 nft("delete", "table", "ip", "noudp")
 
+    def test_a_worker_that_ends_without_reporting(self):
+        # A worker that ends for 127.0.0.2 without a report: once no worker is left
+        # the address is given up, told, and printed dead in its place.
+        import tempfile
+        with tempfile.TemporaryDirectory() as folder:
+            worker = os.path.join(folder, "worker")
+            with open(worker, "w") as script:
+                script.write('#!/bin/sh\ncase "$1" in *,127.0.0.2,*) exit 0 ;; esac\nexec "%s" "$@"\n' % WORKER)
+            os.chmod(worker, 0o755)
+            done = subprocess.run([PROGRAM, "--worker", worker, "--format", "csv", "127.0.0.1-127.0.0.3"],
+                                  capture_output=True, timeout=60)
+        rows = list(csv.DictReader(io.StringIO(done.stdout.decode(), newline="")))
+        self.assertEqual([(r["address"], r["verdict"]) for r in rows],
+                         [("127.0.0.1", "alive"), ("127.0.0.2", "dead"), ("127.0.0.3", "alive")])
+        self.assertEqual((done.returncode, done.stderr.decode()), (1, "vorlan-scan: no report came for 127.0.0.2\n"))
+
     def test_a_name_that_does_not_resolve(self):
         status, out, err = run("--format", "csv", "alpha", "nosuch.vorlan.test", SILENT)
         self.assertEqual(status, 2)

@@ -1,5 +1,7 @@
-// The intake of result messages as a table: message in, records and counters out.
+// The intake of result messages as a table: message in, records and counters out,
+// through ReceiveCopyData as every driver takes its messages in.
 #include "scanner/scan_results.hpp"
+#include "scanner/scan_run.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +14,16 @@ struct Counters {
     bool operator==(const Counters&) const = default;
 };
 
+Counters CountersOf(const ScanRun& run) {
+    const ScanIntakeState& i = run.intake();
+    return {i.receivedCount, i.activeCount, i.deadCount, i.outstandingCount};
+}
+
+Counters Moved(const Counters& before, const Counters& after) {
+    return {after.received - before.received, after.active - before.active, after.dead - before.dead,
+            after.outstanding - before.outstanding};
+}
+
 struct Row {
     const char* name;
     MessageMode mode;
@@ -20,10 +32,34 @@ struct Row {
     int64_t byteCount; // -1: the payload's size
     int entry;         // the entry to compare, -1 for none
     ScanRecord expected;
-    Counters counters;
+    Counters moved; // how far the message moved the counters
 };
 
-ScanRecord Earlier() { return {"192.168.1.7", "", "", "OLD-MAC", "old-type", ""}; }
+ScanRecord Earlier() { return {"192.168.1.7", "", "", "OLD-MAC", "Win9x/Me", ""}; }
+
+// A scan report received while a scan is the latest run.
+void Receive(ScanRun& run, const std::string& text) {
+    ResultRoute route;
+    route.messageMode = MessageMode::Scan;
+    ReceiveCopyData(3, text, uint32_t(text.size()), route, run);
+}
+
+// A scan of `count` entries of the address, not dispatched.
+ScanRun Entries(size_t count, std::string address = "192.168.1.7") {
+    ScanRun run;
+    run.reset(std::vector<std::string>(count, address));
+    return run;
+}
+
+// Ten entries as Earlier: each filed before with a hardware address and a system
+// type, so that a row shows what a report leaves as it was.
+ScanRun EarlierScan() {
+    ScanRun run = Entries(10);
+    for (int j = 0; j < 10; ++j)
+        for (const std::string& text : {std::to_string(j) + ",,32,,OLD-MAC", std::to_string(j) + ",,,,OLD-MAC"})
+            Receive(run, text);
+    return run;
+}
 
 } // namespace
 
@@ -36,8 +72,8 @@ TEST(ReceiveCopyData, Table) {
          std::string("7,Dead\0", 7),
          -1,
          7,
-         {"192.168.1.7", "Dead", "", "OLD-MAC", "old-type", ""},
-         {1, 0, 1, 9}},
+         {"192.168.1.7", "Dead", "", "OLD-MAC", "Win9x/Me", ""},
+         {1, 0, 1, -1}},
         {"five fields",
          MessageMode::Scan,
          3,
@@ -45,15 +81,15 @@ TEST(ReceiveCopyData, Table) {
          -1,
          7,
          {"192.168.1.7", "12", "PC1", "00-0C-29-3A-4B-5C", "Win2K/XP", "128"},
-         {1, 1, 0, 9}},
+         {1, 1, 0, -1}},
         {"present without an echo reply: active, with an empty TTL",
          MessageMode::Scan,
          3,
          "7,No echo,,PC1,00-0C-29-3A-4B-5C",
          -1,
          7,
-         {"192.168.1.7", "No echo", "PC1", "00-0C-29-3A-4B-5C", "old-type", ""},
-         {1, 1, 0, 9}},
+         {"192.168.1.7", "No echo", "PC1", "00-0C-29-3A-4B-5C", "Win9x/Me", ""},
+         {1, 1, 0, -1}},
         {"four fields keep the hardware address",
          MessageMode::Scan,
          3,
@@ -61,64 +97,64 @@ TEST(ReceiveCopyData, Table) {
          -1,
          7,
          {"192.168.1.7", "12", "PC1", "OLD-MAC", "LINUX", "64"},
-         {1, 1, 0, 9}},
+         {1, 1, 0, -1}},
         {"three fields set only Ping",
          MessageMode::Scan,
          3,
          "7,12,64",
          -1,
          7,
-         {"192.168.1.7", "12", "", "OLD-MAC", "old-type", ""},
-         {1, 0, 0, 9}},
-        {"one field", MessageMode::Scan, 3, "7", -1, 7, Earlier(), {1, 0, 0, 9}},
-        {"empty text", MessageMode::Scan, 3, "", -1, 7, Earlier(), {1, 0, 0, 9}},
-        {"index not a number", MessageMode::Scan, 3, "x,12,128,PC1,", -1, 7, Earlier(), {1, 1, 0, 9}},
-        {"index beyond the last entry", MessageMode::Scan, 3, "10,Dead", -1, 7, Earlier(), {1, 0, 1, 9}},
-        {"negative index", MessageMode::Scan, 3, "-1,Dead", -1, 7, Earlier(), {1, 0, 1, 9}},
+         {"192.168.1.7", "12", "", "OLD-MAC", "Win9x/Me", ""},
+         {1, 0, 0, -1}},
+        {"one field", MessageMode::Scan, 3, "7", -1, 7, Earlier(), {1, 0, 0, -1}},
+        {"empty text", MessageMode::Scan, 3, "", -1, 7, Earlier(), {1, 0, 0, -1}},
+        {"index not a number", MessageMode::Scan, 3, "x,12,128,PC1,", -1, 7, Earlier(), {1, 1, 0, -1}},
+        {"index beyond the last entry", MessageMode::Scan, 3, "10,Dead", -1, 7, Earlier(), {1, 0, 1, -1}},
+        {"negative index", MessageMode::Scan, 3, "-1,Dead", -1, 7, Earlier(), {1, 0, 1, -1}},
         {"index rounded",
          MessageMode::Scan,
          3,
          "6.6,Dead",
          -1,
          7,
-         {"192.168.1.7", "Dead", "", "OLD-MAC", "old-type", ""},
-         {1, 0, 1, 9}},
+         {"192.168.1.7", "Dead", "", "OLD-MAC", "Win9x/Me", ""},
+         {1, 0, 1, -1}},
         {"index half rounds to even",
          MessageMode::Scan,
          3,
          "7.5,Dead",
          -1,
          8,
-         {"192.168.1.7", "Dead", "", "OLD-MAC", "old-type", ""},
-         {1, 0, 1, 9}},
+         {"192.168.1.7", "Dead", "", "OLD-MAC", "Win9x/Me", ""},
+         {1, 0, 1, -1}},
         {"index just below zero rounds to 0",
          MessageMode::Scan,
          3,
          "-0.4,Dead",
          -1,
          0,
-         {"192.168.1.7", "Dead", "", "OLD-MAC", "old-type", ""},
-         {1, 0, 1, 9}},
-        {"index 2^32 + 7 does not wrap", MessageMode::Scan, 3, "4294967303,Dead", -1, 7, Earlier(), {1, 0, 1, 9}},
-        {"index beyond 64 bits", MessageMode::Scan, 3, "99999999999999999999999,Dead", -1, 7, Earlier(), {1, 0, 1, 9}},
-        {"index of 240 digits", MessageMode::Scan, 3, std::string(240, '9') + ",Dead", -1, 7, Earlier(), {1, 0, 1, 9}},
-        {"index in exponent form", MessageMode::Scan, 3, "7e0,Dead", -1, 7, Earlier(), {1, 0, 1, 9}},
+         {"192.168.1.7", "Dead", "", "OLD-MAC", "Win9x/Me", ""},
+         {1, 0, 1, -1}},
+        {"index 2^32 + 7 does not wrap", MessageMode::Scan, 3, "4294967303,Dead", -1, 7, Earlier(), {1, 0, 1, -1}},
+        {"index beyond 64 bits", MessageMode::Scan, 3, "99999999999999999999999,Dead", -1, 7, Earlier(), {1, 0, 1, -1}},
+        {"index of 240 digits", MessageMode::Scan, 3, std::string(240, '9') + ",Dead", -1, 7, Earlier(), {1, 0, 1, -1}},
+        {"index in exponent form", MessageMode::Scan, 3, "7e0,Dead", -1, 7, Earlier(), {1, 0, 1, -1}},
         {"TTL not a number",
          MessageMode::Scan,
          3,
          "7,12,abc,PC1,",
          -1,
          7,
-         {"192.168.1.7", "12", "PC1", "", "old-type", "abc"},
-         {1, 1, 0, 9}},
+         {"192.168.1.7", "12", "PC1", "", "Win9x/Me", "abc"},
+         {1, 1, 0, -1}},
         {"TTL beyond 16 bits",
          MessageMode::Scan,
          3,
          "7,12,40000,PC1,",
          -1,
          7,
-         {"192.168.1.7", "12", "PC1", "", "old-type", "40000"},
-         {1, 1, 0, 9}},
+         {"192.168.1.7", "12", "PC1", "", "Win9x/Me", "40000"},
+         {1, 1, 0, -1}},
         {"spaces around fields",
          MessageMode::Scan,
          3,
@@ -126,41 +162,41 @@ TEST(ReceiveCopyData, Table) {
          -1,
          7,
          {"192.168.1.7", "12", "PC1", "00-0C-29-3A-4B-5C", "LINUX", "64"},
-         {1, 1, 0, 9}},
-        {"kind 2", MessageMode::Scan, 2, "7,Dead", -1, 7, Earlier(), {0, 0, 0, 10}},
-        {"no mode yet", MessageMode::None, 3, "7,Dead", -1, 7, Earlier(), {0, 0, 0, 10}},
+         {1, 1, 0, -1}},
+        {"kind 2", MessageMode::Scan, 2, "7,Dead", -1, 7, Earlier(), {0, 0, 0, 0}},
+        {"no mode yet", MessageMode::None, 3, "7,Dead", -1, 7, Earlier(), {0, 0, 0, 0}},
         {"cut at the first NUL",
          MessageMode::Scan,
          3,
          std::string("7,Dead\0,1,2", 11),
          -1,
          7,
-         {"192.168.1.7", "Dead", "", "OLD-MAC", "old-type", ""},
-         {1, 0, 1, 9}},
+         {"192.168.1.7", "Dead", "", "OLD-MAC", "Win9x/Me", ""},
+         {1, 0, 1, -1}},
         {"byte count shorter than the payload",
          MessageMode::Scan,
          3,
          "7,Dead,junk",
          6,
          7,
-         {"192.168.1.7", "Dead", "", "OLD-MAC", "old-type", ""},
-         {1, 0, 1, 9}},
+         {"192.168.1.7", "Dead", "", "OLD-MAC", "Win9x/Me", ""},
+         {1, 0, 1, -1}},
         {"255 bytes without NUL: two fields",
          MessageMode::Scan,
          3,
          "7," + std::string(253, 'D'),
          -1,
          7,
-         {"192.168.1.7", std::string(253, 'D'), "", "OLD-MAC", "old-type", ""},
-         {1, 0, 1, 9}},
+         {"192.168.1.7", std::string(253, 'D'), "", "OLD-MAC", "Win9x/Me", ""},
+         {1, 0, 1, -1}},
         {"longer payload cut at 255",
          MessageMode::Scan,
          3,
          "7," + std::string(253, 'D') + ",1,2",
          -1,
          7,
-         {"192.168.1.7", std::string(253, 'D'), "", "OLD-MAC", "old-type", ""},
-         {1, 0, 1, 9}},
+         {"192.168.1.7", std::string(253, 'D'), "", "OLD-MAC", "Win9x/Me", ""},
+         {1, 0, 1, -1}},
         // Records hold valid UTF-8: each ill-formed sequence becomes U+FFFD.
         {"a Latin-1 name from a hosts file",
          MessageMode::Scan,
@@ -169,7 +205,7 @@ TEST(ReceiveCopyData, Table) {
          -1,
          7,
          {"192.168.1.7", "3", "b\xEF\xBF\xBDro-pc", "00-0C-29-3A-4B-5C", "LINUX", "64"},
-         {1, 1, 0, 9}},
+         {1, 1, 0, -1}},
         {"UTF-8 names byte for byte",
          MessageMode::Scan,
          3,
@@ -177,7 +213,7 @@ TEST(ReceiveCopyData, Table) {
          -1,
          7,
          {"192.168.1.7", "3", "b\xC3\xBCro-\xE6\x9D\xB1", "", "LINUX", "64"},
-         {1, 1, 0, 9}},
+         {1, 1, 0, -1}},
         {"ill-formed bytes in every field",
          MessageMode::Scan,
          3,
@@ -185,10 +221,10 @@ TEST(ReceiveCopyData, Table) {
          "4,n\xED\xA0\x80,m\x80",
          -1,
          7,
-         {"192.168.1.7", "1\xEF\xBF\xBD", "n\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD", "m\xEF\xBF\xBD", "old-type",
+         {"192.168.1.7", "1\xEF\xBF\xBD", "n\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD", "m\xEF\xBF\xBD", "Win9x/Me",
           "6\xEF\xBF\xBD"
           "4"},
-         {1, 1, 0, 9}},
+         {1, 1, 0, -1}},
         {"a character cut by the 255-byte buffer",
          MessageMode::Scan,
          3,
@@ -196,7 +232,7 @@ TEST(ReceiveCopyData, Table) {
          -1,
          7,
          {"192.168.1.7", "3", std::string(247, 'n') + "\xEF\xBF\xBD", "OLD-MAC", "LINUX", "64"},
-         {1, 1, 0, 9}},
+         {1, 1, 0, -1}},
         {"line ends in a forged name are filed as sent",
          MessageMode::Scan,
          3,
@@ -204,27 +240,28 @@ TEST(ReceiveCopyData, Table) {
          -1,
          7,
          {"192.168.1.7", "3", "evil\r\n8", "AA", "LINUX", "64"},
-         {1, 1, 0, 9}},
+         {1, 1, 0, -1}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         ResultRoute route;
         route.messageMode = row.mode;
-        ScanIntakeState scan;
-        scan.results.assign(10, Earlier());
-        scan.outstandingCount = 10;
+        ScanRun run = EarlierScan();
+        const ScanResults& results = run.intake().results;
+        ASSERT_EQ(results, ScanResults(10, Earlier()));
+        const Counters before = CountersOf(run);
         uint32_t count = row.byteCount < 0 ? uint32_t(row.payload.size()) : uint32_t(row.byteCount);
-        const std::optional<int32_t> shown = ReceiveCopyData(row.kind, row.payload, count, route, scan);
-        EXPECT_EQ(scan.results[size_t(row.entry)], row.expected);
-        for (size_t i = 0; i < scan.results.size(); ++i) {
+        const std::optional<int32_t> shown = ReceiveCopyData(row.kind, row.payload, count, route, run);
+        EXPECT_EQ(results[size_t(row.entry)], row.expected);
+        for (size_t i = 0; i < results.size(); ++i) {
             if (int(i) != row.entry) {
-                EXPECT_EQ(scan.results[i], Earlier()) << i;
+                EXPECT_EQ(results[i], Earlier()) << i;
             }
         }
-        Counters got{scan.receivedCount, scan.activeCount, scan.deadCount, scan.outstandingCount};
-        EXPECT_EQ(got, row.counters);
-        if (got.received) {
-            EXPECT_EQ(shown, std::optional<int32_t>(row.counters.outstanding));
+        const Counters moved = Moved(before, CountersOf(run));
+        EXPECT_EQ(moved, row.moved);
+        if (moved.received) {
+            EXPECT_EQ(shown, std::optional<int32_t>(run.intake().outstandingCount));
         } else {
             EXPECT_EQ(shown, std::nullopt);
         }
@@ -236,15 +273,13 @@ TEST(ReceiveCopyData, PingModeStoresTheTrimmedText) {
     ResultRoute route;
     route.messageMode = MessageMode::Ping;
     route.monitorHostText = "before";
-    ScanIntakeState scan;
-    scan.results.assign(8, Earlier());
-    scan.outstandingCount = 8;
-    ReceiveCopyData(3, std::string("  7,12,128,PC1,  \0", 18), 18, route, scan);
+    ScanRun run = EarlierScan();
+    const Counters before = CountersOf(run);
+    EXPECT_EQ(ReceiveCopyData(3, std::string("  7,12,128,PC1,  \0", 18), 18, route, run), std::nullopt);
     EXPECT_EQ(route.monitorHostText, "7,12,128,PC1,");
-    EXPECT_EQ(scan.receivedCount, 0);
-    EXPECT_EQ(scan.outstandingCount, 8);
-    EXPECT_EQ(scan.results[7], Earlier());
-    ReceiveCopyData(2, "other", 5, route, scan);
+    EXPECT_EQ(CountersOf(run), before);
+    EXPECT_EQ(run.intake().results[7], Earlier());
+    ReceiveCopyData(2, "other", 5, route, run);
     EXPECT_EQ(route.monitorHostText, "7,12,128,PC1,");
 }
 
@@ -299,12 +334,10 @@ TEST(SystemTypeFromTtl, ExactValuesOnly) {
 TEST(ReceiveCopyData, HostileMessagesStayInsideTheResults) {
     ResultRoute route;
     route.messageMode = MessageMode::Scan;
-    ScanIntakeState empty;
-    ReceiveCopyData(3, "0,12,64,PC1,00-0C-29-3A-4B-5C", 29, route, empty);
-    EXPECT_TRUE(empty.results.empty());
-    EXPECT_EQ(empty.receivedCount, 1);
-    EXPECT_EQ(empty.activeCount, 1);
-    EXPECT_EQ(empty.outstandingCount, -1);
+    ScanRun none;
+    ReceiveCopyData(3, "0,12,64,PC1,00-0C-29-3A-4B-5C", 29, route, none);
+    EXPECT_TRUE(none.intake().results.empty());
+    EXPECT_EQ(CountersOf(none), (Counters{1, 1, 0, -1}));
 
     const std::vector<std::string> pieces = {"",
                                              ",",
@@ -328,8 +361,8 @@ TEST(ReceiveCopyData, HostileMessagesStayInsideTheResults) {
                                              std::string(40, '9'),
                                              "Dead",
                                              "128"};
-    ScanIntakeState scan;
-    scan.results.assign(3, Earlier());
+    ScanRun run = Entries(3);
+    const ScanIntakeState& scan = run.intake();
     uint32_t seed = 12345;
     auto next = [&] { return seed = seed * 1103515245u + 12345u; };
     int32_t filed = 0;
@@ -337,12 +370,12 @@ TEST(ReceiveCopyData, HostileMessagesStayInsideTheResults) {
         std::string payload;
         for (int n = int(next() % 9); n > 0; --n) payload += pieces[next() % pieces.size()];
         uint32_t count = next() % 3 == 0 ? 0xFFFFFFFFu : uint32_t(payload.size());
-        ReceiveCopyData(3, payload, count, route, scan);
+        ReceiveCopyData(3, payload, count, route, run);
         ++filed;
     }
     EXPECT_EQ(scan.results.size(), 3u);
     EXPECT_EQ(scan.receivedCount, filed);
-    EXPECT_EQ(scan.outstandingCount, -filed);
+    EXPECT_EQ(scan.outstandingCount, 3 - filed);
     EXPECT_LE(scan.activeCount + scan.deadCount, filed);
     for (const auto& r : scan.results) EXPECT_EQ(r.ip, "192.168.1.7");
 }
@@ -375,13 +408,13 @@ TEST(FileNamesReport, BesideTheEntryInAScanOnly) {
         ResultRoute route;
         route.messageMode = row.mode;
         route.monitorHostText = "before";
-        ScanIntakeState scan;
-        scan.results = {ScanRecord{"10.0.0.1", "", "", "", "", ""}, ScanRecord{"10.0.0.2", "", "", "", "", ""}};
-        scan.outstandingCount = 2;
+        ScanRun run;
+        run.reset(std::vector<std::string>{"10.0.0.1", "10.0.0.2"});
+        const ScanIntakeState& scan = run.intake();
         const std::string payload = row.text + '\0';
         EXPECT_EQ(RouteResultMessage(4, payload, uint32_t(payload.size()), route),
                   row.mode == MessageMode::Scan ? MessageRoute::ScanReport : MessageRoute::Nowhere);
-        EXPECT_EQ(ReceiveCopyData(4, payload, uint32_t(payload.size()), route, scan), std::nullopt);
+        EXPECT_EQ(ReceiveCopyData(4, payload, uint32_t(payload.size()), route, run), std::nullopt);
         EXPECT_EQ(route.monitorHostText, "before");
         EXPECT_EQ(scan.receivedCount + scan.activeCount + scan.deadCount, 0);
         EXPECT_EQ(scan.outstandingCount, 2);
@@ -391,7 +424,7 @@ TEST(FileNamesReport, BesideTheEntryInAScanOnly) {
             continue;
         }
         ASSERT_EQ(scan.nameDetails.size(), 1u);
-        EXPECT_EQ(scan.nameDetails["10.0.0.2"], row.details);
+        EXPECT_EQ(scan.nameDetails.at("10.0.0.2"), row.details);
     }
     // A result message is no names report, and a names report no result message.
     ScanIntakeState scan;

@@ -1,6 +1,6 @@
 // The window side: messages sent to a hooked window are filed on its thread by
 // the event loop; removing the hook closes the endpoint.
-#include "scanner/scan_results.hpp"
+#include "scanner/scan_run.hpp"
 #include "scanner/ui/result_watch.hpp"
 #include "scanner/ui/worker_resource.hpp"
 
@@ -59,12 +59,12 @@ private Q_SLOTS:
         QWidget window;
         ResultRoute route;
         route.messageMode = MessageMode::Scan;
-        ScanIntakeState scan;
-        scan.results.assign(8, ScanRecord{});
-        scan.outstandingCount = 8;
+        ScanRun run;
+        run.reset(std::vector<std::string>(8, "10.0.0.1"));
+        const ScanIntakeState& scan = run.intake();
         int32_t shown = -1;
         auto hook = InstallHook(&window, [&](const ReceivedMessage& m) {
-            if (const auto outstanding = ReceiveCopyData(m.kind, m.payload, m.byteCount, route, scan))
+            if (const auto outstanding = ReceiveCopyData(m.kind, m.payload, m.byteCount, route, run))
                 shown = *outstanding;
         });
         QVERIFY(hook && hook->isOpen());

@@ -44,8 +44,11 @@ ScanRecord Record(std::string ip, std::string ping = "", std::string host = "", 
     return {std::move(ip), std::move(ping), std::move(host), std::move(mac), std::move(type), std::move(ttl)};
 }
 
+// A report received as a scan's driver receives it.
 std::optional<int32_t> File(ScanRun& run, const std::string& text, uint32_t kind = 3) {
-    return run.fileReport(kind, text, uint32_t(text.size()));
+    ResultRoute route;
+    route.messageMode = MessageMode::Scan;
+    return ReceiveCopyData(kind, text, uint32_t(text.size()), route, run);
 }
 
 struct Counters {
@@ -241,7 +244,7 @@ TEST(ScanRun, FilingReports) {
         const char* name;
         When when;
         std::vector<std::pair<uint32_t, std::string>> reports; // kind, text
-        std::vector<std::optional<int32_t>> shown;             // what fileReport returned
+        std::vector<std::optional<int32_t>> shown;             // what ReceiveCopyData returned
         Counters counters;
         int entry; // the record compared, -1 none
         ScanRecord record;
@@ -381,7 +384,7 @@ TEST(ScanRun, FinishDecision) {
             if (step[0] == 'r') {
                 File(run, step.substr(1) + ",Dead");
             } else if (step == "R") {
-                const ScanRun::Tick tick = run.tick();
+                const ScanRun::Tick tick = run.tick(FinishPolicy::SecondOkTick);
                 ticks += tick == ScanRun::Tick::Draw ? 'D' : 'F';
                 if (tick == ScanRun::Tick::Finish) break;
                 run.view(0, run.scrollRange().maximum);
@@ -433,7 +436,7 @@ TEST(ScanRun, StopAndItsGraceTicks) {
     std::vector<bool> timerDone;
     for (int k = 0; k < 4; ++k) timerDone.push_back(run.graceTick());
     EXPECT_EQ(timerDone, (std::vector<bool>{false, false, true, true}));
-    EXPECT_EQ(run.tick(), ScanRun::Tick::Finish);
+    EXPECT_EQ(run.tick(FinishPolicy::SecondOkTick), ScanRun::Tick::Finish);
 }
 
 // A failure in the start: nothing more goes out, and only Stop ends the scan.
@@ -444,7 +447,7 @@ TEST(ScanRun, AnAbandonedDispatchWaitsForStop) {
     EXPECT_FALSE(run.dispatching());
     for (const char* report : {"0,Dead", "1,Dead", "2,Dead"}) File(run, report);
     for (int k = 0; k < 5; ++k) {
-        EXPECT_EQ(run.tick(), ScanRun::Tick::Draw);
+        EXPECT_EQ(run.tick(FinishPolicy::SecondOkTick), ScanRun::Tick::Draw);
         EXPECT_FALSE(run.view(0, 0).showOk);
     }
 }
@@ -505,4 +508,96 @@ TEST(ScanRun, NamesReportsBesideTheEntries) {
     run.settle();
     run.reset(Box("10.0.0.1", "10.0.0.3"));
     EXPECT_TRUE(run.intake().nameDetails.empty());
+}
+
+// The end of a scan whose driver follows its workers, one address to a worker
+// (worker 100 + n for entry n). Steps: "p" the next entry passed with its worker
+// started, "E" the dispatch ended, "S" a stop in the dispatch, "r<n>" a report for
+// entry n, "e<n>" the worker of entry n ended, "G" no worker left (its lost
+// entries told), "g" a grace tick. `entries`: each entry settled with its report
+// (R), lost (L) or neither (-).
+TEST(ScanRun, CompleteOnceEveryEntryIsInAndEveryWorkerEnded) {
+    struct Row {
+        const char* name;
+        const char* steps;
+        bool complete;
+        const char* ticks; // the tick under WhenComplete, then under SecondOkTick
+        const char* entries;
+        std::vector<int32_t> told;
+    } rows[] = {
+        {"every report in, every worker ended", "p p p E r0 r1 r2 e0 e1 e2", true, "FD", "RRR", {}},
+        {"a worker still running", "p p p E r0 r1 r2 e0 e1", false, "DD", "RR-", {}},
+        {"a report not yet in: later entries settle all the same", "p p p E r0 r2 e0 e1 e2", false, "DD", "R-R", {}},
+        {"no worker left: the entry is lost, told once", "p p p E r0 r2 e0 e1 e2 G G", true, "FD", "RLR", {1}},
+        {"a report that comes after the worker ended", "p p E e0 e1 r0 r1", true, "FD", "RR", {}},
+        {"no worker left before its report was read", "p E e0 G r0", true, "FD", "L", {0}},
+        {"the dispatch not closed yet", "p p p r0 r1 r2 e0 e1 e2", false, "DD", "RRR", {}},
+        {"a stop: only the entries passed", "p S r0 e0", true, "FD", "R--", {}},
+        {"a worker the run was not told of", "p E r0 e7", false, "DD", "-", {}},
+        {"the third grace tick after a stop", "p S g g g", false, "FF", "--", {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const size_t count = std::string_view(row.entries).size();
+        ScanRun run;
+        run.begin(T0);
+        run.settle();
+        run.reset(std::vector<std::string>(count, "10.0.0.1"));
+        std::vector<int32_t> told;
+        std::istringstream steps(row.steps);
+        for (std::string step; steps >> step;) {
+            const int32_t n = step.size() > 1 ? std::stoi(step.substr(1)) : 0;
+            if (step == "p") {
+                const WorkerGroup group{run.progress().dispatchedCount, 1};
+                run.workerStarted(group, 100 + group.first);
+                run.entryPassed();
+            } else if (step == "E") {
+                run.dispatchEnded();
+            } else if (step == "S") {
+                run.requestStop();
+                run.dispatchStopped();
+            } else if (step[0] == 'r') {
+                File(run, std::to_string(n) + ",Dead");
+            } else if (step[0] == 'e') {
+                run.workerEnded(100 + n);
+            } else if (step == "G") {
+                for (int32_t entry : run.workersGone()) told.push_back(entry);
+            } else if (step == "g") {
+                run.graceTick();
+            }
+        }
+        EXPECT_EQ(run.complete(), row.complete);
+        std::string ticks;
+        for (FinishPolicy policy : {FinishPolicy::WhenComplete, FinishPolicy::SecondOkTick})
+            ticks += run.tick(policy) == ScanRun::Tick::Finish ? 'F' : 'D';
+        EXPECT_EQ(ticks, row.ticks);
+        std::string entries;
+        for (int32_t j = 0; j < int32_t(count); ++j)
+            entries += run.entryLost(j) ? 'L' : run.entrySettled(j) ? 'R' : '-';
+        EXPECT_EQ(entries, row.entries);
+        EXPECT_EQ(told, row.told);
+        EXPECT_EQ(run.lostCount(), int32_t(row.told.size()));
+    }
+}
+
+// A worker for a group of three: its end settles each entry of the group that
+// reported; the awaited count is what has neither reported nor been lost.
+TEST(ScanRun, AWorkerForAGroup) {
+    ScanRun run = Started("10.0.0.1", "10.0.0.27"); // 27 entries: the first worker takes three
+    const std::optional<WorkerGroup> group = run.workerHere();
+    ASSERT_TRUE(group.has_value());
+    ASSERT_EQ(group->count, 3);
+    run.workerStarted(*group, 42);
+    for (int k = 0; k < 3; ++k) run.entryPassed();
+    EXPECT_EQ(run.awaitedCount(), 3);
+    File(run, "0,Dead");
+    File(run, "2,Dead");
+    EXPECT_EQ(run.awaitedCount(), 1);
+    EXPECT_FALSE(run.entrySettled(0));
+    run.workerEnded(42);
+    EXPECT_TRUE(run.entrySettled(0));
+    EXPECT_FALSE(run.entrySettled(1));
+    EXPECT_TRUE(run.entrySettled(2));
+    EXPECT_EQ(run.workersGone(), (std::vector<int32_t>{1}));
+    EXPECT_EQ(run.awaitedCount(), 0);
 }

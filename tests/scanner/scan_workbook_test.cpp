@@ -3,7 +3,7 @@
 #include "scanner/scan_workbook.hpp"
 
 #include "scanner/scan_export.hpp"
-#include "scanner/scan_results.hpp"
+#include "scanner/scan_run.hpp"
 #include "temp_folder.hpp"
 #include "workbook_reader.hpp"
 
@@ -149,8 +149,11 @@ TEST_F(ScanWorkbook, HostileNamesThroughTheIntakeToBothExports) {
     const std::string R = "\xEF\xBF\xBD"; // U+FFFD
     ResultRoute route;
     route.messageMode = MessageMode::Scan;
-    ScanIntakeState scan;
-    for (int i = 1; i <= 5; ++i) scan.results.push_back({"10.0.0." + std::to_string(i), "", "", "", "", ""});
+    ScanRun run;
+    std::vector<std::string> addresses;
+    for (int i = 1; i <= 5; ++i) addresses.push_back("10.0.0." + std::to_string(i));
+    run.reset(addresses);
+    const ScanIntakeState& scan = run.intake();
     const std::string reports[] = {
         "0,3,64,b\xFCro-pc,00-0C-29-3A-4B-5C",
         "1,3,64,evil\r\n9,Dead", // a name that would forge a line "9,Dead,64"
@@ -158,7 +161,7 @@ TEST_F(ScanWorkbook, HostileNamesThroughTheIntakeToBothExports) {
         "3,3,64,\xEF\xBF\xBF\xEF\xBF\xBE,", // U+FFFF and U+FFFE, which XML forbids
         "4,3,64,\xE6\x9D\xB1\xE4\xBA\xAC.lan,",
     };
-    for (const std::string& report : reports) ReceiveCopyData(3, report, uint32_t(report.size()), route, scan);
+    for (const std::string& report : reports) ReceiveCopyData(3, report, uint32_t(report.size()), route, run);
     const std::string names[] = {"b" + R + "ro-pc", "evil" + R + R + "9", "bell" + R + R + "[31m", R + R,
                                  "\xE6\x9D\xB1\xE4\xBA\xAC.lan"};
 

@@ -7,7 +7,7 @@
 #include "platform/result_endpoint.hpp"
 #include "protocol/result_protocol.hpp"
 #include "recording_receiver.hpp"
-#include "scanner/scan_results.hpp"
+#include "scanner/scan_run.hpp"
 
 #include <gtest/gtest.h>
 
@@ -165,11 +165,12 @@ TEST_F(LocalNamesProgram, NameSources) {
 
         ResultRoute route;
         route.messageMode = MessageMode::Scan;
-        ScanIntakeState scan;
-        scan.results.resize(8);
-        scan.results[7].ip = c.address;
-        scan.outstandingCount = 8;
-        for (const Recorded& r : got) ReceiveCopyData(r.kind, r.payload, r.byteCount, route, scan);
+        ScanRun run;
+        std::vector<std::string> addresses(8);
+        addresses[7] = c.address;
+        run.reset(addresses);
+        const ScanIntakeState& scan = run.intake();
+        for (const Recorded& r : got) ReceiveCopyData(r.kind, r.payload, r.byteCount, route, run);
         EXPECT_EQ(scan.receivedCount, 1);
         EXPECT_EQ(scan.outstandingCount, 7);
         if (!c.details) {
@@ -178,7 +179,7 @@ TEST_F(LocalNamesProgram, NameSources) {
         }
         EXPECT_EQ(got[1].kind, protocol::NamesKind);
         ASSERT_EQ(scan.nameDetails.count(c.address), 1u);
-        NameDetails filed = scan.nameDetails[c.address];
+        NameDetails filed = scan.nameDetails.at(c.address);
         std::sort(filed.services.begin(), filed.services.end());
         EXPECT_EQ(filed, *c.details) << ReceivedText(got[1].payload, got[1].byteCount);
     }

@@ -5,7 +5,7 @@
 #include "platform/host_lookup.hpp"
 #include "platform/result_endpoint.hpp"
 #include "recording_receiver.hpp"
-#include "scanner/scan_results.hpp"
+#include "scanner/scan_run.hpp"
 #include "silent_resolver.hpp"
 #include "testnet.hpp"
 
@@ -179,11 +179,11 @@ TEST_F(WorkerProgram, AnsweringPeerWithNameAndHardwareAddress) {
 
     ResultRoute route;
     route.messageMode = MessageMode::Scan;
-    ScanIntakeState scan;
-    scan.results.resize(8);
-    scan.outstandingCount = 8;
+    ScanRun run;
+    run.reset(std::vector<std::string>(8, "198.18.0.2"));
+    const ScanIntakeState& scan = run.intake();
     std::string payload = got[0].text + '\0';
-    ReceiveCopyData(got[0].kind, payload, got[0].byteCount, route, scan);
+    ReceiveCopyData(got[0].kind, payload, got[0].byteCount, route, run);
     EXPECT_EQ(scan.results[7].sysType, "Win2K/XP");
     EXPECT_EQ(scan.results[7].hostName, "peer.vorlan.test");
     EXPECT_EQ(scan.results[7].macAddress, mac);
@@ -208,10 +208,10 @@ TEST_F(WorkerProgram, Latin1NameFromTheHostsFile) {
 
     ResultRoute route;
     route.messageMode = MessageMode::Scan;
-    ScanIntakeState scan;
-    scan.results.resize(8);
-    scan.outstandingCount = 8;
-    ReceiveCopyData(got[0].kind, got[0].text + '\0', got[0].byteCount, route, scan);
+    ScanRun run;
+    run.reset(std::vector<std::string>(8, "127.0.0.6"));
+    const ScanIntakeState& scan = run.intake();
+    ReceiveCopyData(got[0].kind, got[0].text + '\0', got[0].byteCount, route, run);
     EXPECT_EQ(scan.results[7].hostName, "b\xEF\xBF\xBDro-pc"); // U+FFFD for the byte 0xFC
     EXPECT_EQ(scan.activeCount, 1);
 }

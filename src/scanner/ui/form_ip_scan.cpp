@@ -59,6 +59,9 @@ constexpr int RetryStartMs = 20;
 // At most this many addresses are asked for ahead of the dispatch: the kernel keeps
 // some 1,024 neighbour entries (gc_thresh3) before it drops old ones.
 constexpr int32_t ResolveAheadMax = 256;
+// The window's rule for the end of a scan: the second refresh that finds its
+// status line reading "OK" finishes it, as do the grace ticks after Stop.
+constexpr FinishPolicy WindowFinish = FinishPolicy::SecondOkTick;
 
 std::string Trimmed(const QString& text) { return TrimBlanks(ToStdString(text)); }
 
@@ -152,9 +155,7 @@ void FormIPScan::activate() {
 void FormIPScan::placeAt(QPoint topLeft) { move(topLeft); }
 
 void FormIPScan::receiveMessage(const ReceivedMessage& message) {
-    if (RouteResultMessage(message.kind, message.payload, message.byteCount, *route_) != MessageRoute::ScanReport)
-        return;
-    if (const auto outstanding = run_.fileReport(message.kind, message.payload, message.byteCount))
+    if (const auto outstanding = ReceiveCopyData(message.kind, message.payload, message.byteCount, *route_, run_))
         linkLabel_->setText(QString::number(*outstanding));
 }
 
@@ -346,7 +347,7 @@ void FormIPScan::reapWorkers() {
 }
 
 void FormIPScan::refreshStep() {
-    if (run_.tick() == ScanRun::Tick::Draw)
+    if (run_.tick(WindowFinish) == ScanRun::Tick::Draw)
         viewRefresh();
     else
         finish();

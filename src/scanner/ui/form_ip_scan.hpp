@@ -82,9 +82,9 @@ public:
     void switchToMonitor();
     // The monitor gives its place at each of its activations.
     void placeAt(QPoint topLeft);
-    // A result message, from this window's endpoint or the monitor's: where it goes
-    // is RouteResultMessage's rule; a scan report is filed into the scan run, and
-    // the status line shows the outstanding count.
+    // A result message, from this window's endpoint or the monitor's, taken into
+    // the scan run by ReceiveCopyData (where it goes is RouteResultMessage's rule);
+    // after a scan report the status line shows the outstanding count.
     void receiveMessage(const ReceivedMessage& message);
 
     ScannerAddressBook* addressBook() const { return book_; }
