@@ -42,7 +42,6 @@
 #include <functional>
 #include <future>
 #include <memory>
-#include <optional>
 #include <sched.h>
 #include <string>
 #include <system_error>
@@ -69,31 +68,21 @@ void Yield(uint64_t times) {
 // Ends the worker silently: no report, no message, exit code 0.
 [[noreturn]] void EndSilently() { std::_Exit(0); }
 
-// What the worker keeps from one slot to the next, for as long as it runs.
-class WorkerRun {
-public:
-    // The engine opens its socket at the first echo: the name-only mode sends none.
-    EchoEngine& engine() {
-        if (!engine_) engine_.emplace(EchoTimeoutMs);
-        return *engine_;
-    }
-    // One record for every echo, never cleared.
-    EchoReply& reply() { return *reply_; }
-    int ttl = 0; // TTL of the last reply
-    // The rest of the group went to a follow-on worker.
-    bool handedOff = false;
-
-private:
-    std::optional<EchoEngine> engine_;
-    std::unique_ptr<EchoReply> reply_ = std::make_unique<EchoReply>();
+// What the worker keeps from one slot to the next, for as long as it runs (made
+// once the slots are read: the name-only mode sends no echo).
+struct WorkerRun {
+    EchoEngine engine{EchoTimeoutMs};
+    std::unique_ptr<EchoReply> reply = std::make_unique<EchoReply>(); // one record for every echo, never cleared
+    int ttl = 0;                                                      // TTL of the last reply
+    bool handedOff = false; // the rest of the group went to a follow-on worker
 };
 
 std::string PingAddress(WorkerRun& run, std::string_view address, const EchoWatch* watch = nullptr) {
     static const std::string payload(32, 'A');
     std::string trimmed = TrimBlanks(address);
-    if (run.engine().sendEcho(trimmed, payload, run.reply(), watch) != 0) return std::string(NoReply);
-    run.ttl = run.reply().ttl;
-    return std::to_string(run.reply().roundTripTime);
+    if (run.engine.sendEcho(trimmed, payload, *run.reply, watch) != 0) return std::string(NoReply);
+    run.ttl = run.reply->ttl;
+    return std::to_string(run.reply->roundTripTime);
 }
 
 // The local-link evidence for one address: the neighbour entry, read again when
@@ -186,7 +175,7 @@ std::string PingOnLink(WorkerRun& run, std::string_view address, LinkWatch& watc
     const EchoWatch echoWatch{[&watch] { return watch.nobodyThere(); }, 50, true};
     std::string roundTrip = PingAddress(run, address, &echoWatch);
     if (roundTrip != NoReply) return roundTrip;
-    if (run.engine().lastSocketKind() == IcmpSocketKind::None) {
+    if (run.engine.lastSocketKind() == IcmpSocketKind::None) {
         watch.waitFor(2 * EchoTimeoutMs);
         return std::string(NoReply);
     }
