@@ -41,7 +41,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view entry = entryBytes.text();
 
     const ListFileLines file = ParseListText(fileBytes.text());
-    FUZZ_CHECK(file.anyRead == !file.lines.empty());
     for (const auto& line : file.lines) {
         FUZZ_CHECK(!line.empty() && Trimmed(line));
         FUZZ_CHECK(line.find('\n') == std::string::npos);

@@ -70,7 +70,7 @@ bool SameEntries(const std::vector<NeighbourEntry>& a, const std::vector<Neighbo
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const NeighbourEntry& x, const NeighbourEntry& y) {
         return x.address == y.address && x.ifindex == y.ifindex && x.state == y.state &&
                x.hasLinkAddress == y.hasLinkAddress && x.linkAddress == y.linkAddress &&
-               x.hasCacheInfo == y.hasCacheInfo && x.confirmedAgoMs == y.confirmedAgoMs && x.usedAgoMs == y.usedAgoMs &&
+               x.hasCacheInfo == y.hasCacheInfo && x.confirmedAgoMs == y.confirmedAgoMs &&
                x.updatedAgoMs == y.updatedAgoMs;
     });
 }

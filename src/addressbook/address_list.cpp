@@ -67,7 +67,6 @@ ListFileLines ParseListText(std::string_view text) {
         file.lines.push_back(std::move(line));
         start = next;
     }
-    file.anyRead = !file.lines.empty();
     return file;
 }
 

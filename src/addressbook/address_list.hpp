@@ -19,10 +19,9 @@ inline constexpr size_t RangeGap = 40;
 inline constexpr size_t RangeTextLimit = 99;
 
 // The lines of the file as one read found them, trimmed, in file order, both kinds
-// mixed; anyRead tells whether at least one line was taken.
+// mixed.
 struct ListFileLines {
     std::vector<std::string> lines;
-    bool anyRead = false;
     // Every byte behind the line that ended the list (the first line that is empty
     // after trimming, its line end included), exactly as it stands; empty when the
     // list ran to the end of the file. The program never reads these lines, but a

@@ -50,8 +50,6 @@ uint8_t KindOf(IcmpSocketKind kind) {
     }
 }
 
-EchoReply g_reply; // the one record of every echo, as an engine's caller keeps it
-
 // Whether the reply carries exactly the data this echo sent (as far as the record
 // holds it). The raw socket sees the echo replies of every process on the machine,
 // and a caller who guesses another's identifier and sequence could otherwise read
@@ -74,6 +72,7 @@ int main(int argc, char**) {
         End("descriptor 3 is not the desktop program's channel", 2);
 
     EchoEngine engine;
+    EchoReply reply; // the one record of every echo, as an engine's caller keeps it
     std::vector<char> message(p::MaxEchoRequestSize + 1);
     auto lastSend = std::chrono::steady_clock::time_point{};
     for (;;) {
@@ -99,23 +98,23 @@ int main(int argc, char**) {
         ::inet_ntop(AF_INET, &address, text, sizeof text);
         // The engine sends nothing to 0.0.0.0 or 255.255.255.255 and gives their statuses.
         // What the answer tells of the record, kept in case the reply is not ours.
-        const auto before = std::tuple(g_reply.address, g_reply.roundTripTime, g_reply.ttl, g_reply.dataSize);
-        int32_t status = engine.sendEcho(text, request->payload, g_reply);
-        if (status == 0 && !EchoesPayload(g_reply, request->payload)) {
+        const auto before = std::tuple(reply.address, reply.roundTripTime, reply.ttl, reply.dataSize);
+        int32_t status = engine.sendEcho(text, request->payload, reply);
+        if (status == 0 && !EchoesPayload(reply, request->payload)) {
             // Not this echo's reply: nothing of it is handed on, and the answer
             // tells the last reply of the caller's own, as after any failure.
             status = Status::ReqTimedOut;
-            std::tie(g_reply.address, g_reply.roundTripTime, g_reply.ttl, g_reply.dataSize) = before;
+            std::tie(reply.address, reply.roundTripTime, reply.ttl, reply.dataSize) = before;
         }
 
         p::EchoAnswer answer;
         answer.status = status;
-        answer.address = g_reply.address;
-        answer.roundTripMs = g_reply.roundTripTime;
-        answer.ttl = g_reply.ttl;
+        answer.address = reply.address;
+        answer.roundTripMs = reply.roundTripTime;
+        answer.ttl = reply.ttl;
         answer.socketKind = KindOf(engine.lastSocketKind());
-        answer.dataSize = g_reply.dataSize;
-        if (status == 0) answer.data.assign(reinterpret_cast<const char*>(g_reply.data), g_reply.dataSize);
+        answer.dataSize = reply.dataSize;
+        if (status == 0) answer.data.assign(reinterpret_cast<const char*>(reply.data), reply.dataSize);
         const std::string out = p::EncodeEchoAnswer(answer);
         while (::send(channel, out.data(), out.size(), MSG_NOSIGNAL) < 0)
             if (errno != EINTR) End(nullptr, 1);

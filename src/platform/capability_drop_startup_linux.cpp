@@ -8,6 +8,6 @@ namespace {
 
 void RunFirst(int, char**, char**) { vorlan::DropCapabilitiesUnlessRoot(); }
 
-[[gnu::section(".preinit_array"), gnu::used]] void (*const g_runFirst)(int, char**, char**) = RunFirst;
+[[gnu::section(".preinit_array"), gnu::used]] void (*const PreInitEntry)(int, char**, char**) = RunFirst;
 
 } // namespace

@@ -20,8 +20,6 @@ namespace vorlan {
 struct StartupPrivilege {
     bool pingSocketsAllowed = false; // a ping socket opened: no raw socket was needed
     int rawSocket = -1;              // the raw ICMP socket kept for the engine, or -1
-    int rawErrno = 0;                // why no raw socket opened, when one was needed
-    int dropErrno = 0;               // capset's errno when the drop failed (the process then ends)
 };
 
 // Where ping sockets are closed, opens a raw ICMP socket (close-on-exec) while the

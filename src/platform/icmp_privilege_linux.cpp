@@ -13,13 +13,14 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
 
 namespace vorlan {
 namespace {
 
-StartupPrivilege g_state;
-std::atomic<int> g_kept{-1};
+// What the start-up step did, and the raw socket it kept until an engine takes it:
+// the step runs once, before main, for the whole process.
+StartupPrivilege StartState;
+std::atomic<int> KeptSocket{-1};
 
 // A filter that passes nothing: the kept socket queues no packet until an engine
 // attaches its own.
@@ -42,10 +43,7 @@ void DropEveryCapability() {
     (void)syscall(SYS_prctl, PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0);
     __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
     __user_cap_data_struct none[_LINUX_CAPABILITY_U32S_3] = {};
-    if (syscall(SYS_capset, &header, none) != 0) {
-        g_state.dropErrno = errno;
-        EndPrivileged();
-    }
+    if (syscall(SYS_capset, &header, none) != 0) EndPrivileged();
     __user_cap_data_struct now[_LINUX_CAPABILITY_U32S_3] = {};
     if (syscall(SYS_capget, &header, now) != 0) EndPrivileged();
     for (const auto& set : now)
@@ -57,16 +55,14 @@ void DropEveryCapability() {
 void KeepRawSocketAndDropCapabilities() {
     const long ping = syscall(SYS_socket, AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_ICMP);
     if (ping >= 0) {
-        g_state.pingSocketsAllowed = true;
+        StartState.pingSocketsAllowed = true;
         (void)syscall(SYS_close, ping);
     } else {
         const long raw = syscall(SYS_socket, AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP);
         if (raw >= 0) {
             PassNothing(int(raw));
-            g_state.rawSocket = int(raw);
-            g_kept.store(int(raw));
-        } else {
-            g_state.rawErrno = errno;
+            StartState.rawSocket = int(raw);
+            KeptSocket.store(int(raw));
         }
     }
 
@@ -81,16 +77,16 @@ void DropCapabilitiesUnlessRoot() {
     DropEveryCapability();
 }
 
-const StartupPrivilege& StartupPrivilegeState() { return g_state; }
+const StartupPrivilege& StartupPrivilegeState() { return StartState; }
 
-UniqueFd TakeKeptRawSocket() { return UniqueFd(g_kept.exchange(-1)); }
+UniqueFd TakeKeptRawSocket() { return UniqueFd(KeptSocket.exchange(-1)); }
 
 void ReturnKeptRawSocket(UniqueFd socket) {
     if (!socket) return;
     PassNothing(socket.get());
     const int fd = socket.release();
     int expected = -1;
-    if (!g_kept.compare_exchange_strong(expected, fd)) ::close(fd);
+    if (!KeptSocket.compare_exchange_strong(expected, fd)) ::close(fd);
 }
 
 } // namespace vorlan

@@ -9,6 +9,6 @@ namespace {
 
 void RunFirst(int, char**, char**) { vorlan::KeepRawSocketAndDropCapabilities(); }
 
-[[gnu::section(".preinit_array"), gnu::used]] void (*const g_runFirst)(int, char**, char**) = RunFirst;
+[[gnu::section(".preinit_array"), gnu::used]] void (*const PreInitEntry)(int, char**, char**) = RunFirst;
 
 } // namespace

@@ -60,7 +60,6 @@ bool ReadEntry(const uint8_t* message, uint32_t length, long clockTicksPerSecond
                 const auto info = CopyAt<nda_cacheinfo>(payload);
                 e.hasCacheInfo = true;
                 e.confirmedAgoMs = TicksToMs(info.ndm_confirmed, clockTicksPerSecond);
-                e.usedAgoMs = TicksToMs(info.ndm_used, clockTicksPerSecond);
                 e.updatedAgoMs = TicksToMs(info.ndm_updated, clockTicksPerSecond);
             }
             break;

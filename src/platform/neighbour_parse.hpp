@@ -19,7 +19,6 @@ struct NeighbourEntry {
     std::array<uint8_t, 6> linkAddress{};
     bool hasCacheInfo = false;   // NDA_CACHEINFO present
     uint32_t confirmedAgoMs = 0; // ndm_confirmed, converted from clock ticks (sysconf(_SC_CLK_TCK)) to ms
-    uint32_t usedAgoMs = 0;      // ndm_used
     uint32_t updatedAgoMs = 0;   // ndm_updated
 };
 

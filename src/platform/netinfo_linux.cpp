@@ -1,8 +1,6 @@
 // Host-name look-up and the local address, from the kernel's own tables.
 #include "platform/netinfo.hpp"
 
-#include "probe/sockets.hpp"
-
 #include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <net/if.h>
@@ -44,7 +42,9 @@ std::string DefaultRouteInterface() {
     return best;
 }
 
-std::string LookUpFirstAddress(std::string_view name) {
+} // namespace
+
+std::string ResolveHostName(std::string_view name) {
     std::string host(name);
     if (host.empty() || host.find('\0') != std::string::npos) return {};
     addrinfo hints{};
@@ -59,15 +59,6 @@ std::string LookUpFirstAddress(std::string_view name) {
             break;
         }
     ::freeaddrinfo(result);
-    return address;
-}
-
-} // namespace
-
-std::string ResolveHostName(std::string_view name) {
-    StartSockets();
-    std::string address = LookUpFirstAddress(name);
-    StopSockets();
     return address;
 }
 

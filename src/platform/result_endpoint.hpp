@@ -26,13 +26,13 @@ std::string EndpointFolder();
 std::string EndpointPath(uint32_t handle);
 
 enum class SendOutcome {
-    Delivered, // the receiver filed the message and answered
-    NoWindow,  // no endpoint, refused, or the receiver went away before answering
+    Delivered,    // the receiver filed the message and answered
+    NotDelivered, // no endpoint, refused, or the receiver went away before answering
 };
 
 // Sends one message and returns once the receiver has answered; returns at once
 // when the handle has no endpoint. Never raises SIGPIPE. The payload is sent as
-// given (the receiver keeps at most 255 bytes of it); cbData is payload.size().
+// given (the receiver keeps at most 255 bytes of it); the byte count is payload.size().
 SendOutcome SendResultMessage(uint32_t handle, uint32_t kind, std::string_view payload);
 
 // One received message: the envelope's kind and byte count, and the payload bytes

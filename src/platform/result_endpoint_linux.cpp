@@ -97,11 +97,11 @@ std::string EndpointPath(uint32_t handle) {
 
 SendOutcome SendResultMessage(uint32_t handle, uint32_t kind, std::string_view payload) {
     sockaddr_un address;
-    if (!FillAddress(EndpointPath(handle), address)) return SendOutcome::NoWindow;
+    if (!FillAddress(EndpointPath(handle), address)) return SendOutcome::NotDelivered;
     UniqueFd socket(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
-    if (!socket) return SendOutcome::NoWindow;
+    if (!socket) return SendOutcome::NotDelivered;
     const int fd = socket.get();
-    SendOutcome outcome = SendOutcome::NoWindow;
+    SendOutcome outcome = SendOutcome::NotDelivered;
     int rc;
     do {
         rc = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);

@@ -1,12 +1,9 @@
-// The sockets library's start-up and clean-up checks and their messages. Linux
-// sockets need neither step, so the checks are fed a result that always passes;
-// the messages stay so that callers handle the failure path the same way.
+// The sockets start-up and clean-up that the monitor calls around a run and after
+// each echo. Linux sockets need neither, so both do nothing and never fail;
+// SocketsError is what a failure would raise.
 #pragma once
 
-#include <cstdint>
-#include <optional>
 #include <stdexcept>
-#include <string>
 
 namespace vorlan {
 
@@ -14,13 +11,7 @@ struct SocketsError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// The start-up message for a library result, the granted version word (major in
-// the low byte) and the socket limit; nothing when start-up succeeded.
-std::optional<std::string> SocketsStartupMessage(int result, uint16_t versionWord, int maxSockets);
-std::optional<std::string> SocketsCleanupMessage(int result);
-
-// Throw SocketsError with the message; never throw on Linux.
-void StartSockets();
-void StopSockets();
+inline void StartSockets() {}
+inline void StopSockets() {}
 
 } // namespace vorlan

@@ -92,7 +92,7 @@ inline constexpr std::string_view LlmnrWord = "LLMNR";
 inline constexpr std::string_view DnsWord = "DNS";
 
 // ---- Endpoint frame (one SOCK_SEQPACKET packet per message, little-endian):
-//   uint32 kind (dwData), uint32 byte count (cbData), then the payload bytes;
+//   uint32 kind, uint32 byte count, then the payload bytes;
 // answered by one packet holding a little-endian int32 result (0).
 inline constexpr size_t FrameHeaderBytes = 8;
 inline constexpr size_t AnswerBytes = 4;

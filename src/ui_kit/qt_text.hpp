@@ -1,5 +1,5 @@
 // The one crossing between the windows' Qt texts and the std::string texts of the
-// core and platform code. Both sides hold UTF-8, the system code page on Linux.
+// core and platform code. Both sides hold UTF-8.
 #pragma once
 
 #include <QString>

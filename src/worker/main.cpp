@@ -41,6 +41,7 @@
 #include <cstdlib>
 #include <functional>
 #include <future>
+#include <memory>
 #include <sched.h>
 #include <string>
 #include <system_error>
@@ -58,11 +59,6 @@ constexpr int EchoTimeoutMs = 1000;
 constexpr int NameBudgetMs = 1000;
 constexpr std::string_view NoReply = "---";
 
-// Process-wide state of the worker, as long as the process lives.
-EchoReply g_reply; // one record for every echo, never cleared
-int g_ttl = 0;     // TTL of the last reply
-bool g_handedOff = false;
-
 // A yield gives up the rest of the time slice, so the scanner and the workers
 // already running get the processor first.
 void Yield(uint64_t times) {
@@ -72,17 +68,21 @@ void Yield(uint64_t times) {
 // Ends the worker silently: no report, no message, exit code 0.
 [[noreturn]] void EndSilently() { std::_Exit(0); }
 
-EchoEngine& Engine() {
-    static EchoEngine engine(EchoTimeoutMs);
-    return engine;
-}
+// What the worker keeps from one slot to the next, for as long as it runs (made
+// once the slots are read: the name-only mode sends no echo).
+struct WorkerRun {
+    EchoEngine engine{EchoTimeoutMs};
+    std::unique_ptr<EchoReply> reply = std::make_unique<EchoReply>(); // one record for every echo, never cleared
+    int ttl = 0;                                                      // TTL of the last reply
+    bool handedOff = false; // the rest of the group went to a follow-on worker
+};
 
-std::string PingAddress(std::string_view address, const EchoWatch* watch = nullptr) {
+std::string PingAddress(WorkerRun& run, std::string_view address, const EchoWatch* watch = nullptr) {
     static const std::string payload(32, 'A');
     std::string trimmed = TrimBlanks(address);
-    if (Engine().sendEcho(trimmed, payload, g_reply, watch) != 0) return std::string(NoReply);
-    g_ttl = g_reply.ttl;
-    return std::to_string(g_reply.roundTripTime);
+    if (run.engine.sendEcho(trimmed, payload, *run.reply, watch) != 0) return std::string(NoReply);
+    run.ttl = run.reply->ttl;
+    return std::to_string(run.reply->roundTripTime);
 }
 
 // The local-link evidence for one address: the neighbour entry, read again when
@@ -171,23 +171,23 @@ std::optional<uint32_t> OnLinkAddress(std::string_view address) {
 // table shows nobody there. A host that answered ARP or the datagram but no echo
 // within the first wait is present without the second one. Without an ICMP socket
 // the table alone decides, within the same two waits.
-std::string PingOnLink(std::string_view address, LinkWatch& watch) {
+std::string PingOnLink(WorkerRun& run, std::string_view address, LinkWatch& watch) {
     const EchoWatch echoWatch{[&watch] { return watch.nobodyThere(); }, 50, true};
-    std::string roundTrip = PingAddress(address, &echoWatch);
+    std::string roundTrip = PingAddress(run, address, &echoWatch);
     if (roundTrip != NoReply) return roundTrip;
-    if (Engine().lastSocketKind() == IcmpSocketKind::None) {
+    if (run.engine.lastSocketKind() == IcmpSocketKind::None) {
         watch.waitFor(2 * EchoTimeoutMs);
         return std::string(NoReply);
     }
     if (watch.look() != worker::LinkVerdict::Undecided) return std::string(NoReply);
-    return PingAddress(address, &echoWatch);
+    return PingAddress(run, address, &echoWatch);
 }
 
 void SendReport(const std::string& handleField, std::string text, uint32_t kind = p::ResultKind) {
     auto handle = worker::ParseHandle(handleField);
     if (!handle) EndSilently();
     text = worker::CutReport(std::move(text));
-    text.push_back('\0'); // cbData counts the terminating NUL
+    text.push_back('\0'); // the byte count includes the terminating NUL
     (void)SendResultMessage(*handle, kind, text);
 }
 
@@ -220,7 +220,7 @@ struct SlotReports {
 };
 
 // One slot; slot C (2) starts no follow-on worker.
-SlotReports HandleSlot(const std::vector<std::string>& fields, int slot) {
+SlotReports HandleSlot(WorkerRun& run, const std::vector<std::string>& fields, int slot) {
     const std::string& address = fields[p::SlotAddressField(size_t(slot))];
     const std::string& index = fields[p::SlotIndexField(size_t(slot))];
     // Once the address answers, the rest of the group goes to a new worker while
@@ -228,7 +228,7 @@ SlotReports HandleSlot(const std::vector<std::string>& fields, int slot) {
     // itself, and its name is asked for at once, while its echo's verdict waits.
     // A slot is reached only while nothing was handed off (main's loop).
     auto handOff = [&] {
-        if (std::exchange(g_handedOff, true)) return;
+        if (std::exchange(run.handedOff, true)) return;
         if (slot + 1 < int(p::SlotCount) && worker::SlotPresent(fields, slot + 1)) {
             StartedChild child;
             const StartRequest followOn{OwnProgramFile,
@@ -255,11 +255,11 @@ SlotReports HandleSlot(const std::vector<std::string>& fields, int slot) {
             handOff();
             askName();
         };
-        roundTrip = PingOnLink(address, *link);
+        roundTrip = PingOnLink(run, address, *link);
     } else {
         const EchoWatch lateReplies{nullptr, 50, true};
-        roundTrip = PingAddress(address, &lateReplies);
-        if (roundTrip == NoReply) roundTrip = PingAddress(address, &lateReplies);
+        roundTrip = PingAddress(run, address, &lateReplies);
+        if (roundTrip == NoReply) roundTrip = PingAddress(run, address, &lateReplies);
     }
     const bool present = roundTrip == NoReply && link && link->look() == worker::LinkVerdict::Present;
     if (roundTrip == NoReply && !present) return {worker::DeadReport(index), {}};
@@ -275,7 +275,7 @@ SlotReports HandleSlot(const std::vector<std::string>& fields, int slot) {
         reports.result = worker::NoEchoReport(index, hostName, link->hardware());
     } else {
         std::string hardware = hostName.empty() ? std::string() : AdapterAddress(address);
-        reports.result = worker::AnswerReport(index, roundTrip, g_ttl, hostName, hardware);
+        reports.result = worker::AnswerReport(index, roundTrip, run.ttl, hostName, hardware);
     }
     return reports;
 }
@@ -305,13 +305,14 @@ int main(int argc, char** argv) {
     if (fields.size() < p::ScanFieldCount) EndSilently();
     const uint64_t rounds = worker::PauseRoundCount(fields[p::FieldPauseRounds]);
     Yield(rounds);
+    WorkerRun run;
     for (int slot = 0; slot < int(p::SlotCount); ++slot) {
-        const SlotReports reports = HandleSlot(fields, slot);
+        const SlotReports reports = HandleSlot(run, fields, slot);
         SendReport(fields[p::FieldHandle], reports.result);
         if (!reports.names.empty()) SendReport(fields[p::FieldHandle], reports.names, p::NamesKind);
         if (slot + 1 == int(p::SlotCount)) break; // after slot C: no pause
         Yield(rounds);
-        if (g_handedOff || !worker::SlotPresent(fields, slot + 1)) break;
+        if (run.handedOff || !worker::SlotPresent(fields, slot + 1)) break;
     }
     return 0;
 }

@@ -16,10 +16,9 @@ TEST(AddressListFormat, WrittenFileReadsBackToTheSameLines) {
     EXPECT_EQ(bytes, "10.0.0.2\r\nRouter\r\n=" + Range19 + "\r\n10.0.0.1\r\n \r\n");
     ListFileLines back = ParseListText(bytes);
     EXPECT_EQ(back.lines, lines);
-    EXPECT_TRUE(back.anyRead);
 
     EXPECT_EQ(FormatListFile({}), " \r\n");
-    EXPECT_FALSE(ParseListText(FormatListFile({})).anyRead);
+    EXPECT_TRUE(ParseListText(FormatListFile({})).lines.empty());
 }
 
 TEST(AddressListFormat, RangeTextHasFortyBlanksBetweenTheAddresses) {
@@ -54,7 +53,6 @@ TEST(AddressListFormat, ReadingStopsAtTheFirstBlankLine) {
     for (const auto& c : cases) {
         ListFileLines file = ParseListText(c.text);
         EXPECT_EQ(file.lines, c.lines) << c.name;
-        EXPECT_EQ(file.anyRead, !c.lines.empty()) << c.name;
         EXPECT_EQ(file.tail, c.tail) << c.name;
         // What a rewrite writes reads back to the same lines and tail.
         ListFileLines again = ParseListText(FormatListFile(file.lines, file.tail));
@@ -87,7 +85,7 @@ TEST(AddressListFormat, DuplicateTests) {
 TEST(AddressListChanges, BothKindsSurviveEveryChange) {
     const std::string rangeA = "=" + Range19;
     const std::string rangeB = "=" + RangeText("10.0.1.1", "10.0.1.5");
-    ListFileLines file{{"10.0.0.2", rangeA, "host", rangeB, "10.0.0.1"}, true, ""};
+    ListFileLines file{{"10.0.0.2", rangeA, "host", rangeB, "10.0.0.1"}, ""};
 
     EXPECT_EQ(LinesAfterAddMonitor(file, "new"), (Lines{"new", "10.0.0.2", rangeA, "host", rangeB, "10.0.0.1"}));
     EXPECT_EQ(LinesAfterDeleteMonitor(file, "host"), (Lines{"10.0.0.2", rangeA, rangeB, "10.0.0.1"}));
@@ -105,11 +103,11 @@ TEST(AddressListChanges, BothKindsSurviveEveryChange) {
 }
 
 TEST(AddressListChanges, DeletingIsExactAndRemovesEveryCopy) {
-    ListFileLines file{{"Host", "10.0.0.1", "host", "10.0.0.1"}, true, ""};
+    ListFileLines file{{"Host", "10.0.0.1", "host", "10.0.0.1"}, ""};
     EXPECT_EQ(LinesAfterDeleteMonitor(file, "10.0.0.1"), (Lines{"Host", "host"}));
     EXPECT_EQ(LinesAfterDeleteMonitor(file, "host"), (Lines{"Host", "10.0.0.1", "10.0.0.1"}));
     // A single entry never matches a range line and the other way round.
-    ListFileLines mixed{{"=" + Range19, Range19}, true, ""};
+    ListFileLines mixed{{"=" + Range19, Range19}, ""};
     EXPECT_EQ(LinesAfterDeleteMonitor(mixed, "=" + Range19).size(), 1u);
     EXPECT_EQ(LinesAfterDeleteRange(mixed, Range19), (Lines{Range19}));
 }

@@ -78,7 +78,6 @@ TEST_F(ListFileTest, FolderFollowsTheDataHome) {
 TEST_F(ListFileTest, NoFileMeansEmptyListsAndTheFirstAdditionCreatesIt) {
     ListFileLines none = read();
     EXPECT_TRUE(none.lines.empty());
-    EXPECT_FALSE(none.anyRead);
     EXPECT_FALSE(Exists(folder_)) << "reading must not create the folder";
 
     ASSERT_FALSE(add("10.0.0.1"));

@@ -92,7 +92,7 @@ private Q_SLOTS:
         const uint32_t handle = endpoints.first().toUInt();
         w.route().messageMode = MessageMode::Ping;
 
-        SendOutcome outcome = SendOutcome::NoWindow;
+        SendOutcome outcome = SendOutcome::NotDelivered;
         std::thread sender([&] { outcome = SendResultMessage(handle, 3, "  pc-7.vorlan.test  "); });
         QTRY_COMPARE(w.route().monitorHostText, std::string("pc-7.vorlan.test"));
         sender.join();

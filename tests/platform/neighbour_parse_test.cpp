@@ -119,7 +119,6 @@ TEST(ParseNeighbourMessages, CompleteEntry) {
     EXPECT_EQ(e.linkAddress, LinkAddress);
     EXPECT_TRUE(e.hasCacheInfo);
     EXPECT_EQ(e.confirmedAgoMs, 250u);
-    EXPECT_EQ(e.usedAgoMs, 30u);
     EXPECT_EQ(e.updatedAgoMs, 1000000u);
     EXPECT_FALSE(done);
 }
@@ -234,7 +233,6 @@ TEST(ParseNeighbourMessages, CacheInfoTicksToMilliseconds) {
         ASSERT_EQ(entries.size(), 1u);
         EXPECT_EQ(entries[0].hasCacheInfo, c.hasCacheInfo) << c.ticksPerSecond << " " << c.ticks;
         EXPECT_EQ(entries[0].confirmedAgoMs, c.ms) << c.ticksPerSecond << " " << c.ticks;
-        EXPECT_EQ(entries[0].usedAgoMs, c.ms);
         EXPECT_EQ(entries[0].updatedAgoMs, c.ms);
     }
 }

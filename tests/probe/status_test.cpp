@@ -1,5 +1,4 @@
 // Status texts and the mapping of Linux evidence onto status codes.
-#include "probe/sockets.hpp"
 #include "probe/status.hpp"
 
 #include <gtest/gtest.h>
@@ -91,18 +90,6 @@ TEST(SendErrnoStatus, LinuxEvidence) {
         {EMSGSIZE, 11009},    {EACCES, 11050},       {EPERM, 11050},   {EINVAL, 11050},
     };
     for (const auto& [err, status] : rows) EXPECT_EQ(SendErrnoStatus(err), status) << err;
-}
-
-TEST(Sockets, MessagesAndLinuxNeverFails) {
-    EXPECT_EQ(SocketsStartupMessage(10091, 0x0101, 1), "Winsock.dll is not responding.");
-    EXPECT_EQ(SocketsStartupMessage(0, 0x0001, 1), "Windows Sockets version 1.0 is not supported by winsock.dll ");
-    EXPECT_EQ(SocketsStartupMessage(0, 0x0100, 1), "Windows Sockets version 0.1 is not supported by winsock.dll ");
-    EXPECT_EQ(SocketsStartupMessage(0, 0x0101, 0), "This application requires a minimum of 1 supported sockets.");
-    EXPECT_EQ(SocketsStartupMessage(0, 0x0202, 1), std::nullopt);
-    EXPECT_EQ(SocketsCleanupMessage(-1), "Socket error -1 occurred in Cleanup \"");
-    EXPECT_EQ(SocketsCleanupMessage(0), std::nullopt);
-    EXPECT_NO_THROW(StartSockets());
-    EXPECT_NO_THROW(StopSockets());
 }
 
 TEST(IcmpAccessHint, NamesBothWaysAndTheErrors) {

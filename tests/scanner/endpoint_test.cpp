@@ -69,7 +69,7 @@ TEST_F(Endpoint, FolderIsPrivate) {
     ASSERT_EQ(::chmod((dir_ + "/vorlan").c_str(), 0755), 0);
     EXPECT_EQ(EndpointFolder(), "");
     EXPECT_FALSE(ResultReceiver::open(12).has_value());
-    EXPECT_EQ(SendResultMessage(12, 3, "x"), SendOutcome::NoWindow);
+    EXPECT_EQ(SendResultMessage(12, 3, "x"), SendOutcome::NotDelivered);
     ASSERT_EQ(::rmdir((dir_ + "/vorlan").c_str()), 0);
     ASSERT_EQ(::symlink("/tmp", (dir_ + "/vorlan").c_str()), 0);
     EXPECT_EQ(EndpointFolder(), "") << "a link is no private folder";
@@ -109,7 +109,7 @@ TEST_F(Endpoint, LongPayloadIsCutAt255) {
 
 TEST_F(Endpoint, MissingEndpointReturnsAtOnce) {
     auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(SendResultMessage(99, 3, "7,Dead"), SendOutcome::NoWindow);
+    EXPECT_EQ(SendResultMessage(99, 3, "7,Dead"), SendOutcome::NotDelivered);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
 }
 
@@ -117,7 +117,7 @@ TEST_F(Endpoint, MissingEndpointReturnsAtOnce) {
 TEST_F(Endpoint, ClosingReleasesWaitingSenders) {
     auto r = ResultReceiver::open(7);
     ASSERT_TRUE(r);
-    std::thread sender([] { EXPECT_EQ(SendResultMessage(7, 3, "7,Dead"), SendOutcome::NoWindow); });
+    std::thread sender([] { EXPECT_EQ(SendResultMessage(7, 3, "7,Dead"), SendOutcome::NotDelivered); });
     for (int i = 0; i < 500 && r->connections().empty(); ++i) {
         r->acceptWaiting();
         std::this_thread::sleep_for(2ms);
@@ -153,7 +153,7 @@ TEST_F(Endpoint, SenderOfAnotherUserIsClosedUnread) {
     int error = 0;
     auto r = ResultReceiver::open(7, ::geteuid() + 1, &error);
     ASSERT_TRUE(r) << error;
-    std::thread sender([] { EXPECT_EQ(SendResultMessage(7, 3, "7,Dead"), SendOutcome::NoWindow); });
+    std::thread sender([] { EXPECT_EQ(SendResultMessage(7, 3, "7,Dead"), SendOutcome::NotDelivered); });
     auto got = Serve(*r, 1, 0ms, 500ms);
     sender.join();
     EXPECT_TRUE(got.empty());

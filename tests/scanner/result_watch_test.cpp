@@ -52,7 +52,7 @@ private Q_SLOTS:
             QCOMPARE(thread, window.thread());
         }
         RemoveHook(hook);
-        QCOMPARE(SendResultMessage(handle, 3, "1,Dead"), SendOutcome::NoWindow);
+        QCOMPARE(SendResultMessage(handle, 3, "1,Dead"), SendOutcome::NotDelivered);
     }
 
     void theWindowsHandlerFilesIntoItsScan() {

@@ -22,9 +22,8 @@ namespace {
 // quit signals all end in QCoreApplication::quit, which hands the application a
 // Quit event. A reading loop under the window's event loop never returns to it, so
 // the loop itself must end when the application quits (no window of this program
-// refuses its close, so a quit request always ends it).
-unsigned long QuitRequests = 0;
-
+// refuses its close, so a quit request always ends it). One watch per application
+// object, its child.
 class QuitWatch : public QObject {
     Q_OBJECT
 public:
@@ -35,6 +34,8 @@ public:
     }
     // The application's watch; null before the first reading and without an application.
     static QuitWatch* instance() { return watch(); }
+    // The quit requests seen so far; 0 without a watch.
+    static unsigned long requests() { return watch() ? watch()->requests_ : 0; }
 
 Q_SIGNALS:
     // Wakes the runs that wait for output.
@@ -43,7 +44,7 @@ Q_SIGNALS:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Quit && watched == QCoreApplication::instance()) {
-            ++QuitRequests;
+            ++requests_;
             Q_EMIT quitRequested();
         }
         return false;
@@ -55,6 +56,7 @@ private:
         static QPointer<QuitWatch> watch;
         return watch;
     }
+    unsigned long requests_ = 0;
 };
 
 enum class Wake { Readable, Stop, Quit };
@@ -131,7 +133,7 @@ void ConsoleRunner::readOutput(int readEnd) {
     char buffer[PieceBytes];
     bool more = true;
     QuitWatch::install();
-    const unsigned long seenQuits = QuitRequests;
+    const unsigned long seenQuits = QuitWatch::requests();
     // A stop asked for since the last look at stopAsked_ (between that look and a
     // wait) must end the wait as well; one asked for before the run began does not.
     unsigned long seenStops = stopRequests_;
@@ -154,7 +156,7 @@ void ConsoleRunner::readOutput(int readEnd) {
         if (!self) return;
         YieldWhileBusy(ConsolePieceReadYields);
         if (!self) return;
-        if (stopAsked_ || QuitRequests != seenQuits) break;
+        if (stopAsked_ || QuitWatch::requests() != seenQuits) break;
         seenStops = stopRequests_;
         YieldWhileBusy(ConsolePieceReadYields);
         if (!self) return;

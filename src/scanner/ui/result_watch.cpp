@@ -116,7 +116,7 @@ void ResultWatch::forget(int fd) {
 }
 
 std::unique_ptr<ResultWatch> InstallHook(QObject* window, ResultWatch::Handler handler) {
-    // The returned pointer owns the hook, not the window, so RemoveHook closes the
+    // The returned pointer owns the watch, not the window, so RemoveHook closes the
     // endpoint while the window still exists. Its notifiers belong to this thread,
     // which must be the window's.
     Q_ASSERT(!window || window->thread() == QThread::currentThread());
@@ -124,6 +124,6 @@ std::unique_ptr<ResultWatch> InstallHook(QObject* window, ResultWatch::Handler h
     return std::make_unique<ResultWatch>(std::move(handler));
 }
 
-void RemoveHook(std::unique_ptr<ResultWatch>& hook) { hook.reset(); }
+void RemoveHook(std::unique_ptr<ResultWatch>& watch) { watch.reset(); }
 
 } // namespace vorlan

@@ -1,8 +1,8 @@
-// The message filter of a window: its result-message endpoint, watched by socket
+// The result watch of a window: its result-message endpoint, watched by socket
 // notifiers in the window thread's event loop, so messages are filed on that
 // thread whenever it lets events through (its event loop or a yield). The limits
 // that keep a flood of silent connections from taking the window down are the
-// receiver's (platform/result_endpoint.hpp); the hook closes silent connections
+// receiver's (platform/result_endpoint.hpp); the watch closes silent connections
 // on time and always takes connections up again after a pause.
 #pragma once
 
@@ -60,10 +60,10 @@ private:
     QTimer* idleTimer_ = nullptr;
 };
 
-// Puts the filter on a window: InstallHook when the window loads (on the window's
+// Puts a watch on a window: InstallHook when the window loads (on the window's
 // thread), with the window's handler for its messages; RemoveHook when it unloads
 // (also safe on an empty pointer).
 std::unique_ptr<ResultWatch> InstallHook(QObject* window, ResultWatch::Handler handler);
-void RemoveHook(std::unique_ptr<ResultWatch>& hook);
+void RemoveHook(std::unique_ptr<ResultWatch>& watch);
 
 } // namespace vorlan
