@@ -26,7 +26,7 @@ QStringList Endpoints() {
 // Sends one message to `handle` as a worker does, the window's event loop running
 // meanwhile, which answers it.
 SendOutcome Send(uint32_t handle, uint32_t kind, const std::string& payload) {
-    SendOutcome outcome = SendOutcome::NoWindow;
+    SendOutcome outcome = SendOutcome::NotDelivered;
     std::atomic<bool> done = false;
     std::thread sender([&] {
         outcome = SendResultMessage(handle, kind, payload);
