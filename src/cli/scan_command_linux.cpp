@@ -272,19 +272,19 @@ int RunScan(const Options& options, const std::vector<std::string>& addresses, b
         const ScanRecord& report = results[size_t(entry)];
         const auto& names = run.intake().nameDetails;
         const auto details = names.find(report.ip);
-        AddressRecord record = reported ? RecordOfReport(report, details == names.end() ? nullptr : &details->second)
-                                        : AddressRecord{report.ip, Verdict::Dead, {}, {}, {}, {}, {}, {}};
-        if (!record.hardwareAddress.empty()) record.vendor = vendors.labelOf(record.hardwareAddress);
-        const bool reachable = record.verdict != Verdict::Dead;
+        const HostRecord record = reported ? HostRecordOf(report, details == names.end() ? nullptr : &details->second)
+                                           : HostRecordOf(ScanRecord{report.ip, {}, {}, {}, {}, {}});
+        const std::string vendor = record.hardware ? vendors.labelOf(record.hardware->text()) : std::string();
+        const bool reachable = record.verdict == HostVerdict::Echo || record.verdict == HostVerdict::Present;
         ++(reachable ? outcome.reachable : outcome.unreachable);
         if (options.aliveOnly && !reachable) return;
         if (!options.changeField) {
-            session.write(AddressLine(record, options.format));
+            session.write(AddressLine(record, vendor, options.format));
             return;
         }
         const std::string change = reported ? history.change(results[size_t(entry)], size_t(entry)) : std::string();
         if (!options.changesOnly || !change.empty())
-            session.write(AddressLineWithChange(record, change, options.format));
+            session.write(AddressLineWithChange(record, vendor, change, options.format));
     };
 
     session.write(AddressHeader(options.format, options.changeField));
