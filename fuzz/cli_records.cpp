@@ -1,6 +1,7 @@
 // Fuzz target: vorlan-scan's operands (cli/targets.hpp), its records
-// (cli/records.hpp) and the writers' fields (output/writers.hpp) on any bytes, as a host name from a hosts file or a
-// resolver may hold them. Input: the text itself, taken as an operand, a host name and a field.
+// (cli/records.hpp) and the writers' fields (output/writers.hpp) on any bytes,
+// as a host name from a hosts file or a resolver may hold them.
+// Input: the text itself, taken as an operand, a host name and a field.
 #include "fuzz_input.hpp"
 
 #include "cli/records.hpp"

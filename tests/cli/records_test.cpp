@@ -131,6 +131,29 @@ TEST(CliRecords, EachFormat) {
     }
 }
 
+// The change field comes last; in text the vendor column then has its width.
+TEST(CliRecords, WithTheChangeField) {
+    const HostRecord present = Host("198.18.0.2", HostVerdict::Present, {}, {}, "", NameSource::None, 0x020000000001);
+    EXPECT_EQ(
+        AddressHeader(OutputFormat::Text, true),
+        "ADDRESS          VERDICT  RTT MS  TTL  HOST NAME                         FROM   HARDWARE ADDRESS   VENDOR"
+        "                                CHANGE\n");
+    EXPECT_EQ(
+        AddressLineWithChange(present, "Private", "new", OutputFormat::Text),
+        "198.18.0.2       present       -    -  -                                 -      02-00-00-00-00-01  Private"
+        "                               new\n");
+    EXPECT_EQ(AddressLineWithChange(present, "", "", OutputFormat::Text).substr(99),
+              "-                                     -\n");
+    EXPECT_EQ(AddressHeader(OutputFormat::Csv, true),
+              "address,verdict,rtt_ms,ttl,host_name,name_source,hardware_address,vendor,change\r\n");
+    EXPECT_EQ(AddressLineWithChange(present, "", "back", OutputFormat::Csv),
+              "198.18.0.2,present,,,,,02-00-00-00-00-01,,back\r\n");
+    EXPECT_EQ(
+        AddressLineWithChange(present, "", "", OutputFormat::JsonLines),
+        R"({"address":"198.18.0.2","verdict":"present","rtt_ms":null,"ttl":null,"host_name":"","name_source":"","hardware_address":"02-00-00-00-00-01","vendor":"","change":""})"
+        "\n");
+}
+
 // Outside text (names, vendors) cannot drive a terminal: in text each C0 or C1
 // control and each bidirectional format control shows as "?", in JSON it is a
 // \u escape, and CSV, data for programs, keeps it as it came.
