@@ -1,11 +1,12 @@
-// Fuzz target: vorlan-scan's operands (cli/targets.hpp) and its record fields
-// (cli/records.hpp) on any bytes, as a host name from a hosts file or a resolver
-// may hold them.
+// Fuzz target: vorlan-scan's operands (cli/targets.hpp), its records
+// (cli/records.hpp) and the writers' fields (output/writers.hpp) on any bytes,
+// as a host name from a hosts file or a resolver may hold them.
 // Input: the text itself, taken as an operand, a host name and a field.
 #include "fuzz_input.hpp"
 
 #include "cli/records.hpp"
 #include "cli/targets.hpp"
+#include "output/writers.hpp"
 #include "text/utf8.hpp"
 
 using namespace vorlan;
@@ -98,9 +99,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(csv == valid);
 
     // A record is one line in every format, whatever its host name holds.
-    const AddressRecord record{"10.0.0.1", Verdict::Alive, "1", "64", std::string(text), "mDNS", "", std::string(text)};
+    HostRecord record;
+    record.address = IpAddress::V4(0x0A000001);
+    record.verdict = HostVerdict::Echo;
+    record.roundTripMs = 1;
+    record.ttl = 64;
+    record.name = std::string(text);
+    record.nameSource = NameSource::Mdns;
     for (OutputFormat format : {OutputFormat::Text, OutputFormat::Csv, OutputFormat::JsonLines}) {
-        const std::string line = AddressLine(record, format);
+        const std::string line = AddressLine(record, text, format);
         FUZZ_CHECK(!line.empty() && line.back() == '\n');
         if (format != OutputFormat::Csv) FUZZ_CHECK(line.find('\n') == line.size() - 1);
         FUZZ_CHECK(ValidUtf8(line) == line);

@@ -134,7 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     // The text export: valid UTF-8, the title line and one line per entry,
     // whatever the names hold.
-    const std::string text = ExportText(scan.results);
+    const std::string text = ExportText(HostRecordsOf(scan.results));
     FUZZ_CHECK(ValidUtf8(text) == text);
     size_t lineEnds = 0;
     for (size_t at = 0; at < text.size(); ++at) {

@@ -352,19 +352,19 @@ private:
         const ScanRecord& report = run_.intake().results[size_t(entry)];
         const auto& names = run_.intake().nameDetails;
         const auto details = names.find(report.ip);
-        AddressRecord record = reported ? RecordOfReport(report, details == names.end() ? nullptr : &details->second)
-                                        : AddressRecord{report.ip, Verdict::Dead, {}, {}, {}, {}, {}, {}};
-        if (!record.hardwareAddress.empty()) record.vendor = vendors_.labelOf(record.hardwareAddress);
-        const bool reachable = record.verdict != Verdict::Dead;
+        const HostRecord record = reported ? HostRecordOf(report, details == names.end() ? nullptr : &details->second)
+                                           : HostRecordOf(ScanRecord{report.ip, {}, {}, {}, {}, {}});
+        const std::string vendor = record.hardware ? vendors_.labelOf(record.hardware->text()) : std::string();
+        const bool reachable = record.verdict == HostVerdict::Echo || record.verdict == HostVerdict::Present;
         ++(reachable ? outcome_.reachable : outcome_.unreachable);
         if (options_.aliveOnly && !reachable) return;
         if (!options_.changeField) {
-            session_.write(AddressLine(record, options_.format));
+            session_.write(AddressLine(record, vendor, options_.format));
             return;
         }
         const std::string change = reported ? history_.change(report, size_t(entry)) : std::string();
         if (!options_.changesOnly || !change.empty())
-            session_.write(AddressLineWithChange(record, change, options_.format));
+            session_.write(AddressLineWithChange(record, vendor, change, options_.format));
     }
 
     const Options& options_;

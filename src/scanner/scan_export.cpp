@@ -1,7 +1,5 @@
 #include "scanner/scan_export.hpp"
 
-#include "text/utf8.hpp"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -9,49 +7,24 @@
 
 namespace vorlan {
 
-std::array<std::string, 6> ExportValues(const ScanRecord& record, size_t index) {
-    return {std::to_string(index + 1),     ExportedText(record.ip),         ExportedText(record.ping),
-            ExportedText(record.hostName), ExportedText(record.macAddress), ExportedText(record.ttl)};
+std::vector<HostRecord> HostRecordsOf(const std::vector<ScanRecord>& reports) {
+    std::vector<HostRecord> records;
+    records.reserve(reports.size());
+    for (const ScanRecord& report : reports) records.push_back(HostRecordOf(report));
+    return records;
 }
 
-std::string ExportedText(std::string_view value) {
-    const std::string valid = ValidUtf8(value);
-    // The length of the character at `at` that is replaced, or 0; `valid` is
-    // well-formed, so a lead byte is always followed by its continuation bytes.
-    auto shownAsReplacement = [&](size_t at) -> size_t {
-        const auto c = static_cast<unsigned char>(valid[at]);
-        if (c < 0x20 || c == 0x7F) return 1;
-        const auto next = [&](size_t k) { return static_cast<unsigned char>(valid[at + k]); };
-        if (c == 0xC2 && next(1) <= 0x9F) return 2;                                         // U+0080..U+009F
-        if (c == 0xE2 && next(1) == 0x80 && (next(2) == 0xA8 || next(2) == 0xA9)) return 3; // U+2028, U+2029
-        if (c == 0xEF && next(1) == 0xBF && (next(2) == 0xBE || next(2) == 0xBF)) return 3; // U+FFFE, U+FFFF
-        return 0;
-    };
-    std::string shown;
-    shown.reserve(valid.size());
-    for (size_t at = 0; at < valid.size();) {
-        if (const size_t length = shownAsReplacement(at)) {
-            shown += ReplacementCharacter;
-            at += length;
-        } else {
-            shown += valid[at++];
-        }
-    }
-    return shown;
-}
-
-std::string ExportText(const ScanResults& snapshot) {
-    auto appendLine = [](std::string& text, const auto& values) {
-        for (size_t k = 0; k < values.size(); ++k) {
-            if (k > 0) text += ',';
-            text += values[k];
-        }
-        text += "\r\n";
-    };
-    std::string text;
-    appendLine(text, ExportTitles);
-    for (size_t i = 0; i < snapshot.size(); ++i) appendLine(text, ExportValues(snapshot[i], i));
+std::string ExportText(const std::vector<HostRecord>& snapshot) {
+    std::string text = CommaTitleLine(ExportFields(HostRecord{}, 0));
+    for (size_t i = 0; i < snapshot.size(); ++i) text += CommaLine(ExportFields(snapshot[i], i));
     return text;
+}
+
+std::vector<Cell> WorkbookCells(const std::vector<HostRecord>& snapshot) {
+    std::vector<Fields> entries;
+    entries.reserve(snapshot.size());
+    for (size_t i = 0; i < snapshot.size(); ++i) entries.push_back(ExportFields(snapshot[i], i));
+    return TableCells(entries, WorkbookTitleRow);
 }
 
 std::string ExportFileName(const std::tm& made, int attempt, std::string_view extension) {
@@ -88,21 +61,17 @@ double ShownWidth(std::string_view text) {
     return width;
 }
 
-std::array<std::optional<double>, 8> WorkbookColumnWidths(const ScanResults& snapshot, std::string_view dateText) {
+std::array<std::optional<double>, 8> WorkbookColumnWidths(const std::vector<Cell>& cells, std::string_view dateText) {
     std::array<double, 8> widest{};
     std::array<bool, 8> used{};
-    auto take = [&](size_t column, std::string_view text) {
-        if (text.empty()) return;
-        used[column] = true;
-        widest[column] = std::max(widest[column], ShownWidth(text));
+    auto take = [&](int column, std::string_view text) {
+        const size_t k = size_t(column - 1);
+        if (text.empty() || k >= widest.size()) return;
+        used[k] = true;
+        widest[k] = std::max(widest[k], ShownWidth(text));
     };
-    if (!snapshot.empty())
-        for (size_t k = 0; k < ExportTitles.size(); ++k) take(k, ExportTitles[k]);
-    for (size_t i = 0; i < snapshot.size(); ++i) {
-        const auto values = ExportValues(snapshot[i], i);
-        for (size_t k = 0; k < values.size(); ++k) take(k, values[k]);
-    }
-    take(WorkbookDateColumn - 1, dateText);
+    for (const Cell& cell : cells) take(cell.column, cell.value);
+    take(WorkbookDateColumn, dateText);
     // A little room on either side, as fitting a column leaves, in whole quarters.
     std::array<std::optional<double>, 8> widths;
     for (size_t k = 0; k < widths.size(); ++k)

@@ -4,6 +4,7 @@
 
 #include <xlsxwriter.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 namespace vorlan {
@@ -21,7 +22,7 @@ struct Failure {
 
 } // namespace
 
-WorkbookResult WriteScanWorkbook(const std::string& path, const ScanResults& snapshot, const std::tm& now) {
+WorkbookResult WriteScanWorkbook(const std::string& path, const std::vector<HostRecord>& snapshot, const std::tm& now) {
     lxw_workbook* workbook = workbook_new(path.c_str());
     if (!workbook) return {false, "The workbook could not be made"};
     Failure failed;
@@ -31,20 +32,16 @@ WorkbookResult WriteScanWorkbook(const std::string& path, const ScanResults& sna
     if (sheet && dateFormat) {
         format_set_num_format(dateFormat, std::string(WorkbookDateFormat).c_str());
         auto row = [](int spreadsheetRow) { return static_cast<lxw_row_t>(spreadsheetRow - 1); };
-        if (!snapshot.empty()) {
-            for (size_t k = 0; k < ExportTitles.size(); ++k)
-                failed(worksheet_write_string(sheet, row(WorkbookTitleRow), lxw_col_t(k),
-                                              std::string(ExportTitles[k]).c_str(), nullptr));
-            for (size_t i = 0; i < snapshot.size(); ++i) {
-                const auto values = ExportValues(snapshot[i], i);
-                failed(worksheet_write_number(sheet, row(WorkbookEntryRow(i)), 0, double(i + 1), nullptr));
-                // An empty text leaves its cell empty, as setting an empty value does.
-                for (size_t k = 1; k < values.size(); ++k)
-                    failed(worksheet_write_string(sheet, row(WorkbookEntryRow(i)), lxw_col_t(k), values[k].c_str(),
-                                                  nullptr));
-            }
+        const std::vector<Cell> cells = WorkbookCells(snapshot);
+        for (const Cell& cell : cells) {
+            const lxw_row_t r = row(cell.row);
+            const auto c = lxw_col_t(cell.column - 1);
+            if (cell.kind == FieldKind::Number)
+                failed(worksheet_write_number(sheet, r, c, std::strtod(cell.value.c_str(), nullptr), nullptr));
+            // An empty text leaves its cell empty, as setting an empty value does.
+            if (cell.kind == FieldKind::Text) failed(worksheet_write_string(sheet, r, c, cell.value.c_str(), nullptr));
         }
-        const auto widths = WorkbookColumnWidths(snapshot, WorkbookDateText(now));
+        const auto widths = WorkbookColumnWidths(cells, WorkbookDateText(now));
         for (size_t k = 0; k < widths.size(); ++k)
             if (widths[k]) failed(worksheet_set_column(sheet, lxw_col_t(k), lxw_col_t(k), *widths[k], nullptr));
         lxw_datetime stamp{now.tm_year + 1900, now.tm_mon + 1, now.tm_mday,

@@ -1,13 +1,14 @@
 // The spreadsheet export's workbook, written as an .xlsx file with libxlsxwriter in
-// the layout of scan_export.hpp: the titles, one row per entry ("No" as a number,
-// the other five values as text), the date and time as a date value, and columns
-// A to H fitted to what they hold.
+// the layout of scan_export.hpp: its cells (WorkbookCells: the titles, one row per
+// entry, "No" as a number, the other five values as text), the date and time as a
+// date value, and columns A to H fitted to what they hold.
 #pragma once
 
-#include "scanner/scan_results.hpp"
+#include "host/host_record.hpp"
 
 #include <ctime>
 #include <string>
+#include <vector>
 
 namespace vorlan {
 
@@ -18,6 +19,6 @@ struct WorkbookResult {
 
 // Writes the workbook for `snapshot`, dated `now` (local time), to `path`, replacing
 // a file that stands there. Never throws; after a failure the path holds nothing.
-WorkbookResult WriteScanWorkbook(const std::string& path, const ScanResults& snapshot, const std::tm& now);
+WorkbookResult WriteScanWorkbook(const std::string& path, const std::vector<HostRecord>& snapshot, const std::tm& now);
 
 } // namespace vorlan

@@ -1,8 +1,12 @@
 // vorlan-scan's records in each format and its exit status, without any network.
 #include "cli/exit_status.hpp"
 #include "cli/records.hpp"
+#include "output/host_fields.hpp"
+#include "output/writers.hpp"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace vorlan;
 using namespace vorlan::cli;
@@ -19,16 +23,52 @@ ScanRecord Report(std::string ip, std::string ping, std::string ttl = "", std::s
     return r;
 }
 
+// The fields of a record, as AddressFields should give them.
+Fields Expected(std::string address, std::string verdict, std::optional<int64_t> rtt, std::optional<int64_t> ttl,
+                std::string name = "", std::string source = "", std::string hardware = "") {
+    return {TextField("address", std::move(address)),
+            TextField("verdict", std::move(verdict)),
+            NumberField("rtt_ms", rtt),
+            NumberField("ttl", ttl),
+            TextField("host_name", std::move(name)),
+            TextField("name_source", std::move(source)),
+            TextField("hardware_address", std::move(hardware)),
+            TextField("vendor", "")};
+}
+
+HostRecord Host(std::string address, HostVerdict verdict, std::optional<int32_t> rtt, std::optional<int32_t> ttl,
+                std::string name, NameSource source, std::optional<uint64_t> hardware = std::nullopt) {
+    HostRecord r;
+    r.texts.ip = address;
+    r.address = IpAddress::FromV4Text(address);
+    r.verdict = verdict;
+    r.roundTripMs = rtt;
+    r.ttl = ttl;
+    r.name = std::move(name);
+    r.nameSource = source;
+    if (hardware) r.hardware = HardwareAddress::FromBits(*hardware);
+    return r;
+}
+
 } // namespace
 
+// The fields of a filed report, read as HostRecordOf reads it: round trip and TTL
+// for an echo reply only; a Ping text that is neither "Dead", "No echo" nor empty
+// is an echo reply (the window shows it green), and empty is never reported.
 TEST(CliRecords, VerdictOfEachReport) {
-    EXPECT_EQ(RecordOfReport(Report("10.0.0.1", "12", "64", "pc1", "00-0C-29-3A-4B-5C")),
-              (AddressRecord{"10.0.0.1", Verdict::Alive, "12", "64", "pc1", "DNS", "00-0C-29-3A-4B-5C", ""}));
-    EXPECT_EQ(RecordOfReport(Report("10.0.0.2", "No echo", "0", "", "00-0C-29-3A-4B-5D")),
-              (AddressRecord{"10.0.0.2", Verdict::Present, "", "", "", "", "00-0C-29-3A-4B-5D", ""}));
-    EXPECT_EQ(RecordOfReport(Report("10.0.0.3", "Dead")),
-              (AddressRecord{"10.0.0.3", Verdict::Dead, "", "", "", "", "", ""}));
-    EXPECT_EQ(RecordOfReport(Report("10.0.0.4", "")).verdict, Verdict::Dead);
+    const struct {
+        ScanRecord report;
+        Fields fields;
+    } rows[] = {
+        {Report("10.0.0.1", "12", "64", "pc1", "00-0C-29-3A-4B-5C"),
+         Expected("10.0.0.1", "alive", 12, 64, "pc1", "DNS", "00-0C-29-3A-4B-5C")},
+        {Report("10.0.0.2", "No echo", "0", "", "00-0C-29-3A-4B-5D"),
+         Expected("10.0.0.2", "present", {}, {}, "", "", "00-0C-29-3A-4B-5D")},
+        {Report("10.0.0.3", "Dead"), Expected("10.0.0.3", "dead", {}, {})},
+        {Report("10.0.0.4", ""), Expected("10.0.0.4", "dead", {}, {})},
+        {Report("10.0.0.5", "fast", "64"), Expected("10.0.0.5", "alive", {}, 64)},
+    };
+    for (const auto& row : rows) EXPECT_EQ(AddressFields(HostRecordOf(row.report), ""), row.fields) << row.report.ip;
 }
 
 // The name is reverse DNS's; without one, the name the host told of itself.
@@ -37,26 +77,24 @@ TEST(CliRecords, NameAndItsSource) {
     const NameDetails servicesOnly{"", "", {"_ssh._tcp"}, ""};
     const ScanRecord unnamed = Report("198.18.0.3", "No echo", "", "", "02-00-00-00-00-02");
     const ScanRecord named = Report("198.18.0.4", "3", "64", "peer.vorlan.test", "02-00-00-00-00-03");
-    EXPECT_EQ(RecordOfReport(unnamed, &mdns).hostName, "box7.local");
-    EXPECT_EQ(RecordOfReport(unnamed, &mdns).nameSource, "mDNS");
-    EXPECT_EQ(RecordOfReport(unnamed, &servicesOnly).hostName, "");
-    EXPECT_EQ(RecordOfReport(unnamed, &servicesOnly).nameSource, "");
-    EXPECT_EQ(RecordOfReport(named, &mdns).hostName, "peer.vorlan.test");
-    EXPECT_EQ(RecordOfReport(named, &mdns).nameSource, "DNS");
+    const auto fields = [](const ScanRecord& report, const NameDetails* names) {
+        return AddressFields(HostRecordOf(report, names), "");
+    };
+    EXPECT_EQ(fields(unnamed, &mdns)[4].value, "box7.local");
+    EXPECT_EQ(fields(unnamed, &mdns)[5].value, "mDNS");
+    EXPECT_EQ(fields(unnamed, &servicesOnly)[4].value, "");
+    EXPECT_EQ(fields(unnamed, &servicesOnly)[5].value, "");
+    EXPECT_EQ(fields(named, &mdns)[4].value, "peer.vorlan.test");
+    EXPECT_EQ(fields(named, &mdns)[5].value, "DNS");
 }
 
 TEST(CliRecords, EachFormat) {
-    const AddressRecord alive{"127.0.0.2", Verdict::Alive, "0", "64", "alpha.vorlan.test", "DNS", "", ""};
-    const AddressRecord present{"198.18.0.2",
-                                Verdict::Present,
-                                "",
-                                "",
-                                "",
-                                "",
-                                "02-00-00-00-00-01",
-                                "Locally administered (randomised) address"};
-    const AddressRecord dead{"127.0.0.200", Verdict::Dead, "", "", "", "", "", ""};
-    const AddressRecord odd{"10.0.0.1", Verdict::Alive, "3", "128", "a,\"b\"\n\x01\xff", "mDNS", "", ""};
+    const HostRecord alive = Host("127.0.0.2", HostVerdict::Echo, 0, 64, "alpha.vorlan.test", NameSource::Dns);
+    // A TTL beside no echo reply is not shown.
+    const HostRecord present = Host("198.18.0.2", HostVerdict::Present, {}, 64, "", NameSource::None, 0x020000000001);
+    const std::string presentVendor = "Locally administered (randomised) address";
+    const HostRecord dead = Host("127.0.0.200", HostVerdict::Dead, {}, {}, "", NameSource::None);
+    const HostRecord odd = Host("10.0.0.1", HostVerdict::Echo, 3, 128, "a,\"b\"\n\x01\xff", NameSource::Mdns);
     struct Row {
         OutputFormat format;
         std::string header, alive, present, dead, odd;
@@ -86,11 +124,34 @@ TEST(CliRecords, EachFormat) {
     for (const Row& row : rows) {
         SCOPED_TRACE(int(row.format));
         EXPECT_EQ(AddressHeader(row.format), row.header);
-        EXPECT_EQ(AddressLine(alive, row.format), row.alive);
-        EXPECT_EQ(AddressLine(present, row.format), row.present);
-        EXPECT_EQ(AddressLine(dead, row.format), row.dead);
-        EXPECT_EQ(AddressLine(odd, row.format), row.odd);
+        EXPECT_EQ(AddressLine(alive, "", row.format), row.alive);
+        EXPECT_EQ(AddressLine(present, presentVendor, row.format), row.present);
+        EXPECT_EQ(AddressLine(dead, "", row.format), row.dead);
+        EXPECT_EQ(AddressLine(odd, "", row.format), row.odd);
     }
+}
+
+// The change field comes last; in text the vendor column then has its width.
+TEST(CliRecords, WithTheChangeField) {
+    const HostRecord present = Host("198.18.0.2", HostVerdict::Present, {}, {}, "", NameSource::None, 0x020000000001);
+    EXPECT_EQ(
+        AddressHeader(OutputFormat::Text, true),
+        "ADDRESS          VERDICT  RTT MS  TTL  HOST NAME                         FROM   HARDWARE ADDRESS   VENDOR"
+        "                                CHANGE\n");
+    EXPECT_EQ(
+        AddressLineWithChange(present, "Private", "new", OutputFormat::Text),
+        "198.18.0.2       present       -    -  -                                 -      02-00-00-00-00-01  Private"
+        "                               new\n");
+    EXPECT_EQ(AddressLineWithChange(present, "", "", OutputFormat::Text).substr(99),
+              "-                                     -\n");
+    EXPECT_EQ(AddressHeader(OutputFormat::Csv, true),
+              "address,verdict,rtt_ms,ttl,host_name,name_source,hardware_address,vendor,change\r\n");
+    EXPECT_EQ(AddressLineWithChange(present, "", "back", OutputFormat::Csv),
+              "198.18.0.2,present,,,,,02-00-00-00-00-01,,back\r\n");
+    EXPECT_EQ(
+        AddressLineWithChange(present, "", "", OutputFormat::JsonLines),
+        R"({"address":"198.18.0.2","verdict":"present","rtt_ms":null,"ttl":null,"host_name":"","name_source":"","hardware_address":"02-00-00-00-00-01","vendor":"","change":""})"
+        "\n");
 }
 
 // Outside text (names, vendors) cannot drive a terminal: in text each C0 or C1
@@ -139,8 +200,8 @@ TEST(CliRecords, ControlAndBidiCharactersInOutsideText) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const AddressRecord record{"10.0.0.1", Verdict::Alive, "3", "64", row.hostName, "mDNS", "", row.hostName};
-        const std::string text = AddressLine(record, OutputFormat::Text);
+        const HostRecord record = Host("10.0.0.1", HostVerdict::Echo, 3, 64, row.hostName, NameSource::Mdns);
+        const std::string text = AddressLine(record, row.hostName, OutputFormat::Text);
         EXPECT_EQ(text.substr(39, row.text.size()), row.text);
         EXPECT_EQ(text.substr(text.size() - row.text.size() - 1), row.text + "\n"); // the vendor
         EXPECT_EQ(JsonString(row.hostName), "\"" + row.json + "\"");

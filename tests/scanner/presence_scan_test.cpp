@@ -132,12 +132,12 @@ private Q_SLOTS:
         QCOMPARE(s.colour(1), QColor(128, 255, 128));
         QCOMPARE(s.colour(5), QColor(255, 255, 192));
 
-        // Both exports write the values ExportValues gives.
-        const std::string text = ExportText(s.window->snapshot());
+        // Both exports write the values ExportFields gives.
+        const std::string text = ExportText(HostRecordsOf(s.window->snapshot()));
         const ScanRecord& quiet = s.record("198.18.0.4");
         const std::string line = "4,198.18.0.4,No echo," + quiet.hostName + "," + quiet.macAddress + ",\r\n";
         QVERIFY2(text.find(line) != std::string::npos, text.c_str());
-        QCOMPARE(ExportValues(s.record("198.18.0.5"), 4)[2], std::string("No echo"));
+        QCOMPARE(ExportFields(HostRecordOf(s.record("198.18.0.5")), 4)[2].value, std::string("No echo"));
 
         s.window->applyFilter(FilterMode::Active);
         QCOMPARE(int(s.window->run().intake().results.size()), 5);

@@ -20,7 +20,7 @@ std::tm Stamp(int year, int month, int day, int hour, int minute, int second) {
 }
 
 // Three addresses, the second did not answer, and one never reported.
-const ScanResults Mixed = {
+const std::vector<ScanRecord> Mixed = {
     {"10.0.0.1", "3", "alpha.lan", "00-0C-29-3A-4B-5C", "LINUX", "64"},
     {"10.0.0.2", "Dead", "", "", "", ""},
     {"10.0.0.3", "0", "bravo", "00-00-00-00-00-01", "Win2K/XP", "128"},
@@ -30,19 +30,21 @@ const ScanResults Mixed = {
 } // namespace
 
 TEST(ScanExport, TextHasTheTitleLineAndOneLinePerEntry) {
-    EXPECT_EQ(ExportText(Mixed), "No,IP,Ping,Host Name,MAC Address,TTL\r\n"
-                                 "1,10.0.0.1,3,alpha.lan,00-0C-29-3A-4B-5C,64\r\n"
-                                 "2,10.0.0.2,Dead,,,\r\n"
-                                 "3,10.0.0.3,0,bravo,00-00-00-00-00-01,128\r\n"
-                                 "4,10.0.0.4,,,,\r\n");
+    EXPECT_EQ(ExportText(HostRecordsOf(Mixed)), "No,IP,Ping,Host Name,MAC Address,TTL\r\n"
+                                                "1,10.0.0.1,3,alpha.lan,00-0C-29-3A-4B-5C,64\r\n"
+                                                "2,10.0.0.2,Dead,,,\r\n"
+                                                "3,10.0.0.3,0,bravo,00-00-00-00-00-01,128\r\n"
+                                                "4,10.0.0.4,,,,\r\n");
     EXPECT_EQ(ExportText({}), "No,IP,Ping,Host Name,MAC Address,TTL\r\n");
 }
 
 TEST(ScanExport, ValuesAreTakenAsStored) {
     // Nothing is trimmed or escaped: a comma in a host name stays a comma.
     const ScanRecord odd{" 10.0.0.9", "12 ", "a,b", "", "Unix", "255"};
-    const std::array<std::string, 6> expected{"257", " 10.0.0.9", "12 ", "a,b", "", "255"};
-    EXPECT_EQ(ExportValues(odd, 256), expected);
+    const Fields expected{{"No", FieldKind::Number, "257"},     {"IP", FieldKind::Text, " 10.0.0.9"},
+                          {"Ping", FieldKind::Text, "12 "},     {"Host Name", FieldKind::Text, "a,b"},
+                          {"MAC Address", FieldKind::Text, ""}, {"TTL", FieldKind::Text, "255"}};
+    EXPECT_EQ(ExportFields(HostRecordOf(odd), 256), expected);
 }
 
 TEST(ScanExport, ExportedTextShowsWhatBreaksAFileAsReplacement) {
@@ -67,7 +69,7 @@ TEST(ScanExport, ExportedTextShowsWhatBreaksAFileAsReplacement) {
 
 TEST(ScanExport, EveryEntryIsOneLineWhateverItsValues) {
     const std::string R = "\uFFFD";
-    const ScanResults forged = {
+    const std::vector<ScanRecord> forged = {
         {"10.0.0.1", "1", "evil\r\n2", "", "LINUX", "64"},
         {"10.0.0.2", "1\r", "a\vb\fc\u0085d\u2028e", "\n", "", "64\n"},
     };
@@ -78,7 +80,7 @@ TEST(ScanExport, EveryEntryIsOneLineWhateverItsValues) {
     };
     std::string expected;
     for (const std::string& line : lines) expected += line + "\r\n";
-    EXPECT_EQ(ExportText(forged), expected);
+    EXPECT_EQ(ExportText(HostRecordsOf(forged)), expected);
 }
 
 TEST(ScanExport, FileNamesSayWhatAndWhen) {
@@ -111,15 +113,16 @@ TEST(ScanExport, ShownWidth) {
 
 TEST(ScanExport, ColumnWidthsFitTheWidestText) {
     const std::string date = "2026-12-22 10:15:00";
-    const auto widths = WorkbookColumnWidths(Mixed, date);
+    const std::vector<HostRecord> records = HostRecordsOf(Mixed);
+    const auto widths = WorkbookColumnWidths(WorkbookCells(records), date);
     ASSERT_EQ(widths.size(), 8u);
     // Every column that holds something is at least as wide as its widest text
     // and a digit more, and at most a quarter beyond that.
     std::array<double, 6> widest{};
     for (size_t k = 0; k < 6; ++k) widest[k] = ShownWidth(ExportTitles[k]);
-    for (size_t i = 0; i < Mixed.size(); ++i) {
-        const auto values = ExportValues(Mixed[i], i);
-        for (size_t k = 0; k < 6; ++k) widest[k] = std::max(widest[k], ShownWidth(values[k]));
+    for (size_t i = 0; i < records.size(); ++i) {
+        const Fields fields = ExportFields(records[i], i);
+        for (size_t k = 0; k < 6; ++k) widest[k] = std::max(widest[k], ShownWidth(fields[k].value));
     }
     widest[1] = std::max(widest[1], ShownWidth(date)); // the date sits in column B
     for (size_t k = 0; k < 6; ++k) {

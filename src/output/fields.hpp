@@ -1,0 +1,35 @@
+// A record as one list of named fields, each value with its kind, which every
+// writer reads: a format decides how a text, a number and no value look.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vorlan {
+
+enum class FieldKind {
+    Text,   // shown as it stands (each writer escapes what its format needs)
+    Number, // a whole number in decimal digits
+    Absent, // no value: empty in CSV, null in JSON, "-" in text columns
+};
+
+struct Field {
+    std::string_view name; // the column title or key, a constant of the field set
+    FieldKind kind = FieldKind::Absent;
+    std::string value; // the text, or the number's digits; empty when absent
+    bool operator==(const Field&) const = default;
+};
+
+// One record's fields, in their column order. Every record of a field set has the
+// same names, so any record's fields (a default record's too) give the header.
+using Fields = std::vector<Field>;
+
+Field TextField(std::string_view name, std::string text);
+Field NumberField(std::string_view name, int64_t number);
+// A number field, absent when there is no number.
+Field NumberField(std::string_view name, std::optional<int64_t> number);
+
+} // namespace vorlan

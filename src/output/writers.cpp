@@ -1,0 +1,171 @@
+#include "output/writers.hpp"
+
+#include "text/utf8.hpp"
+
+namespace vorlan {
+namespace {
+
+// Characters, not bytes: a UTF-8 continuation byte takes no column of its own.
+size_t Columns(std::string_view text) {
+    size_t columns = 0;
+    for (char c : text) columns += ((unsigned char)c & 0xC0) != 0x80;
+    return columns;
+}
+
+std::string Padded(std::string_view text, const TextColumn& column) {
+    const size_t columns = Columns(text);
+    const std::string room(columns < column.width ? column.width - columns : 0, ' ');
+    return column.rightAligned ? room + std::string(text) : std::string(text) + room;
+}
+
+// The code point of the character that starts at `i` of well-formed UTF-8, and
+// its length in bytes.
+char32_t CodePointAt(std::string_view text, size_t i, size_t* length) {
+    const auto byte = [&](size_t k) { return char32_t((unsigned char)text[i + k]); };
+    const char32_t first = byte(0);
+    *length = first < 0x80 ? 1 : first < 0xE0 ? 2 : first < 0xF0 ? 3 : 4;
+    if (*length == 1) return first;
+    char32_t value = first & (0x7F >> *length);
+    for (size_t k = 1; k < *length; ++k) value = value << 6 | (byte(k) & 0x3F);
+    return value;
+}
+
+// A character that makes a terminal or a text view act instead of showing it:
+// the C0 and C1 controls (U+009B alone starts an escape sequence) and DEL, and
+// the bidirectional format controls, which reorder the text around them
+// (U+202E shows "gpj.exe" as "exe.jpg").
+bool ActingCharacter(char32_t c) {
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F ||
+           (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+// The parts joined by `separator`, then `end`.
+template <typename Part>
+std::string Joined(const Fields& fields, Part part, char separator, std::string_view end) {
+    std::string line;
+    for (size_t k = 0; k < fields.size(); ++k) {
+        if (k > 0) line += separator;
+        line += part(fields[k]);
+    }
+    return line += end;
+}
+
+} // namespace
+
+std::string CommaTitleLine(const Fields& fields) {
+    return Joined(
+        fields, [](const Field& field) { return field.name; }, ',', "\r\n");
+}
+
+std::string CommaLine(const Fields& fields) {
+    return Joined(
+        fields, [](const Field& field) -> const std::string& { return field.value; }, ',', "\r\n");
+}
+
+std::string TextColumnsHeader(std::span<const TextColumn> columns, size_t count) {
+    std::string line;
+    for (size_t k = 0; k < count && k < columns.size(); ++k) {
+        if (k > 0) line += "  ";
+        line += Padded(columns[k].title, columns[k]);
+    }
+    return TextLine(std::move(line));
+}
+
+std::string TextColumnsLine(const Fields& fields, std::span<const TextColumn> columns) {
+    std::string line;
+    for (size_t k = 0; k < fields.size(); ++k) {
+        if (k > 0) line += "  ";
+        const Field& field = fields[k];
+        const std::string shown = field.value.empty() ? "-" : Printable(field.value);
+        line += k < columns.size() ? Padded(shown, columns[k]) : shown;
+    }
+    return TextLine(std::move(line));
+}
+
+std::string TextLine(std::string line) {
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    return line += '\n';
+}
+
+std::string Printable(std::string_view text) {
+    const std::string valid = ValidUtf8(text);
+    std::string out;
+    out.reserve(valid.size());
+    for (size_t i = 0, length = 1; i < valid.size(); i += length) {
+        if (ActingCharacter(CodePointAt(valid, i, &length)))
+            out += '?';
+        else
+            out.append(valid, i, length);
+    }
+    return out;
+}
+
+std::string CsvHeader(const Fields& fields) {
+    return Joined(
+        fields, [](const Field& field) { return CsvField(field.name); }, ',', "\r\n");
+}
+
+std::string CsvLine(const Fields& fields) {
+    return Joined(
+        fields, [](const Field& field) { return field.kind == FieldKind::Text ? CsvField(field.value) : field.value; },
+        ',', "\r\n");
+}
+
+std::string CsvField(std::string_view text) {
+    const std::string valid = ValidUtf8(text);
+    if (valid.find_first_of(",\"\r\n") == std::string::npos) return valid;
+    std::string out = "\"";
+    for (char c : valid) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    return out + "\"";
+}
+
+std::string JsonLine(const Fields& fields) {
+    const auto member = [](const Field& field) {
+        const std::string value = field.kind == FieldKind::Text     ? JsonString(field.value)
+                                  : field.kind == FieldKind::Number ? field.value
+                                                                    : "null";
+        return "\"" + std::string(field.name) + "\":" + value;
+    };
+    return "{" + Joined(fields, member, ',', "}\n");
+}
+
+std::string JsonString(std::string_view text) {
+    // Every ill-formed sequence becomes U+FFFD, which is then written as \ufffd (a
+    // U+FFFD that was sent as such too: the same character). The acting
+    // characters are escaped too, so that the line shown in a terminal is inert
+    // while a reader gets them back.
+    const std::string valid = ValidUtf8(text);
+    static constexpr char Hex[] = "0123456789abcdef";
+    std::string out = "\"";
+    for (size_t i = 0, length = 1; i < valid.size(); i += length) {
+        const char32_t c = CodePointAt(valid, i, &length);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += char(c);
+        } else if (c == 0xFFFD || ActingCharacter(c)) {
+            out += "\\u";
+            for (int shift = 12; shift >= 0; shift -= 4) out += Hex[(c >> shift) & 15];
+        } else {
+            out.append(valid, i, length);
+        }
+    }
+    return out + "\"";
+}
+
+std::vector<Cell> TableCells(const std::vector<Fields>& records, int titleRow) {
+    std::vector<Cell> cells;
+    if (records.empty()) return cells;
+    const Fields& first = records.front();
+    for (size_t k = 0; k < first.size(); ++k)
+        cells.push_back({titleRow, int(k) + 1, FieldKind::Text, std::string(first[k].name)});
+    for (size_t i = 0; i < records.size(); ++i)
+        for (size_t k = 0; k < records[i].size(); ++k)
+            if (records[i][k].kind != FieldKind::Absent)
+                cells.push_back({titleRow + 1 + int(i), int(k) + 1, records[i][k].kind, records[i][k].value});
+    return cells;
+}
+
+} // namespace vorlan
