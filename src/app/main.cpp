@@ -56,12 +56,12 @@ int AnswerInformationRequest(int argc, char** argv) {
 // SIGTERM (a desktop logging out), SIGINT and SIGHUP (a terminal) ask the program
 // to quit. A handler may run only async-signal-safe code, so it writes one byte
 // into a pipe, and the window thread, watching the pipe, quits as "Exit" does.
-int quitPipe[2] = {-1, -1};
+int QuitPipe[2] = {-1, -1};
 
 extern "C" void OnQuitSignal(int) {
     const int saved = errno;
     const char byte = 1;
-    (void)!::write(quitPipe[1], &byte, 1); // a full pipe already holds a request
+    (void)!::write(QuitPipe[1], &byte, 1); // a full pipe already holds a request
     errno = saved;
 }
 
@@ -70,7 +70,7 @@ extern "C" void OnQuitSignal(int) {
 // ignored (nohup, or a shell's background job). A second signal of the same kind
 // ends the program at once, for a window that no longer comes back to its event loop.
 bool CatchQuitSignals() {
-    if (::pipe2(quitPipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+    if (::pipe2(QuitPipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
     struct sigaction action {};
     action.sa_handler = OnQuitSignal;
     sigemptyset(&action.sa_mask);
@@ -126,12 +126,12 @@ int main(int argc, char** argv) {
     vorlan::ProgramShell shell(std::move(options));
     vorlan::FormMain& window = shell.monitor();
     if (catching) {
-        auto* quitRequests = new QSocketNotifier(quitPipe[0], QSocketNotifier::Read, &window);
+        auto* quitRequests = new QSocketNotifier(QuitPipe[0], QSocketNotifier::Read, &window);
         QObject::connect(quitRequests, &QSocketNotifier::activated, &window, [&window] {
             char bytes[16];
-            while (::read(quitPipe[0], bytes, sizeof bytes) > 0) {
+            while (::read(QuitPipe[0], bytes, sizeof bytes) > 0) {
             }
-            // As "Exit": the window's close removes its message filter, closes the
+            // As "Exit": the window's close removes its result watch, closes the
             // other windows and quits; the ping log closes with the window.
             window.close();
         });

@@ -15,12 +15,12 @@
 namespace vorlan::cli {
 namespace {
 
-int signalPipe[2] = {-1, -1};
+int SignalPipe[2] = {-1, -1};
 
 extern "C" void OnQuitSignal(int) {
     const int saved = errno;
     const char byte = 1;
-    (void)!::write(signalPipe[1], &byte, 1); // a full pipe already holds the request
+    (void)!::write(SignalPipe[1], &byte, 1); // a full pipe already holds the request
     errno = saved;
 }
 
@@ -28,7 +28,7 @@ extern "C" void OnQuitSignal(int) {
 
 Session::Session() : terminal_(::isatty(STDERR_FILENO) == 1) {
     ::signal(SIGPIPE, SIG_IGN);
-    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    if (::pipe2(SignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
     struct sigaction action {};
     action.sa_handler = OnQuitSignal;
     sigemptyset(&action.sa_mask);
@@ -50,8 +50,8 @@ bool Session::write(std::string_view text) {
     // programs); each write waits for room together with the signal pipe, and
     // writes at most PIPE_BUF bytes, which a pipe with room takes without blocking.
     while (output_ == Output::Open && !text.empty()) {
-        pollfd fds[2] = {{STDOUT_FILENO, POLLOUT, 0}, {signalPipe[0], POLLIN, 0}};
-        const int ready = ::poll(fds, signalPipe[0] >= 0 ? 2 : 1, interrupted_ ? 0 : -1);
+        pollfd fds[2] = {{STDOUT_FILENO, POLLOUT, 0}, {SignalPipe[0], POLLIN, 0}};
+        const int ready = ::poll(fds, SignalPipe[0] >= 0 ? 2 : 1, interrupted_ ? 0 : -1);
         if (ready < 0 && errno != EINTR) {
             fail(errno);
             break;
@@ -103,11 +103,11 @@ void Session::clearProgress() {
     progressShown_ = false;
 }
 
-int Session::signalFd() const { return signalPipe[0]; }
+int Session::signalFd() const { return SignalPipe[0]; }
 
 bool Session::interrupted() {
     char bytes[16];
-    while (signalPipe[0] >= 0 && ::read(signalPipe[0], bytes, sizeof bytes) > 0) interrupted_ = true;
+    while (SignalPipe[0] >= 0 && ::read(SignalPipe[0], bytes, sizeof bytes) > 0) interrupted_ = true;
     return interrupted_;
 }
 

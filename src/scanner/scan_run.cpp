@@ -93,8 +93,8 @@ void ScanRun::dispatchAbandoned() {
     nextEntry_ = entryCount_;
 }
 
-std::optional<int32_t> ReceiveCopyData(uint32_t kind, std::string_view payload, uint32_t byteCount,
-                                       ResultRoute& route, ScanRun& run) {
+std::optional<int32_t> ReceiveCopyData(uint32_t kind, std::string_view payload, uint32_t byteCount, ResultRoute& route,
+                                       ScanRun& run) {
     if (RouteResultMessage(kind, payload, byteCount, route) != MessageRoute::ScanReport) return std::nullopt;
     return run.fileReport(kind, payload, byteCount);
 }

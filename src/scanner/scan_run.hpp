@@ -54,8 +54,8 @@ class ScanRun;
 // line; a names report goes beside its entry (fileReport). A names report, and a
 // message for the monitor (its host text goes into `program`) or for nowhere,
 // return nothing.
-std::optional<int32_t> ReceiveCopyData(uint32_t kind, std::string_view payload, uint32_t byteCount,
-                                       ResultRoute& route, ScanRun& run);
+std::optional<int32_t> ReceiveCopyData(uint32_t kind, std::string_view payload, uint32_t byteCount, ResultRoute& route,
+                                       ScanRun& run);
 
 class ScanRun {
 public:

@@ -16,7 +16,6 @@
 #include "platform/netinfo.hpp"
 #include "platform/spawn.hpp"
 #include "probe/address.hpp"
-#include "probe/sockets.hpp"
 #include "probe/status.hpp"
 #include "ui_kit/qt_text.hpp"
 #include "ui_kit/twips.hpp"
@@ -210,22 +209,14 @@ void FormMain::pingCommand() {
         }
         replySurface_->clear();
 
-        bool socketsStarted = true;
-        try {
-            StartSockets();
-        } catch (const SocketsError&) {
-            socketsStarted = false; // no run, and nothing shown
-        }
-        if (socketsStarted) {
-            if (!openLogForRun()) return;
-            replySurface_->print(ToQString(run_.begin(target, multiSizeChosen())));
-            chart_->beginRun(ToQString(target));
-            // The interval chosen in the menu, not the 99 ms start marker that a run
-            // stopped before its first tick leaves behind.
-            savedInterval_ = intervalSetting_;
-            runTimer_->setInterval(StartMarkerInterval);
-            runTimer_->start();
-        }
+        if (!openLogForRun()) return;
+        replySurface_->print(ToQString(run_.begin(target, multiSizeChosen())));
+        chart_->beginRun(ToQString(target));
+        // The interval chosen in the menu, not the 99 ms start marker that a run
+        // stopped before its first tick leaves behind.
+        savedInterval_ = intervalSetting_;
+        runTimer_->setInterval(StartMarkerInterval);
+        runTimer_->start();
         statisticsLabels_->show();
         statisticsValues_->show();
 
@@ -266,7 +257,6 @@ void FormMain::processEcho() {
         if (engine_.lastSocketKind() == IcmpSocketKind::None) showIcmpHintOnce();
 
         const Stamp stamp = StampNow();
-        StopSockets();
         const PingRun::EchoLines lines = run_.recordEcho(status, reply_->roundTripTime, reply_->ttl, stamp);
         chart_->addEcho(status == Status::Success, reply_->roundTripTime);
 
@@ -328,9 +318,8 @@ void FormMain::copyPingResult() {
 }
 
 void FormMain::showIcmpHintOnce() {
-    static bool shown = false;
-    if (shown) return;
-    shown = true;
+    if (icmpHintShown_) return;
+    icmpHintShown_ = true;
     // The run goes on and shows the failures.
     showNonModalWarning(ToQString(IcmpAccessHint(engine_.pingOpenErrno(), engine_.rawOpenErrno(), echoHelperPath_,
                                                  workerPath_ ? *workerPath_ : std::string())));
@@ -370,14 +359,14 @@ bool FormMain::eventFilter(QObject* watched, QEvent* event) {
 // (RouteResultMessage) takes a scan report to the scanner window's run once that
 // window is loaded; without a scanner, the route is taken here.
 void FormMain::installHook() {
-    hook_ = InstallHook(this, [this](const ReceivedMessage& message) {
+    watch_ = InstallHook(this, [this](const ReceivedMessage& message) {
         if (scanner_)
             scanner_->receiveMessage(message);
         else
             RouteResultMessage(message.kind, message.payload, message.byteCount, *route_);
     });
 }
-void FormMain::removeHook() { RemoveHook(hook_); }
+void FormMain::removeHook() { RemoveHook(watch_); }
 void FormMain::createConsoleRunner() { consolePanel_->createRunner(); }
 void FormMain::loadMonitorList() { book_->loadMonitorList(); }
 void FormMain::showStartUpNotices(const QStringList& notices) {

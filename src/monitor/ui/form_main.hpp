@@ -144,7 +144,7 @@ private:
     bool multiSizeChosen() const;
     void quit();
 
-    // Steps that belong to the address book, the ping log, the message filter, the
+    // Steps that belong to the address book, the ping log, the result watch, the
     // scanner, the console and the link label; they are filled in by those pieces.
     void installHook();
     void removeHook();
@@ -170,7 +170,7 @@ private:
     ScannerLink* scanner_;
     const std::string* workerPath_;
     std::string echoHelperPath_;
-    std::unique_ptr<ResultWatch> hook_;
+    std::unique_ptr<ResultWatch> watch_;
     std::unique_ptr<MonitorChart> chart_; // its window is one of its own too
     MonitorAddressBook* book_ = nullptr;
     PingLog* log_ = nullptr;
@@ -191,6 +191,7 @@ private:
 
     QString lastFocusName_;
     bool activatedOnce_ = false;
+    bool icmpHintShown_ = false; // the hint on allowing ICMP, told once
     QPointer<QWindow> lastFocusWindow_;
 
     // Controls by role; the comments give their objectNames, by which the tests and

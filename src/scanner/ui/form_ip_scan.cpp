@@ -108,15 +108,15 @@ FormIPScan::FormIPScan(QWidget* monitor, Options options)
 }
 
 FormIPScan::~FormIPScan() {
-    if (hook_) RemoveHook(hook_);
+    if (watch_) RemoveHook(watch_);
 }
 
-uint32_t FormIPScan::handle() const { return hook_ ? hook_->handle() : 0; }
+uint32_t FormIPScan::handle() const { return watch_ ? watch_->handle() : 0; }
 
 bool FormIPScan::historyPending() const { return history_->pending(); }
 
 void FormIPScan::load() {
-    hook_ = InstallHook(this, [this](const ReceivedMessage& message) { receiveMessage(message); });
+    watch_ = InstallHook(this, [this](const ReceivedMessage& message) { receiveMessage(message); });
     table_->clearRows();
     book_->loadScannerList();
     // The machine's own /24 is offered.
@@ -183,7 +183,7 @@ void FormIPScan::closeEvent(QCloseEvent* event) {
     graceTimer_->stop();
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w != this && w->isWindow()) w->close();
-    RemoveHook(hook_);
+    RemoveHook(watch_);
     event->accept();
     QCoreApplication::quit();
 }
@@ -206,7 +206,7 @@ void FormIPScan::startCommand() {
         }
         // Without its endpoint the window would dispatch workers whose reports
         // never arrive, and only Stop would end the scan.
-        if (!hook_ || !hook_->isOpen()) {
+        if (!watch_ || !watch_->isOpen()) {
             prompts_.warning(this, ToQString(std::string("Scans cannot start. The scanner window cannot receive the "
                                                          "workers' reports: its message endpoint in ") +
                                              (qEnvironmentVariableIsSet("XDG_RUNTIME_DIR")
@@ -249,7 +249,7 @@ void FormIPScan::startCommand() {
         scanBox_ = *box;
         scanStarted_ = QDateTime::currentSecsSinceEpoch();
         linkLabel_->setText("Scanning ...");
-        if (const std::string notice = WorkerIcmpNoticeOnce(state_->workerPath, echoHelperPath_); !notice.empty())
+        if (const std::string notice = WorkerIcmpNoticeOnce(*state_, echoHelperPath_); !notice.empty())
             prompts_.notice(this, ToQString(notice));
         dispatch();
     } catch (const std::exception& failure) {

@@ -143,7 +143,7 @@ private:
     SharedOrOwn<ResultRoute> route_;
     SharedOrOwn<ScannerState> state_;
     std::string echoHelperPath_;
-    std::unique_ptr<ResultWatch> hook_;
+    std::unique_ptr<ResultWatch> watch_;
     ScannerAddressBook* book_ = nullptr;
     QPointer<FormOptions> options_;
     WindowCommands* windowCommands_ = nullptr; // clipboard commands, help, about, link label

@@ -13,8 +13,9 @@ namespace vorlan {
 struct ScannerState {
     int scanPause = DefaultScanPause; // ms between worker starts
     int threadRate = DefaultThreadRate;
-    std::string workerPath;    // the worker program file the scanner starts
-    std::string workerProblem; // why no folder took the worker file; empty once it is on disk
+    std::string workerPath;      // the worker program file the scanner starts
+    std::string workerProblem;   // why no folder took the worker file; empty once it is on disk
+    bool workerIcmpTold = false; // the workers' ICMP notice was shown (WorkerIcmpNoticeOnce)
 };
 
 } // namespace vorlan

@@ -1,4 +1,3 @@
-// The workers' ICMP check of worker_icmp.hpp; its once-per-run state is this file's.
 #include "scanner/ui/worker_icmp.hpp"
 
 #include "platform/echo_helper.hpp"
@@ -10,16 +9,15 @@
 
 namespace vorlan {
 
-std::string WorkerIcmpNoticeOnce(const std::string& workerPath, const std::string& echoHelperPath) {
-    static bool told = false;
-    if (told || workerPath.empty()) return {};
-    const StartedIcmpFacts facts = StartedProgramIcmpFacts(workerPath);
+std::string WorkerIcmpNoticeOnce(ScannerState& state, const std::string& echoHelperPath) {
+    if (state.workerIcmpTold || state.workerPath.empty()) return {};
+    const StartedIcmpFacts facts = StartedProgramIcmpFacts(state.workerPath);
     if (StartedProgramCanPing(facts)) return {};
-    told = true;
+    state.workerIcmpTold = true;
     const std::string helper = echoHelperPath.empty()
                                    ? EchoHelperPathFor(ToStdString(QCoreApplication::applicationDirPath()))
                                    : echoHelperPath;
-    return WorkerIcmpHint(facts.pingErrno, helper, workerPath);
+    return WorkerIcmpHint(facts.pingErrno, helper, state.workerPath);
 }
 
 } // namespace vorlan
