@@ -11,28 +11,6 @@
 
 namespace vorlan {
 
-namespace {
-
-constexpr int LeftMargin = 52;
-constexpr int RightMargin = 10;
-constexpr int TopMargin = 8;
-constexpr int AxisHeight = 18;
-constexpr int StripHeight = 36;
-constexpr int StripGap = 6;
-constexpr int64_t MinimumSpanMs = 5000;
-
-int64_t SpanOf(ChartSpan span) {
-    switch (span) {
-    case ChartSpan::Minute: return 60'000;
-    case ChartSpan::TenMinutes: return 600'000;
-    case ChartSpan::Hour: return 3'600'000;
-    case ChartSpan::WholeRun: break;
-    }
-    return 0;
-}
-
-} // namespace
-
 LatencyChart::LatencyChart(QWidget* parent) : QWidget(parent) {
     setObjectName("LatencyChart");
     setMinimumSize(320, 160);
@@ -47,74 +25,37 @@ void LatencyChart::setSeries(const LatencyStore* store, const std::vector<Outage
 }
 
 void LatencyChart::setSpan(ChartSpan span) {
-    span_ = span;
-    zoomSpanMs_.reset();
-    endMs_.reset();
+    view_.setSpan(span);
     update();
 }
 
-int64_t LatencyChart::latestEndMs() const {
-    // The newest echo stands a little inside the right edge.
-    const int64_t last = store_ ? store_->lastMs() : 0;
-    return last + 1000;
-}
-
-int64_t LatencyChart::spanMs() const {
-    if (zoomSpanMs_) return *zoomSpanMs_;
-    if (span_ == ChartSpan::WholeRun) return std::max(latestEndMs(), MinimumSpanMs);
-    return SpanOf(span_);
-}
-
-std::pair<int64_t, int64_t> LatencyChart::visibleRange() const {
-    const int64_t span = spanMs();
-    const int64_t end = endMs_ ? *endMs_ : std::max(latestEndMs(), span);
-    return {end - span, end};
-}
+std::pair<int64_t, int64_t> LatencyChart::visibleRange() const { return view_.visibleRange(lastMs()); }
 
 QRect LatencyChart::plotRect() const {
-    return QRect(LeftMargin, TopMargin, std::max(1, width() - LeftMargin - RightMargin),
-                 std::max(1, height() - TopMargin - AxisHeight - StripGap - StripHeight));
+    const ChartBox box = plotBox();
+    return QRect(box.left, box.top, box.width, box.height);
 }
 
 QRect LatencyChart::stripRect() const {
-    const QRect plot = plotRect();
-    return QRect(plot.left(), plot.bottom() + 1 + AxisHeight + StripGap, plot.width(), StripHeight);
+    const ChartBox box = StripBox(width(), height());
+    return QRect(box.left, box.top, box.width, box.height);
 }
 
-int LatencyChart::columnAt(int64_t ms) const {
-    const auto [from, to] = visibleRange();
-    const QRect plot = plotRect();
-    return plot.left() + static_cast<int>(std::floor(static_cast<double>(ms - from) * plot.width() / (to - from)));
-}
+int LatencyChart::columnAt(int64_t ms) const { return view_.columnAt(ms, lastMs(), plotBox()); }
 
 int32_t LatencyChart::scaleTop() const {
     if (!store_) return 1;
     const auto [from, to] = visibleRange();
-    return RobustScaleTop(BucketCells(store_->cells(), from, to, plotRect().width()));
+    return RobustScaleTop(BucketCells(store_->cells(), from, to, plotBox().width));
 }
 
 void LatencyChart::zoomAt(int x, double steps) {
-    const auto [from, to] = visibleRange();
-    const QRect plot = plotRect();
-    const double share = std::clamp(static_cast<double>(x - plot.left()) / plot.width(), 0.0, 1.0);
-    const double anchor = from + share * (to - from);
-    const auto span = static_cast<int64_t>(std::llround((to - from) * std::pow(0.8, steps)));
-    const int64_t newSpan = std::clamp<int64_t>(span, MinimumSpanMs, int64_t{400} * 24 * 3'600'000);
-    const auto newEnd = static_cast<int64_t>(std::llround(anchor + (1.0 - share) * newSpan));
-    zoomSpanMs_ = newSpan;
-    // Zooming about the newest end keeps following it.
-    if (newEnd >= latestEndMs() && !endMs_)
-        endMs_.reset();
-    else
-        endMs_ = newEnd;
+    view_.zoomAt(x, steps, lastMs(), plotBox());
     update();
 }
 
 void LatencyChart::panBy(int pixels) {
-    const auto [from, to] = visibleRange();
-    const int64_t shift =
-        static_cast<int64_t>(std::llround(static_cast<double>(pixels) * (to - from) / plotRect().width()));
-    endMs_ = to - shift;
+    view_.panBy(pixels, lastMs(), plotBox());
     update();
 }
 
@@ -139,54 +80,70 @@ void LatencyChart::mouseReleaseEvent(QMouseEvent*) { dragX_.reset(); }
 void LatencyChart::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), Qt::white);
-    const QRect plot = plotRect();
-    const QRect strip = stripRect();
     const auto [from, to] = visibleRange();
-    const int columns = plot.width();
+    const int columns = plotBox().width;
     const std::vector<LatencyBucket> buckets =
         store_ ? BucketCells(store_->cells(), from, to, columns) : std::vector<LatencyBucket>(columns);
     const int32_t top = RobustScaleTop(buckets);
-    auto yOf = [&](double ms) {
-        const double share = std::clamp(ms / top, 0.0, 1.0);
-        return plot.bottom() - static_cast<int>(std::lround(share * (plot.height() - 1)));
-    };
-
     // Outages first, as a shade behind everything.
-    if (outages_)
-        for (const Outage& o : *outages_) {
-            const int left = std::max(plot.left(), columnAt(o.startMs));
-            const int right = std::min(plot.right(), columnAt(o.ongoing ? latestEndMs() : o.endMs));
-            if (right >= left) p.fillRect(QRect(left, plot.top(), right - left + 1, plot.height()), OutageColour);
-        }
+    drawOutages(p);
+    drawScale(p, top);
+    drawSeries(p, buckets, top);
+    drawStrip(p, buckets);
+}
 
-    // Grid and scale: 0, half and the top.
+int LatencyChart::rowOf(double ms, int32_t top) const {
+    const QRect plot = plotRect();
+    const double share = std::clamp(ms / top, 0.0, 1.0);
+    return plot.bottom() - static_cast<int>(std::lround(share * (plot.height() - 1)));
+}
+
+void LatencyChart::drawOutages(QPainter& p) const {
+    if (!outages_) return;
+    const QRect plot = plotRect();
+    const int64_t latestEnd = lastMs() + 1000;
+    for (const Outage& o : *outages_) {
+        const int left = std::max(plot.left(), columnAt(o.startMs));
+        const int right = std::min(plot.right(), columnAt(o.ongoing ? latestEnd : o.endMs));
+        if (right >= left) p.fillRect(QRect(left, plot.top(), right - left + 1, plot.height()), OutageColour);
+    }
+}
+
+// Grid and scale (0, half and the top), and clock times at both ends and the middle.
+void LatencyChart::drawScale(QPainter& p, int32_t top) const {
+    const QRect plot = plotRect();
     p.setPen(QColor(225, 225, 225));
-    for (int k = 0; k <= 4; ++k) p.drawLine(plot.left(), yOf(top * k / 4.0), plot.right(), yOf(top * k / 4.0));
+    for (int k = 0; k <= 4; ++k)
+        p.drawLine(plot.left(), rowOf(top * k / 4.0, top), plot.right(), rowOf(top * k / 4.0, top));
     p.setPen(QColor(90, 90, 90));
     p.drawRect(plot.adjusted(-1, -1, 0, 0));
     const QFontMetrics metrics(font());
     for (int k = 0; k <= 2; ++k) {
         const QString label = QString::number(top * k / 2.0, 'g', 4) + " ms";
-        p.drawText(QRect(0, yOf(top * k / 2.0) - metrics.height() / 2, LeftMargin - 4, metrics.height()),
+        p.drawText(QRect(0, rowOf(top * k / 2.0, top) - metrics.height() / 2, ChartLeftMargin - 4, metrics.height()),
                    Qt::AlignRight | Qt::AlignVCenter, label);
     }
-    // Clock times at both ends and the middle.
+    const auto [from, to] = visibleRange();
     for (int k = 0; k <= 2; ++k) {
         const int64_t at = from + (to - from) * k / 2;
         const QString label = ToQString(ClockText(runStartEpochMs_ + at));
         const int x = plot.left() + plot.width() * k / 2;
         const int w = metrics.horizontalAdvance(label) + 4;
         const int left = std::clamp(x - w / 2, 0, width() - w);
-        p.drawText(QRect(left, plot.bottom() + 2, w, AxisHeight - 2), Qt::AlignCenter, label);
+        p.drawText(QRect(left, plot.bottom() + 2, w, ChartAxisHeight - 2), Qt::AlignCenter, label);
     }
+}
 
-    // Minimum to maximum of each column, then the mean line, broken at every column
-    // that lost an echo, then the loss marks.
+// Minimum to maximum of each column, then the mean line, broken at every column
+// that lost an echo, then the loss marks.
+void LatencyChart::drawSeries(QPainter& p, const std::vector<LatencyBucket>& buckets, int32_t top) const {
+    const QRect plot = plotRect();
+    const int columns = static_cast<int>(buckets.size());
     p.setPen(BandColour);
     for (int c = 0; c < columns; ++c) {
         const LatencyBucket& b = buckets[static_cast<size_t>(c)];
         if (b.replies > 0 && b.maximum > b.minimum)
-            p.drawLine(plot.left() + c, yOf(b.minimum), plot.left() + c, yOf(b.maximum));
+            p.drawLine(plot.left() + c, rowOf(b.minimum, top), plot.left() + c, rowOf(b.maximum, top));
     }
     p.setPen(LineColour);
     std::optional<QPoint> last;
@@ -197,7 +154,7 @@ void LatencyChart::paintEvent(QPaintEvent*) {
             continue;
         }
         if (b.replies == 0) continue;
-        const QPoint here(plot.left() + c, yOf(b.mean));
+        const QPoint here(plot.left() + c, rowOf(b.mean, top));
         if (last)
             p.drawLine(*last, here);
         else
@@ -207,16 +164,19 @@ void LatencyChart::paintEvent(QPaintEvent*) {
     for (int c = 0; c < columns; ++c)
         if (buckets[static_cast<size_t>(c)].losses > 0)
             p.fillRect(QRect(plot.left() + c, plot.bottom() - LossMarkHeight + 1, 1, LossMarkHeight), LossColour);
+}
 
-    // The strip: loss percentage as red bars from its foot, jitter as a green line
-    // against the strip's own maximum.
+// The strip: loss percentage as red bars from its foot, jitter as a green line
+// against the strip's own maximum.
+void LatencyChart::drawStrip(QPainter& p, const std::vector<LatencyBucket>& buckets) const {
+    const QRect strip = stripRect();
     p.fillRect(strip, QColor(245, 245, 245));
     double jitterTop = 1;
     for (const LatencyBucket& b : buckets) jitterTop = std::max(jitterTop, b.jitter);
     std::optional<QPoint> lastJitter;
-    for (int c = 0; c < columns; ++c) {
-        const LatencyBucket& b = buckets[static_cast<size_t>(c)];
-        const int x = strip.left() + c;
+    for (size_t c = 0; c < buckets.size(); ++c) {
+        const LatencyBucket& b = buckets[c];
+        const int x = strip.left() + static_cast<int>(c);
         if (b.losses > 0) {
             const int h = std::max(1, static_cast<int>(std::lround(b.lossPercent() / 100.0 * strip.height())));
             p.fillRect(QRect(x, strip.bottom() - h + 1, 1, h), LossColour);
@@ -229,9 +189,10 @@ void LatencyChart::paintEvent(QPaintEvent*) {
         lastJitter = here;
     }
     p.setPen(QColor(90, 90, 90));
-    p.drawText(QRect(0, strip.top(), LeftMargin - 4, strip.height() / 2), Qt::AlignRight | Qt::AlignVCenter, "loss %");
+    p.drawText(QRect(0, strip.top(), ChartLeftMargin - 4, strip.height() / 2), Qt::AlignRight | Qt::AlignVCenter,
+               "loss %");
     p.setPen(JitterColour);
-    p.drawText(QRect(0, strip.top() + strip.height() / 2, LeftMargin - 4, strip.height() / 2),
+    p.drawText(QRect(0, strip.top() + strip.height() / 2, ChartLeftMargin - 4, strip.height() / 2),
                Qt::AlignRight | Qt::AlignVCenter, "jitter");
 }
 

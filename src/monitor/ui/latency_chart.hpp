@@ -6,17 +6,17 @@
 // the view; choosing a time window follows the newest echo again.
 #pragma once
 
+#include "monitor/chart_view.hpp"
 #include "monitor/latency_store.hpp"
 #include "monitor/outages.hpp"
 
 #include <QColor>
+#include <QPainter>
 #include <QWidget>
 
 #include <optional>
 
 namespace vorlan {
-
-enum class ChartSpan { Minute, TenMinutes, Hour, WholeRun };
 
 class LatencyChart : public QWidget {
     Q_OBJECT
@@ -34,7 +34,7 @@ public:
     void setSeries(const LatencyStore* store, const std::vector<Outage>* outages, int64_t runStartEpochMs);
     // The time window, following the newest echo.
     void setSpan(ChartSpan span);
-    ChartSpan span() const { return span_; }
+    ChartSpan span() const { return view_.span(); }
     // Zooms in (steps > 0) or out about pixel column x of the widget.
     void zoomAt(int x, double steps);
     // Moves the view by this many pixels (positive: back in time).
@@ -60,15 +60,21 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    int64_t spanMs() const;
-    int64_t latestEndMs() const;
+    // The newest echo's moment of the run, 0 before any.
+    int64_t lastMs() const { return store_ ? store_->lastMs() : 0; }
+    ChartBox plotBox() const { return PlotBox(width(), height()); }
+    // The parts of a paint, in the order they are drawn.
+    void drawOutages(QPainter& p) const;
+    void drawScale(QPainter& p, int32_t top) const;
+    void drawSeries(QPainter& p, const std::vector<LatencyBucket>& buckets, int32_t top) const;
+    void drawStrip(QPainter& p, const std::vector<LatencyBucket>& buckets) const;
+    // The row of a round trip in the plot, for a scale of `top` ms.
+    int rowOf(double ms, int32_t top) const;
 
     const LatencyStore* store_ = nullptr;
     const std::vector<Outage>* outages_ = nullptr;
     int64_t runStartEpochMs_ = 0;
-    ChartSpan span_ = ChartSpan::TenMinutes;
-    std::optional<int64_t> zoomSpanMs_; // set by the wheel
-    std::optional<int64_t> endMs_;      // set by a drag or a zoom off the newest end
+    ChartView view_;
     std::optional<int> dragX_;
 };
 
