@@ -17,152 +17,154 @@ std::optional<int64_t> Number(std::string_view text, int64_t least, int64_t most
 
 std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
 
+// What a parse has seen besides the options themselves.
+struct Seen {
+    bool ping = false;
+    bool counted = false;
+};
+
+// A whole number of the option's range into `field`, else the option's error.
+template <typename Field>
+std::string TakeNumber(std::string_view value, int64_t least, int64_t most, const char* what, const char* unit,
+                       Field* field) {
+    const auto n = Number(value, least, most);
+    if (!n)
+        return "bad " + std::string(what) + " " + Quoted(value) + " (" + std::to_string(least) + " to " +
+               std::to_string(most) + unit + ")";
+    *field = *n; // within the range of the field's type
+    return {};
+}
+
+// One option that takes a value: its error, or "" once it is taken.
+struct ValuedOption {
+    const char* name;
+    std::string (*take)(std::string_view value, Options& o, Seen& seen);
+};
+
+constexpr ValuedOption ValuedOptions[] = {
+    {"--format",
+     [](std::string_view value, Options& o, Seen&) -> std::string {
+         if (value == "text")
+             o.format = OutputFormat::Text;
+         else if (value == "csv")
+             o.format = OutputFormat::Csv;
+         else if (value == "jsonl")
+             o.format = OutputFormat::JsonLines;
+         else
+             return "bad format " + Quoted(value) + " (text, csv or jsonl)";
+         return {};
+     }},
+    {"--timeout", [](std::string_view value, Options& o,
+                     Seen&) { return TakeNumber(value, 1, MaxTimeoutMs, "timeout", " ms", &o.timeoutMs); }},
+    {"--retries", [](std::string_view value, Options& o,
+                     Seen&) { return TakeNumber(value, 0, MaxRetries, "retry count", "", &o.retries); }},
+    {"--parallel", [](std::string_view value, Options& o,
+                      Seen&) { return TakeNumber(value, 1, MaxParallel, "worker count", "", &o.parallel); }},
+    {"--worker",
+     [](std::string_view value, Options& o, Seen&) -> std::string {
+         if (value.empty()) return "option --worker needs a file";
+         o.workerPath = std::string(value);
+         return {};
+     }},
+    {"--ping",
+     [](std::string_view value, Options& o, Seen& seen) -> std::string {
+         if (value.empty()) return "option --ping needs a host";
+         seen.ping = true;
+         o.pingHost = std::string(value);
+         return {};
+     }},
+    {"--count",
+     [](std::string_view value, Options& o, Seen& seen) {
+         seen.counted = true;
+         return TakeNumber(value, 1, INT32_MAX, "count", "", &o.count);
+     }},
+};
+
+// A switch without a value: true when `word` is one (and, for --help and
+// --version, the mode is set and parsing ends).
+bool TakeSwitch(std::string_view word, Options& o) {
+    if (word == "--help" || word == "-h")
+        o.mode = Mode::Help;
+    else if (word == "--version" || word == "-V")
+        o.mode = Mode::Version;
+    else if (word == "--alive")
+        o.aliveOnly = true;
+    else if (word == "--no-history")
+        o.noHistory = true;
+    else if (word == "--change-field" || word == "--changes") {
+        o.changeField = true;
+        o.changesOnly = o.changesOnly || word == "--changes";
+    } else
+        return false;
+    return true;
+}
+
+// The option a word names and its value when the word holds it: "--name=value",
+// "-cN" (-c is --count).
+std::pair<std::string, std::optional<std::string_view>> SplitOption(std::string_view word) {
+    if (word.starts_with("--")) {
+        if (const size_t eq = word.find('='); eq != std::string_view::npos)
+            return {std::string(word.substr(0, eq)), word.substr(eq + 1)};
+        return {std::string(word), std::nullopt};
+    }
+    if (word.size() > 2 && word[1] == 'c') return {"--count", word.substr(2)};
+    return {word == "-c" ? "--count" : std::string(word), std::nullopt};
+}
+
+// What a ping run cannot take.
+std::string PingRunError(const Options& o) {
+    if (!o.ranges.empty()) return "--ping takes one host and no range (" + Quoted(o.ranges.front()) + ")";
+    if (o.aliveOnly) return "--alive applies to scans, not to --ping";
+    if (o.parallel != DefaultParallel) return "--parallel applies to scans, not to --ping";
+    if (o.changeField || o.noHistory) return "the scan history applies to scans, not to --ping";
+    return {};
+}
+
+// What a scan cannot take.
+std::string ScanError(const Options& o, const Seen& seen) {
+    if (seen.counted) return "-c applies to --ping only";
+    if (o.timeoutMs) return "--timeout applies to --ping only: the scan worker waits a fixed 1000 ms for each echo";
+    if (o.retries) return "--retries applies to --ping only: the scan worker sends a fixed two echoes to each address";
+    if (o.ranges.empty()) return "no range given";
+    if (o.changeField && o.noHistory)
+        return "--changes and --change-field compare with the scan history, which --no-history leaves out";
+    return {};
+}
+
 } // namespace
 
 ParsedArguments ParseArguments(const std::vector<std::string_view>& arguments) {
     ParsedArguments parsed;
     Options& o = parsed.options;
-    bool ping = false;
-    bool counted = false;
+    Seen seen;
     bool optionsEnded = false;
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string_view word = arguments[i];
         if (optionsEnded || word.size() < 2 || word[0] != '-') {
             o.ranges.emplace_back(word);
-            continue;
-        }
-        if (word == "--") {
+        } else if (word == "--") {
             optionsEnded = true;
-            continue;
-        }
-        if (word == "--help" || word == "-h") {
-            o.mode = Mode::Help;
-            return parsed;
-        }
-        if (word == "--version" || word == "-V") {
-            o.mode = Mode::Version;
-            return parsed;
-        }
-        if (word == "--alive") {
-            o.aliveOnly = true;
-            continue;
-        }
-        if (word == "--no-history") {
-            o.noHistory = true;
-            continue;
-        }
-        if (word == "--change-field" || word == "--changes") {
-            o.changeField = true;
-            o.changesOnly = o.changesOnly || word == "--changes";
-            continue;
-        }
-        // An option with its value: "--name value", "--name=value", "-c N", "-cN".
-        std::string name(word);
-        std::optional<std::string_view> inlineValue;
-        if (word.starts_with("--")) {
-            if (const size_t eq = word.find('='); eq != std::string_view::npos) {
-                name = std::string(word.substr(0, eq));
-                inlineValue = word.substr(eq + 1);
-            }
-        } else if (word.size() > 2 && word[0] == '-' && word[1] == 'c') {
-            name = "-c";
-            inlineValue = word.substr(2);
-        }
-        static const char* const valued[] = {"--format", "--timeout", "--retries", "--parallel",
-                                             "--worker", "--ping",    "--count",   "-c"};
-        bool known = false;
-        for (const char* v : valued) known = known || name == v;
-        if (!known) {
-            parsed.error = "unknown option " + Quoted(word);
-            return parsed;
-        }
-        std::string_view value;
-        if (inlineValue) {
-            value = *inlineValue;
-        } else if (i + 1 < arguments.size()) {
-            value = arguments[++i];
+        } else if (TakeSwitch(word, o)) {
+            if (o.mode == Mode::Help || o.mode == Mode::Version) return parsed;
         } else {
-            parsed.error = "option " + name + " needs a value";
-            return parsed;
-        }
-        if (name == "--format") {
-            if (value == "text")
-                o.format = OutputFormat::Text;
-            else if (value == "csv")
-                o.format = OutputFormat::Csv;
-            else if (value == "jsonl")
-                o.format = OutputFormat::JsonLines;
-            else {
-                parsed.error = "bad format " + Quoted(value) + " (text, csv or jsonl)";
+            const auto [name, inlineValue] = SplitOption(word);
+            const ValuedOption* option = nullptr;
+            for (const ValuedOption& v : ValuedOptions)
+                if (name == v.name) option = &v;
+            if (!option) {
+                parsed.error = "unknown option " + Quoted(word);
                 return parsed;
             }
-        } else if (name == "--timeout") {
-            const auto ms = Number(value, 1, MaxTimeoutMs);
-            if (!ms) {
-                parsed.error = "bad timeout " + Quoted(value) + " (1 to " + std::to_string(MaxTimeoutMs) + " ms)";
+            if (!inlineValue && i + 1 == arguments.size()) {
+                parsed.error = "option " + std::string(word.starts_with("--") ? name : "-c") + " needs a value";
                 return parsed;
             }
-            o.timeoutMs = int(*ms);
-        } else if (name == "--retries") {
-            const auto n = Number(value, 0, MaxRetries);
-            if (!n) {
-                parsed.error = "bad retry count " + Quoted(value) + " (0 to " + std::to_string(MaxRetries) + ")";
-                return parsed;
-            }
-            o.retries = int(*n);
-        } else if (name == "--parallel") {
-            const auto n = Number(value, 1, MaxParallel);
-            if (!n) {
-                parsed.error = "bad worker count " + Quoted(value) + " (1 to " + std::to_string(MaxParallel) + ")";
-                return parsed;
-            }
-            o.parallel = int(*n);
-        } else if (name == "--worker") {
-            if (value.empty()) {
-                parsed.error = "option --worker needs a file";
-                return parsed;
-            }
-            o.workerPath = std::string(value);
-        } else if (name == "--ping") {
-            if (value.empty()) {
-                parsed.error = "option --ping needs a host";
-                return parsed;
-            }
-            ping = true;
-            o.pingHost = std::string(value);
-        } else {
-            const auto n = Number(value, 1, INT32_MAX);
-            if (!n) {
-                parsed.error = "bad count " + Quoted(value) + " (1 to " + std::to_string(INT32_MAX) + ")";
-                return parsed;
-            }
-            counted = true;
-            o.count = *n;
+            parsed.error = option->take(inlineValue ? *inlineValue : arguments[++i], o, seen);
+            if (!parsed.error.empty()) return parsed;
         }
     }
-    if (ping) {
-        o.mode = Mode::Ping;
-        if (!o.ranges.empty())
-            parsed.error = "--ping takes one host and no range (" + Quoted(o.ranges.front()) + ")";
-        else if (o.aliveOnly)
-            parsed.error = "--alive applies to scans, not to --ping";
-        else if (o.parallel != DefaultParallel)
-            parsed.error = "--parallel applies to scans, not to --ping";
-        else if (o.changeField || o.noHistory)
-            parsed.error = "the scan history applies to scans, not to --ping";
-        return parsed;
-    }
-    o.mode = Mode::Scan;
-    if (counted)
-        parsed.error = "-c applies to --ping only";
-    else if (o.timeoutMs)
-        parsed.error = "--timeout applies to --ping only: the scan worker waits a fixed 1000 ms for each echo";
-    else if (o.retries)
-        parsed.error = "--retries applies to --ping only: the scan worker sends a fixed two echoes to each address";
-    else if (o.ranges.empty())
-        parsed.error = "no range given";
-    else if (o.changeField && o.noHistory)
-        parsed.error = "--changes and --change-field compare with the scan history, which --no-history leaves out";
+    o.mode = seen.ping ? Mode::Ping : Mode::Scan;
+    parsed.error = seen.ping ? PingRunError(o) : ScanError(o, seen);
     return parsed;
 }
 

@@ -66,8 +66,8 @@ void ChartView::zoomAt(int x, double steps, int64_t lastMs, const ChartBox& plot
     const double share = std::clamp(static_cast<double>(x - plot.left) / plot.width, 0.0, 1.0);
     const double anchor = from + share * (to - from);
     // Clamped before it is rounded: a long fling of the wheel would overflow.
-    const double span = std::clamp(static_cast<double>(to - from) * std::pow(0.8, steps), double(MinimumSpanMs),
-                                   double(MaximumSpanMs));
+    const double span =
+        std::clamp(static_cast<double>(to - from) * std::pow(0.8, steps), double(MinimumSpanMs), double(MaximumSpanMs));
     const int64_t newSpan = std::llround(span);
     const auto newEnd = static_cast<int64_t>(std::llround(anchor + (1.0 - share) * newSpan));
     zoomSpanMs_ = newSpan;
