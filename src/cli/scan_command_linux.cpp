@@ -115,7 +115,7 @@ void EndWorkers(Clock::duration grace) {
     }
 }
 
-bool Reported(const ScanRecord& record) { return !record.ping.empty(); }
+bool Reported(const HostRecord& record) { return !record.texts.ping.empty(); }
 
 // The scan history of the desktop program, shared: the scan is stored when it
 // ends, and with the change field the history is read before the first record.
@@ -138,8 +138,8 @@ public:
         // Without the change field the history is opened only when the scan is stored.
         if (!changeField_ || !open()) return;
         std::string error;
-        std::vector<uint32_t> numbers;
-        for (const std::string& address : addresses) numbers.push_back(AddressFromText(address).value_or(0));
+        std::vector<IpAddress> numbers;
+        for (const std::string& address : addresses) numbers.push_back(IpAddress::FromV4Text(address).value_or(IpAddress()));
         if (auto pasts = store_.pastOf(numbers, error))
             pasts_ = std::move(*pasts);
         else
@@ -148,13 +148,13 @@ public:
     // What changed for the entry (ChangeWord), "" when nothing did or nothing is known.
     // A dead address present last time is asked of the neighbour table: still
     // REACHABLE, it is not gone, and the store keeps its last row.
-    std::string change(const ScanRecord& report, size_t entry) {
+    std::string change(const HostRecord& report, size_t entry) {
         if (pasts_.empty() || !Reported(report)) return {};
         const std::vector<HostRow> rows = RowsOfRecords({report});
         if (rows.empty()) return {};
         const HostRow& row = rows.front();
         bool reachable = false;
-        if (row.verdict == vorlan::Verdict::Dead && pasts_[entry].presentLastTime) {
+        if (row.verdict == HostVerdict::Dead && pasts_[entry].presentLastTime) {
             reachable = stillReachable(row.address);
             (reachable ? stillReachable_ : toldGone_).push_back(row.address);
         }
@@ -164,8 +164,8 @@ public:
         if (!store_.isOpen() && !open()) return;
         const FinishedScan scan = FinishedScanOfList(results, started_, std::time(nullptr));
         // As told: an address told gone is stored as gone, whatever its entry says now.
-        std::vector<uint32_t> reachable = ReachableNeighbourHosts();
-        std::erase_if(reachable, [this](uint32_t a) { return std::count(toldGone_.begin(), toldGone_.end(), a) > 0; });
+        std::vector<IpAddress> reachable = ReachableNeighbourHosts();
+        std::erase_if(reachable, [this](const IpAddress& a) { return std::count(toldGone_.begin(), toldGone_.end(), a) > 0; });
         reachable.insert(reachable.end(), stillReachable_.begin(), stillReachable_.end());
         std::string error;
         if (!scan.rows.empty() && !store_.record(scan, error, false, reachable)) failed(error);
@@ -174,7 +174,7 @@ public:
 private:
     // Whether the neighbour table says REACHABLE for the address: one dump serves
     // the records printed together (a tenth of a second), not one dump a record.
-    bool stillReachable(uint32_t address) {
+    bool stillReachable(const IpAddress& address) {
         const auto now = std::chrono::steady_clock::now();
         if (!reachableRead_ || now - *reachableRead_ > std::chrono::milliseconds(100)) {
             reachableNow_ = ReachableNeighbourHosts();
@@ -201,9 +201,9 @@ private:
     Session& session_;
     HistoryStore store_;
     std::vector<AddressPast> pasts_;
-    std::vector<uint32_t> reachableNow_; // the last dump of REACHABLE addresses, and when
+    std::vector<IpAddress> reachableNow_; // the last dump of REACHABLE addresses, and when
     std::optional<std::chrono::steady_clock::time_point> reachableRead_;
-    std::vector<uint32_t> stillReachable_, toldGone_; // dead addresses present last time, as their change was told
+    std::vector<IpAddress> stillReachable_, toldGone_; // dead addresses present last time, as their change was told
     int64_t started_;
     bool changeField_;
     bool keeping_ = false; // the history is on and has not failed
@@ -269,7 +269,7 @@ int RunScan(const Options& options, const std::vector<std::string>& addresses, b
     int32_t shownProgress = -1;
 
     auto print = [&](int32_t entry, bool reported) {
-        const ScanRecord& report = results[size_t(entry)];
+        const ScanRecord& report = results[size_t(entry)].texts;
         const auto& names = run.intake().nameDetails;
         const auto details = names.find(report.ip);
         AddressRecord record = reported ? RecordOfReport(report, details == names.end() ? nullptr : &details->second)
@@ -365,7 +365,7 @@ int RunScan(const Options& options, const std::vector<std::string>& addresses, b
             for (const WorkerGroup& g : inFlight)
                 for (int32_t j = g.first; j < g.first + g.count; ++j)
                     if (!Reported(results[size_t(j)]) && lost.insert(j).second)
-                        session.tell("no report came for " + results[size_t(j)].ip);
+                        session.tell("no report came for " + results[size_t(j)].texts.ip);
         }
     }
     session.clearProgress();

@@ -50,7 +50,7 @@ std::string ExportText(const ScanResults& snapshot) {
     };
     std::string text;
     appendLine(text, ExportTitles);
-    for (size_t i = 0; i < snapshot.size(); ++i) appendLine(text, ExportValues(snapshot[i], i));
+    for (size_t i = 0; i < snapshot.size(); ++i) appendLine(text, ExportValues(snapshot[i].texts, i));
     return text;
 }
 
@@ -99,7 +99,7 @@ std::array<std::optional<double>, 8> WorkbookColumnWidths(const ScanResults& sna
     if (!snapshot.empty())
         for (size_t k = 0; k < ExportTitles.size(); ++k) take(k, ExportTitles[k]);
     for (size_t i = 0; i < snapshot.size(); ++i) {
-        const auto values = ExportValues(snapshot[i], i);
+        const auto values = ExportValues(snapshot[i].texts, i);
         for (size_t k = 0; k < values.size(); ++k) take(k, values[k]);
     }
     take(WorkbookDateColumn - 1, dateText);

@@ -38,9 +38,14 @@ int32_t ScanRun::reset(std::vector<std::string> addresses) {
     resolvedUpTo_ = 0;
     intake_.outstandingCount = entryCount_;
     statusReadsOk_ = false; // "Scanning ..."
-    intake_.results.assign(size_t(entryCount_), ScanRecord{});
+    intake_.results.clear();
+    intake_.results.reserve(size_t(entryCount_));
     intake_.nameDetails.clear();
-    for (int32_t j = 0; j < entryCount_; ++j) intake_.results[size_t(j)].ip = std::move(addresses[size_t(j)]);
+    for (int32_t j = 0; j < entryCount_; ++j) {
+        ScanRecord texts;
+        texts.ip = std::move(addresses[size_t(j)]);
+        intake_.results.push_back(HostRecordOf(texts));
+    }
     return entryCount_;
 }
 
@@ -54,7 +59,7 @@ std::vector<std::string> ScanRun::addressesToResolve(int32_t ahead) {
     std::vector<std::string> texts;
     if (!dispatching()) return texts;
     const int64_t until = std::min<int64_t>(entryCount_, int64_t(nextEntry_) + std::max(ahead, 0));
-    for (; resolvedUpTo_ < until; ++resolvedUpTo_) texts.push_back(intake_.results[size_t(resolvedUpTo_)].ip);
+    for (; resolvedUpTo_ < until; ++resolvedUpTo_) texts.push_back(intake_.results[size_t(resolvedUpTo_)].texts.ip);
     return texts;
 }
 

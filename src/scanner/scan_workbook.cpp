@@ -36,7 +36,7 @@ WorkbookResult WriteScanWorkbook(const std::string& path, const ScanResults& sna
                 failed(worksheet_write_string(sheet, row(WorkbookTitleRow), lxw_col_t(k),
                                               std::string(ExportTitles[k]).c_str(), nullptr));
             for (size_t i = 0; i < snapshot.size(); ++i) {
-                const auto values = ExportValues(snapshot[i], i);
+                const auto values = ExportValues(snapshot[i].texts, i);
                 failed(worksheet_write_number(sheet, row(WorkbookEntryRow(i)), 0, double(i + 1), nullptr));
                 // An empty text leaves its cell empty, as setting an empty value does.
                 for (size_t k = 1; k < values.size(); ++k)

@@ -1,5 +1,6 @@
 // The intake of result messages as a table: message in, records and counters out.
 #include "scanner/scan_results.hpp"
+#include "host_records.hpp"
 
 #include <gtest/gtest.h>
 
@@ -211,14 +212,14 @@ TEST(ReceiveCopyData, Table) {
         ProgramState program;
         program.messageMode = row.mode;
         ScanIntakeState scan;
-        scan.results.assign(10, Earlier());
+        scan.results.assign(10, HostRecordOf(Earlier()));
         scan.outstandingCount = 10;
         uint32_t count = row.byteCount < 0 ? uint32_t(row.payload.size()) : uint32_t(row.byteCount);
         const std::optional<int32_t> shown = ReceiveCopyData(row.kind, row.payload, count, program, scan);
-        EXPECT_EQ(scan.results[size_t(row.entry)], row.expected);
+        EXPECT_EQ(scan.results[size_t(row.entry)], HostRecordOf(row.expected));
         for (size_t i = 0; i < scan.results.size(); ++i) {
             if (int(i) != row.entry) {
-                EXPECT_EQ(scan.results[i], Earlier()) << i;
+                EXPECT_EQ(scan.results[i], HostRecordOf(Earlier())) << i;
             }
         }
         Counters got{scan.receivedCount, scan.activeCount, scan.deadCount, scan.outstandingCount};
@@ -237,13 +238,13 @@ TEST(ReceiveCopyData, PingModeStoresTheTrimmedText) {
     program.messageMode = MessageMode::Ping;
     program.monitorHostText = "before";
     ScanIntakeState scan;
-    scan.results.assign(8, Earlier());
+    scan.results.assign(8, HostRecordOf(Earlier()));
     scan.outstandingCount = 8;
     ReceiveCopyData(3, std::string("  7,12,128,PC1,  \0", 18), 18, program, scan);
     EXPECT_EQ(program.monitorHostText, "7,12,128,PC1,");
     EXPECT_EQ(scan.receivedCount, 0);
     EXPECT_EQ(scan.outstandingCount, 8);
-    EXPECT_EQ(scan.results[7], Earlier());
+    EXPECT_EQ(scan.results[7], HostRecordOf(Earlier()));
     ReceiveCopyData(2, "other", 5, program, scan);
     EXPECT_EQ(program.monitorHostText, "7,12,128,PC1,");
 }
@@ -329,7 +330,7 @@ TEST(ReceiveCopyData, HostileMessagesStayInsideTheResults) {
                                              "Dead",
                                              "128"};
     ScanIntakeState scan;
-    scan.results.assign(3, Earlier());
+    scan.results.assign(3, HostRecordOf(Earlier()));
     uint32_t seed = 12345;
     auto next = [&] { return seed = seed * 1103515245u + 12345u; };
     int32_t filed = 0;
@@ -344,7 +345,7 @@ TEST(ReceiveCopyData, HostileMessagesStayInsideTheResults) {
     EXPECT_EQ(scan.receivedCount, filed);
     EXPECT_EQ(scan.outstandingCount, -filed);
     EXPECT_LE(scan.activeCount + scan.deadCount, filed);
-    for (const auto& r : scan.results) EXPECT_EQ(r.ip, "192.168.1.7");
+    for (const auto& r : scan.results) EXPECT_EQ(r.texts.ip, "192.168.1.7");
 }
 
 // A names report (kind 4) goes to a scan only, never to the monitor's host text,
@@ -376,7 +377,7 @@ TEST(FileNamesReport, BesideTheEntryInAScanOnly) {
         program.messageMode = row.mode;
         program.monitorHostText = "before";
         ScanIntakeState scan;
-        scan.results = {ScanRecord{"10.0.0.1", "", "", "", "", ""}, ScanRecord{"10.0.0.2", "", "", "", "", ""}};
+        scan.results = RecordsOf({{"10.0.0.1", "", "", "", "", ""}, {"10.0.0.2", "", "", "", "", ""}});
         scan.outstandingCount = 2;
         const std::string payload = row.text + '\0';
         EXPECT_EQ(RouteResultMessage(4, payload, uint32_t(payload.size()), program),
@@ -385,17 +386,18 @@ TEST(FileNamesReport, BesideTheEntryInAScanOnly) {
         EXPECT_EQ(program.monitorHostText, "before");
         EXPECT_EQ(scan.receivedCount + scan.activeCount + scan.deadCount, 0);
         EXPECT_EQ(scan.outstandingCount, 2);
-        EXPECT_EQ(scan.results[1], (ScanRecord{"10.0.0.2", "", "", "", "", ""}));
+        EXPECT_EQ(scan.results[1].texts, (ScanRecord{"10.0.0.2", "", "", "", "", ""}));
         if (!row.filed) {
             EXPECT_TRUE(scan.nameDetails.empty());
             continue;
         }
         ASSERT_EQ(scan.nameDetails.size(), 1u);
         EXPECT_EQ(scan.nameDetails["10.0.0.2"], row.details);
+        EXPECT_EQ(scan.results[1].ownNames, row.details); // the entry's record takes them
     }
     // A result message is no names report, and a names report no result message.
     ScanIntakeState scan;
-    scan.results = {ScanRecord{"10.0.0.1", "", "", "", "", ""}};
+    scan.results = RecordsOf({{"10.0.0.1", "", "", "", "", ""}});
     EXPECT_FALSE(FileNamesReport(3, "0,mDNS,box7.local,,", 20, scan));
     EXPECT_FALSE(FileScanReport(4, "0,12,64,,", 10, scan));
     EXPECT_TRUE(scan.nameDetails.empty());

@@ -81,8 +81,8 @@ struct Scanner {
         return finished.count() > 0 || finished.wait(60000);
     }
     const ScanRecord& record(const QString& ip) const {
-        for (const ScanRecord& r : window->snapshot())
-            if (r.ip == ip.toStdString()) return r;
+        for (const HostRecord& r : window->snapshot())
+            if (r.texts.ip == ip.toStdString()) return r.texts;
         qFatal("no record for %s", qPrintable(ip));
     }
     QColor colour(int row) const {

@@ -60,7 +60,7 @@ private Q_SLOTS:
         ProgramState program;
         program.messageMode = MessageMode::Scan;
         ScanIntakeState scan;
-        scan.results.assign(8, ScanRecord{});
+        scan.results.assign(8, HostRecord{});
         scan.outstandingCount = 8;
         int32_t shown = -1;
         auto hook = InstallHook(&window, [&](const ReceivedMessage& m) {
@@ -72,7 +72,7 @@ private Q_SLOTS:
         std::thread sender([handle] { SendResultMessage(handle, 3, std::string("7,12,128,PC1,\0", 14)); });
         QTRY_COMPARE(scan.receivedCount, 1);
         sender.join();
-        QCOMPARE(scan.results[7].sysType, std::string("Win2K/XP"));
+        QCOMPARE(scan.results[7].texts.sysType, std::string("Win2K/XP"));
         QCOMPARE(shown, 7);
         RemoveHook(hook);
         QVERIFY(!hook);

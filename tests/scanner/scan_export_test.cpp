@@ -1,6 +1,7 @@
 // The exports' content without files: the text export's lines, the file names and
 // the workbook's layout and column widths.
 #include "scanner/scan_export.hpp"
+#include "host_records.hpp"
 
 #include <gtest/gtest.h>
 
@@ -20,12 +21,12 @@ std::tm Stamp(int year, int month, int day, int hour, int minute, int second) {
 }
 
 // Three addresses, the second did not answer, and one never reported.
-const ScanResults Mixed = {
+const ScanResults Mixed = RecordsOf({
     {"10.0.0.1", "3", "alpha.lan", "00-0C-29-3A-4B-5C", "LINUX", "64"},
     {"10.0.0.2", "Dead", "", "", "", ""},
     {"10.0.0.3", "0", "bravo", "00-00-00-00-00-01", "Win2K/XP", "128"},
     {"10.0.0.4", "", "", "", "", ""},
-};
+});
 
 } // namespace
 
@@ -67,10 +68,10 @@ TEST(ScanExport, ExportedTextShowsWhatBreaksAFileAsReplacement) {
 
 TEST(ScanExport, EveryEntryIsOneLineWhateverItsValues) {
     const std::string R = "\uFFFD";
-    const ScanResults forged = {
+    const ScanResults forged = RecordsOf({
         {"10.0.0.1", "1", "evil\r\n2", "", "LINUX", "64"},
         {"10.0.0.2", "1\r", "a\vb\fc\u0085d\u2028e", "\n", "", "64\n"},
-    };
+    });
     const std::string lines[] = {
         "No,IP,Ping,Host Name,MAC Address,TTL",
         "1,10.0.0.1,1,evil" + R + R + "2,,64",
@@ -118,7 +119,7 @@ TEST(ScanExport, ColumnWidthsFitTheWidestText) {
     std::array<double, 6> widest{};
     for (size_t k = 0; k < 6; ++k) widest[k] = ShownWidth(ExportTitles[k]);
     for (size_t i = 0; i < Mixed.size(); ++i) {
-        const auto values = ExportValues(Mixed[i], i);
+        const auto values = ExportValues(Mixed[i].texts, i);
         for (size_t k = 0; k < 6; ++k) widest[k] = std::max(widest[k], ShownWidth(values[k]));
     }
     widest[1] = std::max(widest[1], ShownWidth(date)); // the date sits in column B

@@ -1,6 +1,7 @@
 // The spreadsheet export's workbook, written with libxlsxwriter and read back cell
 // by cell with openpyxl.
 #include "scanner/scan_workbook.hpp"
+#include "host_records.hpp"
 
 #include "scanner/scan_export.hpp"
 #include "scanner/scan_results.hpp"
@@ -45,12 +46,12 @@ const WorkbookCell DateCell{"datetime", "2026-12-22 10:15:07", "yyyy-mm-dd hh:mm
 } // namespace
 
 TEST_F(ScanWorkbook, MixedScanCellByCell) {
-    const ScanResults snapshot = {
+    const ScanResults snapshot = RecordsOf({
         {"10.0.0.1", "3", "alpha.lan", "00-0C-29-3A-4B-5C", "LINUX", "64"},
         {"10.0.0.2", "Dead", "", "", "", ""},
         {"10.0.0.3", "12", "", "", "Win2K/XP", "128"},
         {"10.0.0.4", "", "", "", "", ""}, // never reported
-    };
+    });
     const WorkbookResult result = WriteScanWorkbook(path("mixed.xlsx"), snapshot, Now());
     ASSERT_TRUE(result.written) << result.error;
     const auto book = ReadWorkbook(path("mixed.xlsx"));
@@ -99,7 +100,7 @@ TEST_F(ScanWorkbook, MixedScanCellByCell) {
 
 TEST_F(ScanWorkbook, TwoHundredFiftySixEntriesLeaveRow258Empty) {
     ScanResults snapshot;
-    for (int i = 0; i < 256; ++i) snapshot.push_back({"10.1.0." + std::to_string(i), "1", "", "", "", "64"});
+    for (int i = 0; i < 256; ++i) snapshot.push_back(HostRecordOf({"10.1.0." + std::to_string(i), "1", "", "", "", "64"}));
     ASSERT_TRUE(WriteScanWorkbook(path("full.xlsx"), snapshot, Now()).written);
     const auto book = ReadWorkbook(path("full.xlsx"));
     ASSERT_TRUE(book.read) << book.output;
@@ -125,7 +126,7 @@ TEST_F(ScanWorkbook, NoEntryGivesTheDateInRowOne) {
 }
 
 TEST_F(ScanWorkbook, UnwritablePathFailsAndLeavesNothing) {
-    const ScanResults snapshot = {{"10.0.0.1", "1", "", "", "", "64"}};
+    const ScanResults snapshot = RecordsOf({{"10.0.0.1", "1", "", "", "", "64"}});
     const struct {
         const char* name;
         std::string path;
@@ -150,7 +151,7 @@ TEST_F(ScanWorkbook, HostileNamesThroughTheIntakeToBothExports) {
     ProgramState program;
     program.messageMode = MessageMode::Scan;
     ScanIntakeState scan;
-    for (int i = 1; i <= 5; ++i) scan.results.push_back({"10.0.0." + std::to_string(i), "", "", "", "", ""});
+    for (int i = 1; i <= 5; ++i) scan.results.push_back(HostRecordOf({"10.0.0." + std::to_string(i), "", "", "", "", ""}));
     const std::string reports[] = {
         "0,3,64,b\xFCro-pc,00-0C-29-3A-4B-5C",
         "1,3,64,evil\r\n9,Dead", // a name that would forge a line "9,Dead,64"

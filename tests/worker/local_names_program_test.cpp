@@ -167,7 +167,7 @@ TEST_F(LocalNamesProgram, NameSources) {
         program.messageMode = MessageMode::Scan;
         ScanIntakeState scan;
         scan.results.resize(8);
-        scan.results[7].ip = c.address;
+        scan.results[7].texts.ip = c.address;
         scan.outstandingCount = 8;
         for (const Recorded& r : got) ReceiveCopyData(r.kind, r.payload, r.byteCount, program, scan);
         EXPECT_EQ(scan.receivedCount, 1);
