@@ -1,6 +1,7 @@
 // Fuzz target: the result-message intake of scanner/scan_results.hpp, in both
 // message modes, filing a run of messages into a fresh scan of a few addresses,
-// and the text export of what was filed.
+// each entry typed from its texts and its names report, and the text export of
+// what was filed.
 // Input: mode byte (0 Scan, 1 Ping, 2 neither), entry count byte (0 to 15),
 // then messages until the input ends, each: kind (LE32), byte count (LE32, the
 // sender's cbData), payload length (LE16), payload bytes. Kind 4 is the names
@@ -48,6 +49,19 @@ Counters CountersOf(const ScanIntakeState& scan) {
     return {scan.receivedCount, scan.activeCount, scan.deadCount, scan.outstandingCount};
 }
 
+// Every entry is the one reading of its texts and of its IP text's names report.
+void CheckTyped(const ScanIntakeState& scan) {
+    for (const HostRecord& r : scan.results) {
+        const auto names = scan.nameDetails.find(r.texts.ip);
+        FUZZ_CHECK(r == HostRecordOf(r.texts, names == scan.nameDetails.end() ? nullptr : &names->second));
+    }
+}
+
+bool SameTexts(const ScanResults& a, const ScanResults& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const HostRecord& x, const HostRecord& y) { return x.texts == y.texts; });
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -58,7 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t entries = in.byte() % 16;
 
     ScanIntakeState scan;
-    for (size_t i = 0; i < entries; ++i) scan.results.push_back({"10.0.0." + std::to_string(i), "", "", "", "", ""});
+    for (size_t i = 0; i < entries; ++i)
+        scan.results.push_back(HostRecordOf({"10.0.0." + std::to_string(i), "", "", "", "", ""}));
     scan.outstandingCount = int32_t(entries);
 
     while (in.left() > 0) {
@@ -75,16 +90,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const std::optional<int32_t> shown = ReceiveCopyData(kind, payload.text(), byteCount, program, scan);
 
         FUZZ_CHECK(scan.results.size() == entries);
-        for (size_t i = 0; i < entries; ++i) FUZZ_CHECK(scan.results[i].ip == resultsBefore[i].ip);
+        for (size_t i = 0; i < entries; ++i) FUZZ_CHECK(scan.results[i].texts.ip == resultsBefore[i].texts.ip);
+        CheckTyped(scan);
         const bool scanMessage = kind == 3 && program.messageMode == MessageMode::Scan;
         if (kind == 4 && program.messageMode == MessageMode::Scan) {
             // Beside an entry of the scan, at most one of them changed; the fields
             // as the record's are, the model alone keeping its commas.
-            FUZZ_CHECK(scan.results == resultsBefore && CountersOf(scan) == before && !shown);
+            FUZZ_CHECK(SameTexts(scan.results, resultsBefore) && CountersOf(scan) == before && !shown);
             FUZZ_CHECK(scan.nameDetails.size() <= namesBefore.size() + 1);
             for (const auto& entry : scan.nameDetails) {
                 FUZZ_CHECK(std::any_of(scan.results.begin(), scan.results.end(),
-                                       [&](const ScanRecord& r) { return r.ip == entry.first; }));
+                                       [&](const HostRecord& r) { return r.texts.ip == entry.first; }));
                 const NameDetails& details = entry.second;
                 CheckField(details.source);
                 CheckField(details.name);
@@ -121,8 +137,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(shown && *shown == after.outstanding);
         size_t changed = 0;
         for (size_t i = 0; i < entries; ++i) {
-            const ScanRecord& r = scan.results[i];
-            if (r == resultsBefore[i]) continue;
+            const ScanRecord& r = scan.results[i].texts;
+            if (r == resultsBefore[i].texts) continue;
             ++changed;
             for (const std::string* field : {&r.ping, &r.hostName, &r.macAddress, &r.ttl}) CheckField(*field);
             static const char* const SysTypes[] = {"", "Win9x/Me", "LINUX", "Win2K/XP", "Unix", "---"};

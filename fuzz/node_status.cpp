@@ -20,9 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // An answer to this request, whose unit id stands in the datagram and is no
     // all-zero address.
     FUZZ_CHECK(packet.size() >= 2 && packet.data()[0] == id >> 8 && packet.data()[1] == (id & 0xFF));
-    FUZZ_CHECK(std::any_of(unit->begin(), unit->end(), [](uint8_t b) { return b != 0; }));
-    FUZZ_CHECK(std::search(packet.data(), packet.data() + packet.size(), unit->begin(), unit->end()) !=
-               packet.data() + packet.size());
+    FUZZ_CHECK(std::any_of(unit->octets().begin(), unit->octets().end(), [](uint8_t b) { return b != 0; }));
+    FUZZ_CHECK(std::search(packet.data(), packet.data() + packet.size(), unit->octets().begin(),
+                           unit->octets().end()) != packet.data() + packet.size());
     // Never an answer to another request.
     FUZZ_CHECK(!ParseNodeStatus(packet.data(), packet.size(), uint16_t(id ^ 1)));
     // Bytes after the parts the answer announces change nothing.

@@ -139,7 +139,8 @@ public:
         if (!changeField_ || !open()) return;
         std::string error;
         std::vector<IpAddress> numbers;
-        for (const std::string& address : addresses) numbers.push_back(IpAddress::FromV4Text(address).value_or(IpAddress()));
+        for (const std::string& address : addresses)
+            numbers.push_back(IpAddress::FromV4Text(address).value_or(IpAddress()));
         if (auto pasts = store_.pastOf(numbers, error))
             pasts_ = std::move(*pasts);
         else
@@ -165,7 +166,8 @@ public:
         const FinishedScan scan = FinishedScanOfList(results, started_, std::time(nullptr));
         // As told: an address told gone is stored as gone, whatever its entry says now.
         std::vector<IpAddress> reachable = ReachableNeighbourHosts();
-        std::erase_if(reachable, [this](const IpAddress& a) { return std::count(toldGone_.begin(), toldGone_.end(), a) > 0; });
+        std::erase_if(reachable,
+                      [this](const IpAddress& a) { return std::count(toldGone_.begin(), toldGone_.end(), a) > 0; });
         reachable.insert(reachable.end(), stillReachable_.begin(), stillReachable_.end());
         std::string error;
         if (!scan.rows.empty() && !store_.record(scan, error, false, reachable)) failed(error);

@@ -16,8 +16,8 @@ namespace vorlan::cli {
 
 struct Target {
     std::vector<IpAddress> addresses; // in scan order
-    std::string hostName;               // set instead when the operand is a name
-    std::string error;                  // set instead when the operand is refused
+    std::string hostName;             // set instead when the operand is a name
+    std::string error;                // set instead when the operand is refused
 };
 
 // One operand; an operand of more than `limit` addresses is refused, naming

@@ -289,8 +289,8 @@ std::optional<std::vector<AddressPast>> HistoryStore::readPast(const std::vector
         s.bind(1, StoredValue(*highest)).bind(2, StoredValue(*lowest));
         int status;
         while ((status = s.step()) == SQLITE_ROW)
-            earlier.push_back(
-                {s.integer(0), AddressBox{StoredAddress(s.integer(1)), StoredAddress(s.integer(2))}, s.integer(3) != 0});
+            earlier.push_back({s.integer(0), AddressBox{StoredAddress(s.integer(1)), StoredAddress(s.integer(2))},
+                               s.integer(3) != 0});
         if (status != SQLITE_DONE) return failed();
     }
 

@@ -54,10 +54,10 @@ FinishedScan FinishedScanOfList(const std::vector<HostRecord>& records, int64_t 
     std::sort(addresses.begin(), addresses.end());
     scan.box = {addresses.front(), addresses.back()};
     const bool distinct = std::adjacent_find(addresses.begin(), addresses.end()) == addresses.end();
-    scan.complete = distinct && addresses.size() == records.size() && scan.rows.size() == records.size() &&
-                    BoxSize(scan.box) == records.size() &&
-                    std::all_of(addresses.begin(), addresses.end(),
-                                [&](const IpAddress& a) { return BoxCovers(scan.box, a); });
+    scan.complete =
+        distinct && addresses.size() == records.size() && scan.rows.size() == records.size() &&
+        BoxSize(scan.box) == records.size() &&
+        std::all_of(addresses.begin(), addresses.end(), [&](const IpAddress& a) { return BoxCovers(scan.box, a); });
     return scan;
 }
 

@@ -27,9 +27,9 @@ AddressPast Seen(bool presentLastTime, const HostRow& then) { return {true, pres
 
 TEST(HostChanges, RowsOfRecordsKeepReportedEntriesWithTheirVerdicts) {
     std::vector<HostRecord> records = RecordsOf({{"10.0.0.1", "3", "a.lan", "00-11-22-33-44-55", "", "64"},
-                                     {"10.0.0.2", "No echo", "", "02-11-22-33-44-55", "", ""},
-                                     {"10.0.0.3", "Dead", "", "", "", ""},
-                                     {"10.0.0.4", "", "", "", "", ""}});
+                                                 {"10.0.0.2", "No echo", "", "02-11-22-33-44-55", "", ""},
+                                                 {"10.0.0.3", "Dead", "", "", "", ""},
+                                                 {"10.0.0.4", "", "", "", "", ""}});
     // The host's own name is no name the history keeps: it keeps the Host Name cell's.
     const NameDetails own{"mDNS", "b.local", {}, ""};
     records[1] = HostRecordOf(records[1].texts, &own);
@@ -37,8 +37,10 @@ TEST(HostChanges, RowsOfRecordsKeepReportedEntriesWithTheirVerdicts) {
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0], (HostRow{IpAddress::V4(0x0A000001), HostVerdict::Echo, 3, 64, "a.lan",
                                 HardwareAddress::FromBits(0x001122334455)}));
-    EXPECT_EQ(rows[1], (HostRow{IpAddress::V4(0x0A000002), HostVerdict::Present, {}, {}, "",
-                                HardwareAddress::FromBits(0x021122334455)}));
+    EXPECT_EQ(
+        rows[1],
+        (HostRow{
+            IpAddress::V4(0x0A000002), HostVerdict::Present, {}, {}, "", HardwareAddress::FromBits(0x021122334455)}));
     EXPECT_EQ(rows[2], (HostRow{IpAddress::V4(0x0A000003), HostVerdict::Dead, {}, {}, "", {}}));
 
     EXPECT_FALSE(FinishedScanOf(records, Box("10.0.0.1", "10.0.0.4"), 1, 2).complete); // 10.0.0.4 never reported

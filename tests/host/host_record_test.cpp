@@ -67,10 +67,14 @@ TEST(HardwareAddress, TextsAndBits) {
         const char* shown; // nullptr: refused
     };
     const Case cases[] = {
-        {"00-0C-29-3A-4B-5C", "00-0C-29-3A-4B-5C"}, {"00:0c:29:3a:4b:5c", "00-0C-29-3A-4B-5C"},
-        {"000C293A4B5C", "00-0C-29-3A-4B-5C"},      {"00-0C:29-3A-4B-5C", nullptr},
-        {"00-0C-29-3A-4B", nullptr},                {"00-0C-29-3A-4B-5G", nullptr},
-        {" 00-0C-29-3A-4B-5C", nullptr},            {"", nullptr},
+        {"00-0C-29-3A-4B-5C", "00-0C-29-3A-4B-5C"},
+        {"00:0c:29:3a:4b:5c", "00-0C-29-3A-4B-5C"},
+        {"000C293A4B5C", "00-0C-29-3A-4B-5C"},
+        {"00-0C:29-3A-4B-5C", nullptr},
+        {"00-0C-29-3A-4B", nullptr},
+        {"00-0C-29-3A-4B-5G", nullptr},
+        {" 00-0C-29-3A-4B-5C", nullptr},
+        {"", nullptr},
     };
     for (const Case& c : cases) {
         const std::optional<HardwareAddress> address = HardwareAddress::FromText(c.text);

@@ -1,7 +1,7 @@
 // The dispatch plan: which worker starts at which entry, and the command line each
 // worker gets, read back with the worker's own parser.
-#include "scanner/dispatch_plan.hpp"
 #include "host_records.hpp"
+#include "scanner/dispatch_plan.hpp"
 #include "scanner/scan_range.hpp"
 #include "worker/command_line.hpp"
 

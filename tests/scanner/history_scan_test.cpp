@@ -365,7 +365,11 @@ private Q_SLOTS:
             std::string error;
             QVERIFY(store.open(HistoryPath(), error));
             for (int i = 0; i < 1000; ++i) {
-                FinishedScan scan{first + i * 60, first + i * 60 + 5, {IpAddress::V4({198, 18, 0, 0}), IpAddress::V4({198, 18, 0, 255})}, true, {}};
+                FinishedScan scan{first + i * 60,
+                                  first + i * 60 + 5,
+                                  {IpAddress::V4({198, 18, 0, 0}), IpAddress::V4({198, 18, 0, 255})},
+                                  true,
+                                  {}};
                 for (uint32_t host = 0; host < 256; ++host)
                     scan.rows.push_back({IpAddress::V4(0xC6120000 + host),
                                          host >= 1 && host <= 7 ? HostVerdict::Echo : HostVerdict::Dead, 1, 64, "",

@@ -1,6 +1,6 @@
 // The intake of result messages as a table: message in, records and counters out.
-#include "scanner/scan_results.hpp"
 #include "host_records.hpp"
+#include "scanner/scan_results.hpp"
 
 #include <gtest/gtest.h>
 

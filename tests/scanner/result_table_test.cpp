@@ -1,7 +1,7 @@
 // The result table without widgets: the rows a scroll value shows, their texts and
 // colours, the counters, the "OK" mark, the scroll range and the filter.
-#include "scanner/result_table.hpp"
 #include "host_records.hpp"
+#include "scanner/result_table.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,8 @@ namespace {
 ScanIntakeState Scan(int32_t count) {
     ScanIntakeState scan;
     for (int32_t i = 0; i < count; ++i)
-        scan.results.push_back(HostRecordOf({"10.0." + std::to_string(i / 256) + "." + std::to_string(i % 256), "", "", "", "", ""}));
+        scan.results.push_back(
+            HostRecordOf({"10.0." + std::to_string(i / 256) + "." + std::to_string(i % 256), "", "", "", "", ""}));
     return scan;
 }
 

@@ -1,7 +1,7 @@
 // The exports' content without files: the text export's lines, the file names and
 // the workbook's layout and column widths.
-#include "scanner/scan_export.hpp"
 #include "host_records.hpp"
+#include "scanner/scan_export.hpp"
 
 #include <gtest/gtest.h>
 

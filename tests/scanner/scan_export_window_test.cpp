@@ -2,8 +2,8 @@
 // the files are really opened through QDesktopServices and xdg-open by stand-in
 // applications, which keep what they were given. First the export commands on
 // snapshots made here, then real scans in the test network through the window's menu.
-#include "scanner/ui/scan_export_commands.hpp"
 #include "host_records.hpp"
+#include "scanner/ui/scan_export_commands.hpp"
 
 #include "platform/spawn.hpp"
 #include "scanner/program_state.hpp"
@@ -33,9 +33,9 @@
 // keeps one buffer until the process ends.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
 
-using vorlan::ScanExport;
 using vorlan::HostRecordOf;
 using vorlan::RecordsOf;
+using vorlan::ScanExport;
 using vorlan::ScanResults;
 using vorlan::testing::StandInDesktop;
 
@@ -173,7 +173,8 @@ private Q_SLOTS:
         Boxes boxes;
         ScanExport exports(&window, boxes.prompts());
         ScanResults full;
-        for (int i = 0; i < 256; ++i) full.push_back(HostRecordOf({"127.0.1." + std::to_string(i), "0", "", "", "LINUX", "64"}));
+        for (int i = 0; i < 256; ++i)
+            full.push_back(HostRecordOf({"127.0.1." + std::to_string(i), "0", "", "", "LINUX", "64"}));
         exports.exportWorkbook(&full);
         QVERIFY(boxes.errors.isEmpty());
         QTRY_COMPARE_WITH_TIMEOUT(desktop.opened().size(), size_t(1), 20000);

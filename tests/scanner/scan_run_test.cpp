@@ -1,7 +1,7 @@
 // The scan run without a window: the records of a box, the worker command lines it
 // gives out, the reports it files, its progress, the finish decision and the stop.
-#include "scanner/scan_run.hpp"
 #include "host_records.hpp"
+#include "scanner/scan_run.hpp"
 
 #include <gtest/gtest.h>
 

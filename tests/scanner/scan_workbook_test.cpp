@@ -1,7 +1,7 @@
 // The spreadsheet export's workbook, written with libxlsxwriter and read back cell
 // by cell with openpyxl.
-#include "scanner/scan_workbook.hpp"
 #include "host_records.hpp"
+#include "scanner/scan_workbook.hpp"
 
 #include "scanner/scan_export.hpp"
 #include "scanner/scan_results.hpp"
@@ -100,7 +100,8 @@ TEST_F(ScanWorkbook, MixedScanCellByCell) {
 
 TEST_F(ScanWorkbook, TwoHundredFiftySixEntriesLeaveRow258Empty) {
     ScanResults snapshot;
-    for (int i = 0; i < 256; ++i) snapshot.push_back(HostRecordOf({"10.1.0." + std::to_string(i), "1", "", "", "", "64"}));
+    for (int i = 0; i < 256; ++i)
+        snapshot.push_back(HostRecordOf({"10.1.0." + std::to_string(i), "1", "", "", "", "64"}));
     ASSERT_TRUE(WriteScanWorkbook(path("full.xlsx"), snapshot, Now()).written);
     const auto book = ReadWorkbook(path("full.xlsx"));
     ASSERT_TRUE(book.read) << book.output;
@@ -151,7 +152,8 @@ TEST_F(ScanWorkbook, HostileNamesThroughTheIntakeToBothExports) {
     ProgramState program;
     program.messageMode = MessageMode::Scan;
     ScanIntakeState scan;
-    for (int i = 1; i <= 5; ++i) scan.results.push_back(HostRecordOf({"10.0.0." + std::to_string(i), "", "", "", "", ""}));
+    for (int i = 1; i <= 5; ++i)
+        scan.results.push_back(HostRecordOf({"10.0.0." + std::to_string(i), "", "", "", "", ""}));
     const std::string reports[] = {
         "0,3,64,b\xFCro-pc,00-0C-29-3A-4B-5C",
         "1,3,64,evil\r\n9,Dead", // a name that would forge a line "9,Dead,64"

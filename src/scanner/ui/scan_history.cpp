@@ -30,9 +30,9 @@ QString CannotBeCleared() {
 // One thing for the store to do.
 struct ScanHistory::Job {
     enum class Kind { Record, Clear } kind = Kind::Record;
-    std::string path;                     // the database, as HistoryPath() gave it on the window's thread
-    int64_t scan = 0;                     // Record: the scan's number
-    FinishedScan record;                  // Record: the scan
+    std::string path;                      // the database, as HistoryPath() gave it on the window's thread
+    int64_t scan = 0;                      // Record: the scan's number
+    FinishedScan record;                   // Record: the scan
     std::vector<IpAddress> stillReachable; // Record: dead addresses whose neighbour entry is REACHABLE
 };
 
