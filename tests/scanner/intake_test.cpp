@@ -403,3 +403,29 @@ TEST(FileNamesReport, BesideTheEntryInAScanOnly) {
     EXPECT_TRUE(scan.nameDetails.empty());
     EXPECT_EQ(scan.receivedCount, 0);
 }
+
+// Each filed entry is typed from its texts and the names report of its IP text,
+// whichever of the two came first, and every entry of that IP text takes them.
+TEST(FileNamesReport, TheEntriesOfItsAddressAreTypedWithIt) {
+    ScanIntakeState scan;
+    scan.results = RecordsOf(
+        {{"10.0.0.1", "", "", "", "", ""}, {"10.0.0.2", "", "", "", "", ""}, {"10.0.0.1", "", "", "", "", ""}});
+    ASSERT_TRUE(FileNamesReport(4, "0,mDNS,box7.local,_ssh._tcp,", 30, scan));
+    const NameDetails box7{"mDNS", "box7.local", {"_ssh._tcp"}, ""};
+    EXPECT_EQ(scan.results[2].ownNames, box7); // the same address later in the list
+    EXPECT_FALSE(scan.results[1].ownNames);
+    ASSERT_TRUE(FileScanReport(3, "0,12,64,,00-0C-29-3A-4B-5C", 27, scan));
+    const HostRecord& filed = scan.results[0];
+    EXPECT_EQ(filed.verdict, HostVerdict::Echo);
+    EXPECT_EQ(filed.roundTripMs, 12);
+    EXPECT_EQ(filed.ttl, 64);
+    EXPECT_EQ(filed.hardware, HardwareAddress::FromBits(0x000C293A4B5C));
+    EXPECT_EQ(filed.name, "box7.local");
+    EXPECT_EQ(filed.nameSource, NameSource::Mdns);
+    EXPECT_EQ(filed.ownNames, box7);
+    // A later names report replaces the earlier one in the records too.
+    ASSERT_TRUE(FileNamesReport(4, "2,LLMNR,box7,,", 14, scan));
+    EXPECT_EQ(scan.results[0].name, "box7");
+    EXPECT_EQ(scan.results[0].nameSource, NameSource::Llmnr);
+    EXPECT_EQ(scan.results[2].ownNames, (NameDetails{"LLMNR", "box7", {}, ""}));
+}
