@@ -503,6 +503,13 @@ TEST(ScanRun, NamesReportsBesideTheEntries) {
     const TableView active = run.view(1, 1);
     ASSERT_EQ(active.rows.size(), 2u);
     EXPECT_EQ(active.hostTips, (std::vector<std::string>{"Name from mDNS: box8.local", "Name from LLMNR: box9"}));
+    // One that comes while a filter shows part of the scan names the entry of the
+    // row it gives, and the whole table finds it too.
+    EXPECT_EQ(File(run, "0,LLMNR,box2,,", 4), std::nullopt);
+    EXPECT_EQ(run.view(1, 1).hostTips, (std::vector<std::string>{"Name from LLMNR: box2", "Name from LLMNR: box9"}));
+    ASSERT_TRUE(run.applyFilter(FilterMode::All));
+    EXPECT_EQ(run.view(2, 2).hostTips,
+              (std::vector<std::string>{"", "Name from LLMNR: box2", "Name from LLMNR: box9"}));
 
     run.begin(T0 + 10s);
     run.settle();
