@@ -121,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(target.addresses.size() <= Limit);
     if (!target.hostName.empty()) FUZZ_CHECK(target.hostName == text);
     for (size_t k = 0; k < target.addresses.size() && k < 4; ++k) {
-        const Target again = ParseTarget(target.addresses[k], 1);
+        const Target again = ParseTarget(target.addresses[k].text(), 1);
         FUZZ_CHECK(again.addresses.size() == 1 && again.addresses[0] == target.addresses[k]);
     }
     return 0;

@@ -1,6 +1,7 @@
 // Fuzz target: the result-message intake (ReceiveCopyData, scanner/scan_run.hpp),
 // in both message modes, filing a run of messages into a fresh scan of a few
-// addresses, and the text export of what was filed.
+// addresses, each entry typed from its texts and its names report, and the text
+// export of what was filed.
 // Input: mode byte (0 Scan, 1 Ping, 2 neither), entry count byte (0 to 15),
 // then messages until the input ends, each: kind (LE32), byte count (LE32, the
 // sender's cbData), payload length (LE16), payload bytes. Kind 4 is the names
@@ -48,6 +49,19 @@ Counters CountersOf(const ScanIntakeState& scan) {
     return {scan.receivedCount, scan.activeCount, scan.deadCount, scan.outstandingCount};
 }
 
+// Every entry is the one reading of its texts and of its IP text's names report.
+void CheckTyped(const ScanIntakeState& scan) {
+    for (const HostRecord& r : scan.results) {
+        const auto names = scan.nameDetails.find(r.texts.ip);
+        FUZZ_CHECK(r == HostRecordOf(r.texts, names == scan.nameDetails.end() ? nullptr : &names->second));
+    }
+}
+
+bool SameTexts(const ScanResults& a, const ScanResults& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const HostRecord& x, const HostRecord& y) { return x.texts == y.texts; });
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -77,16 +91,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const std::optional<int32_t> shown = ReceiveCopyData(kind, payload.text(), byteCount, route, run);
 
         FUZZ_CHECK(scan.results.size() == entries);
-        for (size_t i = 0; i < entries; ++i) FUZZ_CHECK(scan.results[i].ip == resultsBefore[i].ip);
+        for (size_t i = 0; i < entries; ++i) FUZZ_CHECK(scan.results[i].texts.ip == resultsBefore[i].texts.ip);
+        CheckTyped(scan);
         const bool scanMessage = kind == 3 && route.messageMode == MessageMode::Scan;
         if (kind == 4 && route.messageMode == MessageMode::Scan) {
             // Beside an entry of the scan, at most one of them changed; the fields
             // as the record's are, the model alone keeping its commas.
-            FUZZ_CHECK(scan.results == resultsBefore && CountersOf(scan) == before && !shown);
+            FUZZ_CHECK(SameTexts(scan.results, resultsBefore) && CountersOf(scan) == before && !shown);
             FUZZ_CHECK(scan.nameDetails.size() <= namesBefore.size() + 1);
             for (const auto& entry : scan.nameDetails) {
                 FUZZ_CHECK(std::any_of(scan.results.begin(), scan.results.end(),
-                                       [&](const ScanRecord& r) { return r.ip == entry.first; }));
+                                       [&](const HostRecord& r) { return r.texts.ip == entry.first; }));
                 const NameDetails& details = entry.second;
                 CheckField(details.source);
                 CheckField(details.name);
@@ -123,8 +138,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(shown && *shown == after.outstanding);
         size_t changed = 0;
         for (size_t i = 0; i < entries; ++i) {
-            const ScanRecord& r = scan.results[i];
-            if (r == resultsBefore[i]) continue;
+            const ScanRecord& r = scan.results[i].texts;
+            if (r == resultsBefore[i].texts) continue;
             ++changed;
             for (const std::string* field : {&r.ping, &r.hostName, &r.macAddress, &r.ttl}) CheckField(*field);
             static const char* const SysTypes[] = {"", "Win9x/Me", "LINUX", "Win2K/XP", "Unix", "---"};
@@ -134,7 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     // The text export: valid UTF-8, the title line and one line per entry,
     // whatever the names hold.
-    const std::string text = ExportText(HostRecordsOf(scan.results));
+    const std::string text = ExportText(scan.results);
     FUZZ_CHECK(ValidUtf8(text) == text);
     size_t lineEnds = 0;
     for (size_t at = 0; at < text.size(); ++at) {

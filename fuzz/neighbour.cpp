@@ -63,15 +63,15 @@ bool ReadFrom(const unsigned char* p, const Framed& m, const NeighbourEntry& e) 
     const unsigned char* attributes = p + m.at + NLMSG_LENGTH(sizeof(ndmsg));
     const size_t attributesSize = m.length - NLMSG_LENGTH(sizeof(ndmsg));
     return Contains(attributes, attributesSize, &e.address, sizeof e.address) &&
-           (!e.hasLinkAddress || Contains(attributes, attributesSize, e.linkAddress.data(), e.linkAddress.size()));
+           (!e.linkAddress ||
+            Contains(attributes, attributesSize, e.linkAddress->octets().data(), e.linkAddress->octets().size()));
 }
 
 bool SameEntries(const std::vector<NeighbourEntry>& a, const std::vector<NeighbourEntry>& b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const NeighbourEntry& x, const NeighbourEntry& y) {
         return x.address == y.address && x.ifindex == y.ifindex && x.state == y.state &&
-               x.hasLinkAddress == y.hasLinkAddress && x.linkAddress == y.linkAddress &&
-               x.hasCacheInfo == y.hasCacheInfo && x.confirmedAgoMs == y.confirmedAgoMs &&
-               x.updatedAgoMs == y.updatedAgoMs;
+               x.linkAddress == y.linkAddress && x.hasCacheInfo == y.hasCacheInfo &&
+               x.confirmedAgoMs == y.confirmedAgoMs && x.updatedAgoMs == y.updatedAgoMs;
     });
 }
 

@@ -26,15 +26,14 @@ constexpr int Hosts = 40;            // answering addresses of each scan
 // A complete scan of 192.168.1.0/24 whose first `Hosts` addresses answer, with
 // the hardware address of one of them changing from scan to scan.
 FinishedScan Slash24(int64_t when) {
-    FinishedScan scan{when, when + 3, {{192, 168, 1, 0}, {192, 168, 1, 255}}, true, {}};
+    FinishedScan scan{when, when + 3, {IpAddress::V4(Net), IpAddress::V4(Net + 255)}, true, {}};
     for (uint32_t host = 0; host < 256; ++host) {
         if (host < Hosts) {
-            char hardware[18];
-            std::snprintf(hardware, sizeof hardware, "00-16-3E-00-%02X-%02X", host,
-                          host == 7 ? unsigned(when & 255) : 0);
-            scan.rows.push_back({Net + host, Verdict::Echo, 1, 64, "host" + std::to_string(host) + ".lan", hardware});
+            const uint64_t hardware = 0x00163E000000 | uint64_t(host) << 8 | (host == 7 ? uint64_t(when & 255) : 0);
+            scan.rows.push_back({IpAddress::V4(Net + host), HostVerdict::Echo, 1, 64,
+                                 "host" + std::to_string(host) + ".lan", HardwareAddress::FromBits(hardware)});
         } else {
-            scan.rows.push_back({Net + host, Verdict::Dead, {}, {}, "", ""});
+            scan.rows.push_back({IpAddress::V4(Net + host), HostVerdict::Dead, {}, {}, "", {}});
         }
     }
     return scan;
@@ -73,8 +72,8 @@ void PastOfSlash24(benchmark::State& state) {
     HistoryStore store;
     std::string error;
     if (!store.open(MakeHistory(folder.path(), 1000), error)) return state.SkipWithError(error.c_str());
-    std::vector<uint32_t> addresses;
-    for (uint32_t host = 0; host < 256; ++host) addresses.push_back(Net + host);
+    std::vector<IpAddress> addresses;
+    for (uint32_t host = 0; host < 256; ++host) addresses.push_back(IpAddress::V4(Net + host));
     for (auto _ : state) {
         auto pasts = store.pastOf(addresses, error);
         benchmark::DoNotOptimize(pasts);

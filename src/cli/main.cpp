@@ -53,7 +53,8 @@ int main(int argc, char** argv) {
         const Target target = ParseTarget(options.pingHost, MaxScanAddresses);
         if (!target.error.empty()) return Refuse(target.error);
         if (target.addresses.size() > 1) return Refuse("--ping takes one host, not the range " + options.pingHost);
-        std::string address = target.hostName.empty() ? target.addresses.front() : ResolveHostName(target.hostName);
+        std::string address =
+            target.hostName.empty() ? target.addresses.front().text() : ResolveHostName(target.hostName);
         Session session;
         if (address.empty()) {
             session.tell("cannot resolve the host name " + target.hostName);
@@ -72,7 +73,7 @@ int main(int argc, char** argv) {
     bool namesNotFound = false;
     for (const Target& target : targets) {
         if (target.hostName.empty()) {
-            addresses.insert(addresses.end(), target.addresses.begin(), target.addresses.end());
+            for (const IpAddress& address : target.addresses) addresses.push_back(address.text());
             continue;
         }
         std::string address = ResolveHostName(target.hostName);

@@ -108,7 +108,7 @@ void EndWorkers(Clock::duration grace) {
     }
 }
 
-bool Reported(const ScanRecord& record) { return !record.ping.empty(); }
+bool Reported(const HostRecord& record) { return !record.texts.ping.empty(); }
 
 // The scan history of the desktop program, shared: the scan is stored when it
 // ends, and with the change field the history is read before the first record.
@@ -131,8 +131,9 @@ public:
         // Without the change field the history is opened only when the scan is stored.
         if (!changeField_ || !open()) return;
         std::string error;
-        std::vector<uint32_t> numbers;
-        for (const std::string& address : addresses) numbers.push_back(AddressFromText(address).value_or(0));
+        std::vector<IpAddress> numbers;
+        for (const std::string& address : addresses)
+            numbers.push_back(IpAddress::FromV4Text(address).value_or(IpAddress()));
         if (auto pasts = store_.pastOf(numbers, error))
             pasts_ = std::move(*pasts);
         else
@@ -141,13 +142,13 @@ public:
     // What changed for the entry (ChangeWord), "" when nothing did or nothing is known.
     // A dead address present last time is asked of the neighbour table: still
     // REACHABLE, it is not gone, and the store keeps its last row.
-    std::string change(const ScanRecord& report, size_t entry) {
+    std::string change(const HostRecord& report, size_t entry) {
         if (pasts_.empty() || !Reported(report)) return {};
         const std::vector<HostRow> rows = RowsOfRecords({report});
         if (rows.empty()) return {};
         const HostRow& row = rows.front();
         bool reachable = false;
-        if (row.verdict == vorlan::Verdict::Dead && pasts_[entry].presentLastTime) {
+        if (row.verdict == HostVerdict::Dead && pasts_[entry].presentLastTime) {
             reachable = stillReachable(row.address);
             (reachable ? stillReachable_ : toldGone_).push_back(row.address);
         }
@@ -157,8 +158,9 @@ public:
         if (!store_.isOpen() && !open()) return;
         const FinishedScan scan = FinishedScanOfList(results, started_, std::time(nullptr));
         // As told: an address told gone is stored as gone, whatever its entry says now.
-        std::vector<uint32_t> reachable = ReachableNeighbourHosts();
-        std::erase_if(reachable, [this](uint32_t a) { return std::count(toldGone_.begin(), toldGone_.end(), a) > 0; });
+        std::vector<IpAddress> reachable = ReachableNeighbourHosts();
+        std::erase_if(reachable,
+                      [this](const IpAddress& a) { return std::count(toldGone_.begin(), toldGone_.end(), a) > 0; });
         reachable.insert(reachable.end(), stillReachable_.begin(), stillReachable_.end());
         std::string error;
         if (!scan.rows.empty() && !store_.record(scan, error, false, reachable)) failed(error);
@@ -167,7 +169,7 @@ public:
 private:
     // Whether the neighbour table says REACHABLE for the address: one dump serves
     // the records printed together (a tenth of a second), not one dump a record.
-    bool stillReachable(uint32_t address) {
+    bool stillReachable(const IpAddress& address) {
         const auto now = std::chrono::steady_clock::now();
         if (!reachableRead_ || now - *reachableRead_ > std::chrono::milliseconds(100)) {
             reachableNow_ = ReachableNeighbourHosts();
@@ -194,9 +196,9 @@ private:
     Session& session_;
     HistoryStore store_;
     std::vector<AddressPast> pasts_;
-    std::vector<uint32_t> reachableNow_; // the last dump of REACHABLE addresses, and when
+    std::vector<IpAddress> reachableNow_; // the last dump of REACHABLE addresses, and when
     std::optional<std::chrono::steady_clock::time_point> reachableRead_;
-    std::vector<uint32_t> stillReachable_, toldGone_; // dead addresses present last time, as their change was told
+    std::vector<IpAddress> stillReachable_, toldGone_; // dead addresses present last time, as their change was told
     int64_t started_;
     bool changeField_;
     bool keeping_ = false; // the history is on and has not failed
@@ -234,7 +236,7 @@ public:
             // Every worker has ended: the entries still waiting will never hear.
             if (!childrenLeft && !ReapChildren(&run_))
                 for (int32_t entry : run_.workersGone())
-                    session_.tell("no report came for " + run_.intake().results[size_t(entry)].ip);
+                    session_.tell("no report came for " + run_.intake().results[size_t(entry)].texts.ip);
         }
         session_.clearProgress();
         // A quit signal that came while the records waited for their reader.
@@ -349,11 +351,8 @@ private:
 
     // One entry's record, as reported or, unreported, as dead.
     void print(int32_t entry, bool reported) {
-        const ScanRecord& report = run_.intake().results[size_t(entry)];
-        const auto& names = run_.intake().nameDetails;
-        const auto details = names.find(report.ip);
-        const HostRecord record = reported ? HostRecordOf(report, details == names.end() ? nullptr : &details->second)
-                                           : HostRecordOf(ScanRecord{report.ip, {}, {}, {}, {}, {}});
+        const HostRecord& filed = run_.intake().results[size_t(entry)];
+        const HostRecord record = reported ? filed : HostRecordOf(ScanRecord{filed.texts.ip, {}, {}, {}, {}, {}});
         const std::string vendor = record.hardware ? vendors_.labelOf(record.hardware->text()) : std::string();
         const bool reachable = record.verdict == HostVerdict::Echo || record.verdict == HostVerdict::Present;
         ++(reachable ? outcome_.reachable : outcome_.unreachable);
@@ -362,7 +361,7 @@ private:
             session_.write(AddressLine(record, vendor, options_.format));
             return;
         }
-        const std::string change = reported ? history_.change(report, size_t(entry)) : std::string();
+        const std::string change = reported ? history_.change(filed, size_t(entry)) : std::string();
         if (!options_.changesOnly || !change.empty())
             session_.write(AddressLineWithChange(record, vendor, change, options_.format));
     }

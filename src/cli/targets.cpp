@@ -1,6 +1,5 @@
 #include "cli/targets.hpp"
 
-#include "history/host_changes.hpp"
 #include "text/fields.hpp"
 
 #include <optional>
@@ -132,7 +131,7 @@ Operand ReadOperand(std::string_view operand, uint64_t limit) {
 Target Expanded(Operand operand) {
     Target target{{}, std::move(operand.hostName), std::move(operand.error)};
     target.addresses.reserve(size_t(operand.count));
-    for (uint64_t i = 0; i < operand.count; ++i) target.addresses.push_back(AddressText(uint32_t(operand.first + i)));
+    for (uint64_t i = 0; i < operand.count; ++i) target.addresses.push_back(IpAddress::V4(uint32_t(operand.first + i)));
     return target;
 }
 

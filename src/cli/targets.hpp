@@ -5,6 +5,8 @@
 // Pure.
 #pragma once
 
+#include "host/ip_address.hpp"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -13,9 +15,9 @@
 namespace vorlan::cli {
 
 struct Target {
-    std::vector<std::string> addresses; // dotted decimal, in scan order
-    std::string hostName;               // set instead when the operand is a name
-    std::string error;                  // set instead when the operand is refused
+    std::vector<IpAddress> addresses; // in scan order
+    std::string hostName;             // set instead when the operand is a name
+    std::string error;                // set instead when the operand is refused
 };
 
 // One operand; an operand of more than `limit` addresses is refused, naming

@@ -70,12 +70,12 @@ public:
     // order): a dead row among them that was present the time before keeps its
     // last row, stored again for this scan, and is not gone (KeepsLastRow).
     std::optional<std::vector<HostChange>> record(const FinishedScan& scan, std::string& error, bool compare = true,
-                                                  const std::vector<uint32_t>& stillReachable = {});
+                                                  const std::vector<IpAddress>& stillReachable = {});
 
     // What the history knows of each address now, as record would compare it
     // (the command line prints the changes as its records go out, before the scan
     // is stored). Nothing, with the reason in `error`, on failure.
-    std::optional<std::vector<AddressPast>> pastOf(const std::vector<uint32_t>& addresses, std::string& error) const;
+    std::optional<std::vector<AddressPast>> pastOf(const std::vector<IpAddress>& addresses, std::string& error) const;
 
     // Removes every stored scan and gives the space back. False with the reason
     // in `error` on failure.
@@ -86,7 +86,7 @@ public:
     int64_t rowCount() const;
 
 private:
-    std::optional<std::vector<AddressPast>> readPast(const std::vector<uint32_t>& addresses, std::string& error) const;
+    std::optional<std::vector<AddressPast>> readPast(const std::vector<IpAddress>& addresses, std::string& error) const;
 
     sqlite3* db_ = nullptr;
     const std::atomic<bool>* giveUp_ = nullptr;

@@ -94,14 +94,17 @@ bool Execute(sqlite3* db, const char* sql, std::string& error) {
     return false;
 }
 
-std::array<uint8_t, 4> Unpack(int64_t address) {
-    const auto a = uint32_t(address);
-    return {uint8_t(a >> 24), uint8_t(a >> 16), uint8_t(a >> 8), uint8_t(a)};
+// The database keeps an IPv4 address as its value in host byte order.
+IpAddress StoredAddress(int64_t value) { return IpAddress::V4(uint32_t(value)); }
+int64_t StoredValue(const IpAddress& address) { return int64_t(address.v4()); }
+// And a hardware address as its text, "AA-BB-CC-DD-EE-FF", or "" for none.
+std::string StoredText(const std::optional<HardwareAddress>& hardware) {
+    return hardware ? hardware->text() : std::string();
 }
 
 struct EarlierScan {
     int64_t id = 0;
-    ScanBox box;
+    AddressBox box;
     bool complete = false;
 };
 
@@ -267,7 +270,7 @@ bool HistoryStore::open(const std::string& path, std::string& error) {
     return true;
 }
 
-std::optional<std::vector<AddressPast>> HistoryStore::readPast(const std::vector<uint32_t>& addresses,
+std::optional<std::vector<AddressPast>> HistoryStore::readPast(const std::vector<IpAddress>& addresses,
                                                                std::string& error) const {
     auto failed = [&]() -> std::optional<std::vector<AddressPast>> {
         if (error.empty()) error = sqlite3_errmsg(db_);
@@ -282,10 +285,11 @@ std::optional<std::vector<AddressPast>> HistoryStore::readPast(const std::vector
         Statement s(db_, "SELECT id, first, last, complete FROM scan WHERE first <= ?1 AND last >= ?2 "
                          "ORDER BY id DESC");
         if (!s.ok()) return failed();
-        s.bind(1, int64_t(*highest)).bind(2, int64_t(*lowest));
+        s.bind(1, StoredValue(*highest)).bind(2, StoredValue(*lowest));
         int status;
         while ((status = s.step()) == SQLITE_ROW)
-            earlier.push_back({s.integer(0), ScanBox{Unpack(s.integer(1)), Unpack(s.integer(2))}, s.integer(3) != 0});
+            earlier.push_back({s.integer(0), AddressBox{StoredAddress(s.integer(1)), StoredAddress(s.integer(2))},
+                               s.integer(3) != 0});
         if (status != SQLITE_DONE) return failed();
     }
 
@@ -298,18 +302,18 @@ std::optional<std::vector<AddressPast>> HistoryStore::readPast(const std::vector
     if (!rowIn.ok() || !lastSeen.ok() || !firstSeen.ok()) return failed();
 
     for (size_t i = 0; i < addresses.size(); ++i) {
-        const uint32_t address = addresses[i];
+        const IpAddress& address = addresses[i];
         AddressPast& past = pasts[i];
         // The latest earlier scan that covered the address: a complete one by its
         // box, an incomplete one by its row.
         for (const EarlierScan& e : earlier) {
             if (e.complete && !BoxCovers(e.box, address)) continue;
             rowIn.reset();
-            rowIn.bind(1, int64_t(address)).bind(2, e.id);
+            rowIn.bind(1, StoredValue(address)).bind(2, e.id);
             const int status = rowIn.step();
             if (status == SQLITE_ROW) {
                 past.coveredBefore = true;
-                past.presentLastTime = rowIn.integer(0) != int64_t(Verdict::Dead);
+                past.presentLastTime = rowIn.integer(0) != int64_t(HostVerdict::Dead);
                 break;
             }
             if (status != SQLITE_DONE) return failed();
@@ -320,26 +324,26 @@ std::optional<std::vector<AddressPast>> HistoryStore::readPast(const std::vector
         }
         if (!past.coveredBefore) continue;
         lastSeen.reset();
-        lastSeen.bind(1, int64_t(address));
+        lastSeen.bind(1, StoredValue(address));
         int status = lastSeen.step();
         if (status == SQLITE_DONE) continue;
         if (status != SQLITE_ROW) return failed();
         past.lastSeenAt = lastSeen.integer(0);
         past.lastSeen = HostRow{address,
-                                Verdict(lastSeen.integer(1)),
+                                HostVerdict(lastSeen.integer(1)),
                                 lastSeen.optionalInteger(2),
                                 lastSeen.optionalInteger(3),
                                 lastSeen.text(4),
-                                lastSeen.text(5)};
+                                HardwareAddress::FromText(lastSeen.text(5))};
         firstSeen.reset();
-        firstSeen.bind(1, int64_t(address));
+        firstSeen.bind(1, StoredValue(address));
         if ((status = firstSeen.step()) != SQLITE_ROW) return failed();
         past.firstSeen = firstSeen.integer(0);
     }
     return pasts;
 }
 
-std::optional<std::vector<AddressPast>> HistoryStore::pastOf(const std::vector<uint32_t>& addresses,
+std::optional<std::vector<AddressPast>> HistoryStore::pastOf(const std::vector<IpAddress>& addresses,
                                                              std::string& error) const {
     if (!db_) {
         error = "the history is not open";
@@ -354,7 +358,7 @@ std::optional<std::vector<AddressPast>> HistoryStore::pastOf(const std::vector<u
 }
 
 std::optional<std::vector<HostChange>> HistoryStore::record(const FinishedScan& scan, std::string& error, bool compare,
-                                                            const std::vector<uint32_t>& stillReachable) {
+                                                            const std::vector<IpAddress>& stillReachable) {
     if (!db_) {
         error = "the history is not open";
         return std::nullopt;
@@ -370,7 +374,7 @@ std::optional<std::vector<HostChange>> HistoryStore::record(const FinishedScan& 
     // comparison, since each keeps its last row.
     std::vector<size_t> held;
     for (size_t i = 0; i < scan.rows.size(); ++i)
-        if (scan.rows[i].verdict == Verdict::Dead &&
+        if (scan.rows[i].verdict == HostVerdict::Dead &&
             std::find(stillReachable.begin(), stillReachable.end(), scan.rows[i].address) != stillReachable.end())
             held.push_back(i);
     std::vector<std::optional<HostRow>> kept(scan.rows.size());
@@ -383,7 +387,7 @@ std::optional<std::vector<HostChange>> HistoryStore::record(const FinishedScan& 
         } else {
             read = held;
         }
-        std::vector<uint32_t> addresses;
+        std::vector<IpAddress> addresses;
         addresses.reserve(read.size());
         for (size_t i : read) addresses.push_back(scan.rows[i].address);
         const auto pasts = readPast(addresses, error);
@@ -401,7 +405,7 @@ std::optional<std::vector<HostChange>> HistoryStore::record(const FinishedScan& 
         }
     }
 
-    const int64_t first = BoxFirstAddress(scan.box), last = BoxLastAddress(scan.box);
+    const int64_t first = StoredValue(scan.box.first), last = StoredValue(scan.box.last);
     int64_t id = 0;
     {
         Statement s(db_, "INSERT INTO scan(started, finished, first, last, complete) VALUES(?1, ?2, ?3, ?4, ?5)");
@@ -417,10 +421,10 @@ std::optional<std::vector<HostChange>> HistoryStore::record(const FinishedScan& 
         for (size_t i = 0; i < scan.rows.size(); ++i) {
             const HostRow& row = kept[i] ? *kept[i] : scan.rows[i];
             // A complete scan's dead addresses are implied by its box.
-            if (scan.complete && row.verdict == Verdict::Dead) continue;
+            if (scan.complete && row.verdict == HostVerdict::Dead) continue;
             s.reset();
-            s.bind(1, int64_t(row.address)).bind(2, id).bind(3, int64_t(row.verdict)).bind(4, row.roundTripMs);
-            s.bind(5, row.ttl).bind(6, row.name).bind(7, row.hardware);
+            s.bind(1, StoredValue(row.address)).bind(2, id).bind(3, int64_t(row.verdict)).bind(4, row.roundTripMs);
+            s.bind(5, row.ttl).bind(6, row.name).bind(7, StoredText(row.hardware));
             if (s.step() != SQLITE_DONE) return failed();
         }
     }

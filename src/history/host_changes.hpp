@@ -4,8 +4,7 @@
 // table and the command line show for a change.
 #pragma once
 
-#include "scanner/scan_range.hpp"
-#include "scanner/scan_results.hpp"
+#include "host/host_record.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -14,18 +13,26 @@
 
 namespace vorlan {
 
-// How an address answered: an echo reply, present on the local link without one
-// ("No echo"), or dead.
-enum class Verdict : int32_t { Echo = 0, Present = 1, Dead = 2 };
-
-// One reported address of a scan, as the history keeps it.
+// One reported address of a scan, as the history keeps it. The verdict is Echo,
+// Present or Dead (HostVerdict's stored values).
 struct HostRow {
-    uint32_t address = 0; // host byte order
-    Verdict verdict = Verdict::Dead;
+    IpAddress address;
+    HostVerdict verdict = HostVerdict::Dead;
     std::optional<int32_t> roundTripMs, ttl;
-    std::string name, hardware; // as the table shows them, "AA-BB-CC-DD-EE-FF"
+    std::string name; // reverse DNS's, as the Host Name cell shows it
+    std::optional<HardwareAddress> hardware;
     bool operator==(const HostRow&) const = default;
 };
+
+// The addresses a scan covered: each octet runs from first's to last's,
+// independently of the others (the scanner's box).
+struct AddressBox {
+    IpAddress first, last;
+    bool operator==(const AddressBox&) const = default;
+};
+bool BoxCovers(const AddressBox& box, const IpAddress& address);
+// The product of the four octet spans, 0 when any end octet lies below its start.
+uint64_t BoxSize(const AddressBox& box);
 
 // A finished scan for the history: when it began and ended (seconds since the
 // epoch), its box, and a row for every address that reported. A scan is complete
@@ -33,30 +40,21 @@ struct HostRow {
 // reported addresses only.
 struct FinishedScan {
     int64_t started = 0, finished = 0;
-    ScanBox box;
+    AddressBox box;
     bool complete = false;
     std::vector<HostRow> rows;
 };
 
-// The address of a dotted IPv4 text in host byte order; nothing for any other text.
-std::optional<uint32_t> AddressFromText(const std::string& text);
-std::string AddressText(uint32_t address);
-bool BoxCovers(const ScanBox& box, uint32_t address);
-uint32_t BoxFirstAddress(const ScanBox& box);
-uint32_t BoxLastAddress(const ScanBox& box);
-
-// The rows of a finished scan's records: every reported entry (Ping not empty),
-// in order. Round trip and TTL are kept when they are whole numbers.
-std::vector<HostRow> RowsOfRecords(const ScanResults& records);
-FinishedScan FinishedScanOf(const ScanResults& records, const ScanBox& box, int64_t started, int64_t finished);
+// The rows of a finished scan's records: every reported entry with an IPv4
+// address, in order, with its round trip, TTL, hardware address and reverse-DNS
+// name (none of them for a dead one).
+std::vector<HostRow> RowsOfRecords(const std::vector<HostRecord>& records);
+FinishedScan FinishedScanOf(const std::vector<HostRecord>& records, const AddressBox& box, int64_t started,
+                            int64_t finished);
 // The same for a list of addresses in any order (the command line's operands):
 // the box from the lowest to the highest address, complete only when the list
 // is that whole box, each address once, and every one reported.
-FinishedScan FinishedScanOfList(const ScanResults& records, int64_t started, int64_t finished);
-
-// A hardware address text whose first octet has the locally administered bit
-// (0x02): randomised addresses, as phones and laptops use per network.
-bool LocallyAdministered(const std::string& hardware);
+FinishedScan FinishedScanOfList(const std::vector<HostRecord>& records, int64_t started, int64_t finished);
 
 // What the history knows of one address before the scan.
 struct AddressPast {
@@ -73,10 +71,11 @@ struct AddressPast {
 // address that is locally administered before and after is rotated, not changed.
 enum class Presence { Same, New, Back, Gone };
 struct HostChange {
-    uint32_t address = 0;
+    IpAddress address;
     Presence presence = Presence::Same;
     bool hardwareChanged = false, hardwareRotated = false, nameChanged = false;
-    std::string oldHardware, newHardware, oldName, newName;
+    std::optional<HardwareAddress> oldHardware, newHardware; // set when the hardware address changed or rotated
+    std::string oldName, newName;
     int64_t firstSeen = 0, lastSeen = 0; // 0: never seen before this scan
     bool isChange() const { return presence != Presence::Same || hardwareChanged || hardwareRotated || nameChanged; }
     bool operator==(const HostChange&) const = default;

@@ -1,9 +1,11 @@
 // Presence on the local link: how the kernel routes an address, the neighbour
 // (ARP) table read over netlink, datagrams that make the kernel resolve addresses,
 // and a probe that a host dropping only echo requests still answers. None of it
-// needs a privilege. Addresses are IPv4 in network byte order (as in_addr.s_addr).
+// needs a privilege. Addresses are IPv4 in network byte order (as in_addr.s_addr),
+// but for the IpAddress values of ReachableNeighbourHosts.
 #pragma once
 
+#include "host/ip_address.hpp"
 #include "platform/neighbour_parse.hpp"
 #include "platform/unique_fd.hpp"
 
@@ -28,9 +30,9 @@ std::vector<NeighbourEntry> ReadNeighbours();
 // The entry for one address from a dump, if the table holds one (with entries on
 // several interfaces, a resolved one first).
 std::optional<NeighbourEntry> ReadNeighbour(uint32_t address);
-// The addresses whose entry is REACHABLE (NeighbourReachable), from one dump, in
-// host byte order (as the scan history keeps addresses); empty on failure.
-std::vector<uint32_t> ReachableNeighbourHosts();
+// The addresses whose entry is REACHABLE (NeighbourReachable), from one dump;
+// empty on failure.
+std::vector<IpAddress> ReachableNeighbourHosts();
 
 // From one unconnected UDP socket, one empty datagram to port ResolveProbePort of
 // each address, so that the kernel resolves them all at once; per-address send

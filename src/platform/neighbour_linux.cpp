@@ -200,10 +200,10 @@ std::optional<NeighbourEntry> ReadNeighbour(uint32_t address) {
     return found;
 }
 
-std::vector<uint32_t> ReachableNeighbourHosts() {
-    std::vector<uint32_t> hosts;
+std::vector<IpAddress> ReachableNeighbourHosts() {
+    std::vector<IpAddress> hosts;
     for (const NeighbourEntry& entry : ReadNeighbours())
-        if (NeighbourReachable(entry)) hosts.push_back(ntohl(entry.address));
+        if (NeighbourReachable(entry)) hosts.push_back(IpAddress::V4(ntohl(entry.address)));
     return hosts;
 }
 

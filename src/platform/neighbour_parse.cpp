@@ -52,8 +52,11 @@ bool ReadEntry(const uint8_t* message, uint32_t length, long clockTicksPerSecond
             }
             break;
         case NDA_LLADDR:
-            e.hasLinkAddress = payloadSize == e.linkAddress.size();
-            if (e.hasLinkAddress) std::memcpy(e.linkAddress.data(), payload, e.linkAddress.size());
+            e.linkAddress.reset();
+            if (std::array<uint8_t, 6> octets; payloadSize == octets.size()) {
+                std::memcpy(octets.data(), payload, octets.size());
+                e.linkAddress = HardwareAddress::FromOctets(octets);
+            }
             break;
         case NDA_CACHEINFO:
             if (payloadSize >= sizeof(nda_cacheinfo) && clockTicksPerSecond > 0) {
@@ -112,13 +115,13 @@ std::vector<NeighbourEntry> ParseNeighbourMessages(std::span<const uint8_t> byte
 
 bool NeighbourResolved(const NeighbourEntry& entry) {
     constexpr uint16_t Answered = NUD_REACHABLE | NUD_STALE | NUD_DELAY | NUD_PROBE | NUD_PERMANENT;
-    return (entry.state & Answered) != 0 && entry.hasLinkAddress;
+    return (entry.state & Answered) != 0 && entry.linkAddress.has_value();
 }
 
 bool NeighbourUnanswered(const NeighbourEntry& entry) { return (entry.state & (NUD_INCOMPLETE | NUD_FAILED)) != 0; }
 
 bool NeighbourReachable(const NeighbourEntry& entry) {
-    return (entry.state & NUD_REACHABLE) != 0 && entry.hasLinkAddress;
+    return (entry.state & NUD_REACHABLE) != 0 && entry.linkAddress.has_value();
 }
 
 } // namespace vorlan

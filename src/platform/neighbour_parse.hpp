@@ -3,8 +3,11 @@
 // host. Pure: no I/O (the socket side is in neighbour.hpp).
 #pragma once
 
+#include "host/hardware_address.hpp"
+
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -14,10 +17,9 @@ namespace vorlan {
 struct NeighbourEntry {
     uint32_t address = 0; // network byte order
     int ifindex = 0;
-    uint16_t state = 0;          // ndm_state NUD_* bits as the kernel gives them
-    bool hasLinkAddress = false; // NDA_LLADDR of 6 bytes present
-    std::array<uint8_t, 6> linkAddress{};
-    bool hasCacheInfo = false;   // NDA_CACHEINFO present
+    uint16_t state = 0;                         // ndm_state NUD_* bits as the kernel gives them
+    std::optional<HardwareAddress> linkAddress; // NDA_LLADDR of 6 bytes, when present
+    bool hasCacheInfo = false;                  // NDA_CACHEINFO present
     uint32_t confirmedAgoMs = 0; // ndm_confirmed, converted from clock ticks (sysconf(_SC_CLK_TCK)) to ms
     uint32_t updatedAgoMs = 0;   // ndm_updated
 };

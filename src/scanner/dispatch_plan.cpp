@@ -29,7 +29,7 @@ std::optional<WorkerGroup> WorkerStartingAt(int32_t entry, int32_t total) {
 
 std::string AddressAt(const ScanResults& results, int32_t j) {
     if (j < 0 || size_t(j) >= results.size()) return {};
-    return results[size_t(j)].ip;
+    return results[size_t(j)].texts.ip;
 }
 
 std::string WorkerArgument(uint32_t handle, const WorkerGroup& group, const ScanResults& results, int threadRate) {

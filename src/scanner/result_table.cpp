@@ -1,7 +1,6 @@
 #include "scanner/result_table.hpp"
 
 #include "protocol/result_protocol.hpp"
-#include "text/fields.hpp"
 
 #include <algorithm>
 #include <utility>
@@ -19,35 +18,40 @@ Rgb RowColour(RowKind kind) {
     return {192, 255, 255};
 }
 
-RowKind EntryKind(const ScanRecord& record) {
-    const std::string ping = TrimBlanks(record.ping);
-    if (ping.empty()) return RowKind::Pending;
-    if (ping == protocol::DeadWord) return RowKind::Dead;
-    if (ping == protocol::NoEchoWord) return RowKind::Present;
+RowKind EntryKind(const HostRecord& record) {
+    switch (record.verdict) {
+    case HostVerdict::Unreported: return RowKind::Pending;
+    case HostVerdict::Dead: return RowKind::Dead;
+    case HostVerdict::Present: return RowKind::Present;
+    case HostVerdict::Echo: break;
+    }
     return RowKind::Answered;
 }
 
-RowView EntryRow(const ScanRecord& record, int32_t entry) {
+RowView EntryRow(const HostRecord& record, int32_t entry) {
+    const ScanRecord& texts = record.texts;
     RowView row{std::to_string(int64_t(entry) + 1) + ".",
-                record.ip,
+                texts.ip,
                 {},
-                record.hostName,
-                record.macAddress,
-                record.ttl,
+                texts.hostName,
+                texts.macAddress,
+                texts.ttl,
                 EntryKind(record)};
     switch (row.kind) {
     case RowKind::Pending: row.ping = "Ping ..."; break;
     case RowKind::Dead: row.ping = "Dead"; break;
     case RowKind::Present: row.ping = std::string(protocol::NoEchoWord); break;
-    case RowKind::Answered: row.ping = record.ping + " ms"; break;
+    case RowKind::Answered: row.ping = texts.ping + " ms"; break;
     case RowKind::Unused: break;
     }
     return row;
 }
 
-std::string HostNameTip(const ScanRecord& record, const NameDetails* details) {
+std::string HostNameTip(const HostRecord& record) {
+    const std::optional<NameDetails>& details = record.ownNames;
     std::vector<std::string> lines;
-    if (!record.hostName.empty())
+    // The Host Name cell shows the report's own text, reverse DNS's name.
+    if (!record.texts.hostName.empty())
         lines.push_back("Name from " + std::string(protocol::DnsWord));
     else if (details && !details->source.empty() && !details->name.empty())
         lines.push_back("Name from " + details->source + ": " + details->name);
@@ -89,10 +93,9 @@ TableView DrawTable(const ScanIntakeState& intake, const ScanProgress& progress,
     if (progress.dispatchedCount <= 0) return view;
     const RowChoice choice = ChooseRows(scrollValue, scrollMaximum, progress, intake.results.size());
     for (int32_t entry = choice.first; entry < choice.first + choice.count; ++entry) {
-        const ScanRecord& record = intake.results[size_t(entry)];
+        const HostRecord& record = intake.results[size_t(entry)];
         view.rows.push_back(EntryRow(record, entry));
-        const auto details = intake.nameDetails.find(record.ip);
-        view.hostTips.push_back(HostNameTip(record, details == intake.nameDetails.end() ? nullptr : &details->second));
+        view.hostTips.push_back(HostNameTip(record));
     }
     view.counters = CounterTextsFor(intake.activeCount, intake.deadCount);
     view.showOk =
@@ -121,7 +124,7 @@ ScanResults FilteredEntries(const ScanResults& snapshot, FilterMode mode) {
     };
     ScanResults kept;
     std::copy_if(snapshot.begin(), snapshot.end(), std::back_inserter(kept),
-                 [&](const ScanRecord& record) { return keptKind(EntryKind(record)); });
+                 [&](const HostRecord& record) { return keptKind(EntryKind(record)); });
     return kept;
 }
 
@@ -133,6 +136,7 @@ bool ApplyFilter(FilterMode mode, const ScanResults& snapshot, ScanIntakeState& 
 bool ShowEntries(ScanResults kept, const ScanResults& snapshot, ScanIntakeState& intake, ScanProgress& progress) {
     if (snapshot.empty()) return false;
     intake.results = std::move(kept);
+    for (HostRecord& record : intake.results) TakeNameDetails(record, intake.nameDetails);
     const auto count = int32_t(intake.results.size());
     progress.dispatchedCount = count;
     progress.dispatchTotal = count;

@@ -46,8 +46,9 @@ struct Rgb {
 // reply.
 Rgb RowColour(RowKind kind);
 
-// An entry's kind by its Ping text, compared with blanks trimmed.
-RowKind EntryKind(const ScanRecord& record);
+// An entry's kind by its verdict: Unreported pending, Dead dead, Present
+// present, Echo answered.
+RowKind EntryKind(const HostRecord& record);
 
 // What the six labels of one row read, from left to right, and its colour kind.
 struct RowView {
@@ -59,15 +60,15 @@ struct RowView {
 
 // The row for entry `entry` (0-based): Ping shows "Ping ..." while unreported,
 // "Dead", "No echo", or the round-trip text followed by " ms" ("0 ms" included).
-RowView EntryRow(const ScanRecord& record, int32_t entry);
+RowView EntryRow(const HostRecord& record, int32_t entry);
 
 // The tooltip of a row's Host Name label: where the name came from, with the
 // services and the model when a names report gave them, one line each:
 //   "Name from DNS" (a host name of the result message), or
-//   "Name from mDNS: peer1.local" / "Name from LLMNR: peer1",
+//   "Name from mDNS: peer1.local" / "Name from LLMNR: peer1" (ownNames),
 //   "Services: _workstation._tcp, _ssh._tcp", "Model: Box 3".
 // Empty when there is nothing to tell.
-std::string HostNameTip(const ScanRecord& record, const NameDetails* details);
+std::string HostNameTip(const HostRecord& record);
 
 // Entries first..first+count-1 fill rows 0..count-1; the rows below are unused.
 struct RowChoice {
@@ -129,7 +130,8 @@ FilterMode FilterModeFromName(std::string_view name);
 ScanResults FilteredEntries(const ScanResults& snapshot, FilterMode mode);
 
 // Replaces the results by the snapshot's entries that the mode keeps, always
-// starting from the whole snapshot (filters do not stack). dispatchedCount and
+// starting from the whole snapshot (filters do not stack), each with the names
+// report of its IP text (TakeNameDetails: one may have come after the finish). dispatchedCount and
 // dispatchTotal become their number, receivedCount and okTicks 0, scanFinished is
 // set; activeCount, deadCount and userScrolled keep the whole scan's values.
 // Returns false and changes nothing while the snapshot is empty (no scan has

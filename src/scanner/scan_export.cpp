@@ -7,13 +7,6 @@
 
 namespace vorlan {
 
-std::vector<HostRecord> HostRecordsOf(const std::vector<ScanRecord>& reports) {
-    std::vector<HostRecord> records;
-    records.reserve(reports.size());
-    for (const ScanRecord& report : reports) records.push_back(HostRecordOf(report));
-    return records;
-}
-
 std::string ExportText(const std::vector<HostRecord>& snapshot) {
     std::string text = CommaTitleLine(ExportFields(HostRecord{}, 0));
     for (size_t i = 0; i < snapshot.size(); ++i) text += CommaLine(ExportFields(snapshot[i], i));

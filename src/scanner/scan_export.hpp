@@ -17,9 +17,6 @@
 
 namespace vorlan {
 
-// Reports as the host records the exports take (HostRecordOf, without names).
-std::vector<HostRecord> HostRecordsOf(const std::vector<ScanRecord>& reports);
-
 // The text export: the title line and one comma line per entry (CommaLine);
 // every line ends with CR LF, as typed lines end with Enter.
 std::string ExportText(const std::vector<HostRecord>& snapshot);

@@ -1,4 +1,5 @@
 #include "scanner/scan_range.hpp"
+#include "host/ip_address.hpp"
 
 #include "probe/address.hpp"
 #include "text/fields.hpp"
@@ -45,14 +46,13 @@ uint64_t BoxCount(const ScanBox& box) {
 std::string BoxAddress(const ScanBox& box, uint64_t entry) {
     if (entry >= BoxCount(box)) return {};
     // The entry number in mixed radix, the fourth octet the lowest digit.
-    std::array<uint64_t, 4> octet{};
+    std::array<uint8_t, 4> octet{};
     for (size_t k = 4; k-- > 0;) {
         const uint64_t span = Span(box, k);
-        octet[k] = box.first[k] + entry % span;
+        octet[k] = uint8_t(box.first[k] + entry % span);
         entry /= span;
     }
-    return std::to_string(octet[0]) + '.' + std::to_string(octet[1]) + '.' + std::to_string(octet[2]) + '.' +
-           std::to_string(octet[3]);
+    return IpAddress::V4(octet).text();
 }
 
 std::vector<std::string> BoxAddresses(const ScanBox& box) {

@@ -75,9 +75,10 @@ bool FileScanReport(uint32_t kind, std::string_view payload, uint32_t byteCount,
     const std::vector<std::string> fields = SplitMessage(ValidUtf8(text));
     ++scan.receivedCount;
 
-    ScanRecord* target = nullptr;
+    HostRecord* entry = nullptr;
     if (auto index = WholeNumber(fields[p::ResultIndex]); index && *index >= 0 && *index < double(scan.results.size()))
-        target = &scan.results[size_t(*index)];
+        entry = &scan.results[size_t(*index)];
+    ScanRecord* target = entry ? &entry->texts : nullptr;
 
     if (target && fields.size() > p::ResultPing) target->ping = fields[p::ResultPing];
     if (fields.size() >= p::MinAnswerFieldCount) {
@@ -91,6 +92,10 @@ bool FileScanReport(uint32_t kind, std::string_view payload, uint32_t byteCount,
         ++scan.activeCount;
     } else if (fields.size() == p::DeadFieldCount) {
         ++scan.deadCount;
+    }
+    if (entry) {
+        const auto names = scan.nameDetails.find(entry->texts.ip);
+        *entry = HostRecordOf(entry->texts, names == scan.nameDetails.end() ? nullptr : &names->second);
     }
     --scan.outstandingCount;
     return true;
@@ -118,8 +123,18 @@ bool FileNamesReport(uint32_t kind, std::string_view payload, uint32_t byteCount
         for (std::string& service : SplitText(fields[p::NamesServices], p::ServiceSeparator))
             if (!service.empty()) details.services.push_back(std::move(service));
     if (fields.size() > p::NamesModel) details.model = fields[p::NamesModel];
-    scan.nameDetails[scan.results[size_t(*index)].ip] = std::move(details);
+    const std::string ip = scan.results[size_t(*index)].texts.ip;
+    scan.nameDetails[ip] = std::move(details);
+    for (HostRecord& record : scan.results)
+        if (record.texts.ip == ip) TakeNameDetails(record, scan.nameDetails);
     return true;
+}
+
+void TakeNameDetails(HostRecord& record, const std::map<std::string, NameDetails>& nameDetails) {
+    const auto names = nameDetails.find(record.texts.ip);
+    const NameDetails* details = names == nameDetails.end() ? nullptr : &names->second;
+    if (details ? record.ownNames == *details : !record.ownNames) return;
+    record = HostRecordOf(record.texts, details);
 }
 
 std::string SystemTypeFromTtl(int16_t ttl) {

@@ -13,7 +13,8 @@
 
 namespace vorlan {
 
-using ScanResults = std::vector<ScanRecord>;
+// One typed record per entry, its texts as filed (HostRecordOf after each report).
+using ScanResults = std::vector<HostRecord>;
 
 // What the intake writes for the current scan; the scan start sets it up afresh
 // (results with their IP texts, outstandingCount = the number of addresses). The
@@ -25,9 +26,14 @@ struct ScanIntakeState {
     int32_t deadCount = 0;
     int32_t outstandingCount = 0;
     // The names reports, by the entry's IP text (so a filtered table finds them
-    // too); emptied with the records.
+    // too); emptied with the records. Each record's ownNames is the one here for
+    // its IP text.
     std::map<std::string, NameDetails> nameDetails;
 };
+
+// Gives the record the names report filed for its IP text (ownNames, and the
+// name when reverse DNS gave none), or none when there is none.
+void TakeNameDetails(HostRecord& record, const std::map<std::string, NameDetails>& nameDetails);
 
 // The text of a message as the receiver reads it: the payload (at most the first
 // cbData bytes that arrived) in a zero-filled 255-byte buffer, cut at the first NUL.
@@ -36,13 +42,15 @@ std::string ReceivedText(std::string_view payload, uint32_t byteCount);
 // Files one message of the given kind into a scan: nothing (false) unless the kind
 // is 3; else the fields of the received text go into the entry that field 0 names
 // and the counters move (each assignment stands alone, so a malformed field skips
-// only its own), true. Fields are filed as valid UTF-8: each ill-formed sequence
+// only its own), true. The entry's typed fields are then read from its texts
+// (HostRecordOf, with the names report of its IP text). Fields are filed as valid UTF-8: each ill-formed sequence
 // becomes U+FFFD, all else stays as sent.
 bool FileScanReport(uint32_t kind, std::string_view payload, uint32_t byteCount, ScanIntakeState& scan);
 
 // Files one names report (kind 4) beside the entry that field 0 names: its
-// NameDetails, which replace any earlier ones. Nothing (false) for another kind or
-// no such entry; the counters never move. Fields are filed as valid UTF-8.
+// NameDetails, which replace any earlier ones, and every entry of that IP text
+// takes them (TakeNameDetails). Nothing (false) for another kind or no such entry;
+// the counters never move. Fields are filed as valid UTF-8.
 bool FileNamesReport(uint32_t kind, std::string_view payload, uint32_t byteCount, ScanIntakeState& scan);
 
 // Which run's work an arriving result message belongs to: none at start-up, then

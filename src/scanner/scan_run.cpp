@@ -40,9 +40,14 @@ int32_t ScanRun::reset(std::vector<std::string> addresses) {
     resolvedUpTo_ = 0;
     intake_.outstandingCount = entryCount_;
     statusReadsOk_ = false; // "Scanning ..."
-    intake_.results.assign(size_t(entryCount_), ScanRecord{});
+    intake_.results.clear();
+    intake_.results.reserve(size_t(entryCount_));
     intake_.nameDetails.clear();
-    for (int32_t j = 0; j < entryCount_; ++j) intake_.results[size_t(j)].ip = std::move(addresses[size_t(j)]);
+    for (int32_t j = 0; j < entryCount_; ++j) {
+        ScanRecord texts;
+        texts.ip = std::move(addresses[size_t(j)]);
+        intake_.results.push_back(HostRecordOf(texts));
+    }
     dispatchClosed_ = false;
     entryMarks_.assign(size_t(entryCount_), 0);
     workers_.clear();
@@ -61,7 +66,7 @@ std::vector<std::string> ScanRun::addressesToResolve(int32_t ahead) {
     std::vector<std::string> texts;
     if (!dispatching()) return texts;
     const int64_t until = std::min<int64_t>(entryCount_, int64_t(nextEntry_) + std::max(ahead, 0));
-    for (; resolvedUpTo_ < until; ++resolvedUpTo_) texts.push_back(intake_.results[size_t(resolvedUpTo_)].ip);
+    for (; resolvedUpTo_ < until; ++resolvedUpTo_) texts.push_back(intake_.results[size_t(resolvedUpTo_)].texts.ip);
     return texts;
 }
 
@@ -138,7 +143,7 @@ int32_t ScanRun::awaitedCount() {
 }
 
 bool ScanRun::entryReported(int32_t entry) const {
-    return entry >= 0 && size_t(entry) < intake_.results.size() && !intake_.results[size_t(entry)].ping.empty();
+    return entry >= 0 && size_t(entry) < intake_.results.size() && !intake_.results[size_t(entry)].texts.ping.empty();
 }
 
 bool ScanRun::entryLost(int32_t entry) const { return marked(entry, Lost); }

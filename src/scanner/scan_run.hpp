@@ -184,7 +184,7 @@ public:
     template <typename Keep>
     bool applyEntries(Keep keep) {
         ScanResults kept;
-        for (const ScanRecord& record : snapshot_)
+        for (const HostRecord& record : snapshot_)
             if (keep(record)) kept.push_back(record);
         return ShowEntries(std::move(kept), snapshot_, intake_, progress_);
     }

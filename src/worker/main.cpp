@@ -118,7 +118,7 @@ private:
                         entry->hasCacheInfo,
                         entry->confirmedAgoMs,
                         entry->updatedAgoMs};
-            if (entry->hasLinkAddress) hardware_ = HardwareAddress::FromOctets(entry->linkAddress).text();
+            if (entry->linkAddress) hardware_ = entry->linkAddress->text();
         }
         nextRead_ = now + std::chrono::milliseconds(worker::NextSightingMs(sighting, since));
         return worker::JudgeSighting(sighting, since);
@@ -143,8 +143,8 @@ public:
     // answer decided before the table was read.
     const std::string& hardware() {
         if (hardware_.empty())
-            if (const std::optional<NeighbourEntry> entry = ReadNeighbour(address_); entry && entry->hasLinkAddress)
-                hardware_ = HardwareAddress::FromOctets(entry->linkAddress).text();
+            if (const std::optional<NeighbourEntry> entry = ReadNeighbour(address_); entry && entry->linkAddress)
+                hardware_ = entry->linkAddress->text();
         return hardware_;
     }
 

@@ -86,7 +86,7 @@ private Q_SLOTS:
         const int32_t received = scanner.run().intake().receivedCount;
         QCOMPARE(Send(endpoints.first().toUInt(), 3, "0,7,64,at-monitor.vorlan.test,"), SendOutcome::Delivered);
         QCOMPARE(scanner.run().intake().receivedCount, received + 1);
-        QCOMPARE(scanner.run().intake().results.at(0).hostName, std::string("at-monitor.vorlan.test"));
+        QCOMPARE(scanner.run().intake().results.at(0).texts.hostName, std::string("at-monitor.vorlan.test"));
         QCOMPARE(shell.state().route.monitorHostText, std::string());
     }
 };

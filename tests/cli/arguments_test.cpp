@@ -91,8 +91,8 @@ TEST(CliTargets, RangesBlocksAddressesAndNames) {
         ASSERT_EQ(t.error, "");
         EXPECT_EQ(t.hostName, "");
         ASSERT_EQ(t.addresses.size(), row.count);
-        EXPECT_EQ(t.addresses.front(), row.first);
-        EXPECT_EQ(t.addresses.back(), row.last);
+        EXPECT_EQ(t.addresses.front().text(), row.first);
+        EXPECT_EQ(t.addresses.back().text(), row.last);
     }
     for (const char* name : {"alpha", "peer.vorlan.test", "my-host", "10.0.0.1-host"}) {
         const Target t = ParseTarget(name, 32768);
@@ -144,7 +144,7 @@ TEST(CliTargets, CountsAllOperandsBeforeExpanding) {
     ASSERT_EQ(fits.targets.size(), 3u);
     EXPECT_EQ(fits.targets[0].addresses.size(), 32766u);
     EXPECT_EQ(fits.targets[1].hostName, "alpha");
-    EXPECT_EQ(fits.targets[2].addresses, std::vector<std::string>{"10.0.0.1"});
+    EXPECT_EQ(fits.targets[2].addresses, std::vector<vorlan::IpAddress>{vorlan::IpAddress::V4(0x0A000001)});
     EXPECT_EQ(ParseTargets({"10.0.0.0/17", "alpha", "10.0.0.1", "10.0.0.2"}, 32768).error,
               "the ranges hold 32,769 addresses in all; a scan takes at most 32,768");
     // The first bad operand is told, whatever follows it.

@@ -6,6 +6,7 @@
 #include "temp_folder.hpp"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,16 +22,18 @@ namespace {
 
 constexpr uint32_t Net = 0x0A000000; // 10.0.0.0
 
+IpAddress Host(uint32_t host) { return IpAddress::V4(Net + host); }
+
 HostRow Up(uint32_t host, const std::string& hardware) {
-    return {Net + host, Verdict::Echo, 1, 64, "h" + std::to_string(host), hardware};
+    return {Host(host), HostVerdict::Echo, 1, 64, "h" + std::to_string(host), HardwareAddress::FromText(hardware)};
 }
 
 // A complete scan of 10.0.0.1..10.0.0.10 in which the given hosts answer.
 FinishedScan Scan(int64_t started, const std::map<uint32_t, std::string>& up) {
-    FinishedScan scan{started, started + 1, {{10, 0, 0, 1}, {10, 0, 0, 10}}, true, {}};
+    FinishedScan scan{started, started + 1, {Host(1), Host(10)}, true, {}};
     for (uint32_t host = 1; host <= 10; ++host)
         scan.rows.push_back(up.count(host) ? Up(host, up.at(host))
-                                           : HostRow{Net + host, Verdict::Dead, {}, {}, "", ""});
+                                           : HostRow{Host(host), HostVerdict::Dead, {}, {}, "", {}});
     return scan;
 }
 
@@ -38,7 +41,7 @@ FinishedScan Scan(int64_t started, const std::map<uint32_t, std::string>& up) {
 std::map<uint32_t, std::string> Words(const std::vector<HostChange>& changes) {
     std::map<uint32_t, std::string> words;
     for (const HostChange& c : changes)
-        if (c.isChange()) words[c.address - Net] = ChangeWord(c);
+        if (c.isChange()) words[c.address.v4() - Net] = ChangeWord(c);
     return words;
 }
 
@@ -105,15 +108,15 @@ TEST_F(HistoryStoreTest, AnIncompleteScanCoversOnlyTheAddressesThatReported) {
     // Stopped after two addresses: host 1 dead, host 2 answering, the rest unknown.
     FinishedScan stopped{2000,
                          2001,
-                         {{10, 0, 0, 1}, {10, 0, 0, 10}},
+                         {Host(1), Host(10)},
                          false,
-                         {{Net + 1, Verdict::Dead, {}, {}, "", ""}, Up(2, "00-00-00-00-00-02")}};
+                         {{Host(1), HostVerdict::Dead, {}, {}, "", {}}, Up(2, "00-00-00-00-00-02")}};
     EXPECT_EQ(record(stopped), (std::map<uint32_t, std::string>{{1, "gone"}}));
     // Against the stopped scan for hosts 1 and 2, the first one for the others.
     EXPECT_EQ(record(Scan(3000, {{1, "00-00-00-00-00-01"}, {2, "00-00-00-00-00-02"}, {7, "00-00-00-00-00-07"}})),
               (std::map<uint32_t, std::string>{{1, "back"}, {7, "new"}}));
     // A box that does not hold an address does not cover it.
-    FinishedScan other{4000, 4001, {{10, 0, 0, 20}, {10, 0, 0, 20}}, true, {Up(20, "00-00-00-00-00-20")}};
+    FinishedScan other{4000, 4001, {Host(20), Host(20)}, true, {Up(20, "00-00-00-00-00-20")}};
     EXPECT_TRUE(record(other).empty());
 }
 
@@ -123,19 +126,46 @@ TEST_F(HistoryStoreTest, AnIncompleteScanCoversOnlyTheAddressesThatReported) {
 TEST_F(HistoryStoreTest, ADeadAddressStillReachableKeepsItsLastRow) {
     ASSERT_TRUE(store_.open(path_, error_)) << error_;
     EXPECT_TRUE(record(Scan(1000, {{1, "00-00-00-00-00-01"}, {2, "00-00-00-00-00-02"}})).empty());
-    const std::vector<uint32_t> reachable = {Net + 2, Net + 1, Net + 7}; // host 7 never answered
+    const std::vector<IpAddress> reachable = {Host(2), Host(1), Host(7)}; // host 7 never answered
     auto changes = store_.record(Scan(2000, {}), error_, true, reachable);
     ASSERT_TRUE(changes) << error_;
     EXPECT_EQ(Words(*changes), (std::map<uint32_t, std::string>{}));
-    auto past = store_.pastOf({Net + 1, Net + 2, Net + 7}, error_);
+    auto past = store_.pastOf({Host(1), Host(2), Host(7)}, error_);
     ASSERT_TRUE(past) << error_;
     EXPECT_TRUE((*past)[0].presentLastTime);
     EXPECT_EQ((*past)[1].lastSeen, Up(2, "00-00-00-00-00-02"));
     EXPECT_FALSE((*past)[2].presentLastTime);
 
     // Host 1 still reachable, host 2 not: host 2 is stored as dead, host 1 keeps its row.
-    ASSERT_TRUE(store_.record(Scan(3000, {}), error_, false, {Net + 1}));
+    ASSERT_TRUE(store_.record(Scan(3000, {}), error_, false, {Host(1)}));
     EXPECT_EQ(record(Scan(4000, {})), (std::map<uint32_t, std::string>{{1, "gone"}}));
+}
+
+// The columns keep their values' forms: an address as its number in host byte
+// order, a hardware address as "AA-BB-CC-DD-EE-FF", "" for none.
+TEST_F(HistoryStoreTest, TheStoredValuesKeepTheirForms) {
+    ASSERT_TRUE(store_.open(path_, error_)) << error_;
+    record(Scan(1000, {{1, "0a:0b:0c:0d:0e:0f"}, {2, ""}}));
+    store_.close();
+    sqlite3* db = nullptr;
+    sqlite3_stmt* select = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_prepare_v2(db,
+                                 "SELECT h.address, h.name, h.hardware, s.first, s.last FROM host h "
+                                 "JOIN scan s ON s.id = h.scan ORDER BY h.address",
+                                 -1, &select, nullptr),
+              SQLITE_OK);
+    std::vector<std::string> rows;
+    while (sqlite3_step(select) == SQLITE_ROW) {
+        std::string row;
+        for (int i = 0; i < 5; ++i)
+            row += (i ? "|" : "") + std::string(reinterpret_cast<const char*>(sqlite3_column_text(select, i)));
+        rows.push_back(row);
+    }
+    sqlite3_finalize(select);
+    sqlite3_close_v2(db);
+    EXPECT_EQ(rows, (std::vector<std::string>{"167772161|h1|0A-0B-0C-0D-0E-0F|167772161|167772170",
+                                              "167772162|h2||167772161|167772170"}));
 }
 
 TEST_F(HistoryStoreTest, ClearingForgetsEveryScan) {

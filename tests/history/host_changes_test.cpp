@@ -1,6 +1,7 @@
 // What a finished scan's rows are, and what changed for an address against what
 // the history knew of it before.
 #include "history/host_changes.hpp"
+#include "host_records.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,63 +13,75 @@ using namespace vorlan;
 namespace {
 
 HostRow Up(const std::string& hardware, const std::string& name = "pc.lan") {
-    return {0x0A000005, Verdict::Echo, 1, 64, name, hardware};
+    return {IpAddress::V4(0x0A000005), HostVerdict::Echo, 1, 64, name, HardwareAddress::FromText(hardware)};
 }
-HostRow Down() { return {0x0A000005, Verdict::Dead, {}, {}, "", ""}; }
+HostRow Down() { return {IpAddress::V4(0x0A000005), HostVerdict::Dead, {}, {}, "", {}}; }
+
+AddressBox Box(const char* first, const char* last) {
+    return {*IpAddress::FromV4Text(first), *IpAddress::FromV4Text(last)};
+}
 
 AddressPast Seen(bool presentLastTime, const HostRow& then) { return {true, presentLastTime, then, 100, 200}; }
 
 } // namespace
 
 TEST(HostChanges, RowsOfRecordsKeepReportedEntriesWithTheirVerdicts) {
-    const ScanResults records{{"10.0.0.1", "3", "a.lan", "00-11-22-33-44-55", "", "64"},
-                              {"10.0.0.2", "No echo", "", "02-11-22-33-44-55", "", ""},
-                              {"10.0.0.3", "Dead", "", "", "", ""},
-                              {"10.0.0.4", "", "", "", "", ""}};
+    std::vector<HostRecord> records = RecordsOf({{"10.0.0.1", "3", "a.lan", "00-11-22-33-44-55", "", "64"},
+                                                 {"10.0.0.2", "No echo", "", "02-11-22-33-44-55", "", ""},
+                                                 {"10.0.0.3", "Dead", "", "", "", ""},
+                                                 {"10.0.0.4", "", "", "", "", ""}});
+    // The host's own name is no name the history keeps: it keeps the Host Name cell's.
+    const NameDetails own{"mDNS", "b.local", {}, ""};
+    records[1] = HostRecordOf(records[1].texts, &own);
     const std::vector<HostRow> rows = RowsOfRecords(records);
     ASSERT_EQ(rows.size(), 3u);
-    EXPECT_EQ(rows[0], (HostRow{0x0A000001, Verdict::Echo, 3, 64, "a.lan", "00-11-22-33-44-55"}));
-    EXPECT_EQ(rows[1], (HostRow{0x0A000002, Verdict::Present, {}, {}, "", "02-11-22-33-44-55"}));
-    EXPECT_EQ(rows[2], (HostRow{0x0A000003, Verdict::Dead, {}, {}, "", ""}));
+    EXPECT_EQ(rows[0], (HostRow{IpAddress::V4(0x0A000001), HostVerdict::Echo, 3, 64, "a.lan",
+                                HardwareAddress::FromBits(0x001122334455)}));
+    EXPECT_EQ(
+        rows[1],
+        (HostRow{
+            IpAddress::V4(0x0A000002), HostVerdict::Present, {}, {}, "", HardwareAddress::FromBits(0x021122334455)}));
+    EXPECT_EQ(rows[2], (HostRow{IpAddress::V4(0x0A000003), HostVerdict::Dead, {}, {}, "", {}}));
 
-    const ScanBox box{{10, 0, 0, 1}, {10, 0, 0, 4}};
-    EXPECT_FALSE(FinishedScanOf(records, box, 1, 2).complete); // 10.0.0.4 never reported
-    EXPECT_TRUE(FinishedScanOf({records.begin(), records.begin() + 3}, {{10, 0, 0, 1}, {10, 0, 0, 3}}, 1, 2).complete);
+    EXPECT_FALSE(FinishedScanOf(records, Box("10.0.0.1", "10.0.0.4"), 1, 2).complete); // 10.0.0.4 never reported
+    EXPECT_TRUE(FinishedScanOf({records.begin(), records.begin() + 3}, Box("10.0.0.1", "10.0.0.3"), 1, 2).complete);
 }
 
 TEST(HostChanges, AListOfAddressesIsCompleteWhenItIsAWholeBox) {
     auto records = [](std::vector<std::string> ips) {
-        ScanResults r;
-        for (const std::string& ip : ips) r.push_back({ip, "Dead", "", "", "", ""});
+        std::vector<HostRecord> r;
+        for (const std::string& ip : ips) r.push_back(HostRecordOf({ip, "Dead", "", "", "", ""}));
         return r;
     };
     const FinishedScan whole = FinishedScanOfList(records({"10.0.0.3", "10.0.0.1", "10.0.0.2"}), 1, 2);
     EXPECT_TRUE(whole.complete);
-    EXPECT_EQ(whole.box, (ScanBox{{10, 0, 0, 1}, {10, 0, 0, 3}}));
+    EXPECT_EQ(whole.box, Box("10.0.0.1", "10.0.0.3"));
     EXPECT_FALSE(FinishedScanOfList(records({"10.0.0.1", "10.0.0.3"}), 1, 2).complete);
     EXPECT_FALSE(FinishedScanOfList(records({"10.0.0.1", "10.0.0.1"}), 1, 2).complete);
     const FinishedScan across = FinishedScanOfList(records({"10.0.0.255", "10.0.1.0"}), 1, 2);
     EXPECT_FALSE(across.complete);
-    EXPECT_EQ(BoxFirstAddress(across.box), 0x0A0000FFu); // the box still bounds the list
-    EXPECT_EQ(BoxLastAddress(across.box), 0x0A000100u);
+    EXPECT_EQ(across.box.first, IpAddress::V4(0x0A0000FF)); // the box still bounds the list
+    EXPECT_EQ(across.box.last, IpAddress::V4(0x0A000100));
 }
 
-TEST(HostChanges, AddressesAndBoxes) {
-    EXPECT_EQ(AddressFromText("198.18.0.2"), 0xC6120002u);
-    for (const char* bad : {"", "1.2.3", "1.2.3.4.", "256.1.1.1", "1.2.3.x", " 1.2.3.4", "1.2.3.0004"})
-        EXPECT_FALSE(AddressFromText(bad)) << bad;
-    EXPECT_EQ(AddressText(0xC6120002u), "198.18.0.2");
-    const ScanBox box{{10, 0, 0, 5}, {10, 0, 2, 10}};
-    EXPECT_TRUE(BoxCovers(box, 0x0A000105));
-    EXPECT_FALSE(BoxCovers(box, 0x0A000104)); // the fourth octet lies outside 5..10
-    EXPECT_FALSE(BoxCovers(box, 0x0A00030A));
+TEST(HostChanges, Boxes) {
+    const AddressBox box = Box("10.0.0.5", "10.0.2.10");
+    EXPECT_TRUE(BoxCovers(box, IpAddress::V4(0x0A000105)));
+    EXPECT_FALSE(BoxCovers(box, IpAddress::V4(0x0A000104))); // the fourth octet lies outside 5..10
+    EXPECT_FALSE(BoxCovers(box, IpAddress::V4(0x0A00030A)));
+    EXPECT_FALSE(BoxCovers(box, *IpAddress::FromV6Text("::a00:105")));
+    EXPECT_EQ(BoxSize(box), 18u);
+    EXPECT_EQ(BoxSize(Box("10.0.0.5", "10.0.2.4")), 0u);
+    EXPECT_EQ(BoxSize(Box("0.0.0.0", "255.255.255.255")), uint64_t(1) << 32);
 }
 
 TEST(HostChanges, LocallyAdministeredByTheFirstOctet) {
     for (const char* yes : {"02-00-00-00-00-01", "DA-A1-19-00-00-01", "fe-00-00-00-00-00"})
-        EXPECT_TRUE(LocallyAdministered(yes)) << yes;
-    for (const char* no : {"00-0C-29-3A-4B-5C", "01-00-5E-00-00-01", "", "X2-00-00-00-00-00"})
-        EXPECT_FALSE(LocallyAdministered(no)) << no;
+        EXPECT_TRUE(HardwareAddress::FromText(yes)->locallyAdministered()) << yes;
+    for (const char* no : {"00-0C-29-3A-4B-5C", "01-00-5E-00-00-01"})
+        EXPECT_FALSE(HardwareAddress::FromText(no)->locallyAdministered()) << no;
+    // No address, no kind: a text that is none is never compared as one.
+    for (const char* none : {"", "X2-00-00-00-00-00"}) EXPECT_FALSE(HardwareAddress::FromText(none)) << none;
 }
 
 TEST(HostChanges, EachCaseGivesItsChange) {

@@ -19,6 +19,7 @@ TEST(IpAddress, TextsOfBothFamilies) {
         {"256.1.1.1", nullptr},
         {"1.2.3", nullptr},
         {"1.2.3.4.", nullptr},
+        {"1.2.3.x", nullptr},
         {" 1.2.3.4", nullptr},
         {"1.2.3.4 ", nullptr},
         {"1.2.3.0004", nullptr},

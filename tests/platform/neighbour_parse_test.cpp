@@ -115,8 +115,7 @@ TEST(ParseNeighbourMessages, CompleteEntry) {
     EXPECT_EQ(e.address, Address);
     EXPECT_EQ(e.ifindex, 3);
     EXPECT_EQ(e.state, NUD_REACHABLE);
-    EXPECT_TRUE(e.hasLinkAddress);
-    EXPECT_EQ(e.linkAddress, LinkAddress);
+    EXPECT_EQ(e.linkAddress, HardwareAddress::FromOctets(LinkAddress));
     EXPECT_TRUE(e.hasCacheInfo);
     EXPECT_EQ(e.confirmedAgoMs, 250u);
     EXPECT_EQ(e.updatedAgoMs, 1000000u);
@@ -210,7 +209,7 @@ TEST(ParseNeighbourMessages, AttributeSizes) {
     for (const Case& c : cases) {
         const auto entries = ParseNeighbourMessages(Entry(c.attributes), 100, nullptr);
         ASSERT_EQ(entries.size(), 1u) << c.name;
-        EXPECT_EQ(entries[0].hasLinkAddress, c.hasLinkAddress) << c.name;
+        EXPECT_EQ(entries[0].linkAddress.has_value(), c.hasLinkAddress) << c.name;
         EXPECT_EQ(entries[0].hasCacheInfo, c.hasCacheInfo) << c.name;
     }
 }
@@ -245,7 +244,7 @@ TEST(ParseNeighbourMessages, UnalignedBuffer) {
     const auto entries = ParseNeighbourMessages(std::span<const uint8_t>(shifted).subspan(1), 100, nullptr);
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].address, Address);
-    EXPECT_EQ(entries[0].linkAddress, LinkAddress);
+    EXPECT_EQ(entries[0].linkAddress, HardwareAddress::FromOctets(LinkAddress));
     EXPECT_EQ(entries[1].address, inet_addr("198.18.0.8"));
 }
 
@@ -265,7 +264,7 @@ TEST(NeighbourState, ResolvedAndUnanswered) {
     for (const Case& c : cases) {
         NeighbourEntry e;
         e.state = c.state;
-        e.hasLinkAddress = c.hasLinkAddress;
+        if (c.hasLinkAddress) e.linkAddress = HardwareAddress::FromOctets(LinkAddress);
         EXPECT_EQ(NeighbourResolved(e), c.resolved) << c.state;
         EXPECT_EQ(NeighbourUnanswered(e), c.unanswered) << c.state;
     }

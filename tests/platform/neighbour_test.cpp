@@ -57,7 +57,7 @@ std::string InPeer(const std::string& pid, const std::string& command) {
 }
 
 // The hardware address of vorlan1 as the peer's own `ip link` shows it.
-std::optional<std::array<uint8_t, 6>> PeerLinkAddress(const std::string& pid) {
+std::optional<HardwareAddress> PeerLinkAddress(const std::string& pid) {
     FILE* out = ::popen(InPeer(pid, "ip -o link show vorlan1").c_str(), "r");
     if (!out) return std::nullopt;
     std::string text;
@@ -71,7 +71,7 @@ std::optional<std::array<uint8_t, 6>> PeerLinkAddress(const std::string& pid) {
         return std::nullopt;
     std::array<uint8_t, 6> address;
     for (size_t i = 0; i < 6; ++i) address[i] = uint8_t(b[i]);
-    return address;
+    return HardwareAddress::FromOctets(address);
 }
 
 bool Resolved(const char* address) {
@@ -143,7 +143,7 @@ TEST(SendResolveProbes, PeersResolveAbsentStaysUnanswered) {
     ASSERT_TRUE(absent);
     EXPECT_TRUE(NeighbourUnanswered(*absent));
     EXPECT_FALSE(NeighbourResolved(*absent));
-    EXPECT_FALSE(absent->hasLinkAddress);
+    EXPECT_FALSE(absent->linkAddress);
     // The dump holds them all.
     int found = 0;
     for (const NeighbourEntry& e : ReadNeighbours())

@@ -1,5 +1,6 @@
 // The dispatch plan: which worker starts at which entry, and the command line each
 // worker gets, read back with the worker's own parser.
+#include "host_records.hpp"
 #include "scanner/dispatch_plan.hpp"
 #include "scanner/scan_range.hpp"
 #include "worker/command_line.hpp"
@@ -40,7 +41,7 @@ std::vector<WorkerGroup> operator+(std::vector<WorkerGroup> a, const std::vector
 
 ScanResults ResultsFor(std::string_view start, std::string_view end) {
     ScanResults results;
-    for (auto& ip : BoxAddresses(*ScanBoxFrom(start, end))) results.push_back({ip, "", "", "", "", ""});
+    for (auto& ip : BoxAddresses(*ScanBoxFrom(start, end))) results.push_back(HostRecordOf({ip, "", "", "", "", ""}));
     return results;
 }
 

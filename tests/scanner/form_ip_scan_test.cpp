@@ -353,7 +353,7 @@ private Q_SLOTS:
         QSignalSpy finished(s.window.get(), &FormIPScan::scanFinished);
         s.start("10.0.0.0", "10.0.127.255");
         QCOMPARE(int(s.w().run().intake().results.size()), 32768);
-        QCOMPARE(s.w().run().intake().results.back().ip, std::string("10.0.127.255"));
+        QCOMPARE(s.w().run().intake().results.back().texts.ip, std::string("10.0.127.255"));
         QCOMPARE(s.child<QListWidget>("List1")->count(), 1);
         QCOMPARE(s.warnings, QStringList({QString::fromStdString("Cannot start the scan worker " + shared.workerPath +
                                                                  ": " + std::strerror(ENOENT) + " ()")}));
@@ -535,7 +535,7 @@ private Q_SLOTS:
         QCOMPARE(s.child<QLabel>("Label9")->text(), QString("/"));
         QCOMPARE(s.child<QLabel>("LabelDead")->text(), QString("13"));
         QCOMPARE(int(s.w().snapshot().size()), 15);
-        QCOMPARE(s.w().snapshot()[1].sysType, std::string("LINUX"));
+        QCOMPARE(s.w().snapshot()[1].texts.sysType, std::string("LINUX"));
 
         // Filters start from the snapshot each time: they do not stack.
         struct Step {
@@ -646,7 +646,7 @@ private Q_SLOTS:
         QCOMPARE(intake.receivedCount, 256);
         QCOMPARE(intake.activeCount + intake.deadCount, 256);
         QCOMPARE(intake.deadCount, 40); // 127.0.0.200 to 127.0.0.239
-        for (const ScanRecord& r : intake.results) QVERIFY2(!r.ping.empty(), r.ip.c_str());
+        for (const HostRecord& r : intake.results) QVERIFY2(!r.texts.ping.empty(), r.texts.ip.c_str());
     }
 
     void stopDuringDispatch() {

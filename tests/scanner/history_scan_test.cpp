@@ -204,7 +204,7 @@ private Q_SLOTS:
             }
         }
         // The exports' values stay as they were.
-        QCOMPARE(s.window->snapshot()[3].macAddress, std::string("00-16-3E-00-00-44"));
+        QCOMPARE(s.window->snapshot()[3].texts.macAddress, std::string("00-16-3E-00-00-44"));
 
         // Changes Only: the four rows, the gone one dead; Show All gives them all back.
         s.item("mnuShowChanges")->trigger();
@@ -214,7 +214,7 @@ private Q_SLOTS:
             QCOMPARE(rows[i].first, changed[i][0]);
             QCOMPARE(rows[i].second.split('\n').first(), changed[i][1]);
         }
-        QCOMPARE(s.window->run().intake().results[0].ping, std::string("Dead"));
+        QCOMPARE(s.window->run().intake().results[0].texts.ping, std::string("Dead"));
         s.item("mnuShowAll")->trigger();
         QCOMPARE(s.rows().size(), 7);
 
@@ -353,7 +353,7 @@ private Q_SLOTS:
         QProcess::execute("nsenter",
                           {"--net=/proc/" + PeerPids().at(1) + "/ns/net", "nft", "delete", "table", "ip", "quiet"});
         QVERIFY(second);
-        QCOMPARE(s.window->run().intake().results[0].ping, std::string("Dead"));
+        QCOMPARE(s.window->run().intake().results[0].texts.ping, std::string("Dead"));
         QVERIFY2(!s.ip(0)->toolTip().startsWith("Gone"), qPrintable(s.ip(0)->toolTip()));
         QVERIFY(!s.ip(0)->font().underline());
     }
@@ -365,10 +365,15 @@ private Q_SLOTS:
             std::string error;
             QVERIFY(store.open(HistoryPath(), error));
             for (int i = 0; i < 1000; ++i) {
-                FinishedScan scan{first + i * 60, first + i * 60 + 5, {{198, 18, 0, 0}, {198, 18, 0, 255}}, true, {}};
+                FinishedScan scan{first + i * 60,
+                                  first + i * 60 + 5,
+                                  {IpAddress::V4({198, 18, 0, 0}), IpAddress::V4({198, 18, 0, 255})},
+                                  true,
+                                  {}};
                 for (uint32_t host = 0; host < 256; ++host)
-                    scan.rows.push_back({0xC6120000 + host, host >= 1 && host <= 7 ? Verdict::Echo : Verdict::Dead, 1,
-                                         64, "", "00-16-3E-00-00-0" + std::to_string(host % 10)});
+                    scan.rows.push_back({IpAddress::V4(0xC6120000 + host),
+                                         host >= 1 && host <= 7 ? HostVerdict::Echo : HostVerdict::Dead, 1, 64, "",
+                                         HardwareAddress::FromBits(0x00163E000000 + host % 10)});
                 QVERIFY(store.record(scan, error));
             }
             QCOMPARE(store.scanCount(), 1000);

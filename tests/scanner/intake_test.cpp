@@ -1,5 +1,6 @@
 // The intake of result messages as a table: message in, records and counters out,
 // through ReceiveCopyData as every driver takes its messages in.
+#include "host_records.hpp"
 #include "scanner/scan_results.hpp"
 #include "scanner/scan_run.hpp"
 
@@ -248,14 +249,14 @@ TEST(ReceiveCopyData, Table) {
         route.messageMode = row.mode;
         ScanRun run = EarlierScan();
         const ScanResults& results = run.intake().results;
-        ASSERT_EQ(results, ScanResults(10, Earlier()));
+        ASSERT_EQ(results, ScanResults(10, HostRecordOf(Earlier())));
         const Counters before = CountersOf(run);
         uint32_t count = row.byteCount < 0 ? uint32_t(row.payload.size()) : uint32_t(row.byteCount);
         const std::optional<int32_t> shown = ReceiveCopyData(row.kind, row.payload, count, route, run);
-        EXPECT_EQ(results[size_t(row.entry)], row.expected);
+        EXPECT_EQ(results[size_t(row.entry)], HostRecordOf(row.expected));
         for (size_t i = 0; i < results.size(); ++i) {
             if (int(i) != row.entry) {
-                EXPECT_EQ(results[i], Earlier()) << i;
+                EXPECT_EQ(results[i], HostRecordOf(Earlier())) << i;
             }
         }
         const Counters moved = Moved(before, CountersOf(run));
@@ -278,7 +279,7 @@ TEST(ReceiveCopyData, PingModeStoresTheTrimmedText) {
     EXPECT_EQ(ReceiveCopyData(3, std::string("  7,12,128,PC1,  \0", 18), 18, route, run), std::nullopt);
     EXPECT_EQ(route.monitorHostText, "7,12,128,PC1,");
     EXPECT_EQ(CountersOf(run), before);
-    EXPECT_EQ(run.intake().results[7], Earlier());
+    EXPECT_EQ(run.intake().results[7], HostRecordOf(Earlier()));
     ReceiveCopyData(2, "other", 5, route, run);
     EXPECT_EQ(route.monitorHostText, "7,12,128,PC1,");
 }
@@ -377,7 +378,7 @@ TEST(ReceiveCopyData, HostileMessagesStayInsideTheResults) {
     EXPECT_EQ(scan.receivedCount, filed);
     EXPECT_EQ(scan.outstandingCount, 3 - filed);
     EXPECT_LE(scan.activeCount + scan.deadCount, filed);
-    for (const auto& r : scan.results) EXPECT_EQ(r.ip, "192.168.1.7");
+    for (const auto& r : scan.results) EXPECT_EQ(r.texts.ip, "192.168.1.7");
 }
 
 // A names report (kind 4) goes to a scan only, never to the monitor's host text,
@@ -418,7 +419,7 @@ TEST(FileNamesReport, BesideTheEntryInAScanOnly) {
         EXPECT_EQ(route.monitorHostText, "before");
         EXPECT_EQ(scan.receivedCount + scan.activeCount + scan.deadCount, 0);
         EXPECT_EQ(scan.outstandingCount, 2);
-        EXPECT_EQ(scan.results[1], (ScanRecord{"10.0.0.2", "", "", "", "", ""}));
+        EXPECT_EQ(scan.results[1].texts, (ScanRecord{"10.0.0.2", "", "", "", "", ""}));
         if (!row.filed) {
             EXPECT_TRUE(scan.nameDetails.empty());
             continue;
@@ -428,9 +429,35 @@ TEST(FileNamesReport, BesideTheEntryInAScanOnly) {
     }
     // A result message is no names report, and a names report no result message.
     ScanIntakeState scan;
-    scan.results = {ScanRecord{"10.0.0.1", "", "", "", "", ""}};
+    scan.results = RecordsOf({{"10.0.0.1", "", "", "", "", ""}});
     EXPECT_FALSE(FileNamesReport(3, "0,mDNS,box7.local,,", 20, scan));
     EXPECT_FALSE(FileScanReport(4, "0,12,64,,", 10, scan));
     EXPECT_TRUE(scan.nameDetails.empty());
     EXPECT_EQ(scan.receivedCount, 0);
+}
+
+// Each filed entry is typed from its texts and the names report of its IP text,
+// whichever of the two came first, and every entry of that IP text takes them.
+TEST(FileNamesReport, TheEntriesOfItsAddressAreTypedWithIt) {
+    ScanIntakeState scan;
+    scan.results = RecordsOf(
+        {{"10.0.0.1", "", "", "", "", ""}, {"10.0.0.2", "", "", "", "", ""}, {"10.0.0.1", "", "", "", "", ""}});
+    ASSERT_TRUE(FileNamesReport(4, "0,mDNS,box7.local,_ssh._tcp,", 30, scan));
+    const NameDetails box7{"mDNS", "box7.local", {"_ssh._tcp"}, ""};
+    EXPECT_EQ(scan.results[2].ownNames, box7); // the same address later in the list
+    EXPECT_FALSE(scan.results[1].ownNames);
+    ASSERT_TRUE(FileScanReport(3, "0,12,64,,00-0C-29-3A-4B-5C", 27, scan));
+    const HostRecord& filed = scan.results[0];
+    EXPECT_EQ(filed.verdict, HostVerdict::Echo);
+    EXPECT_EQ(filed.roundTripMs, 12);
+    EXPECT_EQ(filed.ttl, 64);
+    EXPECT_EQ(filed.hardware, HardwareAddress::FromBits(0x000C293A4B5C));
+    EXPECT_EQ(filed.name, "box7.local");
+    EXPECT_EQ(filed.nameSource, NameSource::Mdns);
+    EXPECT_EQ(filed.ownNames, box7);
+    // A later names report replaces the earlier one in the records too.
+    ASSERT_TRUE(FileNamesReport(4, "2,LLMNR,box7,,", 14, scan));
+    EXPECT_EQ(scan.results[0].name, "box7");
+    EXPECT_EQ(scan.results[0].nameSource, NameSource::Llmnr);
+    EXPECT_EQ(scan.results[2].ownNames, (NameDetails{"LLMNR", "box7", {}, ""}));
 }

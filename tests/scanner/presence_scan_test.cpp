@@ -81,8 +81,8 @@ struct Scanner {
         return finished.count() > 0 || finished.wait(60000);
     }
     const ScanRecord& record(const QString& ip) const {
-        for (const ScanRecord& r : window->snapshot())
-            if (r.ip == ip.toStdString()) return r;
+        for (const HostRecord& r : window->snapshot())
+            if (r.texts.ip == ip.toStdString()) return r.texts;
         qFatal("no record for %s", qPrintable(ip));
     }
     QColor colour(int row) const {
@@ -133,7 +133,7 @@ private Q_SLOTS:
         QCOMPARE(s.colour(5), QColor(255, 255, 192));
 
         // Both exports write the values ExportFields gives.
-        const std::string text = ExportText(HostRecordsOf(s.window->snapshot()));
+        const std::string text = ExportText(s.window->snapshot());
         const ScanRecord& quiet = s.record("198.18.0.4");
         const std::string line = "4,198.18.0.4,No echo," + quiet.hostName + "," + quiet.macAddress + ",\r\n";
         QVERIFY2(text.find(line) != std::string::npos, text.c_str());

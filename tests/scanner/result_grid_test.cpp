@@ -24,7 +24,7 @@ namespace {
 std::vector<RowView> RowsFrom(int first) {
     std::vector<RowView> rows;
     for (int entry = first; entry < first + vorlan::TableRows; ++entry)
-        rows.push_back(vorlan::EntryRow({"10.0.0.1", "1", "", "", "", "64"}, entry));
+        rows.push_back(vorlan::EntryRow(vorlan::HostRecordOf({"10.0.0.1", "1", "", "", "", "64"}), entry));
     return rows;
 }
 
@@ -90,7 +90,7 @@ private Q_SLOTS:
         });
         ResultGrid grid(nullptr, std::move(vendors));
         std::vector<RowView> rows;
-        rows.push_back(vorlan::EntryRow({"10.0.0.1", "1", "", "00-22-72-01-02-03", "", "64"}, 0));
+        rows.push_back(vorlan::EntryRow(vorlan::HostRecordOf({"10.0.0.1", "1", "", "00-22-72-01-02-03", "", "64"}), 0));
         grid.showRows(rows);
         QLabel* mac = grid.findChild<QLabel*>("sMAC0");
         QVERIFY(mac);

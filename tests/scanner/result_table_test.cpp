@@ -1,5 +1,6 @@
 // The result table without widgets: the rows a scroll value shows, their texts and
 // colours, the counters, the "OK" mark, the scroll range and the filter.
+#include "host_records.hpp"
 #include "scanner/result_table.hpp"
 
 #include <gtest/gtest.h>
@@ -12,12 +13,13 @@ namespace {
 ScanIntakeState Scan(int32_t count) {
     ScanIntakeState scan;
     for (int32_t i = 0; i < count; ++i)
-        scan.results.push_back({"10.0." + std::to_string(i / 256) + "." + std::to_string(i % 256), "", "", "", "", ""});
+        scan.results.push_back(
+            HostRecordOf({"10.0." + std::to_string(i / 256) + "." + std::to_string(i % 256), "", "", "", "", ""}));
     return scan;
 }
 
 void Report(ScanIntakeState& scan, int32_t entry, const std::string& ping) {
-    ScanRecord& record = scan.results[size_t(entry)];
+    ScanRecord& record = scan.results[size_t(entry)].texts;
     record.ping = ping;
     if (ping != "Dead") {
         record.ttl = "64";
@@ -27,6 +29,7 @@ void Report(ScanIntakeState& scan, int32_t entry, const std::string& ping) {
     } else {
         ++scan.deadCount;
     }
+    scan.results[size_t(entry)] = HostRecordOf(record);
     ++scan.receivedCount;
 }
 
@@ -113,7 +116,7 @@ TEST(ResultTable, RowTextsAndColours) {
          {"10.0.0.8", "No echo", "PC1", "00-0C-29-3A-4B-5C", "", ""},
          {"8.", "10.0.0.8", "No echo", "PC1", "00-0C-29-3A-4B-5C", "", RowKind::Present}},
     };
-    for (const auto& row : rows) EXPECT_EQ(EntryRow(row.record, 7), row.view) << row.name;
+    for (const auto& row : rows) EXPECT_EQ(EntryRow(HostRecordOf(row.record), 7), row.view) << row.name;
     EXPECT_EQ(EntryRow({}, 32767).number, "32768.");
 
     EXPECT_EQ(RowColour(RowKind::Unused), (Rgb{192, 255, 255}));
@@ -217,8 +220,8 @@ TEST_F(FilterTest, FiltersDoNotStack) {
     ASSERT_TRUE(ApplyFilter(FilterMode::Active, snapshot_, scan_, progress_));
     EXPECT_EQ(scan_.results.size(), 250u);
     for (const auto& record : scan_.results) EXPECT_EQ(EntryKind(record), RowKind::Answered);
-    EXPECT_EQ(scan_.results.front().ip, "10.0.0.0");
-    EXPECT_EQ(scan_.results[5].ip, "10.0.0.8"); // 5, 6 and 7 were never reported
+    EXPECT_EQ(scan_.results.front().texts.ip, "10.0.0.0");
+    EXPECT_EQ(scan_.results[5].texts.ip, "10.0.0.8"); // 5, 6 and 7 were never reported
     const TableView view = draw();
     EXPECT_EQ(Numbers(view), NumbersFrom(225, 250));
     EXPECT_EQ(view.counters, (CounterTexts{"250", "/", "3"}));
@@ -246,8 +249,9 @@ TEST_F(FilterTest, NothingChangesWithoutAFinishedScan) {
 // A host present without an echo reply is active: Active keeps it beside the
 // answering ones, Inactive leaves it out.
 TEST_F(FilterTest, ActiveKeepsThePresentWithoutAnEchoReply) {
-    snapshot_[20].ping = "No echo";
-    snapshot_[20].ttl.clear();
+    snapshot_[20].texts.ping = "No echo";
+    snapshot_[20].texts.ttl.clear();
+    snapshot_[20] = HostRecordOf(snapshot_[20].texts);
     ASSERT_TRUE(ApplyFilter(FilterMode::Active, snapshot_, scan_, progress_));
     EXPECT_EQ(scan_.results.size(), 250u);
     EXPECT_EQ(EntryKind(scan_.results[16]), RowKind::Present); // 5, 6, 7 unreported, 10 dead
@@ -259,7 +263,10 @@ TEST_F(FilterTest, ActiveKeepsThePresentWithoutAnEchoReply) {
 // they were (the whole scan's figures), the scroll bar at 0 to 0.
 TEST_F(FilterTest, AFilterThatKeepsNothing) {
     for (auto& record : snapshot_)
-        if (record.ping == "Dead") record.ping = "3";
+        if (record.texts.ping == "Dead") {
+            record.texts.ping = "3";
+            record = HostRecordOf(record.texts);
+        }
     ASSERT_TRUE(ApplyFilter(FilterMode::Inactive, snapshot_, scan_, progress_));
     EXPECT_TRUE(scan_.results.empty());
     EXPECT_EQ(progress_.dispatchedCount, 0);
@@ -292,5 +299,5 @@ TEST(ResultTable, HostNameTips) {
         {"services without a name", unnamed, servicesOnly, "Services: _http._tcp"},
     };
     for (const auto& row : rows)
-        EXPECT_EQ(HostNameTip(row.record, row.details ? &*row.details : nullptr), row.tip) << row.name;
+        EXPECT_EQ(HostNameTip(HostRecordOf(row.record, row.details ? &*row.details : nullptr)), row.tip) << row.name;
 }

@@ -72,7 +72,7 @@ private Q_SLOTS:
         std::thread sender([handle] { SendResultMessage(handle, 3, std::string("7,12,128,PC1,\0", 14)); });
         QTRY_COMPARE(scan.receivedCount, 1);
         sender.join();
-        QCOMPARE(scan.results[7].sysType, std::string("Win2K/XP"));
+        QCOMPARE(scan.results[7].texts.sysType, std::string("Win2K/XP"));
         QCOMPARE(shown, 7);
         RemoveHook(hook);
         QVERIFY(!hook);

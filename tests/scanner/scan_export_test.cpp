@@ -1,5 +1,6 @@
 // The exports' content without files: the text export's lines, the file names and
 // the workbook's layout and column widths.
+#include "host_records.hpp"
 #include "scanner/scan_export.hpp"
 
 #include <gtest/gtest.h>
@@ -20,21 +21,21 @@ std::tm Stamp(int year, int month, int day, int hour, int minute, int second) {
 }
 
 // Three addresses, the second did not answer, and one never reported.
-const std::vector<ScanRecord> Mixed = {
+const std::vector<HostRecord> Mixed = RecordsOf({
     {"10.0.0.1", "3", "alpha.lan", "00-0C-29-3A-4B-5C", "LINUX", "64"},
     {"10.0.0.2", "Dead", "", "", "", ""},
     {"10.0.0.3", "0", "bravo", "00-00-00-00-00-01", "Win2K/XP", "128"},
     {"10.0.0.4", "", "", "", "", ""},
-};
+});
 
 } // namespace
 
 TEST(ScanExport, TextHasTheTitleLineAndOneLinePerEntry) {
-    EXPECT_EQ(ExportText(HostRecordsOf(Mixed)), "No,IP,Ping,Host Name,MAC Address,TTL\r\n"
-                                                "1,10.0.0.1,3,alpha.lan,00-0C-29-3A-4B-5C,64\r\n"
-                                                "2,10.0.0.2,Dead,,,\r\n"
-                                                "3,10.0.0.3,0,bravo,00-00-00-00-00-01,128\r\n"
-                                                "4,10.0.0.4,,,,\r\n");
+    EXPECT_EQ(ExportText(Mixed), "No,IP,Ping,Host Name,MAC Address,TTL\r\n"
+                                 "1,10.0.0.1,3,alpha.lan,00-0C-29-3A-4B-5C,64\r\n"
+                                 "2,10.0.0.2,Dead,,,\r\n"
+                                 "3,10.0.0.3,0,bravo,00-00-00-00-00-01,128\r\n"
+                                 "4,10.0.0.4,,,,\r\n");
     EXPECT_EQ(ExportText({}), "No,IP,Ping,Host Name,MAC Address,TTL\r\n");
 }
 
@@ -69,10 +70,10 @@ TEST(ScanExport, ExportedTextShowsWhatBreaksAFileAsReplacement) {
 
 TEST(ScanExport, EveryEntryIsOneLineWhateverItsValues) {
     const std::string R = "\uFFFD";
-    const std::vector<ScanRecord> forged = {
+    const std::vector<HostRecord> forged = RecordsOf({
         {"10.0.0.1", "1", "evil\r\n2", "", "LINUX", "64"},
         {"10.0.0.2", "1\r", "a\vb\fc\u0085d\u2028e", "\n", "", "64\n"},
-    };
+    });
     const std::string lines[] = {
         "No,IP,Ping,Host Name,MAC Address,TTL",
         "1,10.0.0.1,1,evil" + R + R + "2,,64",
@@ -80,7 +81,7 @@ TEST(ScanExport, EveryEntryIsOneLineWhateverItsValues) {
     };
     std::string expected;
     for (const std::string& line : lines) expected += line + "\r\n";
-    EXPECT_EQ(ExportText(HostRecordsOf(forged)), expected);
+    EXPECT_EQ(ExportText(forged), expected);
 }
 
 TEST(ScanExport, FileNamesSayWhatAndWhen) {
@@ -113,7 +114,7 @@ TEST(ScanExport, ShownWidth) {
 
 TEST(ScanExport, ColumnWidthsFitTheWidestText) {
     const std::string date = "2026-12-22 10:15:00";
-    const std::vector<HostRecord> records = HostRecordsOf(Mixed);
+    const std::vector<HostRecord>& records = Mixed;
     const auto widths = WorkbookColumnWidths(WorkbookCells(records), date);
     ASSERT_EQ(widths.size(), 8u);
     // Every column that holds something is at least as wide as its widest text

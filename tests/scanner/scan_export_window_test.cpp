@@ -2,6 +2,7 @@
 // the files are really opened through QDesktopServices and xdg-open by stand-in
 // applications, which keep what they were given. First the export commands on
 // snapshots made here, then real scans in the test network through the window's menu.
+#include "host_records.hpp"
 #include "scanner/ui/scan_export_commands.hpp"
 
 #include "platform/spawn.hpp"
@@ -32,18 +33,20 @@
 // keeps one buffer until the process ends.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
 
+using vorlan::HostRecordOf;
+using vorlan::RecordsOf;
 using vorlan::ScanExport;
 using vorlan::ScanResults;
 using vorlan::testing::StandInDesktop;
 
 namespace {
 
-const ScanResults Mixed = {
+const ScanResults Mixed = RecordsOf({
     {"127.0.0.1", "0", "localhost", "00-00-00-00-00-00", "LINUX", "64"},
     {"127.0.0.200", "Dead", "", "", "", ""},
     {"127.0.0.3", "1", "bravo.vorlan.test", "", "LINUX", "64"},
     {"127.0.0.4", "", "", "", "", ""},
-};
+});
 
 // Records the message boxes instead of showing them.
 struct Boxes {
@@ -170,7 +173,8 @@ private Q_SLOTS:
         Boxes boxes;
         ScanExport exports(&window, boxes.prompts());
         ScanResults full;
-        for (int i = 0; i < 256; ++i) full.push_back({"127.0.1." + std::to_string(i), "0", "", "", "LINUX", "64"});
+        for (int i = 0; i < 256; ++i)
+            full.push_back(HostRecordOf({"127.0.1." + std::to_string(i), "0", "", "", "LINUX", "64"}));
         exports.exportWorkbook(&full);
         QVERIFY(boxes.errors.isEmpty());
         QTRY_COMPARE_WITH_TIMEOUT(desktop.opened().size(), size_t(1), 20000);

@@ -1,5 +1,6 @@
 // The scan run without a window: the records of a box, the worker command lines it
 // gives out, the reports it files, its progress, the finish decision and the stop.
+#include "host_records.hpp"
 #include "scanner/scan_run.hpp"
 
 #include <gtest/gtest.h>
@@ -87,10 +88,10 @@ TEST(ScanRun, ResetForABox) {
         EXPECT_EQ(run.entryCount(), row.entries);
         ASSERT_EQ(int32_t(run.intake().results.size()), row.entries);
         if (row.entries > 0) {
-            EXPECT_EQ(run.intake().results.front().ip, row.firstIp);
-            EXPECT_EQ(run.intake().results.back().ip, row.lastIp);
+            EXPECT_EQ(run.intake().results.front().texts.ip, row.firstIp);
+            EXPECT_EQ(run.intake().results.back().texts.ip, row.lastIp);
         }
-        for (const ScanRecord& r : run.intake().results) EXPECT_EQ(r, Record(r.ip));
+        for (const HostRecord& r : run.intake().results) EXPECT_EQ(r, HostRecordOf(Record(r.texts.ip)));
         EXPECT_EQ(CountersOf(run), (Counters{0, 0, 0, row.entries}));
         EXPECT_EQ(run.progress().dispatchedCount, 0);
         EXPECT_EQ(run.progress().dispatchTotal, 0);
@@ -107,7 +108,7 @@ TEST(ScanRun, ResetForAListOfAddresses) {
     run.settle();
     EXPECT_EQ(run.reset({"10.0.0.9", "127.0.0.1", "10.0.0.9"}), 3);
     EXPECT_EQ(run.intake().results,
-              (ScanResults{Record("10.0.0.9"), Record("127.0.0.1"), Record("10.0.0.9")})); // as given, repeats kept
+              RecordsOf({Record("10.0.0.9"), Record("127.0.0.1"), Record("10.0.0.9")})); // as given, repeats kept
     EXPECT_EQ(CountersOf(run), (Counters{0, 0, 0, 3}));
     EXPECT_EQ(Dispatch(run), (std::vector<std::string>{"8392705,10.0.0.9,0,,,,,350", "8392705,127.0.0.1,1,,,,,350",
                                                        "8392705,10.0.0.9,2,,,,,350"}));
@@ -318,7 +319,7 @@ TEST(ScanRun, FilingReports) {
         EXPECT_EQ(CountersOf(run), row.counters);
         for (int i = 0; i < 10; ++i) {
             if (i == row.entry) {
-                EXPECT_EQ(run.intake().results[size_t(i)], row.record);
+                EXPECT_EQ(run.intake().results[size_t(i)], HostRecordOf(row.record));
             } else {
                 EXPECT_EQ(run.intake().results[size_t(i)], before[size_t(i)]) << i;
             }
@@ -496,13 +497,22 @@ TEST(ScanRun, NamesReportsBesideTheEntries) {
     EXPECT_EQ(File(run, "2,LLMNR,box9,,", 4), std::nullopt);
     EXPECT_TRUE(run.statusReadsOk());
     EXPECT_EQ(CountersOf(run), (Counters{3, 2, 1, 0}));
-    EXPECT_EQ(run.intake().results[2], Record("10.0.0.3", "5", "", "", "LINUX", "64"));
+    EXPECT_EQ(run.intake().results[2].texts, Record("10.0.0.3", "5", "", "", "LINUX", "64"));
 
     run.finish(T0 + 5s);
+    // One that comes after the finish is found by the filter too.
+    EXPECT_EQ(File(run, "1,mDNS,box8.local,,", 4), std::nullopt);
     ASSERT_TRUE(run.applyFilter(FilterMode::Active));
     const TableView active = run.view(1, 1);
     ASSERT_EQ(active.rows.size(), 2u);
-    EXPECT_EQ(active.hostTips, (std::vector<std::string>{"", "Name from LLMNR: box9"}));
+    EXPECT_EQ(active.hostTips, (std::vector<std::string>{"Name from mDNS: box8.local", "Name from LLMNR: box9"}));
+    // One that comes while a filter shows part of the scan names the entry of the
+    // row it gives, and the whole table finds it too.
+    EXPECT_EQ(File(run, "0,LLMNR,box2,,", 4), std::nullopt);
+    EXPECT_EQ(run.view(1, 1).hostTips, (std::vector<std::string>{"Name from LLMNR: box2", "Name from LLMNR: box9"}));
+    ASSERT_TRUE(run.applyFilter(FilterMode::All));
+    EXPECT_EQ(run.view(2, 2).hostTips,
+              (std::vector<std::string>{"", "Name from LLMNR: box2", "Name from LLMNR: box9"}));
 
     run.begin(T0 + 10s);
     run.settle();

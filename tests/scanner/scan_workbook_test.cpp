@@ -1,5 +1,6 @@
 // The spreadsheet export's workbook, written with libxlsxwriter and read back cell
 // by cell with openpyxl.
+#include "host_records.hpp"
 #include "scanner/scan_workbook.hpp"
 
 #include "scanner/scan_export.hpp"
@@ -45,13 +46,13 @@ const WorkbookCell DateCell{"datetime", "2026-12-22 10:15:07", "yyyy-mm-dd hh:mm
 } // namespace
 
 TEST_F(ScanWorkbook, MixedScanCellByCell) {
-    const ScanResults snapshot = {
+    const ScanResults snapshot = RecordsOf({
         {"10.0.0.1", "3", "alpha.lan", "00-0C-29-3A-4B-5C", "LINUX", "64"},
         {"10.0.0.2", "Dead", "", "", "", ""},
         {"10.0.0.3", "12", "", "", "Win2K/XP", "128"},
         {"10.0.0.4", "", "", "", "", ""}, // never reported
-    };
-    const WorkbookResult result = WriteScanWorkbook(path("mixed.xlsx"), HostRecordsOf(snapshot), Now());
+    });
+    const WorkbookResult result = WriteScanWorkbook(path("mixed.xlsx"), snapshot, Now());
     ASSERT_TRUE(result.written) << result.error;
     const auto book = ReadWorkbook(path("mixed.xlsx"));
     ASSERT_TRUE(book.read) << book.output;
@@ -86,7 +87,7 @@ TEST_F(ScanWorkbook, MixedScanCellByCell) {
     // A to F fitted to their widest text, the date in B included; G and H hold
     // nothing and keep the standard width. The file holds the width with the
     // cell's padding (about 0.7 digits) added.
-    const auto widths = WorkbookColumnWidths(WorkbookCells(HostRecordsOf(snapshot)), "2026-12-22 10:15:07");
+    const auto widths = WorkbookColumnWidths(WorkbookCells(snapshot), "2026-12-22 10:15:07");
     for (size_t k = 0; k < 6; ++k) {
         ASSERT_TRUE(book.widths.count(Column(k))) << Column(k) << "\n" << book.output;
         EXPECT_GE(book.widths.at(Column(k)), *widths[k]) << Column(k);
@@ -100,7 +101,7 @@ TEST_F(ScanWorkbook, MixedScanCellByCell) {
 TEST_F(ScanWorkbook, TwoHundredFiftySixEntriesLeaveRow258Empty) {
     ScanResults snapshot;
     for (int i = 0; i < 256; ++i) snapshot.push_back({"10.1.0." + std::to_string(i), "1", "", "", "", "64"});
-    ASSERT_TRUE(WriteScanWorkbook(path("full.xlsx"), HostRecordsOf(snapshot), Now()).written);
+    ASSERT_TRUE(WriteScanWorkbook(path("full.xlsx"), snapshot, Now()).written);
     const auto book = ReadWorkbook(path("full.xlsx"));
     ASSERT_TRUE(book.read) << book.output;
     EXPECT_EQ(book.cells.at("A1"), Text("No"));
@@ -125,7 +126,7 @@ TEST_F(ScanWorkbook, NoEntryGivesTheDateInRowOne) {
 }
 
 TEST_F(ScanWorkbook, UnwritablePathFailsAndLeavesNothing) {
-    const ScanResults snapshot = {{"10.0.0.1", "1", "", "", "", "64"}};
+    const ScanResults snapshot = RecordsOf({{"10.0.0.1", "1", "", "", "", "64"}});
     const struct {
         const char* name;
         std::string path;
@@ -134,7 +135,7 @@ TEST_F(ScanWorkbook, UnwritablePathFailsAndLeavesNothing) {
         {"a folder in the way", path("")},
     };
     for (const auto& row : rows) {
-        const WorkbookResult result = WriteScanWorkbook(row.path, HostRecordsOf(snapshot), Now());
+        const WorkbookResult result = WriteScanWorkbook(row.path, snapshot, Now());
         EXPECT_FALSE(result.written) << row.name;
         EXPECT_FALSE(result.error.empty()) << row.name;
     }
@@ -165,7 +166,7 @@ TEST_F(ScanWorkbook, HostileNamesThroughTheIntakeToBothExports) {
     const std::string names[] = {"b" + R + "ro-pc", "evil" + R + R + "9", "bell" + R + R + "[31m", R + R,
                                  "\xE6\x9D\xB1\xE4\xBA\xAC.lan"};
 
-    const std::string text = ExportText(HostRecordsOf(scan.results));
+    const std::string text = ExportText(scan.results);
     std::string expected = "No,IP,Ping,Host Name,MAC Address,TTL\r\n";
     const std::string macs[] = {"00-0C-29-3A-4B-5C", "Dead", "", "", ""};
     for (size_t i = 0; i < 5; ++i)
@@ -173,7 +174,7 @@ TEST_F(ScanWorkbook, HostileNamesThroughTheIntakeToBothExports) {
             std::to_string(i + 1) + ",10.0.0." + std::to_string(i + 1) + ",3," + names[i] + "," + macs[i] + ",64\r\n";
     EXPECT_EQ(text, expected);
 
-    const WorkbookResult result = WriteScanWorkbook(path("hostile.xlsx"), HostRecordsOf(scan.results), Now());
+    const WorkbookResult result = WriteScanWorkbook(path("hostile.xlsx"), scan.results, Now());
     ASSERT_TRUE(result.written) << result.error;
     const auto book = ReadWorkbook(path("hostile.xlsx"));
     ASSERT_TRUE(book.read) << book.output;

@@ -365,23 +365,23 @@ TEST_F(HostilePeers, AHostThatDropsEchoAndUdpIsNotGoneWhileItsEntryIsReachable) 
     const WorkerRun second = ScanPeer();
     ASSERT_EQ(second.messages.size(), 1u);
     EXPECT_EQ(second.messages[0].text, "7,Dead");
-    const std::vector<uint32_t> reachable = ReachableNeighbourHosts();
-    const uint32_t peer = ntohl(::inet_addr(testnet::Peer));
+    const std::vector<IpAddress> reachable = ReachableNeighbourHosts();
+    const IpAddress peer = IpAddress::V4(ntohl(::inet_addr(testnet::Peer)));
     ASSERT_EQ(std::count(reachable.begin(), reachable.end(), peer), 1) << "the entry is still REACHABLE";
 
     vorlan::testing::TempFolder folder("hostile-history");
     HistoryStore store;
     std::string error;
     ASSERT_TRUE(store.open(folder.path() + "/history.sqlite", error)) << error;
-    const ScanBox box{{198, 18, 0, 2}, {198, 18, 0, 2}};
-    const HostRow seen{peer, Verdict::Present, {}, {}, "", "02-00-00-00-00-01"};
+    const AddressBox box{peer, peer};
+    const HostRow seen{peer, HostVerdict::Present, {}, {}, "", HardwareAddress::FromBits(0x020000000001)};
     ASSERT_TRUE(store.record({100, 101, box, true, {seen}}, error, true, reachable));
-    const auto changes = store.record({200, 201, box, true, {{peer, Verdict::Dead, {}, {}, "", ""}}}, error, true,
+    const auto changes = store.record({200, 201, box, true, {{peer, HostVerdict::Dead, {}, {}, "", {}}}}, error, true,
                                       ReachableNeighbourHosts());
     ASSERT_TRUE(changes) << error;
     ASSERT_EQ(changes->size(), 1u);
     EXPECT_EQ((*changes)[0].presence, Presence::Same);
-    const auto past = store.pastOf({peer}, error);
+    const auto past = store.pastOf(std::vector<IpAddress>{peer}, error);
     ASSERT_TRUE(past);
     EXPECT_TRUE((*past)[0].presentLastTime);
     EXPECT_EQ((*past)[0].lastSeen, seen);

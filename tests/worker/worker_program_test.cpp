@@ -184,9 +184,9 @@ TEST_F(WorkerProgram, AnsweringPeerWithNameAndHardwareAddress) {
     const ScanIntakeState& scan = run.intake();
     std::string payload = got[0].text + '\0';
     ReceiveCopyData(got[0].kind, payload, got[0].byteCount, route, run);
-    EXPECT_EQ(scan.results[7].sysType, "Win2K/XP");
-    EXPECT_EQ(scan.results[7].hostName, "peer.vorlan.test");
-    EXPECT_EQ(scan.results[7].macAddress, mac);
+    EXPECT_EQ(scan.results[7].texts.sysType, "Win2K/XP");
+    EXPECT_EQ(scan.results[7].texts.hostName, "peer.vorlan.test");
+    EXPECT_EQ(scan.results[7].texts.macAddress, mac);
     EXPECT_EQ(scan.activeCount, 1);
 }
 
@@ -212,7 +212,7 @@ TEST_F(WorkerProgram, Latin1NameFromTheHostsFile) {
     run.reset(std::vector<std::string>(8, "127.0.0.6"));
     const ScanIntakeState& scan = run.intake();
     ReceiveCopyData(got[0].kind, got[0].text + '\0', got[0].byteCount, route, run);
-    EXPECT_EQ(scan.results[7].hostName, "b\xEF\xBF\xBDro-pc"); // U+FFFD for the byte 0xFC
+    EXPECT_EQ(scan.results[7].texts.hostName, "b\xEF\xBF\xBDro-pc"); // U+FFFD for the byte 0xFC
     EXPECT_EQ(scan.activeCount, 1);
 }
 

@@ -421,7 +421,7 @@ void FormIPScan::applyFilter(FilterMode mode) {
 void FormIPScan::applyChangesFilter() {
     if (!history_->compared()) return;
     try {
-        if (!run_.applyEntries([this](const ScanRecord& record) { return history_->changed(record.ip); })) return;
+        if (!run_.applyEntries([this](const HostRecord& record) { return history_->changed(record.texts.ip); })) return;
         const ScrollRange range = run_.scrollRange();
         table_->setScrollRange(range);
         table_->setScrollValue(range.maximum);

@@ -67,7 +67,7 @@ void ScanExport::exportText(const ScanResults* snapshot) {
     const QString path = newExportFile("txt");
     if (path.isEmpty()) return prompts_.error(window_, ExportFailText);
     QFile file(path);
-    const std::string text = ExportText(HostRecordsOf(*snapshot));
+    const std::string text = ExportText(*snapshot);
     const bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
                          file.write(text.data(), qint64(text.size())) == qint64(text.size()) && file.flush();
     file.close();
@@ -89,7 +89,7 @@ void ScanExport::exportWorkbook(const ScanResults* snapshot) {
     if (!snapshot) return fail();
     const QString path = newExportFile("xlsx");
     if (path.isEmpty()) return fail();
-    if (!WriteScanWorkbook(ToStdString(path), HostRecordsOf(*snapshot), LocalNow()).written) return fail();
+    if (!WriteScanWorkbook(ToStdString(path), *snapshot, LocalNow()).written) return fail();
     if (!DesktopHasApplicationFor(path)) {
         QFile::remove(path);
         return fail();

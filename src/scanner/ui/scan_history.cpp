@@ -30,10 +30,10 @@ QString CannotBeCleared() {
 // One thing for the store to do.
 struct ScanHistory::Job {
     enum class Kind { Record, Clear } kind = Kind::Record;
-    std::string path;                     // the database, as HistoryPath() gave it on the window's thread
-    int64_t scan = 0;                     // Record: the scan's number
-    FinishedScan record;                  // Record: the scan
-    std::vector<uint32_t> stillReachable; // Record: dead addresses whose neighbour entry is REACHABLE
+    std::string path;                      // the database, as HistoryPath() gave it on the window's thread
+    int64_t scan = 0;                      // Record: the scan's number
+    FinishedScan record;                   // Record: the scan
+    std::vector<IpAddress> stillReachable; // Record: dead addresses whose neighbour entry is REACHABLE
 };
 
 // What came of it.
@@ -209,7 +209,8 @@ void ScanHistory::failed(const std::string& reason) {
 void ScanHistory::record(const ScanResults& snapshot, const ScanBox& box, int64_t started, int64_t finished) {
     forget();
     if (!keeping() || broken_) return;
-    FinishedScan scan = FinishedScanOf(snapshot, box, started, finished);
+    FinishedScan scan =
+        FinishedScanOf(snapshot, {IpAddress::V4(box.first), IpAddress::V4(box.last)}, started, finished);
     if (scan.rows.empty()) return; // a scan without reports is not kept
     Job job;
     job.kind = Job::Kind::Record;
@@ -239,13 +240,13 @@ void ScanHistory::take(const Outcome& outcome) {
     const FinishedScan& scan = outcome.record;
     for (size_t i = 0; i < outcome.changes.size() && i < scan.rows.size(); ++i) {
         const HostChange& change = outcome.changes[i];
-        const bool presentNow = scan.rows[i].verdict != Verdict::Dead;
+        const bool presentNow = scan.rows[i].verdict != HostVerdict::Dead;
         if (!presentNow && !change.isChange()) continue;
         QStringList lines;
         for (const std::string& line : ChangeLines(change)) lines << ToQString(line);
         if (change.firstSeen) lines << "First seen: " + When(change.firstSeen);
         if (presentNow || change.lastSeen) lines << "Last seen: " + When(presentNow ? scan.started : change.lastSeen);
-        marks_[AddressText(scan.rows[i].address)] = RowMark{lines.join('\n'), change.isChange()};
+        marks_[scan.rows[i].address.text()] = RowMark{lines.join('\n'), change.isChange()};
     }
     compared_ = true;
     Q_EMIT marksArrived();
