@@ -87,6 +87,16 @@ public:
 
 private:
     std::optional<std::vector<AddressPast>> readPast(const std::vector<IpAddress>& addresses, std::string& error) const;
+    // What the earlier scans say of a scan's rows: the changes (with `compare`), and
+    // for each dead row whose address is still reachable the last row it keeps.
+    struct Weighed {
+        std::vector<HostChange> changes;
+        std::vector<std::optional<HostRow>> kept; // one per row
+    };
+    std::optional<Weighed> weighPasts(const FinishedScan& scan, bool compare,
+                                      const std::vector<IpAddress>& stillReachable, std::string& error) const;
+    // The scan and its rows (a kept row in place of its dead one); false on failure.
+    bool insertScan(const FinishedScan& scan, const std::vector<std::optional<HostRow>>& kept) const;
 
     sqlite3* db_ = nullptr;
     const std::atomic<bool>* giveUp_ = nullptr;

@@ -369,7 +369,14 @@ std::optional<std::vector<HostChange>> HistoryStore::record(const FinishedScan& 
     };
     Transaction transaction(db_);
     if (!transaction.begin(error)) return failed();
+    std::optional<Weighed> weighed = weighPasts(scan, compare, stillReachable, error);
+    if (!weighed || !insertScan(scan, weighed->kept) || !transaction.commit(error)) return failed();
+    return std::move(weighed->changes);
+}
 
+std::optional<HistoryStore::Weighed> HistoryStore::weighPasts(const FinishedScan& scan, bool compare,
+                                                              const std::vector<IpAddress>& stillReachable,
+                                                              std::string& error) const {
     // The dead rows still reachable: their pasts are read even without the
     // comparison, since each keeps its last row.
     std::vector<size_t> held;
@@ -377,59 +384,56 @@ std::optional<std::vector<HostChange>> HistoryStore::record(const FinishedScan& 
         if (scan.rows[i].verdict == HostVerdict::Dead &&
             std::find(stillReachable.begin(), stillReachable.end(), scan.rows[i].address) != stillReachable.end())
             held.push_back(i);
-    std::vector<std::optional<HostRow>> kept(scan.rows.size());
-    std::vector<HostChange> changes;
-    if (compare || !held.empty()) {
-        std::vector<size_t> read;
-        if (compare) {
-            read.resize(scan.rows.size());
-            for (size_t i = 0; i < read.size(); ++i) read[i] = i;
-        } else {
-            read = held;
-        }
-        std::vector<IpAddress> addresses;
-        addresses.reserve(read.size());
-        for (size_t i : read) addresses.push_back(scan.rows[i].address);
-        const auto pasts = readPast(addresses, error);
-        if (!pasts) return failed();
-        if (compare) changes.reserve(scan.rows.size());
-        for (size_t k = 0; k < read.size(); ++k) {
-            const HostRow& row = scan.rows[read[k]];
-            const AddressPast& past = (*pasts)[k];
-            const bool reachable = std::binary_search(held.begin(), held.end(), read[k]);
-            if (KeepsLastRow(row, past, reachable)) {
-                kept[read[k]] = *past.lastSeen;
-                kept[read[k]]->address = row.address;
-            }
-            if (compare) changes.push_back(CompareHost(row, past, scan.started, reachable));
-        }
+    Weighed weighed;
+    weighed.kept.resize(scan.rows.size());
+    if (!compare && held.empty()) return weighed;
+    std::vector<size_t> read = held;
+    if (compare) {
+        read.resize(scan.rows.size());
+        for (size_t i = 0; i < read.size(); ++i) read[i] = i;
     }
+    std::vector<IpAddress> addresses;
+    addresses.reserve(read.size());
+    for (size_t i : read) addresses.push_back(scan.rows[i].address);
+    const auto pasts = readPast(addresses, error);
+    if (!pasts) return std::nullopt;
+    if (compare) weighed.changes.reserve(scan.rows.size());
+    for (size_t k = 0; k < read.size(); ++k) {
+        const HostRow& row = scan.rows[read[k]];
+        const AddressPast& past = (*pasts)[k];
+        const bool reachable = std::binary_search(held.begin(), held.end(), read[k]);
+        if (KeepsLastRow(row, past, reachable)) {
+            weighed.kept[read[k]] = *past.lastSeen;
+            weighed.kept[read[k]]->address = row.address;
+        }
+        if (compare) weighed.changes.push_back(CompareHost(row, past, scan.started, reachable));
+    }
+    return weighed;
+}
 
+bool HistoryStore::insertScan(const FinishedScan& scan, const std::vector<std::optional<HostRow>>& kept) const {
     const int64_t first = StoredValue(scan.box.first), last = StoredValue(scan.box.last);
     int64_t id = 0;
     {
         Statement s(db_, "INSERT INTO scan(started, finished, first, last, complete) VALUES(?1, ?2, ?3, ?4, ?5)");
-        if (!s.ok()) return failed();
+        if (!s.ok()) return false;
         s.bind(1, scan.started).bind(2, scan.finished).bind(3, first).bind(4, last).bind(5, int64_t(scan.complete));
-        if (s.step() != SQLITE_DONE) return failed();
+        if (s.step() != SQLITE_DONE) return false;
         id = sqlite3_last_insert_rowid(db_);
     }
-    {
-        Statement s(db_, "INSERT OR REPLACE INTO host(address, scan, verdict, round_trip, ttl, name, hardware) "
-                         "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
-        if (!s.ok()) return failed();
-        for (size_t i = 0; i < scan.rows.size(); ++i) {
-            const HostRow& row = kept[i] ? *kept[i] : scan.rows[i];
-            // A complete scan's dead addresses are implied by its box.
-            if (scan.complete && row.verdict == HostVerdict::Dead) continue;
-            s.reset();
-            s.bind(1, StoredValue(row.address)).bind(2, id).bind(3, int64_t(row.verdict)).bind(4, row.roundTripMs);
-            s.bind(5, row.ttl).bind(6, row.name).bind(7, StoredText(row.hardware));
-            if (s.step() != SQLITE_DONE) return failed();
-        }
+    Statement s(db_, "INSERT OR REPLACE INTO host(address, scan, verdict, round_trip, ttl, name, hardware) "
+                     "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+    if (!s.ok()) return false;
+    for (size_t i = 0; i < scan.rows.size(); ++i) {
+        const HostRow& row = kept[i] ? *kept[i] : scan.rows[i];
+        // A complete scan's dead addresses are implied by its box.
+        if (scan.complete && row.verdict == HostVerdict::Dead) continue;
+        s.reset();
+        s.bind(1, StoredValue(row.address)).bind(2, id).bind(3, int64_t(row.verdict)).bind(4, row.roundTripMs);
+        s.bind(5, row.ttl).bind(6, row.name).bind(7, StoredText(row.hardware));
+        if (s.step() != SQLITE_DONE) return false;
     }
-    if (!transaction.commit(error)) return failed();
-    return changes;
+    return true;
 }
 
 bool HistoryStore::clear(std::string& error) {
