@@ -100,7 +100,8 @@ TEST_F(ScanWorkbook, MixedScanCellByCell) {
 
 TEST_F(ScanWorkbook, TwoHundredFiftySixEntriesLeaveRow258Empty) {
     ScanResults snapshot;
-    for (int i = 0; i < 256; ++i) snapshot.push_back({"10.1.0." + std::to_string(i), "1", "", "", "", "64"});
+    for (int i = 0; i < 256; ++i)
+        snapshot.push_back(HostRecordOf({"10.1.0." + std::to_string(i), "1", "", "", "", "64"}));
     ASSERT_TRUE(WriteScanWorkbook(path("full.xlsx"), snapshot, Now()).written);
     const auto book = ReadWorkbook(path("full.xlsx"));
     ASSERT_TRUE(book.read) << book.output;
