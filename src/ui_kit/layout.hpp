@@ -10,9 +10,12 @@
 #include <QIcon>
 #include <QKeySequence>
 #include <QLabel>
+#include <QLineEdit>
+#include <QList>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QToolButton>
 #include <QWidget>
 
@@ -128,6 +131,31 @@ inline QLabel* AddLinkLabel(QWidget* parent, QRect box) {
     label->setPalette(palette);
     Place(label, box.x(), box.y(), box.width(), box.height());
     return label;
+}
+
+// One raised frame behind a group of controls, in twips.
+struct GroupFrame {
+    const char* name;
+    int left, top, width, height;
+    bool linkSurface; // a move over it turns the link label blue again
+};
+
+// The decorative raised frames of both windows, on the background picture: any
+// focus they get goes on to a tiny hidden text box ("Text4"). Returns those that
+// are link surfaces.
+inline QList<QWidget*> AddGroupFrames(QWidget* background, std::initializer_list<GroupFrame> frames) {
+    auto* focusSink = new QLineEdit(background);
+    focusSink->setObjectName("Text4");
+    Place(focusSink, 60, 7950, 15, 15);
+    QList<QWidget*> linkSurfaces;
+    for (const GroupFrame& f : frames) {
+        auto* b = new QPushButton(background);
+        b->setObjectName(f.name);
+        b->setFocusProxy(focusSink);
+        Place(b, f.left, f.top, f.width, f.height);
+        if (f.linkSurface) linkSurfaces << b;
+    }
+    return linkSurfaces;
 }
 
 } // namespace vorlan

@@ -121,6 +121,8 @@ protected:
 
 private:
     void buildControls();
+    void buildReplyArea();
+    void buildStatistics();
     void buildMenus();
     void startUp(const QString& commandLine, const QStringList& notices);
     void activate();

@@ -37,25 +37,11 @@ void FormMain::buildControls() {
     background_->setObjectName("Picture1");
     Place(background_, 0, 0, 12015, 8055);
 
-    // Raised frames behind the groups; they hand any focus on to a tiny focus sink.
-    auto* focusSink = new QLineEdit(background_);
-    focusSink->setObjectName("Text4");
-    Place(focusSink, 60, 7950, 15, 15);
-    struct Frame {
-        const char* name;
-        int l, t, w, h;
-        bool linkSurface; // a move over it turns the link label blue again
-    };
     QList<QWidget*> linkSurfaces{this, background_};
-    for (const Frame& f :
-         {Frame{"Command6", 75, 330, 11790, 7680, true}, Frame{"Command1", 150, 420, 11640, 795, false},
-          Frame{"Command2", 150, 1260, 2505, 6675, true}, Frame{"Command5", 2820, 1260, 8985, 6675, false}}) {
-        auto* b = new QPushButton(background_);
-        b->setObjectName(f.name);
-        b->setFocusProxy(focusSink);
-        Place(b, f.l, f.t, f.w, f.h);
-        if (f.linkSurface) linkSurfaces << b;
-    }
+    linkSurfaces << AddGroupFrames(background_, {{"Command6", 75, 330, 11790, 7680, true},
+                                                 {"Command1", 150, 420, 11640, 795, false},
+                                                 {"Command2", 150, 1260, 2505, 6675, true},
+                                                 {"Command5", 2820, 1260, 8985, 6675, false}});
 
     auto* addressFrame = new QLineEdit(background_);
     addressFrame->setObjectName("Text3");
@@ -93,45 +79,8 @@ void FormMain::buildControls() {
 
     addressList_ = AddAddressList(background_, {255, 1350, 2295, 6495}, {0, 80, 2230, 6270}, 9.75);
 
-    replyFrame_ = new QFrame(background_);
-    replyFrame_->setObjectName("Text11");
-    SetColours(replyFrame_, QColor(192, 192, 192), QColor(128, 128, 128));
-    Place(replyFrame_, 2925, 1350, 8775, 6495);
-    replySurface_ = new ReplySurface(replyFrame_);
-    replySurface_->setObjectName("Text12");
-    replySurface_->setFont(LayoutFont(9.75, true));
-    SetColours(replySurface_, QColor(192, 192, 192), QColor(128, 128, 128));
-    Place(replySurface_, 50, 0, 6015, 6495);
-    replyScrollBar_ = new QScrollBar(Qt::Vertical, replyFrame_);
-    replyScrollBar_->setObjectName("VScroll1");
-    replyScrollBar_->setRange(0, 0);
-    Place(replyScrollBar_, 8430, 0, 280, 6430);
-    connect(replyScrollBar_, &QScrollBar::valueChanged, this,
-            [this](int value) { replySurface_->setTopTwips(-LineTwips * value); });
-
-    ipconfigText_ = new QPlainTextEdit(background_);
-    ipconfigText_->setObjectName("Text1");
-    ipconfigText_->setReadOnly(true);
-    Place(ipconfigText_, 2925, 1350, 8775, 6495);
-    ipconfigText_->hide();
-
-    auto statsBox = [this](const char* name, int l, int t, int w, int h) {
-        auto* box = new QPlainTextEdit(background_);
-        box->setObjectName(name);
-        box->setReadOnly(true);
-        box->setFrameShape(QFrame::NoFrame);
-        box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        box->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-        box->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere); // long host names too
-        box->setFont(LayoutFont(9.75, true));
-        box->document()->setDocumentMargin(2);
-        SetColours(box, QColor(192, 192, 192), QColor(128, 128, 128));
-        Place(box, l, t, w, h);
-        return box;
-    };
-    statisticsLabels_ = statsBox("Text5", 9135, 1650, 1150, 3955);
-    statisticsValues_ = statsBox("Text6", 10335, 1650, 1035, 5255);
+    buildReplyArea();
+    buildStatistics();
 
     consolePanel_ = new ConsolePanel(background_); // hidden until opened
     Place(consolePanel_, 2925, 510, 8775, 7335);
@@ -160,6 +109,52 @@ void FormMain::buildControls() {
     connect(runTimer_, &QTimer::timeout, this, &FormMain::tick);
 
     central->setFixedSize(Px(11940), Px(8055));
+}
+
+// The reply list with its scroll bar, and the hidden text box behind it.
+void FormMain::buildReplyArea() {
+    replyFrame_ = new QFrame(background_);
+    replyFrame_->setObjectName("Text11");
+    SetColours(replyFrame_, QColor(192, 192, 192), QColor(128, 128, 128));
+    Place(replyFrame_, 2925, 1350, 8775, 6495);
+    replySurface_ = new ReplySurface(replyFrame_);
+    replySurface_->setObjectName("Text12");
+    replySurface_->setFont(LayoutFont(9.75, true));
+    SetColours(replySurface_, QColor(192, 192, 192), QColor(128, 128, 128));
+    Place(replySurface_, 50, 0, 6015, 6495);
+    replyScrollBar_ = new QScrollBar(Qt::Vertical, replyFrame_);
+    replyScrollBar_->setObjectName("VScroll1");
+    replyScrollBar_->setRange(0, 0);
+    Place(replyScrollBar_, 8430, 0, 280, 6430);
+    connect(replyScrollBar_, &QScrollBar::valueChanged, this,
+            [this](int value) { replySurface_->setTopTwips(-LineTwips * value); });
+
+    ipconfigText_ = new QPlainTextEdit(background_);
+    ipconfigText_->setObjectName("Text1");
+    ipconfigText_->setReadOnly(true);
+    Place(ipconfigText_, 2925, 1350, 8775, 6495);
+    ipconfigText_->hide();
+}
+
+// The statistics panel: its labels and its values.
+void FormMain::buildStatistics() {
+    auto statsBox = [this](const char* name, int l, int t, int w, int h) {
+        auto* box = new QPlainTextEdit(background_);
+        box->setObjectName(name);
+        box->setReadOnly(true);
+        box->setFrameShape(QFrame::NoFrame);
+        box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        box->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        box->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere); // long host names too
+        box->setFont(LayoutFont(9.75, true));
+        box->document()->setDocumentMargin(2);
+        SetColours(box, QColor(192, 192, 192), QColor(128, 128, 128));
+        Place(box, l, t, w, h);
+        return box;
+    };
+    statisticsLabels_ = statsBox("Text5", 9135, 1650, 1150, 3955);
+    statisticsValues_ = statsBox("Text6", 10335, 1650, 1035, 5255);
 }
 
 void FormMain::buildMenus() {

@@ -115,6 +115,9 @@ protected:
 
 private:
     void buildControls();
+    void buildRangeRow();
+    void buildScanButtons();
+    void buildTimers();
     void buildMenus();
     void load();
     void activate();

@@ -43,26 +43,11 @@ void FormIPScan::buildControls() {
     background_->setObjectName("Picture2");
     Place(background_, 0, 0, 12015, 8055);
 
-    // Decorative raised frames behind the groups; any focus they get goes on to a
-    // hidden text box.
-    auto* focusSink = new QLineEdit(background_);
-    focusSink->setObjectName("Text4");
-    Place(focusSink, 60, 7950, 15, 15);
-    struct Frame {
-        const char* name;
-        int l, t, w, h;
-        bool linkSurface; // a move over it turns the link label blue again
-    };
     QList<QWidget*> linkSurfaces{background_};
-    for (const Frame& f :
-         {Frame{"Command6", 75, 330, 11790, 7680, true}, Frame{"Command1", 150, 420, 11640, 795, false},
-          Frame{"Command2", 150, 1245, 2505, 6690, false}, Frame{"Command5", 2820, 1245, 8985, 6690, false}}) {
-        auto* b = new QPushButton(background_);
-        b->setObjectName(f.name);
-        b->setFocusProxy(focusSink);
-        Place(b, f.l, f.t, f.w, f.h);
-        if (f.linkSurface) linkSurfaces << b;
-    }
+    linkSurfaces << AddGroupFrames(background_, {{"Command6", 75, 330, 11790, 7680, true},
+                                                 {"Command1", 150, 420, 11640, 795, false},
+                                                 {"Command2", 150, 1245, 2505, 6690, false},
+                                                 {"Command5", 2820, 1245, 8985, 6690, false}});
 
     auto* addRange = PictureButton(background_, "Command3", ":/scanner/add.svg", "Add  IP G");
     auto* deleteRange = PictureButton(background_, "Command4", ":/scanner/delete.svg", "Delete IP G");
@@ -73,6 +58,40 @@ void FormIPScan::buildControls() {
     addRangeButton_ = addRange;
     deleteRangeButton_ = deleteRange;
 
+    buildRangeRow();
+
+    buildScanButtons();
+    rangeList_ = AddAddressList(background_, {240, 1320, 2295, 6495}, {0, 80, 2280, 6400}, 8.25);
+
+    table_ = new ResultGrid(background_);
+    Place(table_, 2925, 1320, 8775, 6540);
+    connect(table_, &ResultGrid::userScrolled, this, &FormIPScan::userScrolled);
+
+    linkLabel_ = AddLinkLabel(background_, {7680, 30, 4155, 255});
+
+    for (QWidget* w :
+         {static_cast<QWidget*>(firstField_), static_cast<QWidget*>(lastField_), static_cast<QWidget*>(rangeList_)})
+        w->installEventFilter(this);
+    windowCommands_ = new WindowCommands({.window = this,
+                                          .linkLabel = linkLabel_,
+                                          .linkSurfaces = linkSurfaces,
+                                          .trackedControls = {firstField_, lastField_, rangeList_},
+                                          .list = rangeList_,
+                                          .pasteTarget = firstField_,
+                                          .lastFocus = [this] { return lastFocus_; }},
+                                         this);
+    // The caption back on the status line (a stop, the finish, the pointer over
+    // it): the refresh ticks stop finding "OK" there.
+    connect(&windowCommands_->linkLabel(), &LinkLabel::captionRestored, this, [this] { run_.statusLineReplaced(); });
+    exports_ = std::make_unique<ScanExport>(this, prompts_);
+
+    buildTimers();
+
+    central->setFixedSize(Px(11940), Px(8055));
+}
+
+// The field row: the range's two fields and the button that copies the first.
+void FormIPScan::buildRangeRow() {
     // The field row: a locked white backdrop with "IP :", the two range fields and
     // "to" on it. Focus that the backdrop gets goes on to the second field.
     auto* backdrop = new QLineEdit(background_);
@@ -111,7 +130,10 @@ void FormIPScan::buildControls() {
     copyField->setFont(LayoutFont(8.25, true));
     Place(copyField, 8085, 855, 240, 240);
     copyFieldButton_ = copyField;
+}
 
+// Scan, Stop and the filter button.
+void FormIPScan::buildScanButtons() {
     auto* start = PictureButton(background_, "CommandPing", ":/scanner/scan.svg", {});
     auto* stop = PictureButton(background_, "CommandStop", ":/scanner/stop.svg", {});
     auto* filter = PictureButton(background_, "Command7", ":/scanner/filter.svg", {});
@@ -129,31 +151,9 @@ void FormIPScan::buildControls() {
     connect(start, &QToolButton::clicked, this, &FormIPScan::startCommand);
     connect(stop, &QToolButton::clicked, this, &FormIPScan::stopCommand);
     connect(filter, &QToolButton::clicked, this, &FormIPScan::showFilterMenu);
+}
 
-    rangeList_ = AddAddressList(background_, {240, 1320, 2295, 6495}, {0, 80, 2280, 6400}, 8.25);
-
-    table_ = new ResultGrid(background_);
-    Place(table_, 2925, 1320, 8775, 6540);
-    connect(table_, &ResultGrid::userScrolled, this, &FormIPScan::userScrolled);
-
-    linkLabel_ = AddLinkLabel(background_, {7680, 30, 4155, 255});
-
-    for (QWidget* w :
-         {static_cast<QWidget*>(firstField_), static_cast<QWidget*>(lastField_), static_cast<QWidget*>(rangeList_)})
-        w->installEventFilter(this);
-    windowCommands_ = new WindowCommands({.window = this,
-                                          .linkLabel = linkLabel_,
-                                          .linkSurfaces = linkSurfaces,
-                                          .trackedControls = {firstField_, lastField_, rangeList_},
-                                          .list = rangeList_,
-                                          .pasteTarget = firstField_,
-                                          .lastFocus = [this] { return lastFocus_; }},
-                                         this);
-    // The caption back on the status line (a stop, the finish, the pointer over
-    // it): the refresh ticks stop finding "OK" there.
-    connect(&windowCommands_->linkLabel(), &LinkLabel::captionRestored, this, [this] { run_.statusLineReplaced(); });
-    exports_ = std::make_unique<ScanExport>(this, prompts_);
-
+void FormIPScan::buildTimers() {
     refreshTimer_ = new QTimer(this);
     refreshTimer_->setObjectName("Timer1");
     refreshTimer_->setInterval(RefreshMs);
@@ -166,8 +166,6 @@ void FormIPScan::buildControls() {
     reapTimer_->setObjectName("ReapTimer");
     reapTimer_->setInterval(ReapMs);
     connect(reapTimer_, &QTimer::timeout, this, &FormIPScan::reapWorkers);
-
-    central->setFixedSize(Px(11940), Px(8055));
 }
 
 void FormIPScan::buildMenus() {
