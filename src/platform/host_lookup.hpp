@@ -22,6 +22,10 @@ namespace vorlan {
 // thread, without the budget.
 std::string ReverseLookup(std::string_view address, int budgetMs = 1000);
 
+// The same look-up on the caller's thread, for as long as the resolver takes: for a
+// caller that bounds its wait for the thread it runs on.
+std::string ReverseLookupHere(std::string_view address);
+
 // Hardware address of the host at the address as "00-0C-29-3A-4B-5C", or empty:
 // the machine's own interface for its own addresses (loopback has none); the
 // kernel's neighbour table for hosts on a local segment; otherwise a NetBIOS

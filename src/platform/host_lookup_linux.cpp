@@ -160,6 +160,16 @@ std::string NameOf(const sockaddr_in& sa) {
     return std::string(host);
 }
 
+// The socket address getnameinfo is asked about, for an address text as ParseAddress reads it.
+std::optional<sockaddr_in> NameTarget(std::string_view address) {
+    const std::optional<in_addr_t> a = ParseAddress(address);
+    if (!a) return std::nullopt;
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = *a;
+    return sa;
+}
+
 // A look-up's result, shared by the caller and the helper thread that makes it.
 struct PendingName {
     std::mutex mutex;
@@ -171,11 +181,9 @@ struct PendingName {
 } // namespace
 
 std::string ReverseLookup(std::string_view address, int budgetMs) {
-    auto a = ParseAddress(address);
-    if (!a) return {};
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = *a;
+    const std::optional<sockaddr_in> target = NameTarget(address);
+    if (!target) return {};
+    const sockaddr_in sa = *target;
     // The look-up runs on a detached helper thread that shares this state with the
     // caller: one that outlives the budget finishes into it, never into freed memory,
     // and dies with the process when the caller ends it.
@@ -195,6 +203,11 @@ std::string ReverseLookup(std::string_view address, int budgetMs) {
     if (!pending->ready.wait_for(lock, std::chrono::milliseconds(std::max(budgetMs, 0)), [&] { return pending->done; }))
         return {};
     return std::move(pending->name);
+}
+
+std::string ReverseLookupHere(std::string_view address) {
+    const std::optional<sockaddr_in> target = NameTarget(address);
+    return target ? NameOf(*target) : std::string();
 }
 
 std::string AdapterAddress(std::string_view address, int waitMs) {

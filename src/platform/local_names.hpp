@@ -23,8 +23,11 @@ struct LocalNames {
 // Asks the host at the address (network byte order) for its names, waiting at most
 // budgetMs. An mDNS name wins over an LLMNR one; an LLMNR answer counts only from
 // the address itself. A closed mDNS port ends that side at once (the connected
-// socket's ECONNREFUSED); a host that stays silent, or sends without pause, costs the
-// whole budget and no more.
+// socket's ECONNREFUSED), an mDNS responder that has answered gets a short wait
+// (100 ms) from its last query for the rest, and LLMNR the same short wait from the
+// start; once either has given a name, a silent mDNS port gets that short wait too.
+// A host whose mDNS port stays silent and that names itself nowhere, or one that
+// sends without pause, costs the whole budget and no more.
 LocalNames LookUpLocalNames(uint32_t address, int budgetMs);
 
 } // namespace vorlan

@@ -14,6 +14,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <optional>
@@ -27,6 +28,10 @@ constexpr uint16_t MdnsPort = 5353;
 constexpr uint16_t LlmnrPort = 5355;
 constexpr const char* LlmnrGroup = "224.0.0.252";
 constexpr size_t MaxMessageBytes = 9000; // an mDNS message fits one jumbo frame at most
+// How long an answer may take on a LAN: LLMNR's jitter interval (RFC 4795 section 7),
+// which also covers mDNS's 20-120 ms delay for shared records (RFC 6762 section 6);
+// responders on the test network answer within half a millisecond.
+constexpr auto ShortWait = std::chrono::milliseconds(100);
 
 // Query ids: the sockets are private to one look-up, so fixed ids tell the queries apart.
 constexpr uint16_t ReverseId = 0x7601;
@@ -61,11 +66,15 @@ public:
             return;
         }
         reverseName_ = dns::ReverseName(address);
+        lastQuery_ = Clock::now();
         done_ = !Send(fd_.get(), dns::BuildQuery(ReverseId, reverseName_, dns::TypePtr)) ||
                 !Send(fd_.get(), dns::BuildQuery(ServicesId, ServicesName, dns::TypePtr));
     }
     int descriptor() const { return done_ ? -1 : fd_.get(); }
     bool done() const { return done_; }
+    // Whether the host has answered any query, and when the last query went out.
+    bool heard() const { return heard_; }
+    Clock::time_point lastQuery() const { return lastQuery_; }
     // The local address the host is reached from, for the LLMNR query's interface.
     std::optional<in_addr> localAddress() const {
         sockaddr_in own{};
@@ -94,18 +103,20 @@ private:
     void take(const uint8_t* message, size_t size, LocalNames& names) {
         if (!nameDone_)
             if (auto answer = dns::ParseAnswer(message, size, ReverseId, reverseName_, dns::TypePtr)) {
+                heard_ = true;
                 if (answer->pointers.empty()) return;
                 nameDone_ = true;
                 names.name = answer->pointers.front();
                 names.source = std::string(protocol::MdnsWord);
                 const std::string label = names.name.substr(0, names.name.find('.'));
                 deviceInfoName_ = label + "._device-info._tcp.local";
+                lastQuery_ = Clock::now();
                 modelDone_ = !Send(fd_.get(), dns::BuildQuery(DeviceInfoId, deviceInfoName_, dns::TypeTxt));
             }
         if (!servicesDone_)
             if (auto answer = dns::ParseAnswer(message, size, ServicesId, ServicesName, dns::TypePtr);
                 answer && !answer->pointers.empty()) {
-                servicesDone_ = true;
+                servicesDone_ = heard_ = true;
                 for (const std::string& pointer : answer->pointers)
                     names.services.push_back(dns::ServiceTypeOf(pointer));
             }
@@ -120,7 +131,8 @@ private:
 
     UniqueFd fd_;
     std::string reverseName_, deviceInfoName_;
-    bool done_ = false, nameDone_ = false, servicesDone_ = false, modelDone_ = false;
+    Clock::time_point lastQuery_{};
+    bool done_ = false, nameDone_ = false, servicesDone_ = false, modelDone_ = false, heard_ = false;
 };
 
 // The LLMNR side: the reverse PTR query by multicast; only the host's own answer counts.
@@ -170,15 +182,26 @@ private:
 } // namespace
 
 LocalNames LookUpLocalNames(uint32_t address, int budgetMs) {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(budgetMs);
+    const auto start = Clock::now();
+    const auto deadline = start + std::chrono::milliseconds(budgetMs);
     LocalNames names;
     MdnsSide mdns(address);
     LlmnrSide llmnr(address, mdns.localAddress());
     std::string llmnrName;
-    // Until mDNS has said all it will, or it is out and LLMNR has a name or is out.
-    while (!mdns.done() || (names.name.empty() && !llmnr.done())) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0) break;
+    for (;;) {
+        // Until when each side is still worth waiting for. A silent mDNS port may be a
+        // slow responder, so it keeps the budget until a name is known; LLMNR, which no
+        // host can refuse, gets the short wait.
+        const bool named = !names.name.empty() || !llmnrName.empty();
+        std::optional<Clock::time_point> end;
+        if (!mdns.done()) end = mdns.heard() || named ? mdns.lastQuery() + ShortWait : deadline;
+        if (!llmnr.done() && names.name.empty()) end = std::max(end.value_or(start), start + ShortWait);
+        if (!end) break;
+        const auto now = Clock::now();
+        const auto until = std::min(*end, deadline);
+        if (now >= until) break;
+        // Rounded up, so that the last fraction of a millisecond is slept, not spun.
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - now).count();
         pollfd fds[2] = {{mdns.descriptor(), POLLIN, 0}, {llmnr.descriptor(), POLLIN, 0}};
         if (::poll(fds, 2, int(left)) < 0 && errno != EINTR) break;
         if (fds[0].revents) mdns.read(names, deadline);

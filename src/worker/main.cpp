@@ -45,6 +45,7 @@
 #include <sched.h>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -196,22 +197,74 @@ struct FoundNames {
     LocalNames local;     // the host's own responders, asked when reverse DNS found none
 };
 
+using Clock = std::chrono::steady_clock;
+
+// The host's own names for an address on the local link that reverse DNS gave no
+// name (`hostName` empty), in what is left of the budget counted from `start`.
+LocalNames LocalNamesAfter(const std::string& hostName, std::optional<uint32_t> onLink, Clock::time_point start) {
+#ifndef VORLAN_WORKER_NO_LOCAL_NAMES
+    const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    if (hostName.empty() && onLink && spent < NameBudgetMs) return LookUpLocalNames(*onLink, int(NameBudgetMs - spent));
+#else
+    (void)hostName;
+    (void)onLink;
+    (void)start;
+#endif
+    return {};
+}
+
 // The name look-ups of one address, within NameBudgetMs in all: reverse DNS, then,
 // for an address on the local link, mDNS and LLMNR in what is left of the budget.
-FoundNames LookUpNames(std::string address, std::optional<uint32_t> onLink) {
-    const auto start = std::chrono::steady_clock::now();
+// Each ends as soon as its answer is in.
+FoundNames LookUpNames(const std::string& address, std::optional<uint32_t> onLink) {
+    const auto start = Clock::now();
     FoundNames found{ReverseLookup(address, NameBudgetMs), {}};
-#ifndef VORLAN_WORKER_NO_LOCAL_NAMES
-    const auto spent =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-    if (found.hostName.empty() && onLink && spent < NameBudgetMs)
-        found.local = LookUpLocalNames(*onLink, int(NameBudgetMs - spent));
-#else
-    (void)start;
-    (void)onLink;
-#endif
+    found.local = LocalNamesAfter(found.hostName, onLink, start);
     return found;
 }
+
+// The same look-ups on a helper thread of their own, while the echo's verdict
+// waits. The thread makes the reverse look-up itself; the caller waits for it
+// NameBudgetMs at most and leaves one still running to finish on its own (the
+// thread is detached and dies with the process). The host's own names that follow
+// it end within the same budget by themselves.
+class NameThread {
+public:
+    // False when no thread can be had (a process limit).
+    bool start(const std::string& address, std::optional<uint32_t> onLink) {
+        start_ = Clock::now();
+        std::promise<void> reverseDone;
+        std::promise<FoundNames> found;
+        reverse_ = reverseDone.get_future();
+        found_ = found.get_future();
+        try {
+            std::thread([address, onLink, start = start_, reverseDone = std::move(reverseDone),
+                         found = std::move(found)]() mutable {
+                FoundNames names{ReverseLookupHere(address), {}};
+                // A name that came after the budget counts as none, as where the caller waits.
+                if (Clock::now() - start > std::chrono::milliseconds(NameBudgetMs)) names.hostName.clear();
+                reverseDone.set_value();
+                names.local = LocalNamesAfter(names.hostName, onLink, start);
+                found.set_value(std::move(names));
+            }).detach();
+        } catch (const std::system_error&) {
+            found_ = {};
+            return false;
+        }
+        return true;
+    }
+    bool started() const { return found_.valid(); }
+    FoundNames wait() {
+        if (reverse_.wait_until(start_ + std::chrono::milliseconds(NameBudgetMs)) != std::future_status::ready)
+            return {};
+        return found_.get();
+    }
+
+private:
+    Clock::time_point start_;
+    std::future<void> reverse_;
+    std::future<FoundNames> found_;
+};
 
 // The result message of a slot, and the names report that follows it (or empty).
 struct SlotReports {
@@ -240,13 +293,8 @@ SlotReports HandleSlot(WorkerRun& run, const std::vector<std::string>& fields, i
     // A host that shows itself on the link has its names looked up on a thread of
     // their own while the echo's verdict waits; otherwise, and when no thread can
     // be had (a process limit), here, after the verdict.
-    std::future<FoundNames> name;
-    auto askName = [&] {
-        try {
-            name = std::async(std::launch::async, LookUpNames, address, onLink);
-        } catch (const std::system_error&) {
-        }
-    };
+    NameThread name;
+    auto askName = [&] { name.start(address, onLink); };
     std::optional<LinkWatch> link;
     if (onLink) link.emplace(*onLink);
     std::string roundTrip;
@@ -264,7 +312,7 @@ SlotReports HandleSlot(WorkerRun& run, const std::vector<std::string>& fields, i
     const bool present = roundTrip == NoReply && link && link->look() == worker::LinkVerdict::Present;
     if (roundTrip == NoReply && !present) return {worker::DeadReport(index), {}};
     handOff();
-    const FoundNames found = name.valid() ? name.get() : LookUpNames(address, onLink);
+    const FoundNames found = name.started() ? name.wait() : LookUpNames(address, onLink);
     const std::string& hostName = found.hostName;
     SlotReports reports;
     if (found.local.found())

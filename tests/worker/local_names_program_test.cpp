@@ -1,9 +1,13 @@
 // The worker's names from a host's own responders, against real ones in the test
-// network (run-in-testnet --peers 4, the hosts file replaced): avahi-daemon from
+// network (run-in-testnet --peers 6, the hosts file replaced): avahi-daemon from
 // Debian on 198.18.0.2, the LLMNR responder of tests/netns on 198.18.0.3 and on
-// 198.18.0.5 (which the hosts file names), nothing on 198.18.0.4. Each case runs a
-// fresh worker against a receiver that records every message, then files them
-// into a scan as the scanner does.
+// 198.18.0.5 (which the hosts file names, and which drops mDNS queries), nothing on
+// 198.18.0.4, on 198.18.0.6 a host that drops mDNS queries and answers nothing, and
+// the LLMNR responder on 198.18.0.7, which drops echo requests, so that its names are
+// looked up while the echo's verdict waits.
+// Each case runs a fresh worker against a receiver that records every message, then
+// files them into a scan as the scanner does.
+#include "platform/local_names.hpp"
 #include "platform/result_endpoint.hpp"
 #include "protocol/result_protocol.hpp"
 #include "recording_receiver.hpp"
@@ -11,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -65,7 +70,7 @@ class LocalNamesProgram : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         const std::vector<std::string> peers = PeerPids();
-        ASSERT_EQ(peers.size(), 4u) << "needs run-in-testnet --peers 4";
+        ASSERT_EQ(peers.size(), 6u) << "needs run-in-testnet --peers 6";
         // The test network's own copy of the hosts file: only 198.18.0.5 has a name.
         std::ofstream("/etc/hosts") << "127.0.0.1\tlocalhost\n198.18.0.5\tdns.vorlan.test\n";
 
@@ -79,6 +84,10 @@ protected:
         std::ifstream(work_ / "avahi.pid") >> avahi_;
         startLlmnr(peers[1], "198.18.0.3", "llmnr-peer");
         startLlmnr(peers[3], "198.18.0.5", "llmnr-named");
+        dropMdns(peers[3]);
+        dropMdns(peers[4]);
+        startLlmnr(peers[5], "198.18.0.7", "llmnr-quiet");
+        drop(peers[5], "icmp type echo-request");
         // avahi probes its names for about a second before it answers for them.
         const auto deadline = std::chrono::steady_clock::now() + 30s;
         std::string log;
@@ -116,6 +125,18 @@ protected:
         ::close(ready[0]);
     }
 
+    // Drops what the nftables match selects on input in the peer's namespace.
+    static void drop(const std::string& peer, const std::string& match) {
+        ASSERT_EQ(std::system(("nsenter --net=/proc/" + peer +
+                               "/ns/net nft 'add table ip vorlan_names; add chain ip vorlan_names input { type filter "
+                               "hook input priority 0; policy accept; }; add rule ip vorlan_names input " +
+                               match + " drop'")
+                                  .c_str()),
+                  0);
+    }
+    // The peer's mDNS port neither answers nor is refused.
+    static void dropMdns(const std::string& peer) { drop(peer, "udp dport 5353"); }
+
     // Runs one single-slot worker for the address and returns its messages.
     static std::vector<Recorded> Scan(const std::string& address) {
         RecordingReceiver receiver(Handle);
@@ -139,15 +160,18 @@ TEST_F(LocalNamesProgram, NameSources) {
     struct Case {
         const char* name;
         std::string address;
-        std::string result; // pattern of the result message after "7,rtt,"
+        std::string result; // pattern of the result message after "7,"
         std::optional<NameDetails> details;
     };
     const std::vector<Case> cases = {
-        {"mDNS, with services and the model", "198.18.0.2", "128,,",
+        {"mDNS, with services and the model", "198.18.0.2", "[0-9]+,128,,",
          NameDetails{"mDNS", "mdns-peer.local", {"_device-info._tcp", "_workstation._tcp"}, "Vorlan Test Box, 2nd"}},
-        {"LLMNR", "198.18.0.3", "128,,", NameDetails{"LLMNR", "llmnr-peer", {}, ""}},
-        {"no responder", "198.18.0.4", "128,,", std::nullopt},
-        {"reverse DNS wins: nothing more is asked", "198.18.0.5", "128,dns\\.vorlan\\.test,[0-9A-F-]{17}",
+        {"LLMNR", "198.18.0.3", "[0-9]+,128,,", NameDetails{"LLMNR", "llmnr-peer", {}, ""}},
+        {"LLMNR, asked while the echo's verdict waits", "198.18.0.7", "No echo,,,[0-9A-F-]{17}",
+         NameDetails{"LLMNR", "llmnr-quiet", {}, ""}},
+        {"no responder", "198.18.0.4", "[0-9]+,128,,", std::nullopt},
+        {"nothing answers: the budget ends the wait", "198.18.0.6", "[0-9]+,128,,", std::nullopt},
+        {"reverse DNS wins: nothing more is asked", "198.18.0.5", "[0-9]+,128,dns\\.vorlan\\.test,[0-9A-F-]{17}",
          std::nullopt},
     };
     for (const auto& c : cases) {
@@ -159,8 +183,7 @@ TEST_F(LocalNamesProgram, NameSources) {
         EXPECT_LT(std::chrono::steady_clock::now() - start, 4s);
         ASSERT_EQ(got.size(), c.details ? 2u : 1u);
         EXPECT_EQ(got[0].kind, protocol::ResultKind);
-        EXPECT_TRUE(
-            std::regex_match(ReceivedText(got[0].payload, got[0].byteCount), std::regex("7,[0-9]+," + c.result)))
+        EXPECT_TRUE(std::regex_match(ReceivedText(got[0].payload, got[0].byteCount), std::regex("7," + c.result)))
             << ReceivedText(got[0].payload, got[0].byteCount);
 
         ResultRoute route;
@@ -182,5 +205,43 @@ TEST_F(LocalNamesProgram, NameSources) {
         NameDetails filed = scan.nameDetails.at(c.address);
         std::sort(filed.services.begin(), filed.services.end());
         EXPECT_EQ(filed, *c.details) << ReceivedText(got[1].payload, got[1].byteCount);
+    }
+}
+
+// The host's own look-ups end once nothing more is to come, long before a long
+// budget: a name that is in (the rest gets a short wait), or LLMNR's short wait
+// where mDNS is refused. Only a host whose mDNS port stays silent and that names
+// itself nowhere waits the whole budget. The bounds are hang checks, not speed checks.
+TEST_F(LocalNamesProgram, LookUpsEndOnceNothingMoreIsToCome) {
+    struct Case {
+        const char* name;
+        std::string address;
+        int budgetMs;
+        bool waitsBudget;
+        std::optional<NameDetails> details;
+    };
+    const std::vector<Case> cases = {
+        {"mDNS, with services and the model", "198.18.0.2", 60000, false,
+         NameDetails{"mDNS", "mdns-peer.local", {"_device-info._tcp", "_workstation._tcp"}, "Vorlan Test Box, 2nd"}},
+        {"LLMNR, the mDNS port closed", "198.18.0.3", 60000, false, NameDetails{"LLMNR", "llmnr-peer", {}, ""}},
+        {"LLMNR, the mDNS port silent", "198.18.0.5", 60000, false, NameDetails{"LLMNR", "llmnr-named", {}, ""}},
+        {"no name, the mDNS port closed", "198.18.0.4", 60000, false, std::nullopt},
+        {"nothing answers", "198.18.0.6", 1500, true, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto start = std::chrono::steady_clock::now();
+        LocalNames got = LookUpLocalNames(::inet_addr(c.address.c_str()), c.budgetMs);
+        const auto elapsed = std::chrono::steady_clock::now() - start;
+        EXPECT_LT(elapsed, 10s);
+        if (c.waitsBudget) {
+            EXPECT_GE(elapsed, std::chrono::milliseconds(c.budgetMs));
+        }
+        if (!c.details) {
+            EXPECT_FALSE(got.found());
+            continue;
+        }
+        std::sort(got.services.begin(), got.services.end());
+        EXPECT_EQ((NameDetails{got.source, got.name, got.services, got.model}), *c.details);
     }
 }
