@@ -285,6 +285,12 @@ class Program(unittest.TestCase):
         self.assertEqual(lines[5:], ["Host:", "IP:   127.0.0.1", "", "Sent:   2", "Received:   2", "Lost:   0",
                                      "Loss Rate:   0.00 %", ""] + lines[13:])
         self.assertEqual(lines[-1], "Avg TTL:   64")
+        # The records give the round trip in milliseconds to the microsecond.
+        status, out, err = run("--ping", "127.0.0.1", "-c", "1", "--format", "csv")
+        rows = list(csv.DictReader(io.StringIO(out, newline="")))
+        self.assertEqual((status, len(rows)), (0, 1))
+        self.assertRegex(rows[0]["rtt_ms"], r"^\d+\.\d{3}$")
+        self.assertNotEqual(rows[0]["rtt_ms"], "0.000")  # loopback within the millisecond, not truncated to 0
         status, out, err = run("--ping", SILENT, "-c", "1", "--timeout", "50", "--format", "csv")
         rows = list(csv.DictReader(io.StringIO(out, newline="")))
         self.assertEqual((status, [(r["sequence"], r["status"], r["rtt_ms"]) for r in rows]),

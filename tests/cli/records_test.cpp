@@ -215,7 +215,7 @@ TEST(CliRecords, EchoRecords) {
                      "127.0.0.1",
                      true,
                      "ip success",
-                     0,
+                     59,
                      64,
                      "    7.   12/25 10:00:01  127.0.0.1  time<1ms  TTL=64      "};
     EchoRecord lost{8,
@@ -229,7 +229,11 @@ TEST(CliRecords, EchoRecords) {
     EXPECT_EQ(EchoHeader(OutputFormat::Text), "");
     EXPECT_EQ(EchoLine(reply, OutputFormat::Text), "    7.   12/25 10:00:01  127.0.0.1  time<1ms  TTL=64\n");
     EXPECT_EQ(EchoHeader(OutputFormat::Csv), "sequence,time,address,status,rtt_ms,ttl\r\n");
-    EXPECT_EQ(EchoLine(reply, OutputFormat::Csv), "7,12/25 10:00:01,127.0.0.1,ip success,0,64\r\n");
+    EXPECT_EQ(EchoLine(reply, OutputFormat::Csv), "7,12/25 10:00:01,127.0.0.1,ip success,0.059,64\r\n");
+    EXPECT_EQ(
+        EchoLine(reply, OutputFormat::JsonLines),
+        R"({"sequence":7,"time":"12/25 10:00:01","address":"127.0.0.1","status":"ip success","rtt_ms":0.059,"ttl":64})"
+        "\n");
     EXPECT_EQ(EchoLine(lost, OutputFormat::Csv), "8,12/25 10:00:02,127.0.0.1,Request  timed  out.,,\r\n");
     EXPECT_EQ(
         EchoLine(lost, OutputFormat::JsonLines),
