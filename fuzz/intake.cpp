@@ -102,10 +102,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             FUZZ_CHECK(SameTexts(scan.results, resultsBefore) && CountersOf(scan) == before && !shown);
             FUZZ_CHECK(scan.nameDetails == namesBefore && route.monitorHostText == hostBefore);
             FUZZ_CHECK(scan.roundTripsUs.size() <= timesBefore.size() + 1);
-            for (const auto& [ip, us] : scan.roundTripsUs) {
+            for (const auto& entry : scan.roundTripsUs) {
                 FUZZ_CHECK(std::any_of(scan.results.begin(), scan.results.end(),
-                                       [&](const HostRecord& r) { return r.texts.ip == ip; }));
-                FUZZ_CHECK(us >= 0 && us < 1'000'000'000'000);
+                                       [&](const HostRecord& r) { return r.texts.ip == entry.first; }));
+                FUZZ_CHECK(entry.second >= 0 && entry.second < 1'000'000'000'000);
             }
             continue;
         }

@@ -382,6 +382,18 @@ TEST(ReceiveCopyData, HostileMessagesStayInsideTheResults) {
     for (const auto& r : scan.results) EXPECT_EQ(r.texts.ip, "192.168.1.7");
 }
 
+// A scan of 10.0.0.1 and 10.0.0.2 whose route's latest run is `mode`, the monitor's
+// host text "before".
+namespace {
+struct TwoEntryScan {
+    explicit TwoEntryScan(MessageMode mode) : route{mode, "before"} {
+        run.reset(std::vector<std::string>{"10.0.0.1", "10.0.0.2"});
+    }
+    ResultRoute route;
+    ScanRun run;
+};
+} // namespace
+
 // A names report (kind 4) goes to a scan only, never to the monitor's host text,
 // and is filed beside its entry by the entry's IP text; no count moves.
 TEST(FileNamesReport, BesideTheEntryInAScanOnly) {
@@ -407,11 +419,9 @@ TEST(FileNamesReport, BesideTheEntryInAScanOnly) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        ResultRoute route;
-        route.messageMode = row.mode;
-        route.monitorHostText = "before";
-        ScanRun run;
-        run.reset(std::vector<std::string>{"10.0.0.1", "10.0.0.2"});
+        TwoEntryScan two(row.mode);
+        ResultRoute& route = two.route;
+        ScanRun& run = two.run;
         const ScanIntakeState& scan = run.intake();
         const std::string payload = row.text + '\0';
         EXPECT_EQ(RouteResultMessage(4, payload, uint32_t(payload.size()), route),
@@ -428,12 +438,18 @@ TEST(FileNamesReport, BesideTheEntryInAScanOnly) {
         ASSERT_EQ(scan.nameDetails.size(), 1u);
         EXPECT_EQ(scan.nameDetails.at("10.0.0.2"), row.details);
     }
-    // A result message is no names report, and a names report no result message.
+    // A result message is no names report, and a names report no result message;
+    // a timing report is neither, and neither is one.
     ScanIntakeState scan;
     scan.results = RecordsOf({{"10.0.0.1", "", "", "", "", ""}});
     EXPECT_FALSE(FileNamesReport(3, "0,mDNS,box7.local,,", 20, scan));
     EXPECT_FALSE(FileScanReport(4, "0,12,64,,", 10, scan));
+    EXPECT_FALSE(FileTimingReport(3, "0,1,59", 7, scan));
+    EXPECT_FALSE(FileTimingReport(4, "0,1,59", 7, scan));
+    EXPECT_FALSE(FileScanReport(5, "0,1,59", 7, scan));
+    EXPECT_FALSE(FileNamesReport(5, "0,1,59", 7, scan));
     EXPECT_TRUE(scan.nameDetails.empty());
+    EXPECT_TRUE(scan.roundTripsUs.empty());
     EXPECT_EQ(scan.receivedCount, 0);
 }
 
@@ -489,15 +505,11 @@ TEST(FileTimingReport, BesideTheEntryInAScanOnly) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        ResultRoute route;
-        route.messageMode = row.mode;
-        route.monitorHostText = "before";
-        ScanRun run;
-        run.reset(std::vector<std::string>{"10.0.0.1", "10.0.0.2"});
-        const ScanIntakeState& scan = run.intake();
+        TwoEntryScan two(row.mode);
+        const ScanIntakeState& scan = two.run.intake();
         const std::string payload = row.text + '\0';
-        EXPECT_EQ(ReceiveCopyData(5, payload, uint32_t(payload.size()), route, run), std::nullopt);
-        EXPECT_EQ(route.monitorHostText, "before");
+        EXPECT_EQ(ReceiveCopyData(5, payload, uint32_t(payload.size()), two.route, two.run), std::nullopt);
+        EXPECT_EQ(two.route.monitorHostText, "before");
         EXPECT_EQ(scan.receivedCount + scan.activeCount + scan.deadCount, 0);
         EXPECT_EQ(scan.outstandingCount, 2);
         EXPECT_EQ(scan.results[1].texts, (ScanRecord{"10.0.0.2", "", "", "", "", ""}));
@@ -509,15 +521,6 @@ TEST(FileTimingReport, BesideTheEntryInAScanOnly) {
         ASSERT_EQ(scan.roundTripsUs.size(), 1u);
         EXPECT_EQ(scan.roundTripsUs.at("10.0.0.2"), *row.filed);
     }
-    // A timing report is no result message nor names report, and neither is one.
-    ScanIntakeState scan;
-    scan.results = RecordsOf({{"10.0.0.1", "", "", "", "", ""}});
-    EXPECT_FALSE(FileTimingReport(3, "0,1,59", 7, scan));
-    EXPECT_FALSE(FileTimingReport(4, "0,1,59", 7, scan));
-    EXPECT_FALSE(FileScanReport(5, "0,1,59", 7, scan));
-    EXPECT_FALSE(FileNamesReport(5, "0,1,59", 7, scan));
-    EXPECT_TRUE(scan.roundTripsUs.empty() && scan.nameDetails.empty());
-    EXPECT_EQ(scan.receivedCount, 0);
 }
 
 // The record takes the microseconds, before or after its result message, only where

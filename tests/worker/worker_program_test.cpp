@@ -219,23 +219,19 @@ TEST_F(WorkerProgram, Latin1NameFromTheHostsFile) {
 // After the answer comes its round trip in microseconds (kind 5), which the intake
 // files beside the entry; the entry's texts stay the answer's.
 TEST_F(WorkerProgram, AnswerIsFollowedByItsRoundTripInMicroseconds) {
-    std::vector<Recorded> got;
-    {
-        RecordingReceiver receiver(Handle);
-        ASSERT_TRUE(RunWorkerTree(H("127.0.0.7,3,,,,,350")));
-        got = receiver.messages();
-    }
+    RecordingReceiver receiver(Handle);
+    ASSERT_TRUE(RunWorkerTree(H("127.0.0.7,3,,,,,350")));
+    const std::vector<Recorded> got = receiver.messages();
     ASSERT_EQ(got.size(), 2u);
     ExpectAnswer(got[0], "3", "64,.*");
     EXPECT_EQ(got[1].kind, protocol::TimingKind);
     EXPECT_EQ(got[1].byteCount, got[1].text.size() + 1);
     ASSERT_TRUE(std::regex_match(got[1].text, std::regex("3,1,[0-9]+"))) << got[1].text;
 
-    ResultRoute route;
-    route.messageMode = MessageMode::Scan;
     ScanRun run;
     run.reset(std::vector<std::string>(4, "127.0.0.7"));
-    for (const Recorded& m : got) ReceiveCopyData(m.kind, m.payload, m.byteCount, route, run);
+    for (ResultRoute route{MessageMode::Scan, {}}; const Recorded& m : got)
+        ReceiveCopyData(m.kind, m.payload, m.byteCount, route, run);
     const HostRecord& filed = run.intake().results[3];
     const int64_t us = std::stoll(got[1].text.substr(4));
     EXPECT_EQ(filed.roundTripUs, us);
