@@ -25,10 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(answer->dataSize <= p::MaxEchoAnswerData);
         FUZZ_CHECK(answer->data.size() == (answer->status == 0 ? answer->dataSize : 0));
         FUZZ_CHECK(answer->socketKind <= p::HelperSocketRaw);
-        // The reserved bytes are not kept: the encoding gives them as 0.
-        const auto again = p::DecodeEchoAnswer(p::EncodeEchoAnswer(*answer));
-        FUZZ_CHECK(again && again->data == answer->data && again->status == answer->status &&
-                   again->address == answer->address && again->roundTripMs == answer->roundTripMs);
+        FUZZ_CHECK(answer->roundTripExtraUs <= 999);
+        // An answer that decodes encodes back to the same bytes.
+        FUZZ_CHECK(p::EncodeEchoAnswer(*answer) == message.text());
     }
     return 0;
 }

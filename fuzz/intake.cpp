@@ -4,8 +4,8 @@
 // export of what was filed.
 // Input: mode byte (0 Scan, 1 Ping, 2 neither), entry count byte (0 to 15),
 // then messages until the input ends, each: kind (LE32), byte count (LE32, the
-// sender's cbData), payload length (LE16), payload bytes. Kind 4 is the names
-// report, filed beside the entries.
+// sender's cbData), payload length (LE16), payload bytes. Kinds 4 and 5 are the
+// names and timing reports, filed beside the entries.
 #include "fuzz_input.hpp"
 
 #include "scanner/scan_export.hpp"
@@ -49,11 +49,12 @@ Counters CountersOf(const ScanIntakeState& scan) {
     return {scan.receivedCount, scan.activeCount, scan.deadCount, scan.outstandingCount};
 }
 
-// Every entry is the one reading of its texts and of its IP text's names report.
+// Every entry is the one reading of its texts and of its IP text's names and timing
+// reports; a round trip in µs only where it agrees with the whole milliseconds.
 void CheckTyped(const ScanIntakeState& scan) {
     for (const HostRecord& r : scan.results) {
-        const auto names = scan.nameDetails.find(r.texts.ip);
-        FUZZ_CHECK(r == HostRecordOf(r.texts, names == scan.nameDetails.end() ? nullptr : &names->second));
+        FUZZ_CHECK(r == TypedRecord(r.texts, scan));
+        if (r.roundTripUs) FUZZ_CHECK(r.roundTripMs && *r.roundTripUs / 1000 == *r.roundTripMs);
     }
 }
 
@@ -88,12 +89,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const Counters before = CountersOf(scan);
         const std::string hostBefore = route.monitorHostText;
         const auto namesBefore = scan.nameDetails;
+        const auto timesBefore = scan.roundTripsUs;
         const std::optional<int32_t> shown = ReceiveCopyData(kind, payload.text(), byteCount, route, run);
 
         FUZZ_CHECK(scan.results.size() == entries);
         for (size_t i = 0; i < entries; ++i) FUZZ_CHECK(scan.results[i].texts.ip == resultsBefore[i].texts.ip);
         CheckTyped(scan);
         const bool scanMessage = kind == 3 && route.messageMode == MessageMode::Scan;
+        if (kind == 5 && route.messageMode == MessageMode::Scan) {
+            // Beside an entry of the scan: at most one round trip more or changed,
+            // of at most twelve digits; no text and no count moves.
+            FUZZ_CHECK(SameTexts(scan.results, resultsBefore) && CountersOf(scan) == before && !shown);
+            FUZZ_CHECK(scan.nameDetails == namesBefore && route.monitorHostText == hostBefore);
+            FUZZ_CHECK(scan.roundTripsUs.size() <= timesBefore.size() + 1);
+            for (const auto& entry : scan.roundTripsUs) {
+                FUZZ_CHECK(std::any_of(scan.results.begin(), scan.results.end(),
+                                       [&](const HostRecord& r) { return r.texts.ip == entry.first; }));
+                FUZZ_CHECK(entry.second >= 0 && entry.second < 1'000'000'000'000);
+            }
+            continue;
+        }
+        FUZZ_CHECK(scan.roundTripsUs == timesBefore);
         if (kind == 4 && route.messageMode == MessageMode::Scan) {
             // Beside an entry of the scan, at most one of them changed; the fields
             // as the record's are, the model alone keeping its commas.

@@ -21,7 +21,7 @@ namespace {
 vorlan::LatencyStore Day(int64_t stepMs) {
     vorlan::LatencyStore store;
     for (int64_t at = 0; at < 86'400'000; at += stepMs)
-        store.add(at, at % 97'000 != 0, static_cast<int32_t>(5 + (at / stepMs) % 13));
+        store.add(at, at % 97'000 != 0, (5 + (at / stepMs) % 13) * 1000);
     return store;
 }
 
@@ -45,7 +45,7 @@ BENCHMARK(PaintDay)->Arg(1000)->Arg(100)->Unit(benchmark::kMillisecond);
 void StoreAdd(benchmark::State& state) {
     vorlan::LatencyStore store;
     int64_t at = 0;
-    for (auto _ : state) store.add(at += 100, true, 7);
+    for (auto _ : state) store.add(at += 100, true, 7000);
     // Past LatencyStore::MaxCells echoes the store's size stays put.
     state.counters["echoes"] = static_cast<double>(store.echoCount());
     state.counters["bytes"] = static_cast<double>(store.bytes());

@@ -63,7 +63,7 @@ int RunPing(const Options& options, const std::string& address, Session& session
         record.address = run.target();
         record.replied = status == Status::Success;
         record.status = StatusText(status);
-        record.roundTripMs = reply->roundTripTime;
+        record.roundTripUs = reply->roundTripUs;
         record.ttl = reply->ttl;
         record.line = lines.reply;
         run.placeEcho();

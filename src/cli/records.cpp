@@ -30,7 +30,7 @@ Fields EchoFields(const EchoRecord& r) {
             TextField("time", r.time),
             TextField("address", r.address),
             TextField("status", r.status),
-            NumberField("rtt_ms", replied(r.roundTripMs)),
+            ThousandthsField("rtt_ms", replied(r.roundTripUs)),
             NumberField("ttl", replied(r.ttl))};
 }
 

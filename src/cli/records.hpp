@@ -28,14 +28,15 @@ struct EchoRecord {
     std::string time;    // "MM/DD hh:mm:ss"
     std::string address; // the run's target
     bool replied = false;
-    std::string status; // the monitor's status text
-    int32_t roundTripMs = 0;
+    std::string status;      // the monitor's status text
+    int64_t roundTripUs = 0; // as the engine measured it
     int ttl = 0;
     std::string line; // the monitor's reply line
 };
 std::string EchoHeader(OutputFormat format);
 // text: the monitor's reply line without its trailing blanks; csv and jsonl: the
-// fields sequence, time, address, status, rtt_ms and ttl (replies only).
+// fields sequence, time, address, status, rtt_ms and ttl (replies only), rtt_ms in
+// milliseconds with three decimals ("0.059").
 std::string EchoLine(const EchoRecord& record, OutputFormat format);
 
 } // namespace vorlan::cli

@@ -98,19 +98,22 @@ int main(int argc, char**) {
         ::inet_ntop(AF_INET, &address, text, sizeof text);
         // The engine sends nothing to 0.0.0.0 or 255.255.255.255 and gives their statuses.
         // What the answer tells of the record, kept in case the reply is not ours.
-        const auto before = std::tuple(reply.address, reply.roundTripTime, reply.ttl, reply.dataSize);
+        const auto before =
+            std::tuple(reply.address, reply.roundTripTime, reply.roundTripUs, reply.ttl, reply.dataSize);
         int32_t status = engine.sendEcho(text, request->payload, reply);
         if (status == 0 && !EchoesPayload(reply, request->payload)) {
             // Not this echo's reply: nothing of it is handed on, and the answer
             // tells the last reply of the caller's own, as after any failure.
             status = Status::ReqTimedOut;
-            std::tie(reply.address, reply.roundTripTime, reply.ttl, reply.dataSize) = before;
+            std::tie(reply.address, reply.roundTripTime, reply.roundTripUs, reply.ttl, reply.dataSize) = before;
         }
 
         p::EchoAnswer answer;
         answer.status = status;
         answer.address = reply.address;
         answer.roundTripMs = reply.roundTripTime;
+        answer.roundTripExtraUs =
+            uint16_t(std::clamp<int64_t>(reply.roundTripUs - int64_t(reply.roundTripTime) * 1000, 0, 999));
         answer.ttl = reply.ttl;
         answer.socketKind = KindOf(engine.lastSocketKind());
         answer.dataSize = reply.dataSize;

@@ -35,7 +35,7 @@ NameSource SourceOf(std::string_view word) {
 
 } // namespace
 
-HostRecord HostRecordOf(const ScanRecord& texts, const NameDetails* names) {
+HostRecord HostRecordOf(const ScanRecord& texts, const NameDetails* names, std::optional<int64_t> roundTripUs) {
     HostRecord record;
     record.texts = texts;
     record.address = IpAddress::FromV4Text(texts.ip);
@@ -43,6 +43,8 @@ HostRecord HostRecordOf(const ScanRecord& texts, const NameDetails* names) {
     if (names) record.ownNames = *names;
     if (record.verdict == HostVerdict::Unreported || record.verdict == HostVerdict::Dead) return record;
     if (record.verdict == HostVerdict::Echo) record.roundTripMs = Count(texts.ping);
+    if (record.roundTripMs && roundTripUs && *roundTripUs >= 0 && *roundTripUs / 1000 == *record.roundTripMs)
+        record.roundTripUs = roundTripUs;
     record.ttl = Count(texts.ttl);
     record.hardware = HardwareAddress::FromText(TrimBlanks(texts.macAddress));
     record.name = TrimBlanks(texts.hostName);

@@ -53,6 +53,7 @@ struct HostRecord {
     std::optional<IpAddress> address;
     HostVerdict verdict = HostVerdict::Unreported;
     std::optional<int32_t> roundTripMs; // Echo only
+    std::optional<int64_t> roundTripUs; // Echo only, from a timing report that agrees with roundTripMs
     std::optional<int32_t> ttl;         // Echo and Present
     std::optional<HardwareAddress> hardware;
     std::string name; // the best name known: reverse DNS's, else the host's own
@@ -65,9 +66,12 @@ struct HostRecord {
 // - verdict: the Ping text without its blanks; empty is Unreported, "Dead" Dead,
 //   "No echo" Present, any other text Echo (the table shows it green);
 // - round trip (Echo) and TTL (Echo, Present): whole numbers from 0 up, else none;
+// - round trip in µs (Echo): the timing report's, when its whole milliseconds
+//   (truncated) are the round trip, else none;
 // - hardware address (not Dead): HardwareAddress::FromText of the trimmed text;
 // - name: the reverse-DNS name (trimmed), else the names report's name.
-HostRecord HostRecordOf(const ScanRecord& texts, const NameDetails* names = nullptr);
+HostRecord HostRecordOf(const ScanRecord& texts, const NameDetails* names = nullptr,
+                        std::optional<int64_t> roundTripUs = std::nullopt);
 
 // "DNS", "mDNS", "LLMNR", the names report's own word for Other, "" for None.
 std::string NameSourceWord(const HostRecord& record);

@@ -10,7 +10,9 @@ namespace vorlan {
 
 namespace {
 
-uint16_t Clamp16(int32_t value) { return static_cast<uint16_t>(std::clamp<int32_t>(value, 0, 65535)); }
+uint32_t ClampRoundTrip(int64_t us) {
+    return static_cast<uint32_t>(std::clamp<int64_t>(us, 0, LatencyStore::MaxRoundTripUs));
+}
 
 LatencyCell Merge(const LatencyCell& a, const LatencyCell& b) {
     LatencyCell c = a;
@@ -39,12 +41,12 @@ void LatencyStore::clear() {
     inLastCell_ = 0;
 }
 
-void LatencyStore::add(int64_t atMs, bool replied, int32_t roundTripMs) {
+void LatencyStore::add(int64_t atMs, bool replied, int64_t roundTripUs) {
     atMs = std::clamp<int64_t>(std::max(atMs, lastMs_), 0, std::numeric_limits<uint32_t>::max());
     LatencyCell echo;
     echo.atMs = static_cast<uint32_t>(atMs);
     if (replied) {
-        echo.minimum = echo.maximum = Clamp16(roundTripMs);
+        echo.minimum = echo.maximum = ClampRoundTrip(roundTripUs);
         echo.sum = echo.minimum;
         echo.replies = 1;
     } else {
@@ -104,9 +106,10 @@ std::vector<LatencyBucket> BucketCells(const std::vector<LatencyCell>& cells, in
         b.losses += it->losses;
         if (it->losses > 0) lastMean = -1;
         if (it->replies == 0) continue;
-        const double cellMean = it->replies == 1 ? it->sum : static_cast<double>(it->sum) / it->replies;
-        b.minimum = b.replies == 0 ? it->minimum : std::min<int32_t>(b.minimum, it->minimum);
-        b.maximum = b.replies == 0 ? it->maximum : std::max<int32_t>(b.maximum, it->maximum);
+        const double cellMean = static_cast<double>(it->sum) / it->replies;
+        const auto cellMinimum = static_cast<int32_t>(it->minimum), cellMaximum = static_cast<int32_t>(it->maximum);
+        b.minimum = b.replies == 0 ? cellMinimum : std::min(b.minimum, cellMinimum);
+        b.maximum = b.replies == 0 ? cellMaximum : std::max(b.maximum, cellMaximum);
         if (lastMean >= 0 && it->losses == 0) {
             b.jitter += std::abs(cellMean - lastMean);
             ++pairs[k];
@@ -126,10 +129,10 @@ int32_t RobustScaleTop(const std::vector<LatencyBucket>& buckets) {
     std::vector<int32_t> maxima;
     for (const LatencyBucket& b : buckets)
         if (b.replies > 0) maxima.push_back(b.maximum);
-    if (maxima.empty()) return 1;
+    if (maxima.empty()) return 1000;
     const size_t at = (maxima.size() - 1) * 95 / 100;
     std::nth_element(maxima.begin(), maxima.begin() + static_cast<std::ptrdiff_t>(at), maxima.end());
-    const double wanted = std::max(1.0, maxima[at] * 1.2);
+    const double wanted = std::max(double{MinScaleTopUs}, maxima[at] * 1.2);
     for (double step = 1;; step *= 10)
         for (const double m : {1.0, 2.0, 5.0})
             if (m * step >= wanted) return static_cast<int32_t>(m * step);

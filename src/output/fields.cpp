@@ -10,4 +10,14 @@ Field NumberField(std::string_view name, std::optional<int64_t> number) {
     return number ? NumberField(name, *number) : Field{name, FieldKind::Absent, {}};
 }
 
+Field ThousandthsField(std::string_view name, std::optional<int64_t> thousandths) {
+    if (!thousandths) return {name, FieldKind::Absent, {}};
+    // Unsigned, so that the most negative count has a magnitude too.
+    const bool negative = *thousandths < 0;
+    const uint64_t magnitude = negative ? 0 - uint64_t(*thousandths) : uint64_t(*thousandths);
+    std::string fraction = std::to_string(magnitude % 1000);
+    fraction.insert(0, 3 - fraction.size(), '0');
+    return {name, FieldKind::Number, (negative ? "-" : "") + std::to_string(magnitude / 1000) + "." + fraction};
+}
+
 } // namespace vorlan

@@ -12,7 +12,7 @@ namespace vorlan {
 
 enum class FieldKind {
     Text,   // shown as it stands (each writer escapes what its format needs)
-    Number, // a whole number in decimal digits
+    Number, // a number in decimal digits, a whole one or with a fixed fraction
     Absent, // no value: empty in CSV, null in JSON, "-" in text columns
 };
 
@@ -31,5 +31,8 @@ Field TextField(std::string_view name, std::string text);
 Field NumberField(std::string_view name, int64_t number);
 // A number field, absent when there is no number.
 Field NumberField(std::string_view name, std::optional<int64_t> number);
+// A count of thousandths as a number with three decimals (59 is "0.059", 12345
+// "12.345"), absent when there is none.
+Field ThousandthsField(std::string_view name, std::optional<int64_t> thousandths);
 
 } // namespace vorlan

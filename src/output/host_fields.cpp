@@ -48,7 +48,9 @@ Fields AddressFields(const HostRecord& record, std::string_view vendor, std::opt
     Fields fields = {
         TextField("address", record.address ? record.address->text() : record.texts.ip),
         TextField("verdict", std::string(VerdictWord(record.verdict))),
-        NumberField("rtt_ms", echoNumber(record.roundTripMs)),
+        // To the microsecond where a timing report gave them, else whole milliseconds.
+        echo && record.roundTripUs ? ThousandthsField("rtt_ms", record.roundTripUs)
+                                   : NumberField("rtt_ms", echoNumber(record.roundTripMs)),
         NumberField("ttl", echoNumber(record.ttl)),
         TextField("host_name", record.name),
         TextField("name_source", NameSourceWord(record)),

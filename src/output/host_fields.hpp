@@ -28,7 +28,8 @@ Fields ExportFields(const HostRecord& record, size_t index);
 std::string ExportedText(std::string_view value);
 
 // vorlan-scan's records: address, verdict, rtt_ms and ttl (numbers, echo replies
-// only), host_name, name_source (NameSourceWord), hardware_address, vendor (of the
+// only; rtt_ms with three decimals where the record has the round trip in µs, else
+// whole milliseconds), host_name, name_source (NameSourceWord), hardware_address, vendor (of the
 // hardware address, given by the caller), and with `change` (ChangeWord, "" for no
 // change) a last field, change. Values come from the typed record.
 Fields AddressFields(const HostRecord& record, std::string_view vendor,

@@ -50,8 +50,8 @@ uint16_t NextRawIdentifier() {
     return uint16_t(uint32_t(::getpid()) ^ (counter.fetch_add(1) * 0x9E37u));
 }
 
-int32_t ElapsedMs(Clock::time_point sent) {
-    return int32_t(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent).count());
+int64_t ElapsedUs(Clock::time_point sent) {
+    return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - sent).count();
 }
 
 // What one echo needs to match its answer, and when it left.
@@ -66,7 +66,10 @@ int32_t AcceptReply(const Probe& probe, const unsigned char* data, size_t len, b
                     EchoReply& reply) {
     reply.address = probe.echo.target;
     if (truncated || len > EchoDataCapacity) return Status::BufTooSmall;
-    reply.roundTripTime = ElapsedMs(probe.sent);
+    // One reading of the clock gives both: the whole milliseconds are the
+    // microseconds truncated, as a truncation of the elapsed time itself would be.
+    reply.roundTripUs = ElapsedUs(probe.sent);
+    reply.roundTripTime = int32_t(reply.roundTripUs / 1000);
     reply.ttl = uint8_t(ttl);
     reply.dataSize = uint16_t(len);
     std::memcpy(reply.data, data, len);
@@ -392,6 +395,7 @@ int32_t EchoEngine::sendThroughHelper(uint32_t target, std::string_view payload,
     // sends are the ones an echo writes or leaves.
     reply.address = answer->address;
     reply.roundTripTime = answer->roundTripMs;
+    reply.roundTripUs = int64_t(answer->roundTripMs) * 1000 + answer->roundTripExtraUs;
     reply.ttl = answer->ttl;
     reply.dataSize = answer->dataSize;
     std::memcpy(reply.data, answer->data.data(), answer->data.size());

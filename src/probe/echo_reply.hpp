@@ -13,7 +13,8 @@ inline constexpr size_t EchoDataCapacity = 32000;
 struct EchoReply {
     uint32_t address = 0;      // replying host, network byte order
     uint32_t status = 0;       // result of the last echo
-    int32_t roundTripTime = 0; // milliseconds
+    int32_t roundTripTime = 0; // whole milliseconds, truncated: roundTripUs / 1000
+    int64_t roundTripUs = 0;   // microseconds, truncated
     uint16_t dataSize = 0;     // bytes of echoed data held in data
     uint8_t ttl = 0;
     unsigned char data[EchoDataCapacity] = {};

@@ -72,8 +72,7 @@ std::string EncodeEchoAnswer(const EchoAnswer& answer) {
     PutBe32(out, uint32_t(answer.roundTripMs));
     out += char(answer.ttl);
     out += char(answer.socketKind);
-    out += '\0';
-    out += '\0';
+    PutBe16(out, answer.roundTripExtraUs);
     if (answer.status == 0) out += answer.data;
     return out;
 }
@@ -89,7 +88,9 @@ std::optional<EchoAnswer> DecodeEchoAnswer(std::string_view message) {
     answer.roundTripMs = int32_t(Be32(message, 12));
     answer.ttl = uint8_t(message[16]);
     answer.socketKind = uint8_t(message[17]);
-    if (answer.dataSize > MaxEchoAnswerData || answer.socketKind > HelperSocketRaw) return std::nullopt;
+    answer.roundTripExtraUs = Be16(message, 18);
+    if (answer.dataSize > MaxEchoAnswerData || answer.socketKind > HelperSocketRaw || answer.roundTripExtraUs > 999)
+        return std::nullopt;
     const size_t carried = answer.status == 0 ? answer.dataSize : 0;
     if (message.size() != EchoAnswerHeaderSize + carried) return std::nullopt;
     answer.data.assign(message.substr(EchoAnswerHeaderSize));

@@ -36,9 +36,10 @@ inline constexpr size_t MaxEchoRequestSize = EchoRequestHeaderSize + MaxEchoPayl
 
 // Answer: version, kind, the data length (big-endian 16 bits), the status
 // (big-endian 32 bits, signed), the replying address (4 bytes, network order),
-// the round trip in ms (big-endian 32 bits, signed), the TTL, the socket kind the
-// helper used (0 none, 1 ping, 2 raw), two zero bytes, then the echoed data: the
-// data length's bytes when the status is 0, none otherwise.
+// the round trip in whole ms (big-endian 32 bits, signed), the TTL, the socket kind
+// the helper used (0 none, 1 ping, 2 raw), the round trip's microseconds beyond the
+// whole ms (big-endian 16 bits, 0..999; zero from a helper that measured none), then
+// the echoed data: the data length's bytes when the status is 0, none otherwise.
 inline constexpr size_t EchoAnswerHeaderSize = 20;
 // The echoed data the reply record holds (EchoDataCapacity in probe/echo_reply.hpp).
 inline constexpr size_t MaxEchoAnswerData = 32000;
@@ -60,8 +61,9 @@ struct EchoAnswer {
     int32_t roundTripMs = 0;
     uint8_t ttl = 0;
     uint8_t socketKind = HelperSocketNone;
-    uint16_t dataSize = 0; // the reply record's data size; its bytes travel only for status 0
-    std::string data;      // dataSize bytes for status 0, else empty
+    uint16_t dataSize = 0;         // the reply record's data size; its bytes travel only for status 0
+    std::string data;              // dataSize bytes for status 0, else empty
+    uint16_t roundTripExtraUs = 0; // 0..999: the round trip is roundTripMs * 1000 + this, in µs
 };
 
 // The message for a request; the caller keeps payload and timeout within bounds.
@@ -76,7 +78,7 @@ std::string EncodeEchoAnswer(const EchoAnswer& answer);
 
 // The answer a message holds, or nothing: another version or kind, a data size
 // over MaxEchoAnswerData, data bytes that do not match the status and data size,
-// a socket kind beyond HelperSocketRaw.
+// a socket kind beyond HelperSocketRaw, extra microseconds over 999.
 std::optional<EchoAnswer> DecodeEchoAnswer(std::string_view message);
 
 } // namespace vorlan::protocol

@@ -91,6 +91,21 @@ inline constexpr std::string_view LlmnrWord = "LLMNR";
 // The source a scanner gives a host name of the result message itself.
 inline constexpr std::string_view DnsWord = "DNS";
 
+// ---- Timing report: sent with kind TimingKind after the result message (and the
+// names report) of an address that answered an echo. Its text, without quoting:
+//   index "," version "," microseconds
+// version is TimingVersion; microseconds are the round trip in decimal digits, whose
+// whole milliseconds (truncated) are the result message's round trip. A receiver
+// takes only a text of exactly TimingFieldCount fields of its version, with at most
+// MaxTimingDigits digits.
+inline constexpr uint32_t TimingKind = 5;
+inline constexpr size_t TimingIndex = 0;
+inline constexpr size_t TimingVersionField = 1;
+inline constexpr size_t TimingMicroseconds = 2;
+inline constexpr size_t TimingFieldCount = 3;
+inline constexpr std::string_view TimingVersion = "1";
+inline constexpr size_t MaxTimingDigits = 12;
+
 // ---- Endpoint frame (one SOCK_SEQPACKET packet per message, little-endian):
 //   uint32 kind, uint32 byte count, then the payload bytes;
 // answered by one packet holding a little-endian int32 result (0).

@@ -136,7 +136,7 @@ bool ApplyFilter(FilterMode mode, const ScanResults& snapshot, ScanIntakeState& 
 bool ShowEntries(ScanResults kept, const ScanResults& snapshot, ScanIntakeState& intake, ScanProgress& progress) {
     if (snapshot.empty()) return false;
     intake.results = std::move(kept);
-    for (HostRecord& record : intake.results) TakeNameDetails(record, intake.nameDetails);
+    for (HostRecord& record : intake.results) TakeSideReports(record, intake);
     const auto count = int32_t(intake.results.size());
     progress.dispatchedCount = count;
     progress.dispatchTotal = count;

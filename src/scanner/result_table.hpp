@@ -131,7 +131,7 @@ ScanResults FilteredEntries(const ScanResults& snapshot, FilterMode mode);
 
 // Replaces the results by the snapshot's entries that the mode keeps, always
 // starting from the whole snapshot (filters do not stack), each with the names
-// report of its IP text (TakeNameDetails: one may have come after the finish). dispatchedCount and
+// and timing reports of its IP text (TakeSideReports: one may have come after the finish). dispatchedCount and
 // dispatchTotal become their number, receivedCount and okTicks 0, scanFinished is
 // set; activeCount, deadCount and userScrolled keep the whole scan's values.
 // Returns false and changes nothing while the snapshot is empty (no scan has

@@ -42,6 +42,12 @@ std::optional<double> WholeNumber(std::string_view field) {
     return std::nearbyint(value);
 }
 
+// Every entry of this IP text takes the reports filed beside it.
+void TakeSideReportsOf(const std::string& ip, ScanIntakeState& scan) {
+    for (HostRecord& record : scan.results)
+        if (record.texts.ip == ip) TakeSideReports(record, scan);
+}
+
 } // namespace
 
 std::string ReceivedText(std::string_view payload, uint32_t byteCount) {
@@ -53,8 +59,8 @@ std::string ReceivedText(std::string_view payload, uint32_t byteCount) {
 }
 
 MessageRoute RouteResultMessage(uint32_t kind, std::string_view payload, uint32_t byteCount, ResultRoute& route) {
-    // A names report belongs beside a scan's entry, never to the monitor.
-    if (kind == p::NamesKind)
+    // A names or timing report belongs beside a scan's entry, never to the monitor.
+    if (kind == p::NamesKind || kind == p::TimingKind)
         return route.messageMode == MessageMode::Scan ? MessageRoute::ScanReport : MessageRoute::Nowhere;
     if (kind != p::ResultKind) return MessageRoute::Nowhere;
     // The rule across the windows: a report that arrives while the monitor's ping
@@ -93,10 +99,7 @@ bool FileScanReport(uint32_t kind, std::string_view payload, uint32_t byteCount,
     } else if (fields.size() == p::DeadFieldCount) {
         ++scan.deadCount;
     }
-    if (entry) {
-        const auto names = scan.nameDetails.find(entry->texts.ip);
-        *entry = HostRecordOf(entry->texts, names == scan.nameDetails.end() ? nullptr : &names->second);
-    }
+    if (entry) *entry = TypedRecord(entry->texts, scan);
     --scan.outstandingCount;
     return true;
 }
@@ -125,17 +128,34 @@ bool FileNamesReport(uint32_t kind, std::string_view payload, uint32_t byteCount
     if (fields.size() > p::NamesModel) details.model = fields[p::NamesModel];
     const std::string ip = scan.results[size_t(*index)].texts.ip;
     scan.nameDetails[ip] = std::move(details);
-    for (HostRecord& record : scan.results)
-        if (record.texts.ip == ip) TakeNameDetails(record, scan.nameDetails);
+    TakeSideReportsOf(ip, scan);
     return true;
 }
 
-void TakeNameDetails(HostRecord& record, const std::map<std::string, NameDetails>& nameDetails) {
-    const auto names = nameDetails.find(record.texts.ip);
-    const NameDetails* details = names == nameDetails.end() ? nullptr : &names->second;
-    if (details ? record.ownNames == *details : !record.ownNames) return;
-    record = HostRecordOf(record.texts, details);
+bool FileTimingReport(uint32_t kind, std::string_view payload, uint32_t byteCount, ScanIntakeState& scan) {
+    if (kind != p::TimingKind) return false;
+    const std::vector<std::string> fields = SplitMessage(ReceivedText(payload, byteCount));
+    if (fields.size() != p::TimingFieldCount || fields[p::TimingVersionField] != p::TimingVersion) return false;
+    const std::string& digits = fields[p::TimingMicroseconds];
+    if (digits.empty() || digits.size() > p::MaxTimingDigits ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    const auto index = WholeNumber(fields[p::TimingIndex]);
+    if (!index || *index < 0 || *index >= double(scan.results.size())) return false;
+    const std::string ip = scan.results[size_t(*index)].texts.ip;
+    scan.roundTripsUs[ip] = std::stoll(digits);
+    TakeSideReportsOf(ip, scan);
+    return true;
 }
+
+HostRecord TypedRecord(const ScanRecord& texts, const ScanIntakeState& intake) {
+    const auto names = intake.nameDetails.find(texts.ip);
+    const auto roundTrip = intake.roundTripsUs.find(texts.ip);
+    return HostRecordOf(texts, names == intake.nameDetails.end() ? nullptr : &names->second,
+                        roundTrip == intake.roundTripsUs.end() ? std::nullopt : std::optional(roundTrip->second));
+}
+
+void TakeSideReports(HostRecord& record, const ScanIntakeState& intake) { record = TypedRecord(record.texts, intake); }
 
 std::string SystemTypeFromTtl(int16_t ttl) {
     switch (ttl) {

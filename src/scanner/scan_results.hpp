@@ -25,15 +25,19 @@ struct ScanIntakeState {
     int32_t activeCount = 0;
     int32_t deadCount = 0;
     int32_t outstandingCount = 0;
-    // The names reports, by the entry's IP text (so a filtered table finds them
-    // too); emptied with the records. Each record's ownNames is the one here for
-    // its IP text.
+    // The names reports and the timing reports' round trips in µs, by the entry's
+    // IP text (so a filtered table finds them too); emptied with the records. Each
+    // record is typed with the ones here for its IP text (TypedRecord).
     std::map<std::string, NameDetails> nameDetails;
+    std::map<std::string, int64_t> roundTripsUs;
 };
 
-// Gives the record the names report filed for its IP text (ownNames, and the
-// name when reverse DNS gave none), or none when there is none.
-void TakeNameDetails(HostRecord& record, const std::map<std::string, NameDetails>& nameDetails);
+// The record of these texts with what the reports beside it filed for its IP text:
+// HostRecordOf with its names report and its timing report's round trip.
+HostRecord TypedRecord(const ScanRecord& texts, const ScanIntakeState& intake);
+// Gives the record what the reports beside it filed for its IP text (ownNames, the
+// name when reverse DNS gave none, the round trip in µs), or none when there is none.
+void TakeSideReports(HostRecord& record, const ScanIntakeState& intake);
 
 // The text of a message as the receiver reads it: the payload (at most the first
 // cbData bytes that arrived) in a zero-filled 255-byte buffer, cut at the first NUL.
@@ -43,15 +47,23 @@ std::string ReceivedText(std::string_view payload, uint32_t byteCount);
 // is 3; else the fields of the received text go into the entry that field 0 names
 // and the counters move (each assignment stands alone, so a malformed field skips
 // only its own), true. The entry's typed fields are then read from its texts
-// (HostRecordOf, with the names report of its IP text). Fields are filed as valid UTF-8: each ill-formed sequence
+// (TypedRecord, with the reports beside it). Fields are filed as valid UTF-8: each ill-formed sequence
 // becomes U+FFFD, all else stays as sent.
 bool FileScanReport(uint32_t kind, std::string_view payload, uint32_t byteCount, ScanIntakeState& scan);
 
 // Files one names report (kind 4) beside the entry that field 0 names: its
 // NameDetails, which replace any earlier ones, and every entry of that IP text
-// takes them (TakeNameDetails). Nothing (false) for another kind or no such entry;
+// takes them (TakeSideReports). Nothing (false) for another kind or no such entry;
 // the counters never move. Fields are filed as valid UTF-8.
 bool FileNamesReport(uint32_t kind, std::string_view payload, uint32_t byteCount, ScanIntakeState& scan);
+
+// Files one timing report (kind 5) beside the entry that field 0 names: its round
+// trip in µs, which replaces any earlier one, and every entry of that IP text takes
+// it (TakeSideReports; a record keeps it only where it agrees with the result
+// message's whole milliseconds). Nothing (false) for another kind, no such entry, or
+// a text that is not exactly index, TimingVersion and 1 to MaxTimingDigits digits;
+// the counters never move. The cells and exports show the result message alone.
+bool FileTimingReport(uint32_t kind, std::string_view payload, uint32_t byteCount, ScanIntakeState& scan);
 
 // Which run's work an arriving result message belongs to: none at start-up, then
 // whichever of a ping run and a scan started last.
@@ -66,8 +78,8 @@ struct ResultRoute {
 };
 
 // Where a result message goes, whichever window's endpoint it reached: the one
-// rule that crosses the two windows. A message of any kind but 3 and 4 goes
-// nowhere, and a names report (4) only ever to a scan.
+// rule that crosses the two windows. A message of any kind but 3, 4 and 5 goes
+// nowhere, and a names report (4) or a timing report (5) only ever to a scan.
 // While the monitor's ping run is the latest run (messageMode Ping) the message is
 // no scan report: its trimmed text becomes the monitor's host text
 // (monitorHostText, on its statistics panel), and MonitorHostText is returned.

@@ -27,6 +27,7 @@ void ScanRun::settle() {
     progress_.userScrolled = false;
     intake_.results.clear();
     intake_.nameDetails.clear();
+    intake_.roundTripsUs.clear();
 }
 
 int32_t ScanRun::reset(const ScanBox& box) {
@@ -43,6 +44,7 @@ int32_t ScanRun::reset(std::vector<std::string> addresses) {
     intake_.results.clear();
     intake_.results.reserve(size_t(entryCount_));
     intake_.nameDetails.clear();
+    intake_.roundTripsUs.clear();
     for (int32_t j = 0; j < entryCount_; ++j) {
         ScanRecord texts;
         texts.ip = std::move(addresses[size_t(j)]);
@@ -105,8 +107,9 @@ std::optional<int32_t> ReceiveCopyData(uint32_t kind, std::string_view payload, 
 }
 
 std::optional<int32_t> ScanRun::fileReport(uint32_t kind, std::string_view payload, uint32_t byteCount) {
-    if (kind == protocol::NamesKind) {
+    if (kind == protocol::NamesKind || kind == protocol::TimingKind) {
         FileNamesReport(kind, payload, byteCount, intake_);
+        FileTimingReport(kind, payload, byteCount, intake_);
         return std::nullopt;
     }
     if (!FileScanReport(kind, payload, byteCount, intake_)) return std::nullopt;

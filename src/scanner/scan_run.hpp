@@ -206,8 +206,8 @@ public:
 private:
     friend std::optional<int32_t> ReceiveCopyData(uint32_t, std::string_view, uint32_t, ResultRoute&, ScanRun&);
     // Files one scan report (FileScanReport): nothing unless its kind is 3. A names
-    // report (kind 4) goes beside its entry (FileNamesReport) and returns nothing:
-    // no count moves.
+    // report (kind 4) or a timing report (kind 5) goes beside its entry
+    // (FileNamesReport, FileTimingReport) and returns nothing: no count moves.
     // Returns the outstanding count then, which the driver shows on its status line
     // (so it no longer reads "OK"), or nothing when it was not filed. Reports that
     // come late (after a stop or the finish), again, or for no entry are counted all

@@ -127,6 +127,15 @@ std::string AnswerReport(std::string_view index, std::string_view roundTrip, int
     return text;
 }
 
+std::string TimingReport(std::string_view index, int64_t roundTripUs) {
+    std::string text(index);
+    text += p::FieldSeparator;
+    text += p::TimingVersion;
+    text += p::FieldSeparator;
+    text += std::to_string(roundTripUs);
+    return text.size() <= p::MaxReportBytes ? text : std::string();
+}
+
 std::string NoEchoReport(std::string_view index, std::string_view hostName, std::string_view hardwareAddress) {
     const char sep = p::FieldSeparator;
     std::string text(index);

@@ -53,6 +53,9 @@ std::string NoEchoReport(std::string_view index, std::string_view hostName, std:
 // control bytes of the model, become "_".
 std::string NamesReport(std::string_view index, std::string_view source, std::string_view name,
                         const std::vector<std::string>& services, std::string_view model);
+// "7,1,59": the timing report of protocol::TimingKind, the round trip in microseconds;
+// empty (none is sent) when a long index would not leave it whole in 254 bytes.
+std::string TimingReport(std::string_view index, int64_t roundTripUs);
 // The first 254 bytes of a longer text, so that it and its NUL fit the receiver.
 std::string CutReport(std::string text);
 

@@ -75,6 +75,7 @@ struct WorkerRun {
     EchoEngine engine{EchoTimeoutMs};
     std::unique_ptr<EchoReply> reply = std::make_unique<EchoReply>(); // one record for every echo, never cleared
     int ttl = 0;                                                      // TTL of the last reply
+    int64_t roundTripUs = 0;                                          // and its round trip in µs
     bool handedOff = false; // the rest of the group went to a follow-on worker
 };
 
@@ -83,6 +84,7 @@ std::string PingAddress(WorkerRun& run, std::string_view address, const EchoWatc
     std::string trimmed = TrimBlanks(address);
     if (run.engine.sendEcho(trimmed, payload, *run.reply, watch) != 0) return std::string(NoReply);
     run.ttl = run.reply->ttl;
+    run.roundTripUs = run.reply->roundTripUs;
     return std::to_string(run.reply->roundTripTime);
 }
 
@@ -266,10 +268,12 @@ private:
     std::future<FoundNames> found_;
 };
 
-// The result message of a slot, and the names report that follows it (or empty).
+// The result message of a slot, and the names and timing reports that follow it
+// (or empty).
 struct SlotReports {
     std::string result;
     std::string names;
+    std::string timing;
 };
 
 // One slot; slot C (2) starts no follow-on worker.
@@ -310,7 +314,7 @@ SlotReports HandleSlot(WorkerRun& run, const std::vector<std::string>& fields, i
         if (roundTrip == NoReply) roundTrip = PingAddress(run, address, &lateReplies);
     }
     const bool present = roundTrip == NoReply && link && link->look() == worker::LinkVerdict::Present;
-    if (roundTrip == NoReply && !present) return {worker::DeadReport(index), {}};
+    if (roundTrip == NoReply && !present) return {worker::DeadReport(index), {}, {}};
     handOff();
     const FoundNames found = name.started() ? name.wait() : LookUpNames(address, onLink);
     const std::string& hostName = found.hostName;
@@ -324,6 +328,7 @@ SlotReports HandleSlot(WorkerRun& run, const std::vector<std::string>& fields, i
     } else {
         std::string hardware = hostName.empty() ? std::string() : AdapterAddress(address);
         reports.result = worker::AnswerReport(index, roundTrip, run.ttl, hostName, hardware);
+        reports.timing = worker::TimingReport(index, run.roundTripUs);
     }
     return reports;
 }
@@ -358,6 +363,7 @@ int main(int argc, char** argv) {
         const SlotReports reports = HandleSlot(run, fields, slot);
         SendReport(fields[p::FieldHandle], reports.result);
         if (!reports.names.empty()) SendReport(fields[p::FieldHandle], reports.names, p::NamesKind);
+        if (!reports.timing.empty()) SendReport(fields[p::FieldHandle], reports.timing, p::TimingKind);
         if (slot + 1 == int(p::SlotCount)) break; // after slot C: no pause
         Yield(rounds);
         if (run.handedOff || !worker::SlotPresent(fields, slot + 1)) break;

@@ -31,11 +31,11 @@ def run(*args, env=None):
 
 
 def masked(text):
-    """Round-trip times in each format replaced by "T"."""
-    text = re.sub(r"^(\S+ +alive +)(\d+)", lambda m: m.group(1) + " " * (len(m.group(2)) - 1) + "T", text,
+    """Round-trip times (milliseconds with three decimals) in each format replaced by "T"."""
+    text = re.sub(r"^(\S+ +alive +)(\d+\.\d{3})", lambda m: m.group(1) + " " * (len(m.group(2)) - 1) + "T", text,
                   flags=re.M)
-    text = re.sub(r"^([^,]+,alive,)\d+", r"\1T", text, flags=re.M)
-    return re.sub(r'"rtt_ms":\d+', '"rtt_ms":T', text)
+    text = re.sub(r"^([^,]+,alive,)\d+\.\d{3}", r"\1T", text, flags=re.M)
+    return re.sub(r'"rtt_ms":\d+\.\d{3}', '"rtt_ms":T', text)
 
 
 class Program(unittest.TestCase):
@@ -76,7 +76,8 @@ class Program(unittest.TestCase):
         self.assertEqual([(o["address"], o["verdict"], o["ttl"]) for o in objects],
                          [("127.0.0.1", "alive", 64), ("127.0.0.2", "alive", 64), ("127.0.0.3", "alive", 64),
                           (SILENT, "dead", None)])
-        self.assertTrue(all(isinstance(o["rtt_ms"], int) for o in objects[:3]))
+        # Loopback answers within the millisecond: to the microsecond, not truncated to 0.
+        self.assertTrue(all(isinstance(o["rtt_ms"], float) and o["rtt_ms"] > 0 for o in objects[:3]), objects)
 
     def test_alive_only_and_all_reachable(self):
         # The worker named by the environment this time.
@@ -285,6 +286,12 @@ class Program(unittest.TestCase):
         self.assertEqual(lines[5:], ["Host:", "IP:   127.0.0.1", "", "Sent:   2", "Received:   2", "Lost:   0",
                                      "Loss Rate:   0.00 %", ""] + lines[13:])
         self.assertEqual(lines[-1], "Avg TTL:   64")
+        # The records give the round trip in milliseconds to the microsecond.
+        status, out, err = run("--ping", "127.0.0.1", "-c", "1", "--format", "csv")
+        rows = list(csv.DictReader(io.StringIO(out, newline="")))
+        self.assertEqual((status, len(rows)), (0, 1))
+        self.assertRegex(rows[0]["rtt_ms"], r"^\d+\.\d{3}$")
+        self.assertNotEqual(rows[0]["rtt_ms"], "0.000")  # loopback within the millisecond, not truncated to 0
         status, out, err = run("--ping", SILENT, "-c", "1", "--timeout", "50", "--format", "csv")
         rows = list(csv.DictReader(io.StringIO(out, newline="")))
         self.assertEqual((status, [(r["sequence"], r["status"], r["rtt_ms"]) for r in rows]),

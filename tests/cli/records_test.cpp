@@ -89,7 +89,10 @@ TEST(CliRecords, NameAndItsSource) {
 }
 
 TEST(CliRecords, EachFormat) {
-    const HostRecord alive = Host("127.0.0.2", HostVerdict::Echo, 0, 64, "alpha.vorlan.test", NameSource::Dns);
+    // With a timing report's microseconds rtt_ms has three decimals, without them
+    // (odd) whole milliseconds.
+    HostRecord alive = Host("127.0.0.2", HostVerdict::Echo, 0, 64, "alpha.vorlan.test", NameSource::Dns);
+    alive.roundTripUs = 59;
     // A TTL beside no echo reply is not shown.
     const HostRecord present = Host("198.18.0.2", HostVerdict::Present, {}, 64, "", NameSource::None, 0x020000000001);
     const std::string presentVendor = "Locally administered (randomised) address";
@@ -101,18 +104,18 @@ TEST(CliRecords, EachFormat) {
     } rows[] = {
         {OutputFormat::Text,
          "ADDRESS          VERDICT  RTT MS  TTL  HOST NAME                         FROM   HARDWARE ADDRESS   VENDOR\n",
-         "127.0.0.2        alive         0   64  alpha.vorlan.test                 DNS    -                  -\n",
+         "127.0.0.2        alive     0.059   64  alpha.vorlan.test                 DNS    -                  -\n",
          "198.18.0.2       present       -    -  -                                 -      02-00-00-00-00-01  Locally "
          "administered (randomised) address\n",
          "127.0.0.200      dead          -    -  -                                 -      -                  -\n",
          "10.0.0.1         alive         3  128  a,\"b\"??\xEF\xBF\xBD                          mDNS   -               "
          "   -\n"},
         {OutputFormat::Csv, "address,verdict,rtt_ms,ttl,host_name,name_source,hardware_address,vendor\r\n",
-         "127.0.0.2,alive,0,64,alpha.vorlan.test,DNS,,\r\n",
+         "127.0.0.2,alive,0.059,64,alpha.vorlan.test,DNS,,\r\n",
          "198.18.0.2,present,,,,,02-00-00-00-00-01,Locally administered (randomised) address\r\n",
          "127.0.0.200,dead,,,,,,\r\n", "10.0.0.1,alive,3,128,\"a,\"\"b\"\"\n\x01\xEF\xBF\xBD\",mDNS,,\r\n"},
         {OutputFormat::JsonLines, "",
-         R"({"address":"127.0.0.2","verdict":"alive","rtt_ms":0,"ttl":64,"host_name":"alpha.vorlan.test","name_source":"DNS","hardware_address":"","vendor":""})"
+         R"({"address":"127.0.0.2","verdict":"alive","rtt_ms":0.059,"ttl":64,"host_name":"alpha.vorlan.test","name_source":"DNS","hardware_address":"","vendor":""})"
          "\n",
          R"({"address":"198.18.0.2","verdict":"present","rtt_ms":null,"ttl":null,"host_name":"","name_source":"","hardware_address":"02-00-00-00-00-01","vendor":"Locally administered (randomised) address"})"
          "\n",
@@ -215,7 +218,7 @@ TEST(CliRecords, EchoRecords) {
                      "127.0.0.1",
                      true,
                      "ip success",
-                     0,
+                     59,
                      64,
                      "    7.   12/25 10:00:01  127.0.0.1  time<1ms  TTL=64      "};
     EchoRecord lost{8,
@@ -229,7 +232,11 @@ TEST(CliRecords, EchoRecords) {
     EXPECT_EQ(EchoHeader(OutputFormat::Text), "");
     EXPECT_EQ(EchoLine(reply, OutputFormat::Text), "    7.   12/25 10:00:01  127.0.0.1  time<1ms  TTL=64\n");
     EXPECT_EQ(EchoHeader(OutputFormat::Csv), "sequence,time,address,status,rtt_ms,ttl\r\n");
-    EXPECT_EQ(EchoLine(reply, OutputFormat::Csv), "7,12/25 10:00:01,127.0.0.1,ip success,0,64\r\n");
+    EXPECT_EQ(EchoLine(reply, OutputFormat::Csv), "7,12/25 10:00:01,127.0.0.1,ip success,0.059,64\r\n");
+    EXPECT_EQ(
+        EchoLine(reply, OutputFormat::JsonLines),
+        R"({"sequence":7,"time":"12/25 10:00:01","address":"127.0.0.1","status":"ip success","rtt_ms":0.059,"ttl":64})"
+        "\n");
     EXPECT_EQ(EchoLine(lost, OutputFormat::Csv), "8,12/25 10:00:02,127.0.0.1,Request  timed  out.,,\r\n");
     EXPECT_EQ(
         EchoLine(lost, OutputFormat::JsonLines),

@@ -165,5 +165,21 @@ TEST(HostRecordOf, TheHostsOwnNameOnlyWithoutReverseDns) {
     EXPECT_EQ(HostRecordOf({"10.0.0.2", "Dead", "", "", "", ""}, &mdns).name, "");
 }
 
+// The microseconds of a timing report count only for an echo reply whose whole
+// milliseconds (truncated) they give.
+TEST(HostRecordOf, MicrosecondsThatAgreeWithTheRoundTrip) {
+    const struct {
+        const char* ping;
+        std::optional<int64_t> given, kept;
+    } cases[] = {
+        {"0", 59, 59},  {"0", 999, 999}, {"1", 1000, 1000}, {"12", 12999, 12999}, {"0", 1000, {}},  {"12", 11999, {}},
+        {"12", {}, {}}, {"0", -1, {}},   {"fast", 59, {}},  {"No echo", 59, {}},  {"Dead", 59, {}}, {"", 59, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ping);
+        EXPECT_EQ(HostRecordOf({"10.0.0.1", c.ping, "", "", "", "64"}, nullptr, c.given).roundTripUs, c.kept);
+    }
+}
+
 } // namespace
 } // namespace vorlan

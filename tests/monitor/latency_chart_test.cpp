@@ -20,11 +20,12 @@ using namespace vorlan;
 
 namespace {
 
-// One echo a second; 'r' a reply of `rtt` ms, 'x' a loss, 'S' a reply of 1,000 ms.
-void Fill(LatencyStore& store, OutageTracker* tracker, const QString& marks, int32_t rtt = 10, int64_t stepMs = 1000) {
+// One echo a second; 'r' a reply of `rttUs` µs (10 ms), 'x' a loss, 'S' a reply of 1,000 ms.
+void Fill(LatencyStore& store, OutageTracker* tracker, const QString& marks, int64_t rttUs = 10'000,
+          int64_t stepMs = 1000) {
     for (int i = 0; i < marks.size(); ++i) {
         const bool replied = marks[i] != 'x';
-        store.add(i * stepMs, replied, marks[i] == 'S' ? 1000 : rtt);
+        store.add(i * stepMs, replied, marks[i] == 'S' ? 1'000'000 : rttUs);
         if (tracker) tracker->add({i * stepMs, replied});
     }
 }
@@ -119,7 +120,8 @@ private Q_SLOTS:
         chart.resize(720, 320);
         chart.setSeries(&store, &tracker.outages(), 0);
         chart.setSpan(ChartSpan::Minute);
-        QCOMPARE(chart.scaleTop(), 20);
+        QCOMPARE(chart.scaleTop(), 20'000);
+        QCOMPARE(chart.scaleLabels(), (QStringList{"0 ms", "10 ms", "20 ms"}));
         const QImage image = Picture(chart);
         const QRect plot = chart.plotRect();
         QCOMPARE(image.pixelColor(chart.columnAt(22000), plot.top() + 3), LatencyChart::OutageColour);
@@ -130,11 +132,30 @@ private Q_SLOTS:
             QCOMPARE(image.pixelColor(chart.columnAt(s * 1000), plot.bottom()), LatencyChart::LossColour);
     }
 
+    // Round trips within the millisecond (a LAN's 0.18 ms) stand on a scale that fits
+    // them, 0.5 ms, not flat on zero.
+    void subMillisecondRun() {
+        LatencyStore store;
+        Fill(store, nullptr, QString(60, 'r'), 180);
+        LatencyChart chart;
+        chart.resize(720, 320);
+        chart.setSeries(&store, nullptr, 0);
+        chart.setSpan(ChartSpan::Minute);
+        QCOMPARE(chart.scaleTop(), 500);
+        QCOMPARE(chart.scaleLabels(), (QStringList{"0 ms", "0.25 ms", "0.5 ms"}));
+        const QImage image = Picture(chart);
+        const QRect plot = chart.plotRect();
+        const int row = plot.bottom() - static_cast<int>(std::lround(180.0 / 500 * (plot.height() - 1)));
+        QCOMPARE(image.pixelColor(chart.columnAt(30000), row), LatencyChart::LineColour);
+        QVERIFY(
+            !ColumnHas(image, chart.columnAt(30000), QRect(0, plot.bottom() - 20, 1, 21), LatencyChart::LineColour));
+    }
+
     // 24 hours at one echo a second in the whole-run window: every column has its
     // line, and the one loss at noon its mark.
     void wholeDay() {
         LatencyStore store;
-        for (int64_t i = 0; i < 86400; ++i) store.add(i * 1000, i != 43200, static_cast<int32_t>(5 + i % 7));
+        for (int64_t i = 0; i < 86400; ++i) store.add(i * 1000, i != 43200, (5 + i % 7) * 1000);
         LatencyChart chart;
         chart.resize(720, 320);
         chart.setSeries(&store, nullptr, 0);
@@ -198,7 +219,7 @@ private Q_SLOTS:
     void chartWindow() {
         MonitorChart monitor;
         monitor.beginRun("10.9.0.2");
-        for (int i = 0; i < 20; ++i) monitor.addEchoAt(i * 1000, i < 5 || i > 8, 10);
+        for (int i = 0; i < 20; ++i) monitor.addEchoAt(i * 1000, i < 5 || i > 8, 10'000);
         monitor.showWindow(true, nullptr);
         ChartWindow* window = monitor.window();
         QVERIFY(window && window->isVisible());
@@ -209,7 +230,7 @@ private Q_SLOTS:
         // Two losses are no outage at 3, one at 2.
         monitor.addEchoAt(20000, false, 0);
         monitor.addEchoAt(21000, false, 0);
-        monitor.addEchoAt(22000, true, 10);
+        monitor.addEchoAt(22000, true, 10'000);
         QCOMPARE(monitor.tracker().outages().size(), size_t{1});
         window->findChild<QSpinBox*>("OutageLosses")->setValue(2);
         monitor.addEchoAt(23000, false, 0);
@@ -264,7 +285,7 @@ private Q_SLOTS:
         monitor.beginRun("10.9.0.2");
         const QString marks = "rxxxxr";
         auto run = [&](int64_t offset) {
-            for (int i = 0; i < marks.size(); ++i) monitor.addEchoAt(offset + i * 1000, marks[i] == 'r', 3);
+            for (int i = 0; i < marks.size(); ++i) monitor.addEchoAt(offset + i * 1000, marks[i] == 'r', 3'000);
         };
         monitor.setNoticesOn(true);
         run(0); // no service on the bus yet

@@ -67,12 +67,13 @@ TEST(Outages, ListText) {
 
 TEST(LatencyStore, KeepsOneCellPerEchoAndClears) {
     LatencyStore store;
-    store.add(0, true, 12);
+    store.add(0, true, 12'000);
     store.add(1000, false, 0);
-    store.add(2000, true, 70000);
+    store.add(2000, true, 70'000'000);
     ASSERT_EQ(store.cells().size(), 3u);
+    EXPECT_EQ(store.cells()[0].maximum, 12'000u);
     EXPECT_EQ(store.cells()[1].losses, 1);
-    EXPECT_EQ(store.cells()[2].maximum, 65535); // kept as the largest that fits
+    EXPECT_EQ(store.cells()[2].maximum, 65'535'000u); // kept as the largest it keeps
     EXPECT_EQ(store.echoCount(), 3);
     EXPECT_EQ(store.lastMs(), 2000);
     store.clear();
@@ -88,7 +89,7 @@ TEST(LatencyStore, CompactsBeyondItsBound) {
     int64_t sum = 0, losses = 0;
     for (int64_t i = 0; i < echoes; ++i) {
         const bool replied = i % 7 != 0;
-        const int32_t rtt = static_cast<int32_t>(i % 50);
+        const int64_t rtt = (i % 50) * 1000 + i % 1000;
         store.add(i * 100, replied, rtt);
         if (replied)
             sum += rtt;
@@ -98,8 +99,9 @@ TEST(LatencyStore, CompactsBeyondItsBound) {
     EXPECT_LE(store.cells().size(), LatencyStore::MaxCells);
     EXPECT_EQ(store.echoesPerCell(), 4u);
     EXPECT_EQ(store.echoCount(), echoes);
-    EXPECT_LE(store.bytes(), LatencyStore::MaxCells * 16 * 2);
-    int64_t keptSum = 0, keptLosses = 0;
+    EXPECT_LE(store.bytes(), LatencyStore::MaxCells * sizeof(LatencyCell) * 2);
+    uint64_t keptSum = 0;
+    int64_t keptLosses = 0;
     uint32_t lastAt = 0;
     for (const LatencyCell& c : store.cells()) {
         EXPECT_GE(c.atMs, lastAt);
@@ -107,37 +109,37 @@ TEST(LatencyStore, CompactsBeyondItsBound) {
         keptSum += c.sum;
         keptLosses += c.losses;
     }
-    EXPECT_EQ(keptSum, sum);
+    EXPECT_EQ(keptSum, static_cast<uint64_t>(sum));
     EXPECT_EQ(keptLosses, losses);
 }
 
 TEST(Buckets, FiguresPerColumn) {
     LatencyStore store;
-    // Column 0: 10, 20, lost, 40; column 1: nothing; column 2: lost only; column 3: 46.
-    store.add(0, true, 10);
-    store.add(100, true, 20);
+    // Column 0: 10, 20, lost, 40 ms; column 1: nothing; column 2: lost only; column 3: 46 ms.
+    store.add(0, true, 10'000);
+    store.add(100, true, 20'000);
     store.add(200, false, 0);
-    store.add(300, true, 40);
+    store.add(300, true, 40'000);
     store.add(2500, false, 0);
-    store.add(3200, true, 52);
-    store.add(3900, true, 46);
+    store.add(3200, true, 52'000);
+    store.add(3900, true, 46'000);
     const auto b = BucketCells(store.cells(), 0, 4000, 4);
     ASSERT_EQ(b.size(), 4u);
-    EXPECT_EQ(b[0].minimum, 10);
-    EXPECT_EQ(b[0].maximum, 40);
-    EXPECT_DOUBLE_EQ(b[0].mean, 70.0 / 3);
-    EXPECT_DOUBLE_EQ(b[0].jitter, 10.0); // |20-10|; none across the loss
+    EXPECT_EQ(b[0].minimum, 10'000);
+    EXPECT_EQ(b[0].maximum, 40'000);
+    EXPECT_DOUBLE_EQ(b[0].mean, 70'000.0 / 3);
+    EXPECT_DOUBLE_EQ(b[0].jitter, 10'000.0); // |20-10|; none across the loss
     EXPECT_EQ(b[0].losses, 1);
     EXPECT_DOUBLE_EQ(b[0].lossPercent(), 25.0);
     EXPECT_TRUE(b[1].empty());
     EXPECT_EQ(b[2].losses, 1);
     EXPECT_EQ(b[2].replies, 0);
     EXPECT_DOUBLE_EQ(b[2].lossPercent(), 100.0);
-    EXPECT_DOUBLE_EQ(b[3].jitter, 6.0); // |46-52|, the loss before 52
+    EXPECT_DOUBLE_EQ(b[3].jitter, 6'000.0); // |46-52|, the loss before 52
     // The reply before the range counts for the first one in it.
     const auto one = BucketCells(store.cells(), 3500, 4000, 1);
     EXPECT_EQ(one[0].replies, 1);
-    EXPECT_DOUBLE_EQ(one[0].jitter, 6.0);
+    EXPECT_DOUBLE_EQ(one[0].jitter, 6'000.0);
     // Outside the range nothing counts.
     const auto late = BucketCells(store.cells(), 1000, 2000, 4);
     for (const LatencyBucket& x : late) EXPECT_TRUE(x.empty());
@@ -148,11 +150,26 @@ TEST(Buckets, ScaleIgnoresASpike) {
     std::vector<LatencyBucket> buckets(100);
     for (LatencyBucket& b : buckets) {
         b.replies = 1;
-        b.maximum = 8;
+        b.maximum = 8'000;
     }
-    buckets[50].maximum = 900;
-    EXPECT_EQ(RobustScaleTop(buckets), 10);
-    for (LatencyBucket& b : buckets) b.maximum = 120;
-    EXPECT_EQ(RobustScaleTop(buckets), 200);
-    EXPECT_EQ(RobustScaleTop({}), 1);
+    buckets[50].maximum = 900'000;
+    EXPECT_EQ(RobustScaleTop(buckets), 10'000);
+    for (LatencyBucket& b : buckets) b.maximum = 120'000;
+    EXPECT_EQ(RobustScaleTop(buckets), 200'000);
+    EXPECT_EQ(RobustScaleTop({}), 1'000);
+}
+
+// Round trips within the millisecond get a scale of their own, down to MinScaleTopUs.
+TEST(Buckets, ScaleFitsSubMillisecondRoundTrips) {
+    const struct {
+        int32_t maximumUs, top;
+    } cases[] = {{59, 100}, {180, 500}, {400, 500}, {700, 1'000}, {3, MinScaleTopUs}, {0, MinScaleTopUs}};
+    for (const auto& c : cases) {
+        std::vector<LatencyBucket> buckets(10);
+        for (LatencyBucket& b : buckets) {
+            b.replies = 1;
+            b.maximum = c.maximumUs;
+        }
+        EXPECT_EQ(RobustScaleTop(buckets), c.top) << c.maximumUs;
+    }
 }

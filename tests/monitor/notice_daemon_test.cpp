@@ -55,7 +55,7 @@ private Q_SLOTS:
         monitor.beginRun("10.9.0.2");
         monitor.setNoticesOn(true);
         const QString marks = "rrxxxxrr";
-        for (int i = 0; i < marks.size(); ++i) monitor.addEchoAt(i * 1000, marks[i] == 'r', 4);
+        for (int i = 0; i < marks.size(); ++i) monitor.addEchoAt(i * 1000, marks[i] == 'r', 4'000);
         QTRY_VERIFY2(printed_.contains("10.9.0.2 is back"), qPrintable(printed_));
         QVERIFY(printed_.contains("10.9.0.2 is down"));
         QVERIFY(printed_.indexOf("is down") < printed_.indexOf("is back"));

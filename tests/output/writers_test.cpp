@@ -23,6 +23,20 @@ TEST(OutputWriters, EachKindInEachFormat) {
                              "\n");
 }
 
+// Thousandths as a number with three decimals, written as a number in every format.
+TEST(OutputWriters, ThousandthsField) {
+    const struct {
+        int64_t thousandths;
+        const char* value;
+    } cases[] = {{59, "0.059"},     {0, "0.000"},   {1000, "1.000"},
+                 {12345, "12.345"}, {-5, "-0.005"}, {INT64_MIN, "-9223372036854775.808"}};
+    for (const auto& c : cases) EXPECT_EQ(ThousandthsField("rtt_ms", c.thousandths).value, c.value) << c.value;
+    const Fields row = {ThousandthsField("rtt_ms", 59), ThousandthsField("none", std::nullopt)};
+    EXPECT_EQ(CsvLine(row), "0.059,\r\n");
+    EXPECT_EQ(JsonLine(row), R"({"rtt_ms":0.059,"none":null})"
+                             "\n");
+}
+
 TEST(OutputWriters, TextColumns) {
     const TextColumn columns[] = {{"N", 3, true}, {"TEXT", 4}, {"NONE", 4, true}, {"DIGITS", 0}};
     EXPECT_EQ(TextColumnsHeader(columns, 4), "  N  TEXT  NONE  DIGITS\n");

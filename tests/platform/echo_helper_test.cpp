@@ -147,11 +147,13 @@ TEST(EchoHelperMessages, RequestAndAnswerRoundTrip) {
 
     p::EchoAnswer answer{0, Address("127.0.0.1"), 3, 64, p::HelperSocketRaw, 4, "ab\0c"};
     answer.data.assign("ab\0c", 4);
+    answer.roundTripExtraUs = 59;
     const auto back = p::DecodeEchoAnswer(p::EncodeEchoAnswer(answer));
     ASSERT_TRUE(back);
     EXPECT_EQ(back->status, 0);
     EXPECT_EQ(back->address, answer.address);
     EXPECT_EQ(back->roundTripMs, 3);
+    EXPECT_EQ(back->roundTripExtraUs, 59);
     EXPECT_EQ(back->ttl, 64);
     EXPECT_EQ(back->socketKind, p::HelperSocketRaw);
     EXPECT_EQ(back->data, answer.data);
@@ -196,6 +198,8 @@ TEST(EchoHelperMessages, MalformedOnesAreRefused) {
     badKind[17] = 3;
     std::string missingData = p::EncodeEchoAnswer({0, 0, 0, 0, p::HelperSocketRaw, 0, {}});
     missingData[3] = 4; // says 4 bytes of data, carries none
+    p::EchoAnswer wholeMs{Status::ReqTimedOut, 0, 0, 0, p::HelperSocketRaw, 0, {}};
+    wholeMs.roundTripExtraUs = 1000; // a whole millisecond more belongs to the ms field
     const struct {
         const char* name;
         std::string message;
@@ -204,6 +208,7 @@ TEST(EchoHelperMessages, MalformedOnesAreRefused) {
         {"data over the record", p::EncodeEchoAnswer(big)},
         {"unknown socket kind", badKind},
         {"data missing", missingData},
+        {"extra microseconds of a whole ms", p::EncodeEchoAnswer(wholeMs)},
         {"data after a failure", p::EncodeEchoAnswer({Status::ReqTimedOut, 0, 0, 0, 2, 0, {}}) + "x"},
     };
     for (const auto& c : answers) EXPECT_FALSE(p::DecodeEchoAnswer(c.message)) << c.name;
@@ -326,6 +331,9 @@ TEST_F(EchoHelperTest, EngineWithoutASocketOfItsOwnPingsThroughTheHelper) {
     EXPECT_EQ(engine.socketDescriptor(), -1);
     EXPECT_EQ(reply->status, 0u);
     EXPECT_EQ(reply->ttl, 64);
+    // The helper's microseconds come through: loopback answers within the millisecond.
+    EXPECT_GT(reply->roundTripUs, 0);
+    EXPECT_EQ(reply->roundTripTime, reply->roundTripUs / 1000);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(reply->data), reply->dataSize), "abcdefgh");
     EXPECT_EQ(engine.sendEcho(testnet::HostUnreachable, "x", *reply), Status::DestHostUnreachable);
     EXPECT_EQ(reply->address, Address(testnet::HostUnreachable));

@@ -173,6 +173,10 @@ TEST(Echo, ReplyWithTtlAndTime) {
     EXPECT_EQ(reply->ttl, 64);
     EXPECT_GE(reply->roundTripTime, 0);
     EXPECT_LT(reply->roundTripTime, 500);
+    // Loopback answers within the millisecond: the microseconds show it, and the
+    // whole milliseconds are the same round trip truncated.
+    EXPECT_GT(reply->roundTripUs, 0);
+    EXPECT_EQ(reply->roundTripTime, reply->roundTripUs / 1000);
     EXPECT_EQ(Dotted(reply->address), "127.0.0.1");
 }
 

@@ -1,6 +1,7 @@
 // The intake of result messages as a table: message in, records and counters out,
 // through ReceiveCopyData as every driver takes its messages in.
 #include "host_records.hpp"
+#include "scanner/result_table.hpp"
 #include "scanner/scan_results.hpp"
 #include "scanner/scan_run.hpp"
 
@@ -381,6 +382,18 @@ TEST(ReceiveCopyData, HostileMessagesStayInsideTheResults) {
     for (const auto& r : scan.results) EXPECT_EQ(r.texts.ip, "192.168.1.7");
 }
 
+// A scan of 10.0.0.1 and 10.0.0.2 whose route's latest run is `mode`, the monitor's
+// host text "before".
+namespace {
+struct TwoEntryScan {
+    explicit TwoEntryScan(MessageMode mode) : route{mode, "before"} {
+        run.reset(std::vector<std::string>{"10.0.0.1", "10.0.0.2"});
+    }
+    ResultRoute route;
+    ScanRun run;
+};
+} // namespace
+
 // A names report (kind 4) goes to a scan only, never to the monitor's host text,
 // and is filed beside its entry by the entry's IP text; no count moves.
 TEST(FileNamesReport, BesideTheEntryInAScanOnly) {
@@ -406,11 +419,9 @@ TEST(FileNamesReport, BesideTheEntryInAScanOnly) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        ResultRoute route;
-        route.messageMode = row.mode;
-        route.monitorHostText = "before";
-        ScanRun run;
-        run.reset(std::vector<std::string>{"10.0.0.1", "10.0.0.2"});
+        TwoEntryScan two(row.mode);
+        ResultRoute& route = two.route;
+        ScanRun& run = two.run;
         const ScanIntakeState& scan = run.intake();
         const std::string payload = row.text + '\0';
         EXPECT_EQ(RouteResultMessage(4, payload, uint32_t(payload.size()), route),
@@ -427,12 +438,18 @@ TEST(FileNamesReport, BesideTheEntryInAScanOnly) {
         ASSERT_EQ(scan.nameDetails.size(), 1u);
         EXPECT_EQ(scan.nameDetails.at("10.0.0.2"), row.details);
     }
-    // A result message is no names report, and a names report no result message.
+    // A result message is no names report, and a names report no result message;
+    // a timing report is neither, and neither is one.
     ScanIntakeState scan;
     scan.results = RecordsOf({{"10.0.0.1", "", "", "", "", ""}});
     EXPECT_FALSE(FileNamesReport(3, "0,mDNS,box7.local,,", 20, scan));
     EXPECT_FALSE(FileScanReport(4, "0,12,64,,", 10, scan));
+    EXPECT_FALSE(FileTimingReport(3, "0,1,59", 7, scan));
+    EXPECT_FALSE(FileTimingReport(4, "0,1,59", 7, scan));
+    EXPECT_FALSE(FileScanReport(5, "0,1,59", 7, scan));
+    EXPECT_FALSE(FileNamesReport(5, "0,1,59", 7, scan));
     EXPECT_TRUE(scan.nameDetails.empty());
+    EXPECT_TRUE(scan.roundTripsUs.empty());
     EXPECT_EQ(scan.receivedCount, 0);
 }
 
@@ -460,4 +477,79 @@ TEST(FileNamesReport, TheEntriesOfItsAddressAreTypedWithIt) {
     EXPECT_EQ(scan.results[0].name, "box7");
     EXPECT_EQ(scan.results[0].nameSource, NameSource::Llmnr);
     EXPECT_EQ(scan.results[2].ownNames, (NameDetails{"LLMNR", "box7", {}, ""}));
+}
+
+// A timing report (kind 5) goes to a scan only and is filed beside its entry by the
+// entry's IP text when it is exactly index, version 1 and digits; no count and no
+// text moves.
+TEST(FileTimingReport, BesideTheEntryInAScanOnly) {
+    const struct {
+        const char* name;
+        MessageMode mode;
+        std::string text;
+        std::optional<int64_t> filed;
+    } rows[] = {
+        {"a LAN's round trip", MessageMode::Scan, "1,1,59", 59},
+        {"blanks around the fields", MessageMode::Scan, " 1 , 1 , 12345 ", 12345},
+        {"twelve digits", MessageMode::Scan, "1,1,999999999999", 999'999'999'999},
+        {"thirteen digits", MessageMode::Scan, "1,1,1000000000000", std::nullopt},
+        {"another version", MessageMode::Scan, "1,2,59", std::nullopt},
+        {"a field more", MessageMode::Scan, "1,1,59,", std::nullopt},
+        {"a field less", MessageMode::Scan, "1,59", std::nullopt},
+        {"a sign", MessageMode::Scan, "1,1,-59", std::nullopt},
+        {"a fraction", MessageMode::Scan, "1,1,5.9", std::nullopt},
+        {"no digits", MessageMode::Scan, "1,1,", std::nullopt},
+        {"an index beyond the box", MessageMode::Scan, "2,1,59", std::nullopt},
+        {"during the ping run: nowhere", MessageMode::Ping, "1,1,59", std::nullopt},
+        {"before any run: nowhere", MessageMode::None, "1,1,59", std::nullopt},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TwoEntryScan two(row.mode);
+        const ScanIntakeState& scan = two.run.intake();
+        const std::string payload = row.text + '\0';
+        EXPECT_EQ(ReceiveCopyData(5, payload, uint32_t(payload.size()), two.route, two.run), std::nullopt);
+        EXPECT_EQ(two.route.monitorHostText, "before");
+        EXPECT_EQ(scan.receivedCount + scan.activeCount + scan.deadCount, 0);
+        EXPECT_EQ(scan.outstandingCount, 2);
+        EXPECT_EQ(scan.results[1].texts, (ScanRecord{"10.0.0.2", "", "", "", "", ""}));
+        EXPECT_TRUE(scan.nameDetails.empty());
+        if (!row.filed) {
+            EXPECT_TRUE(scan.roundTripsUs.empty());
+            continue;
+        }
+        ASSERT_EQ(scan.roundTripsUs.size(), 1u);
+        EXPECT_EQ(scan.roundTripsUs.at("10.0.0.2"), *row.filed);
+    }
+}
+
+// The record takes the microseconds, before or after its result message, only where
+// their whole milliseconds are the report's round trip; the cells' texts stay.
+TEST(FileTimingReport, TheRecordKeepsMicrosecondsThatAgree) {
+    ScanIntakeState scan;
+    scan.results = RecordsOf(
+        {{"10.0.0.1", "", "", "", "", ""}, {"10.0.0.2", "", "", "", "", ""}, {"10.0.0.3", "", "", "", "", ""}});
+    ASSERT_TRUE(FileScanReport(3, "0,0,64,,", 9, scan));
+    ASSERT_TRUE(FileTimingReport(5, "0,1,59", 7, scan));
+    EXPECT_EQ(scan.results[0].roundTripMs, 0);
+    EXPECT_EQ(scan.results[0].roundTripUs, 59);
+    EXPECT_EQ(scan.results[0].texts.ping, "0");
+    // The timing first: the result message that comes after takes it.
+    ASSERT_TRUE(FileTimingReport(5, "1,1,12345", 10, scan));
+    EXPECT_FALSE(scan.results[1].roundTripUs);
+    ASSERT_TRUE(FileScanReport(3, "1,12,64,,", 10, scan));
+    EXPECT_EQ(scan.results[1].roundTripUs, 12345);
+    // Microseconds of another millisecond, and of an address without an echo reply,
+    // are not the record's.
+    ASSERT_TRUE(FileTimingReport(5, "1,1,13000", 10, scan));
+    EXPECT_FALSE(scan.results[1].roundTripUs);
+    EXPECT_EQ(scan.results[1].roundTripMs, 12);
+    ASSERT_TRUE(FileScanReport(3, "2,No echo,,,02-00-00-00-00-01", 30, scan));
+    ASSERT_TRUE(FileTimingReport(5, "2,1,59", 7, scan));
+    EXPECT_FALSE(scan.results[2].roundTripUs);
+    // A filter's entries take them again.
+    ScanProgress progress;
+    const ScanResults snapshot = scan.results;
+    ASSERT_TRUE(ShowEntries({HostRecordOf(snapshot[0].texts)}, snapshot, scan, progress));
+    EXPECT_EQ(scan.results[0].roundTripUs, 59);
 }

@@ -78,6 +78,11 @@ TEST(WorkerCommandLine, ReportTexts) {
     EXPECT_EQ(AnswerReport("7", "12", 128, "PC1", ""), "7,12,128,PC1,");
     EXPECT_EQ(NoEchoReport("7", "PC1", "00-0C-29-3A-4B-5C"), "7,No echo,,PC1,00-0C-29-3A-4B-5C");
     EXPECT_EQ(NoEchoReport("7", "", "00-0C-29-3A-4B-5C"), "7,No echo,,,00-0C-29-3A-4B-5C");
+    EXPECT_EQ(TimingReport("7", 59), "7,1,59");
+    EXPECT_EQ(TimingReport(" 7", 1234567), " 7,1,1234567");
+    // Never cut: an index that leaves no room for the whole number sends none.
+    EXPECT_EQ(TimingReport(std::string(249, '7'), 59).size(), 254u);
+    EXPECT_EQ(TimingReport(std::string(250, '7'), 59), "");
     EXPECT_EQ(CutReport(std::string(254, 'x')).size(), 254u);
     EXPECT_EQ(CutReport(std::string(300, 'x')), std::string(254, 'x'));
 }

@@ -263,7 +263,7 @@ WorkerRun ScanPeer() {
     pid_t pid = -1;
     EXPECT_EQ(::posix_spawn(&pid, VORLAN_WORKER_PATH, nullptr, nullptr, argv, environ), 0);
     if (pid > 0) ::waitpid(pid, nullptr, 0);
-    return {receiver.messages(), Clock::now() - start};
+    return {receiver.reports(), Clock::now() - start};
 }
 
 // The round trip of an answer report ("7,<ms>,<ttl>,..."), or -1 for any other.

@@ -143,7 +143,7 @@ protected:
         const pid_t pid = Spawn({VORLAN_WORKER_PATH, std::to_string(Handle) + "," + address + ",7,,,,,0"});
         EXPECT_GT(pid, 0);
         ::waitpid(pid, nullptr, 0);
-        return receiver.messages();
+        return receiver.reports();
     }
 
     static inline std::filesystem::path work_;

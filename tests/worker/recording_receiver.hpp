@@ -4,7 +4,11 @@
 #pragma once
 
 #include "platform/result_endpoint.hpp"
+#include "protocol/result_protocol.hpp"
 #include "scanner/scan_results.hpp"
+#include "text/fields.hpp"
+
+#include <gtest/gtest.h>
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -42,6 +46,42 @@ public:
     std::vector<Recorded> messages() {
         std::lock_guard lock(mutex_);
         return messages_;
+    }
+    // The result messages and names reports, each timing report checked and left
+    // out: it follows an answer of its own process (the names report between; the
+    // answer may be cut at 254 bytes), for the same index, and its microseconds
+    // truncated are that answer's round trip.
+    std::vector<Recorded> reports() {
+        std::vector<Recorded> kept;
+        std::vector<Recorded> all = messages();
+        for (size_t i = 0; i < all.size(); ++i) {
+            const Recorded& m = all[i];
+            if (m.kind != protocol::TimingKind) {
+                kept.push_back(m);
+                continue;
+            }
+            EXPECT_EQ(m.byteCount, m.text.size() + 1) << m.text;
+            const std::vector<std::string> timing = SplitText(m.text, protocol::FieldSeparator);
+            if (timing.size() != protocol::TimingFieldCount) {
+                ADD_FAILURE() << "timing report " << m.text;
+                continue;
+            }
+            EXPECT_EQ(timing[protocol::TimingVersionField], protocol::TimingVersion);
+            const Recorded* answer = nullptr;
+            for (size_t j = i; j-- > 0 && !answer;)
+                if (all[j].sender == m.sender && all[j].kind != protocol::NamesKind) answer = &all[j];
+            const std::vector<std::string> fields =
+                answer ? SplitText(answer->text, protocol::FieldSeparator) : std::vector<std::string>();
+            if (!answer || answer->kind != protocol::ResultKind || fields.size() < protocol::MinAnswerFieldCount) {
+                ADD_FAILURE() << "timing report " << m.text << " after no answer";
+                continue;
+            }
+            EXPECT_EQ(timing[protocol::TimingIndex], fields[protocol::ResultIndex]);
+            EXPECT_EQ(std::to_string(std::stoll(timing[protocol::TimingMicroseconds]) / 1000),
+                      fields[protocol::ResultPing])
+                << m.text << " after " << answer->text;
+        }
+        return kept;
     }
 
 private:

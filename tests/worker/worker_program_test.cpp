@@ -172,7 +172,7 @@ TEST_F(WorkerProgram, AnsweringPeerWithNameAndHardwareAddress) {
     {
         RecordingReceiver receiver(Handle);
         ASSERT_TRUE(RunWorkerTree(H("198.18.0.2,7,,,,,350")));
-        got = receiver.messages();
+        got = receiver.reports();
     }
     ASSERT_EQ(got.size(), 1u);
     ExpectAnswer(got[0], "7", "128,peer\\.vorlan\\.test," + mac);
@@ -201,7 +201,7 @@ TEST_F(WorkerProgram, Latin1NameFromTheHostsFile) {
     {
         RecordingReceiver receiver(Handle);
         ASSERT_TRUE(RunWorkerTree(H("127.0.0.6,7,,,,,350")));
-        got = receiver.messages();
+        got = receiver.reports();
     }
     ASSERT_EQ(got.size(), 1u);
     ExpectAnswer(got[0], "7", "64,b\xFCro-pc,.*");
@@ -216,11 +216,35 @@ TEST_F(WorkerProgram, Latin1NameFromTheHostsFile) {
     EXPECT_EQ(scan.activeCount, 1);
 }
 
+// After the answer comes its round trip in microseconds (kind 5), which the intake
+// files beside the entry; the entry's texts stay the answer's.
+TEST_F(WorkerProgram, AnswerIsFollowedByItsRoundTripInMicroseconds) {
+    RecordingReceiver receiver(Handle);
+    ASSERT_TRUE(RunWorkerTree(H("127.0.0.7,3,,,,,350")));
+    const std::vector<Recorded> got = receiver.messages();
+    ASSERT_EQ(got.size(), 2u);
+    ExpectAnswer(got[0], "3", "64,.*");
+    EXPECT_EQ(got[1].kind, protocol::TimingKind);
+    EXPECT_EQ(got[1].byteCount, got[1].text.size() + 1);
+    ASSERT_TRUE(std::regex_match(got[1].text, std::regex("3,1,[0-9]+"))) << got[1].text;
+
+    ScanRun run;
+    run.reset(std::vector<std::string>(4, "127.0.0.7"));
+    for (ResultRoute route{MessageMode::Scan, {}}; const Recorded& m : got)
+        ReceiveCopyData(m.kind, m.payload, m.byteCount, route, run);
+    const HostRecord& filed = run.intake().results[3];
+    const int64_t us = std::stoll(got[1].text.substr(4));
+    EXPECT_EQ(filed.roundTripUs, us);
+    EXPECT_EQ(filed.roundTripMs, us / 1000);
+    EXPECT_EQ(filed.texts.ping, std::to_string(us / 1000));
+    EXPECT_EQ(run.intake().receivedCount, 1);
+}
+
 TEST_F(WorkerProgram, SilentAddressIsTriedTwiceThenDead) {
     EchoCounter echoes("127.0.0.201");
     RecordingReceiver receiver(Handle);
     ASSERT_TRUE(RunWorkerTree(H("127.0.0.201,7,,,,,350")));
-    auto got = receiver.messages();
+    auto got = receiver.reports();
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].kind, 3u);
     EXPECT_EQ(got[0].text, "7,Dead");
@@ -233,7 +257,7 @@ TEST_F(WorkerProgram, ThreeSlotsFirstAnswers) {
     EchoCounter silentB("127.0.0.202");
     RecordingReceiver receiver(Handle);
     ASSERT_TRUE(RunWorkerTree(H("127.0.0.2,10,127.0.0.202,11,127.0.0.3,12,350")));
-    auto got = receiver.messages();
+    auto got = receiver.reports();
     ASSERT_EQ(got.size(), 3u);
     std::map<std::string, Recorded> byIndex;
     for (auto& r : got) byIndex[r.text.substr(0, 2)] = r;
@@ -250,7 +274,7 @@ TEST_F(WorkerProgram, ThreeSlotsFirstAnswers) {
 TEST_F(WorkerProgram, ThreeSlotsSecondAnswers) {
     RecordingReceiver receiver(Handle);
     ASSERT_TRUE(RunWorkerTree(H("127.0.0.203,10,127.0.0.2,11,127.0.0.9,12,350")));
-    auto got = receiver.messages();
+    auto got = receiver.reports();
     ASSERT_EQ(got.size(), 3u);
     std::map<std::string, Recorded> byIndex;
     std::vector<std::string> order;
@@ -271,7 +295,7 @@ TEST_F(WorkerProgram, ThreeSlotsNoneAnswers) {
     EchoCounter a("127.0.0.204"), b("127.0.0.205"), c("127.0.0.206");
     RecordingReceiver receiver(Handle);
     ASSERT_TRUE(RunWorkerTree(H("127.0.0.204,10,127.0.0.205,11,127.0.0.206,12,350")));
-    auto got = receiver.messages();
+    auto got = receiver.reports();
     ASSERT_EQ(got.size(), 3u);
     EXPECT_EQ(got[0].text, "10,Dead");
     EXPECT_EQ(got[1].text, "11,Dead");
@@ -311,7 +335,7 @@ TEST_F(WorkerProgram, OneMessageCases) {
         SCOPED_TRACE(c.name);
         RecordingReceiver receiver(Handle);
         ASSERT_TRUE(RunWorkerTree(c.argument));
-        auto got = receiver.messages();
+        auto got = receiver.reports();
         ASSERT_EQ(got.size(), 1u);
         if (c.pattern.empty()) {
             EXPECT_EQ(got[0].text, c.exact);
@@ -324,7 +348,7 @@ TEST_F(WorkerProgram, OneMessageCases) {
 
     RecordingReceiver receiver(Handle);
     ASSERT_TRUE(RunWorkerTree(H("127.0.0.77,7,,,,,0")));
-    auto got = receiver.messages();
+    auto got = receiver.reports();
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].text.size(), 254u);
     EXPECT_EQ(got[0].byteCount, 255u);
@@ -345,7 +369,7 @@ TEST_F(WorkerProgram, SilentEndings) {
         SCOPED_TRACE(name);
         RecordingReceiver receiver(Handle);
         ASSERT_TRUE(RunWorkerTree(argument));
-        EXPECT_TRUE(receiver.messages().empty());
+        EXPECT_TRUE(receiver.reports().empty());
     }
 }
 
@@ -356,18 +380,18 @@ TEST_F(WorkerProgram, FollowOnThatCannotStartEndsSilently) {
     {
         RecordingReceiver receiver(Handle);
         ASSERT_TRUE(RunWorkerTree(H("127.0.0.2,10,127.0.0.3,11,,,0"), true));
-        EXPECT_TRUE(receiver.messages().empty());
+        EXPECT_TRUE(receiver.reports().empty());
     }
     {
         RecordingReceiver receiver(Handle);
         ASSERT_TRUE(RunWorkerTree(H("127.0.0.210,10,127.0.0.2,11,127.0.0.3,12,0"), true));
-        auto got = receiver.messages();
+        auto got = receiver.reports();
         ASSERT_EQ(got.size(), 1u) << "slot B answered, its follow-on failed";
         EXPECT_EQ(got[0].text, "10,Dead");
     }
     RecordingReceiver receiver(Handle);
     ASSERT_TRUE(RunWorkerTree(H("127.0.0.2,10,,,,,0"), true));
-    auto got = receiver.messages();
+    auto got = receiver.reports();
     ASSERT_EQ(got.size(), 1u);
     ExpectAnswer(got[0], "10", "64,alpha\\.vorlan\\.test,");
 }
@@ -394,7 +418,7 @@ TEST_F(WorkerProgram, SilentResolverCostsNoMoreThanTheBudget) {
         auto start = std::chrono::steady_clock::now();
         ASSERT_TRUE(RunWorkerTree(c.argument));
         EXPECT_LT(std::chrono::steady_clock::now() - start, 4s);
-        auto got = receiver.messages();
+        auto got = receiver.reports();
         ASSERT_EQ(got.size(), 1u);
         if (c.pattern.empty())
             EXPECT_EQ(got[0].text, "");
@@ -447,7 +471,7 @@ TEST_F(WorkerProgram, UnderAProcessLimitTheNamesAreLookedUpWithoutAThread) {
         }
         EXPECT_GT(pid, 0);
         if (pid > 0) ::waitpid(pid, &status, 0);
-        got = receiver.messages();
+        got = receiver.reports();
     }
     ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     std::filesystem::remove_all(open);
@@ -549,7 +573,7 @@ pid_t HostsBehindPeer::responder_ = -1;
 TEST_F(HostsBehindPeer, HardwareAddressFromNodeStatus) {
     RecordingReceiver receiver(Handle);
     ASSERT_TRUE(RunWorkerTree(H(std::string(NetbiosHost) + ",7,,,,,0")));
-    auto got = receiver.messages();
+    auto got = receiver.reports();
     ASSERT_EQ(got.size(), 1u);
     ExpectAnswer(got[0], "7", "128,netbios\\.vorlan\\.test,00-0C-29-3A-4B-0A");
 }
@@ -559,7 +583,7 @@ TEST_F(HostsBehindPeer, HardwareAddressFromNodeStatus) {
 TEST_F(HostsBehindPeer, FollowOnStartsBeforeTheLookUps) {
     RecordingReceiver receiver(Handle);
     ASSERT_TRUE(RunWorkerTree(H(std::string(SlowHost) + ",10,127.0.0.2,11,127.0.0.3,12,0")));
-    auto got = receiver.messages();
+    auto got = receiver.reports();
     ASSERT_EQ(got.size(), 3u);
     // B and C are reported by workers of their own, in either order.
     const bool inOrder = got[0].text.starts_with("11,") && got[1].text.starts_with("12,");

@@ -141,12 +141,12 @@ void MonitorChart::beginRun(const QString& target) {
     if (window_) window_->refresh(runStartEpochMs_, true);
 }
 
-void MonitorChart::addEcho(bool replied, int32_t roundTripMs) {
-    addEchoAt(SteadyMs() - runStartSteadyMs_, replied, roundTripMs);
+void MonitorChart::addEcho(bool replied, int64_t roundTripUs) {
+    addEchoAt(SteadyMs() - runStartSteadyMs_, replied, roundTripUs);
 }
 
-void MonitorChart::addEchoAt(int64_t atMs, bool replied, int32_t roundTripMs) {
-    store_.add(atMs, replied, roundTripMs);
+void MonitorChart::addEchoAt(int64_t atMs, bool replied, int64_t roundTripUs) {
+    store_.add(atMs, replied, roundTripUs);
     const OutageTracker::Event event = tracker_.add({atMs, replied});
     // An outage going on grows with each lost echo; its line changes with it.
     const bool outageChanged = event != OutageTracker::Event::None ||

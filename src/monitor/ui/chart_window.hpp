@@ -72,10 +72,10 @@ public:
 
     // A new run at this target: a new series.
     void beginRun(const QString& target);
-    // One echo of the run, at the moment it was processed.
-    void addEcho(bool replied, int32_t roundTripMs);
+    // One echo of the run, at the moment it was processed, its round trip in µs.
+    void addEcho(bool replied, int64_t roundTripUs);
     // The same at a chosen moment after the run's start, for callers with their own clock.
-    void addEchoAt(int64_t atMs, bool replied, int32_t roundTripMs);
+    void addEchoAt(int64_t atMs, bool replied, int64_t roundTripUs);
 
     // Shows the chart window beside `monitor`, or hides it.
     void showWindow(bool shown, QWidget* monitor);

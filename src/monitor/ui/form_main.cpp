@@ -258,7 +258,7 @@ void FormMain::processEcho() {
 
         const Stamp stamp = StampNow();
         const PingRun::EchoLines lines = run_.recordEcho(status, reply_->roundTripTime, reply_->ttl, stamp);
-        chart_->addEcho(status == Status::Success, reply_->roundTripTime);
+        chart_->addEcho(status == Status::Success, reply_->roundTripUs);
 
         Yield(BetweenEchoesYields); // Stop, a new run or the next echo may come in here
         drawEchoLine(lines);

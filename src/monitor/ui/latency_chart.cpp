@@ -44,7 +44,7 @@ QRect LatencyChart::stripRect() const {
 int LatencyChart::columnAt(int64_t ms) const { return view_.columnAt(ms, lastMs(), plotBox()); }
 
 int32_t LatencyChart::scaleTop() const {
-    if (!store_) return 1;
+    if (!store_) return RobustScaleTop({});
     const auto [from, to] = visibleRange();
     return RobustScaleTop(BucketCells(store_->cells(), from, to, plotBox().width));
 }
@@ -92,9 +92,18 @@ void LatencyChart::paintEvent(QPaintEvent*) {
     drawStrip(p, buckets);
 }
 
-int LatencyChart::rowOf(double ms, int32_t top) const {
+QString LatencyChart::scaleLabel(double us) { return QString::number(us / 1000.0, 'g', 4) + " ms"; }
+
+QStringList LatencyChart::scaleLabels() const {
+    const int32_t top = scaleTop();
+    QStringList labels;
+    for (int k = 0; k <= 2; ++k) labels << scaleLabel(top * k / 2.0);
+    return labels;
+}
+
+int LatencyChart::rowOf(double us, int32_t top) const {
     const QRect plot = plotRect();
-    const double share = std::clamp(ms / top, 0.0, 1.0);
+    const double share = std::clamp(us / top, 0.0, 1.0);
     return plot.bottom() - static_cast<int>(std::lround(share * (plot.height() - 1)));
 }
 
@@ -119,7 +128,7 @@ void LatencyChart::drawScale(QPainter& p, int32_t top) const {
     p.drawRect(plot.adjusted(-1, -1, 0, 0));
     const QFontMetrics metrics(font());
     for (int k = 0; k <= 2; ++k) {
-        const QString label = QString::number(top * k / 2.0, 'g', 4) + " ms";
+        const QString label = scaleLabel(top * k / 2.0);
         p.drawText(QRect(0, rowOf(top * k / 2.0, top) - metrics.height() / 2, ChartLeftMargin - 4, metrics.height()),
                    Qt::AlignRight | Qt::AlignVCenter, label);
     }

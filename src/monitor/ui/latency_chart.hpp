@@ -12,6 +12,7 @@
 
 #include <QColor>
 #include <QPainter>
+#include <QStringList>
 #include <QWidget>
 
 #include <optional>
@@ -47,8 +48,10 @@ public:
     QRect stripRect() const;
     // The pixel column of a moment of the run (may lie outside the plot).
     int columnAt(int64_t ms) const;
-    // The top of the round-trip scale for the visible range, in ms.
+    // The top of the round-trip scale for the visible range, in µs.
     int32_t scaleTop() const;
+    // The scale's labels for the visible range, from 0 up: 0, half and the top.
+    QStringList scaleLabels() const;
 
     QSize sizeHint() const override { return {720, 320}; }
 
@@ -68,8 +71,10 @@ private:
     void drawScale(QPainter& p, int32_t top) const;
     void drawSeries(QPainter& p, const std::vector<LatencyBucket>& buckets, int32_t top) const;
     void drawStrip(QPainter& p, const std::vector<LatencyBucket>& buckets) const;
-    // The row of a round trip in the plot, for a scale of `top` ms.
-    int rowOf(double ms, int32_t top) const;
+    // The row of a round trip in the plot, for a scale of `top`, both in µs.
+    int rowOf(double us, int32_t top) const;
+    // A round trip of the scale as its label, in ms ("0.25 ms", "20 ms").
+    static QString scaleLabel(double us);
 
     const LatencyStore* store_ = nullptr;
     const std::vector<Outage>* outages_ = nullptr;
