@@ -85,6 +85,11 @@ bool SlotPresent(const std::vector<std::string>& fields, int slot) {
     return field < fields.size() && !fields[field].empty();
 }
 
+std::optional<int> NextSlot(const std::vector<std::string>& fields, int slot, bool handedOff) {
+    if (handedOff || slot + 1 >= int(p::SlotCount) || !SlotPresent(fields, slot + 1)) return std::nullopt;
+    return slot + 1;
+}
+
 std::string FollowOnArguments(const std::vector<std::string>& fields, int slot) {
     const char sep = p::FieldSeparator;
     std::string line = fields[p::FieldHandle];

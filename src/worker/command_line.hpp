@@ -24,6 +24,11 @@ double LeadingNumberAfterBlanks(std::string_view text);
 // protocol::MaxPauseRounds (32,767), however large the value.
 uint64_t PauseRoundCount(std::string_view field);
 
+// The slot the worker handles after `slot`, or nullopt when it ends there: after
+// an address that answered (`handedOff`: the rest went to a follow-on worker),
+// after slot C, or before an absent slot. Needs the eight fields of a scan-mode line.
+std::optional<int> NextSlot(const std::vector<std::string>& fields, int slot, bool handedOff);
+
 // Field 1 read as the receiving window's handle: decimal digits, blanks around
 // them allowed, at most 4294967295; nullopt for anything else.
 std::optional<uint32_t> ParseHandle(std::string_view field);

@@ -306,13 +306,12 @@ int main(int argc, char** argv) {
     const uint64_t rounds = worker::PauseRoundCount(fields[p::FieldPauseRounds]);
     Yield(rounds);
     WorkerRun run;
-    for (int slot = 0; slot < int(p::SlotCount); ++slot) {
-        const SlotReports reports = HandleSlot(run, fields, slot);
+    // The pause throttles the next probe: a worker that ends after a report spends none.
+    for (std::optional<int> slot = 0; slot; slot = worker::NextSlot(fields, *slot, run.handedOff)) {
+        if (*slot > 0) Yield(rounds);
+        const SlotReports reports = HandleSlot(run, fields, *slot);
         SendReport(fields[p::FieldHandle], reports.result);
         if (!reports.names.empty()) SendReport(fields[p::FieldHandle], reports.names, p::NamesKind);
-        if (slot + 1 == int(p::SlotCount)) break; // after slot C: no pause
-        Yield(rounds);
-        if (run.handedOff || !worker::SlotPresent(fields, slot + 1)) break;
     }
     return 0;
 }

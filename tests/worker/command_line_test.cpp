@@ -1,6 +1,8 @@
 // The worker's reading of its command line and the texts of its reports.
 #include "worker/command_line.hpp"
 
+#include "protocol/result_protocol.hpp"
+
 #include <gtest/gtest.h>
 
 using namespace vorlan::worker;
@@ -58,6 +60,33 @@ TEST(WorkerCommandLine, ModesAndSlots) {
     EXPECT_TRUE(SlotPresent(f, 0));
     EXPECT_FALSE(SlotPresent(f, 1)); // an empty address: the slot is absent
     EXPECT_TRUE(SlotPresent(f, 2));
+}
+
+// The worker pauses only before a slot it goes on to: one that ends after a report
+// spends no pause on nothing.
+TEST(WorkerCommandLine, NextSlotOrEnd) {
+    const auto three = SplitFields("1,a,10,b,11,c,12,350");
+    const auto one = SplitFields("1,a,10,,,,,350");
+    const auto gap = SplitFields("1,a,10,,11,c,12,350");
+    struct Row {
+        const std::vector<std::string>& fields;
+        int slot;
+        bool handedOff;
+        std::optional<int> next;
+    };
+    const Row rows[] = {
+        {three, 0, false, 1},           {three, 1, false, 2},          {three, 2, false, std::nullopt}, // after slot C
+        {three, 0, true, std::nullopt},                                // the rest went to a follow-on worker
+        {three, 1, true, std::nullopt}, {one, 0, false, std::nullopt}, // slot B absent
+        {gap, 0, false, std::nullopt},                                 // an empty address B ends the group
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(NextSlot(row.fields, row.slot, row.handedOff), row.next) << row.slot << ' ' << row.handedOff;
+}
+
+// vorlan-scan's pause rounds: none at all.
+TEST(WorkerCommandLine, NoPauseRoundsPausesNever) {
+    EXPECT_EQ(PauseRoundCount(std::to_string(vorlan::protocol::NoPauseRounds)), 0u);
 }
 
 TEST(WorkerCommandLine, FollowOnArgumentsMoveTheSlotsUp) {
