@@ -16,10 +16,12 @@
 #include <linux/errqueue.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <map>
+#include <span>
 
 namespace vorlan {
 namespace {
@@ -47,7 +49,7 @@ bool SendToKernel(int fd, const void* request, size_t size) {
 }
 
 // One datagram from the kernel into buffer; -1 on failure or when it did not fit.
-ssize_t ReceiveFromKernel(int fd, std::vector<uint8_t>& buffer) {
+ssize_t ReceiveFromKernel(int fd, std::span<uint8_t> buffer) {
     iovec part{buffer.data(), buffer.size()};
     msghdr message{};
     message.msg_iov = &part;
@@ -62,8 +64,8 @@ ssize_t ReceiveFromKernel(int fd, std::vector<uint8_t>& buffer) {
 // Large enough for any one datagram of a dump (the kernel fills at most 32 KiB).
 constexpr size_t ReceiveBytes = 64 * 1024;
 
-// One receive buffer per thread: the worker reads the table every few tens of
-// milliseconds, and zeroing 64 KiB each time would cost more than the read.
+// One receive buffer per thread for dumps: zeroing 64 KiB for each would cost
+// more than the read.
 std::vector<uint8_t>& ReceiveBuffer() {
     thread_local std::vector<uint8_t> buffer(ReceiveBytes);
     return buffer;
@@ -74,6 +76,11 @@ long ClockTicks() {
     static const long ticks = ::sysconf(_SC_CLK_TCK);
     return ticks;
 }
+
+// The answer to one question (a route, one neighbour entry) is one short message:
+// a buffer on the stack, left uninitialised, so that a worker touches no more
+// memory for it than the kernel writes.
+using AnswerBuffer = std::array<uint8_t, 8192>;
 
 // Whether a device is loopback, for the route answers of one batch; a device is
 // asked once per batch.
@@ -159,7 +166,7 @@ RouteKind RouteKindOn(int socket, uint32_t address, uint32_t sequence, LoopbackD
     request.address = address;
     static_assert(sizeof(RouteRequest) == NLMSG_LENGTH(sizeof(rtmsg)) + RTA_LENGTH(sizeof(uint32_t)));
     if (!SendToKernel(socket, &request, sizeof request)) return RouteKind::None;
-    std::vector<uint8_t>& buffer = ReceiveBuffer();
+    AnswerBuffer buffer;
     const ssize_t got = ReceiveFromKernel(socket, buffer);
     if (got <= 0) return RouteKind::None;
     return ReadRouteAnswer(buffer.data(), size_t(got), loopback, device).value_or(RouteKind::None);
@@ -208,7 +215,7 @@ std::optional<NeighbourEntry> NeighbourQuery::read() {
     request.address = address_;
     static_assert(sizeof(NeighbourRequest) == NLMSG_LENGTH(sizeof(ndmsg)) + RTA_LENGTH(sizeof(uint32_t)));
     if (!SendToKernel(socket_.get(), &request, sizeof request)) return std::nullopt;
-    std::vector<uint8_t>& buffer = ReceiveBuffer();
+    AnswerBuffer buffer;
     // The answer to an earlier question that came after its receive gave up is
     // skipped: only this question's sequence number counts.
     for (;;) {
