@@ -284,7 +284,7 @@ private:
             ResolveOnLink(run_.addressesToResolve(ResolveAhead));
             const WorkerGroup group{run_.progress().dispatchedCount, 1};
             StartedChild child;
-            const std::string line = run_.workerCommandLine(group, receiver_->handle(), DefaultThreadRate);
+            const std::string line = run_.workerCommandLine(group, receiver_->handle(), protocol::NoPauseRounds);
             const int failed = StartProgram({worker_, {std::string(protocol::WorkerProgramName), line}}, child);
             if (failed == EAGAIN) break; // out of processes for now: again at the next round
             if (failed) {

@@ -24,11 +24,33 @@ enum class RouteKind { OnLink, ViaGateway, Local, None };
 // non-unicast routes; None when there is no route or the query fails.
 RouteKind RouteKindOf(uint32_t address);
 
+// The output device of the address's route when RouteKindOf gives OnLink for it;
+// nullopt otherwise.
+std::optional<int> OnLinkDevice(uint32_t address);
+
 // One RTM_GETNEIGH dump (NLM_F_DUMP, AF_INET) on a NETLINK_ROUTE socket,
 // unprivileged; empty on failure.
 std::vector<NeighbourEntry> ReadNeighbours();
-// The entry for one address from a dump, if the table holds one (with entries on
-// several interfaces, a resolved one first).
+
+// The neighbour entry of one address on one device, asked for alone (RTM_GETNEIGH
+// with NDA_DST and ndm_ifindex, without NLM_F_DUMP: Linux 5.0 and later), so that a
+// read costs the same however large the table is. Unprivileged. One route socket
+// serves every read of a query.
+class NeighbourQuery {
+public:
+    NeighbourQuery(uint32_t address, int ifindex);
+    // The entry, or nullopt when the table holds none (or the question failed).
+    std::optional<NeighbourEntry> read();
+
+private:
+    UniqueFd socket_;
+    uint32_t address_;
+    int ifindex_;
+    uint32_t sequence_ = 0;
+};
+
+// The entry for an on-link address on its route's device (OnLinkDevice), if the
+// table holds one; nullopt for an address that is not on the link.
 std::optional<NeighbourEntry> ReadNeighbour(uint32_t address);
 // The addresses whose entry is REACHABLE (NeighbourReachable), from one dump;
 // empty on failure.

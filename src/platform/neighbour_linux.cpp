@@ -16,10 +16,12 @@
 #include <linux/errqueue.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <map>
+#include <span>
 
 namespace vorlan {
 namespace {
@@ -47,7 +49,7 @@ bool SendToKernel(int fd, const void* request, size_t size) {
 }
 
 // One datagram from the kernel into buffer; -1 on failure or when it did not fit.
-ssize_t ReceiveFromKernel(int fd, std::vector<uint8_t>& buffer) {
+ssize_t ReceiveFromKernel(int fd, std::span<uint8_t> buffer) {
     iovec part{buffer.data(), buffer.size()};
     msghdr message{};
     message.msg_iov = &part;
@@ -62,12 +64,23 @@ ssize_t ReceiveFromKernel(int fd, std::vector<uint8_t>& buffer) {
 // Large enough for any one datagram of a dump (the kernel fills at most 32 KiB).
 constexpr size_t ReceiveBytes = 64 * 1024;
 
-// One receive buffer per thread: the worker reads the table every few tens of
-// milliseconds, and zeroing 64 KiB each time would cost more than the read.
+// One receive buffer per thread for dumps: zeroing 64 KiB for each would cost
+// more than the read.
 std::vector<uint8_t>& ReceiveBuffer() {
     thread_local std::vector<uint8_t> buffer(ReceiveBytes);
     return buffer;
 }
+
+// The clock ticks per second of the cache info, asked once.
+long ClockTicks() {
+    static const long ticks = ::sysconf(_SC_CLK_TCK);
+    return ticks;
+}
+
+// The answer to one question (a route, one neighbour entry) is one short message:
+// a buffer on the stack, left uninitialised, so that a worker touches no more
+// memory for it than the kernel writes.
+using AnswerBuffer = std::array<uint8_t, 8192>;
 
 // Whether a device is loopback, for the route answers of one batch; a device is
 // asked once per batch.
@@ -92,7 +105,8 @@ struct RouteRequest {
 
 // The route of the one RTM_NEWROUTE answer in bytes; nullopt for an error answer
 // or bytes that hold none.
-std::optional<RouteKind> ReadRouteAnswer(const uint8_t* bytes, size_t size, LoopbackDevices& loopback) {
+std::optional<RouteKind> ReadRouteAnswer(const uint8_t* bytes, size_t size, LoopbackDevices& loopback,
+                                         int* outputDevice) {
     int left = int(std::min<size_t>(size, INT_MAX));
     for (const uint8_t* at = bytes; left >= int(sizeof(nlmsghdr));) {
         nlmsghdr header;
@@ -124,7 +138,9 @@ std::optional<RouteKind> ReadRouteAnswer(const uint8_t* bytes, size_t size, Loop
             const auto known = loopback.find(device);
             const bool isLoopback =
                 known != loopback.end() ? known->second : (loopback[device] = IsLoopbackDevice(device));
-            return isLoopback ? RouteKind::Local : RouteKind::OnLink;
+            if (isLoopback) return RouteKind::Local;
+            if (outputDevice) *outputDevice = device;
+            return RouteKind::OnLink;
         }
         const int step = int(NLMSG_ALIGN(header.nlmsg_len));
         if (step >= left) break;
@@ -134,8 +150,10 @@ std::optional<RouteKind> ReadRouteAnswer(const uint8_t* bytes, size_t size, Loop
     return std::nullopt;
 }
 
-// One RTM_GETROUTE question on an open route socket.
-RouteKind RouteKindOn(int socket, uint32_t address, uint32_t sequence, LoopbackDevices& loopback) {
+// One RTM_GETROUTE question on an open route socket; *device (when not null) takes
+// the route's output device of an OnLink answer.
+RouteKind RouteKindOn(int socket, uint32_t address, uint32_t sequence, LoopbackDevices& loopback,
+                      int* device = nullptr) {
     RouteRequest request{};
     request.header.nlmsg_len = sizeof request;
     request.header.nlmsg_type = RTM_GETROUTE;
@@ -148,11 +166,18 @@ RouteKind RouteKindOn(int socket, uint32_t address, uint32_t sequence, LoopbackD
     request.address = address;
     static_assert(sizeof(RouteRequest) == NLMSG_LENGTH(sizeof(rtmsg)) + RTA_LENGTH(sizeof(uint32_t)));
     if (!SendToKernel(socket, &request, sizeof request)) return RouteKind::None;
-    std::vector<uint8_t>& buffer = ReceiveBuffer();
+    AnswerBuffer buffer;
     const ssize_t got = ReceiveFromKernel(socket, buffer);
     if (got <= 0) return RouteKind::None;
-    return ReadRouteAnswer(buffer.data(), size_t(got), loopback).value_or(RouteKind::None);
+    return ReadRouteAnswer(buffer.data(), size_t(got), loopback, device).value_or(RouteKind::None);
 }
+
+struct NeighbourRequest {
+    nlmsghdr header;
+    ndmsg neighbour;
+    rtattr destination;
+    uint32_t address;
+};
 
 } // namespace
 
@@ -161,6 +186,57 @@ RouteKind RouteKindOf(uint32_t address) {
     if (!socket) return RouteKind::None;
     LoopbackDevices loopback;
     return RouteKindOn(socket.get(), address, 1, loopback);
+}
+
+std::optional<int> OnLinkDevice(uint32_t address) {
+    UniqueFd socket = OpenRouteSocket();
+    if (!socket) return std::nullopt;
+    LoopbackDevices loopback;
+    int device = 0;
+    if (RouteKindOn(socket.get(), address, 1, loopback, &device) != RouteKind::OnLink || device <= 0)
+        return std::nullopt;
+    return device;
+}
+
+NeighbourQuery::NeighbourQuery(uint32_t address, int ifindex)
+    : socket_(OpenRouteSocket()), address_(address), ifindex_(ifindex) {}
+
+std::optional<NeighbourEntry> NeighbourQuery::read() {
+    if (!socket_) return std::nullopt;
+    NeighbourRequest request{};
+    request.header.nlmsg_len = sizeof request;
+    request.header.nlmsg_type = RTM_GETNEIGH;
+    request.header.nlmsg_flags = NLM_F_REQUEST;
+    request.header.nlmsg_seq = ++sequence_;
+    request.neighbour.ndm_family = AF_INET;
+    request.neighbour.ndm_ifindex = ifindex_;
+    request.destination.rta_len = RTA_LENGTH(sizeof request.address);
+    request.destination.rta_type = NDA_DST;
+    request.address = address_;
+    static_assert(sizeof(NeighbourRequest) == NLMSG_LENGTH(sizeof(ndmsg)) + RTA_LENGTH(sizeof(uint32_t)));
+    if (!SendToKernel(socket_.get(), &request, sizeof request)) return std::nullopt;
+    AnswerBuffer buffer;
+    // The answer to an earlier question that came after its receive gave up is
+    // skipped: only this question's sequence number counts.
+    for (;;) {
+        const ssize_t got = ReceiveFromKernel(socket_.get(), buffer);
+        if (got < ssize_t(sizeof(nlmsghdr))) return std::nullopt;
+        nlmsghdr header;
+        std::memcpy(&header, buffer.data(), sizeof header);
+        if (header.nlmsg_seq != sequence_) continue;
+        // No entry for the address is an error answer (ENOENT), which gives none.
+        const std::vector<NeighbourEntry> entries =
+            ParseNeighbourMessages(std::span<const uint8_t>(buffer.data(), size_t(got)), ClockTicks(), nullptr);
+        for (const NeighbourEntry& entry : entries)
+            if (entry.address == address_) return entry;
+        return std::nullopt;
+    }
+}
+
+std::optional<NeighbourEntry> ReadNeighbour(uint32_t address) {
+    const std::optional<int> device = OnLinkDevice(address);
+    if (!device) return std::nullopt;
+    return NeighbourQuery(address, *device).read();
 }
 
 std::vector<NeighbourEntry> ReadNeighbours() {
@@ -176,7 +252,7 @@ std::vector<NeighbourEntry> ReadNeighbours() {
     request.header.nlmsg_seq = 1;
     request.neighbour.ndm_family = AF_INET;
     if (!SendToKernel(socket.get(), &request, sizeof request)) return {};
-    const long ticks = ::sysconf(_SC_CLK_TCK);
+    const long ticks = ClockTicks();
     std::vector<NeighbourEntry> entries;
     std::vector<uint8_t>& buffer = ReceiveBuffer();
     int error = 0;
@@ -188,16 +264,6 @@ std::vector<NeighbourEntry> ReadNeighbours() {
     }
     if (error != 0) return {};
     return entries;
-}
-
-std::optional<NeighbourEntry> ReadNeighbour(uint32_t address) {
-    std::optional<NeighbourEntry> found;
-    for (const NeighbourEntry& entry : ReadNeighbours()) {
-        if (entry.address != address) continue;
-        if (NeighbourResolved(entry)) return entry;
-        if (!found) found = entry;
-    }
-    return found;
 }
 
 std::vector<IpAddress> ReachableNeighbourHosts() {

@@ -44,6 +44,9 @@ inline constexpr uint64_t MaxPauseRounds = 32767;
 
 // Field 2 of a name-only command line; field 3 is then the address to name.
 inline constexpr std::string_view NameOnlyMark = "0";
+// PauseRounds of a driver that needs no pause (vorlan-scan): a negative value makes
+// every pause of the worker empty.
+inline constexpr int NoPauseRounds = -1;
 // PauseRounds given to a follow-on worker; reads as 0, i.e. one yield per pause.
 inline constexpr std::string_view FollowOnPauseRounds = "A(7)";
 

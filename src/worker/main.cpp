@@ -95,7 +95,7 @@ class LinkWatch {
 public:
     using Clock = std::chrono::steady_clock;
 
-    explicit LinkWatch(uint32_t address) : address_(address), probed_(Clock::now()) { port_.start(address); }
+    LinkWatch(uint32_t address, int device) : table_(address, device), probed_(Clock::now()) { port_.start(address); }
 
     // Called once, when the host first shows itself.
     std::function<void()> onPresent;
@@ -114,7 +114,7 @@ private:
         if (now < nextRead_) return worker::LinkVerdict::Undecided;
         const auto since = uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(now - probed_).count());
         worker::NeighbourSighting sighting;
-        if (const std::optional<NeighbourEntry> entry = ReadNeighbour(address_)) {
+        if (const std::optional<NeighbourEntry> entry = table_.read()) {
             sighting = {true,
                         NeighbourResolved(*entry),
                         NeighbourUnanswered(*entry),
@@ -146,13 +146,13 @@ public:
     // answer decided before the table was read.
     const std::string& hardware() {
         if (hardware_.empty())
-            if (const std::optional<NeighbourEntry> entry = ReadNeighbour(address_); entry && entry->linkAddress)
+            if (const std::optional<NeighbourEntry> entry = table_.read(); entry && entry->linkAddress)
                 hardware_ = entry->linkAddress->text();
         return hardware_;
     }
 
 private:
-    uint32_t address_;
+    NeighbourQuery table_; // the address's own entry, asked for alone
     Clock::time_point probed_;
     Clock::time_point nextRead_{};
     PortProbe port_;
@@ -160,14 +160,20 @@ private:
     std::string hardware_;
 };
 
-// The address as the echo engine reads it, if it is on the local link.
-std::optional<uint32_t> OnLinkAddress(std::string_view address) {
+// An address on the local link, as the echo engine reads it, and its route's device.
+struct OnLink {
+    uint32_t address;
+    int device;
+};
+
+std::optional<OnLink> OnLinkAddress(std::string_view address) {
     const std::string trimmed = TrimBlanks(address);
     if (trimmed.find('\0') != std::string::npos) return std::nullopt;
     const in_addr_t target = ::inet_addr(trimmed.c_str());
     if (target == INADDR_NONE || target == INADDR_ANY) return std::nullopt;
-    if (RouteKindOf(target) != RouteKind::OnLink) return std::nullopt;
-    return target;
+    const std::optional<int> device = OnLinkDevice(target);
+    if (!device) return std::nullopt;
+    return OnLink{target, *device};
 }
 
 // At most two echo waits, as for any address; the watch ends a wait once the
@@ -293,14 +299,15 @@ SlotReports HandleSlot(WorkerRun& run, const std::vector<std::string>& fields, i
             if (StartOwnProgram(followOn, child) != 0) EndSilently();
         }
     };
-    const std::optional<uint32_t> onLink = OnLinkAddress(address);
+    const std::optional<OnLink> route = OnLinkAddress(address);
+    const std::optional<uint32_t> onLink = route ? std::optional(route->address) : std::nullopt;
     // A host that shows itself on the link has its names looked up on a thread of
     // their own while the echo's verdict waits; otherwise, and when no thread can
     // be had (a process limit), here, after the verdict.
     NameThread name;
     auto askName = [&] { name.start(address, onLink); };
     std::optional<LinkWatch> link;
-    if (onLink) link.emplace(*onLink);
+    if (route) link.emplace(route->address, route->device);
     std::string roundTrip;
     if (link) {
         link->onPresent = [&] {

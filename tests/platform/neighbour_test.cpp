@@ -151,6 +151,36 @@ TEST(SendResolveProbes, PeersResolveAbsentStaysUnanswered) {
     EXPECT_EQ(found, 3);
 }
 
+// The entry asked for alone is the one the dump holds, read again and again on the
+// same socket; an address without an entry, or asked for on another device, has none.
+TEST(NeighbourQuery, OneEntryAsTheDumpHoldsIt) {
+    const char* quietPeer = "198.18.0.6";
+    const char* absent = "198.18.0.202";
+    ASSERT_EQ(SendResolveProbes({At(quietPeer), At(absent)}), 0);
+    ASSERT_TRUE(WaitUntil([&] { return Resolved(quietPeer); }));
+    const std::optional<int> device = OnLinkDevice(At(quietPeer));
+    ASSERT_TRUE(device);
+    EXPECT_FALSE(OnLinkDevice(At(testnet::FarPeer)));
+    EXPECT_FALSE(OnLinkDevice(At("127.0.0.5")));
+    for (const char* address : {quietPeer, absent}) {
+        NeighbourQuery query(At(address), *device);
+        for (int read = 0; read < 3; ++read) {
+            const std::optional<NeighbourEntry> entry = query.read();
+            ASSERT_TRUE(entry) << address;
+            std::optional<NeighbourEntry> dumped;
+            for (const NeighbourEntry& e : ReadNeighbours())
+                if (e.address == At(address)) dumped = e;
+            ASSERT_TRUE(dumped) << address;
+            EXPECT_EQ(entry->ifindex, dumped->ifindex);
+            EXPECT_EQ(entry->state, dumped->state) << address;
+            EXPECT_EQ(entry->linkAddress, dumped->linkAddress);
+            EXPECT_TRUE(entry->hasCacheInfo);
+        }
+    }
+    EXPECT_FALSE(NeighbourQuery(At("198.18.0.203"), *device).read());
+    EXPECT_FALSE(NeighbourQuery(At(quietPeer), 1).read()); // loopback holds no entry
+}
+
 // A host that drops echo requests still answers a closed port; so does one beyond
 // the router. An address nobody holds is never refused: ARP gives up instead.
 TEST(PortProbe, RefusedByPresentHostsOnly) {

@@ -1,6 +1,8 @@
 // The worker's reading of its command line and the texts of its reports.
 #include "worker/command_line.hpp"
 
+#include "protocol/result_protocol.hpp"
+
 #include <gtest/gtest.h>
 
 using namespace vorlan::worker;
@@ -58,6 +60,11 @@ TEST(WorkerCommandLine, ModesAndSlots) {
     EXPECT_TRUE(SlotPresent(f, 0));
     EXPECT_FALSE(SlotPresent(f, 1)); // an empty address: the slot is absent
     EXPECT_TRUE(SlotPresent(f, 2));
+}
+
+// vorlan-scan's pause rounds: none at all.
+TEST(WorkerCommandLine, NoPauseRoundsPausesNever) {
+    EXPECT_EQ(PauseRoundCount(std::to_string(vorlan::protocol::NoPauseRounds)), 0u);
 }
 
 TEST(WorkerCommandLine, FollowOnArgumentsMoveTheSlotsUp) {
