@@ -10,6 +10,7 @@
 #include "platform/neighbour.hpp"
 #include "platform/result_endpoint.hpp"
 #include "platform/spawn.hpp"
+#include "platform/unique_fd.hpp"
 #include "probe/status.hpp"
 #include "protocol/result_protocol.hpp"
 #include "scanner/scan_options.hpp"
@@ -25,6 +26,7 @@
 #include <fstream>
 #include <poll.h>
 #include <sys/prctl.h>
+#include <sys/signalfd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -46,8 +48,8 @@ constexpr auto InterruptGrace = 1s;
 // How long the workers get to end by themselves once every report is in (each
 // makes one more pause); those left then are ended.
 constexpr auto WorkersEndGrace = 2s;
-// The longest wait for an event: the workers are reaped and a start that found
-// the system out of processes is tried again this often.
+// The longest wait for an event: a start that found the system out of processes
+// is tried again this often (a worker's end wakes the wait at once).
 constexpr int PollMs = 100;
 // How far ahead of the dispatch the on-link addresses get their resolve datagram:
 // under the kernel's 1,024 neighbour entries (gc_thresh3).
@@ -66,6 +68,55 @@ std::optional<ResultReceiver> OpenEndpoint(int* error) {
     }
     return std::nullopt;
 }
+
+// The end of every child as a descriptor to poll: SIGCHLD is blocked and read
+// from a signalfd, so that a wait wakes the moment a worker ends (the workers
+// start with an empty signal mask). A SIGCHLD that the starter ignored is set back
+// to its default, without which the kernel would reap the workers unseen. Both
+// are restored when the scan is over.
+class ChildEnds {
+public:
+    ChildEnds() {
+        sigset_t childSignal;
+        sigemptyset(&childSignal);
+        sigaddset(&childSignal, SIGCHLD);
+        struct sigaction byDefault {};
+        byDefault.sa_handler = SIG_DFL;
+        sigemptyset(&byDefault.sa_mask);
+        ::sigaction(SIGCHLD, &byDefault, &inherited_);
+        ::sigprocmask(SIG_BLOCK, &childSignal, &mask_);
+        fd_.reset(::signalfd(-1, &childSignal, SFD_NONBLOCK | SFD_CLOEXEC));
+    }
+    ~ChildEnds() {
+        ::sigprocmask(SIG_SETMASK, &mask_, nullptr);
+        ::sigaction(SIGCHLD, &inherited_, nullptr);
+    }
+    ChildEnds(const ChildEnds&) = delete;
+    ChildEnds& operator=(const ChildEnds&) = delete;
+
+    // Readable once a child has ended since the last drain(); -1 when there is none.
+    int fd() const { return fd_.get(); }
+    // Takes the signals in: the children they tell of are reaped after this.
+    void drain() {
+        signalfd_siginfo infos[16];
+        while (fd_ && ::read(fd_.get(), infos, sizeof infos) > 0) continue;
+    }
+    // Waits up to `timeout` for a child to end, or for a signal; without the
+    // descriptor, 5 ms at most.
+    void wait(Clock::duration timeout) {
+        pollfd end{fd_.get(), POLLIN, 0};
+        if (fd_)
+            ::poll(&end, 1, int(std::chrono::ceil<std::chrono::milliseconds>(timeout).count()));
+        else
+            std::this_thread::sleep_for(std::min<Clock::duration>(timeout, 5ms));
+        drain();
+    }
+
+private:
+    UniqueFd fd_;
+    sigset_t mask_{};
+    struct sigaction inherited_ {};
+};
 
 // Reaps every ended child (this process is the workers' subreaper, so follow-on
 // workers whose starter ended are its children too); false once none is left.
@@ -95,16 +146,17 @@ void Descendants(pid_t pid, std::vector<pid_t>& out) {
 }
 
 // Waits for the workers to end by themselves for `grace`, then ends the ones left
-// (SIGTERM, by process id) until none is.
-void EndWorkers(Clock::duration grace) {
+// (SIGTERM, by process id, again every 5 ms) until none is.
+void EndWorkers(Clock::duration grace, ChildEnds& ends) {
     const auto deadline = Clock::now() + grace;
     while (ReapChildren()) {
-        if (Clock::now() >= deadline) {
+        const auto now = Clock::now();
+        if (now >= deadline) {
             std::vector<pid_t> left;
             Descendants(::getpid(), left);
             for (pid_t pid : left) ::kill(pid, SIGTERM);
         }
-        std::this_thread::sleep_for(5ms);
+        ends.wait(now >= deadline ? Clock::duration(5ms) : deadline - now);
     }
 }
 
@@ -249,7 +301,7 @@ public:
         // stores nothing, since its records are lost.
         if (session_.outputClosed() || session_.outputFailed()) {
             receiver_.reset();
-            EndWorkers(Clock::duration::zero());
+            EndWorkers(Clock::duration::zero(), childEnds_);
             if (session_.outputClosed()) Session::endAsClosedPipe();
             return ExitStatus::SystemFailure;
         }
@@ -260,7 +312,7 @@ public:
         history_.store(run_.intake().results);
         // The endpoint goes first: a worker still sending then goes on at once.
         receiver_.reset();
-        EndWorkers(run_.stopRequested() ? Clock::duration::zero() : Clock::duration(WorkersEndGrace));
+        EndWorkers(run_.stopRequested() ? Clock::duration::zero() : Clock::duration(WorkersEndGrace), childEnds_);
         if (session_.outputClosed()) Session::endAsClosedPipe();
         outcome_.systemFailure = outcome_.systemFailure || session_.outputFailed();
         return ScanExitStatus(outcome_);
@@ -313,16 +365,18 @@ private:
         shownProgress_ = nextPrint_;
     }
 
-    // Waits for a report, a signal or the next round, and takes in every report
-    // that came; false when the wait failed.
+    // Waits for a report, a worker's end, a signal or the next round, and takes in
+    // every report that came; false when the wait failed.
     bool receiveReports() {
-        std::vector<pollfd> fds{{session_.signalFd(), POLLIN, 0}, {receiver_->listenFd(), POLLIN, 0}};
+        std::vector<pollfd> fds{
+            {session_.signalFd(), POLLIN, 0}, {childEnds_.fd(), POLLIN, 0}, {receiver_->listenFd(), POLLIN, 0}};
         for (int fd : receiver_->connections()) fds.push_back({fd, POLLIN, 0});
         if (::poll(fds.data(), fds.size(), PollMs) < 0 && errno != EINTR) {
             session_.tell(std::string("cannot wait for the workers' reports: ") + std::strerror(errno));
             outcome_.systemFailure = true;
             return false;
         }
+        childEnds_.drain(); // the next round reaps the workers that ended
         receiver_->acceptWaiting();
         for (int fd : receiver_->connections()) {
             ReceivedMessage message;
@@ -370,6 +424,7 @@ private:
     Session& session_;
     ScanOutcome& outcome_;
     const std::string worker_;
+    ChildEnds childEnds_;                    // before the first worker starts
     std::optional<ResultReceiver> receiver_; // reset before the workers are ended
     ScanHistoryUse history_;
     ScanRun run_;

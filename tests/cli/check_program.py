@@ -205,6 +205,16 @@ class Program(unittest.TestCase):
                          [("127.0.0.1", "alive"), ("127.0.0.2", "dead"), ("127.0.0.3", "alive")])
         self.assertEqual((done.returncode, done.stderr.decode()), (1, "vorlan-scan: no report came for 127.0.0.2\n"))
 
+    def test_a_starter_that_ignores_child_ends(self):
+        # SIGCHLD ignored by the starter, and so from the start: the workers' ends
+        # are still seen, every record comes and the scan ends.
+        done = subprocess.run([PROGRAM, "--worker", WORKER, "--format", "csv", *MIXED], capture_output=True,
+                              timeout=60, preexec_fn=lambda: signal.signal(signal.SIGCHLD, signal.SIG_IGN))
+        rows = list(csv.DictReader(io.StringIO(done.stdout.decode(), newline="")))
+        self.assertEqual([(r["address"], r["verdict"]) for r in rows],
+                         [("127.0.0.1", "alive"), ("127.0.0.2", "alive"), ("127.0.0.3", "alive"), (SILENT, "dead")])
+        self.assertEqual((done.returncode, done.stderr.decode()), (1, ""))
+
     def test_a_name_that_does_not_resolve(self):
         status, out, err = run("--format", "csv", "alpha", "nosuch.vorlan.test", SILENT)
         self.assertEqual(status, 2)
