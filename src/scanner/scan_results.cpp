@@ -43,7 +43,13 @@ std::optional<double> WholeNumber(std::string_view field) {
 }
 
 // Every entry of this IP text takes the reports filed beside it.
-void TakeSideReportsOf(const std::string& ip, ScanIntakeState& scan) {
+// Types again the entry at `index` and every other entry of its IP text.
+void TakeSideReportsOf(size_t index, ScanIntakeState& scan) {
+    if (scan.uniqueAddresses) {
+        TakeSideReports(scan.results[index], scan);
+        return;
+    }
+    const std::string ip = scan.results[index].texts.ip;
     for (HostRecord& record : scan.results)
         if (record.texts.ip == ip) TakeSideReports(record, scan);
 }
@@ -128,7 +134,7 @@ bool FileNamesReport(uint32_t kind, std::string_view payload, uint32_t byteCount
     if (fields.size() > p::NamesModel) details.model = fields[p::NamesModel];
     const std::string ip = scan.results[size_t(*index)].texts.ip;
     scan.nameDetails[ip] = std::move(details);
-    TakeSideReportsOf(ip, scan);
+    TakeSideReportsOf(size_t(*index), scan);
     return true;
 }
 
@@ -144,7 +150,7 @@ bool FileTimingReport(uint32_t kind, std::string_view payload, uint32_t byteCoun
     if (!index || *index < 0 || *index >= double(scan.results.size())) return false;
     const std::string ip = scan.results[size_t(*index)].texts.ip;
     scan.roundTripsUs[ip] = std::stoll(digits);
-    TakeSideReportsOf(ip, scan);
+    TakeSideReportsOf(size_t(*index), scan);
     return true;
 }
 

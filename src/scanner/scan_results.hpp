@@ -30,6 +30,10 @@ struct ScanIntakeState {
     // record is typed with the ones here for its IP text (TypedRecord).
     std::map<std::string, NameDetails> nameDetails;
     std::map<std::string, int64_t> roundTripsUs;
+    // No IP text stands twice in the results (a box; set by the scan's start), so
+    // a report beside an entry types that entry alone instead of looking through
+    // every record for others of its address.
+    bool uniqueAddresses = false;
 };
 
 // The record of these texts with what the reports beside it filed for its IP text:

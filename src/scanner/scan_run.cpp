@@ -3,6 +3,7 @@
 #include "protocol/result_protocol.hpp"
 
 #include <algorithm>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -50,6 +51,10 @@ int32_t ScanRun::reset(std::vector<std::string> addresses) {
         texts.ip = std::move(addresses[size_t(j)]);
         intake_.results.push_back(HostRecordOf(texts));
     }
+    std::unordered_set<std::string_view> seen;
+    intake_.uniqueAddresses = true;
+    for (const HostRecord& record : intake_.results)
+        intake_.uniqueAddresses = intake_.uniqueAddresses && seen.insert(record.texts.ip).second;
     dispatchClosed_ = false;
     entryMarks_.assign(size_t(entryCount_), 0);
     workers_.clear();

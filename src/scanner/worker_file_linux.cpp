@@ -171,6 +171,25 @@ pid_t FreshFolderOwner(std::string_view name) {
 
 bool ProcessAlive(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
 
+// The names in the open folder `folder` that `keep` takes, read through a
+// descriptor of their own so that the folder's stays open; none when it cannot be
+// listed.
+template <typename Keep>
+std::vector<std::string> NamesIn(int folder, Keep keep) {
+    std::vector<std::string> names;
+    const int listed = ::dup(folder);
+    if (listed < 0) return names;
+    DIR* entries = ::fdopendir(listed);
+    if (!entries) {
+        ::close(listed);
+        return names;
+    }
+    while (const dirent* entry = ::readdir(entries))
+        if (keep(entry->d_name)) names.emplace_back(entry->d_name);
+    ::closedir(entries);
+    return names;
+}
+
 // Removes the files in the folder `name` of `parent` and then the folder, going
 // by descriptors so that no link is followed: a link in it is removed itself, a
 // folder in it left (and the folder then stays).
@@ -181,22 +200,12 @@ void RemoveFolderAt(int parent, const char* name, const struct stat& seen) {
     // Its maker holds this lock while it runs (also one whose process id this
     // process cannot see, in another process namespace).
     if (::flock(folder.get(), LOCK_EX | LOCK_NB) != 0) return;
-    const int listed = ::dup(folder.get());
-    if (listed < 0) return;
-    DIR* entries = ::fdopendir(listed);
-    if (!entries) {
-        ::close(listed);
-        return;
-    }
-    std::vector<std::string> files;
-    while (const dirent* entry = ::readdir(entries)) {
-        const std::string_view file = entry->d_name;
-        if (file == "." || file == "..") continue;
+    const std::vector<std::string> files = NamesIn(folder.get(), [&](const char* file) {
+        const std::string_view name = file;
         struct stat inside {};
-        if (::fstatat(folder.get(), entry->d_name, &inside, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(inside.st_mode))
-            files.emplace_back(file);
-    }
-    ::closedir(entries);
+        return name != "." && name != ".." && ::fstatat(folder.get(), file, &inside, AT_SYMLINK_NOFOLLOW) == 0 &&
+               !S_ISDIR(inside.st_mode);
+    });
     for (const std::string& file : files) ::unlinkat(folder.get(), file.c_str(), 0);
     ::unlinkat(parent, name, AT_REMOVEDIR);
 }
@@ -206,20 +215,10 @@ void RemoveFolderAt(int parent, const char* name, const struct stat& seen) {
 void RemoveStaleWorkerFolders(std::string_view parentFolder) {
     UniqueFd parent(::open(std::string(parentFolder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!parent) return;
-    const int listed = ::dup(parent.get());
-    if (listed < 0) return;
-    DIR* entries = ::fdopendir(listed);
-    if (!entries) {
-        ::close(listed);
-        return;
-    }
-    std::vector<std::string> stale;
-    while (const dirent* entry = ::readdir(entries)) {
-        const pid_t owner = FreshFolderOwner(entry->d_name);
-        if (owner == 0 || owner == ::getpid() || ProcessAlive(owner)) continue;
-        stale.emplace_back(entry->d_name);
-    }
-    ::closedir(entries);
+    const std::vector<std::string> stale = NamesIn(parent.get(), [](const char* name) {
+        const pid_t owner = FreshFolderOwner(name);
+        return owner != 0 && owner != ::getpid() && !ProcessAlive(owner);
+    });
     for (const std::string& name : stale) {
         struct stat st {};
         // Only a real folder (not a link) of this user's.

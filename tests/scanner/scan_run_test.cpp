@@ -520,6 +520,21 @@ TEST(ScanRun, NamesReportsBesideTheEntries) {
     EXPECT_TRUE(run.intake().nameDetails.empty());
 }
 
+// A names report types every entry of its address; a box, whose addresses never
+// repeat, has only the one.
+TEST(ScanRun, NamesReportsTypeEachEntryOfTheirAddress) {
+    ScanRun run;
+    run.reset(std::vector<std::string>{"10.0.0.1", "10.0.0.2", "10.0.0.1"});
+    EXPECT_FALSE(run.intake().uniqueAddresses);
+    EXPECT_EQ(File(run, "0,mDNS,box7.local,,", 4), std::nullopt);
+    EXPECT_EQ(run.intake().results[2].ownNames, (NameDetails{"mDNS", "box7.local", {}, ""}));
+    EXPECT_FALSE(run.intake().results[1].ownNames);
+    run.reset(Box("10.0.0.1", "10.0.0.3"));
+    EXPECT_TRUE(run.intake().uniqueAddresses);
+    EXPECT_EQ(File(run, "1,mDNS,box8.local,,", 4), std::nullopt);
+    EXPECT_EQ(run.intake().results[1].ownNames, (NameDetails{"mDNS", "box8.local", {}, ""}));
+}
+
 // The end of a scan whose driver follows its workers, one address to a worker
 // (worker 100 + n for entry n). Steps: "p" the next entry passed with its worker
 // started, "E" the dispatch ended, "S" a stop in the dispatch, "r<n>" a report for
