@@ -190,7 +190,7 @@ std::string HelpText() {
            "                   with the change field\n"
            "  --change-field   add the change field to every record (empty: no change)\n"
            "  --no-history     neither store this scan in the scan history nor compare it\n"
-           "  --parallel N     at most N workers in flight, each probing one address\n"
+           "  --parallel N     at most N addresses in flight, up to 64 to a worker\n"
            "                   (default 256, at most 1024)\n"
            "  --worker FILE    the scan worker to start (default: $VORLAN_WORKER, else the\n"
            "                   installed one, else the build's)\n"

@@ -327,17 +327,23 @@ private:
         if (run_.dispatching()) run_.dispatchStopped();
     }
 
-    // Dispatch up to the bound of workers in flight, one address each, so that
-    // silent addresses wait side by side; the on-link addresses up to a round of
-    // workers ahead get their resolve datagram first, so that the kernel asks for
-    // all of them at once.
+    // Dispatch up to the bound of addresses in flight, a group of them to each
+    // worker, which probes them side by side, so that silent addresses wait side by
+    // side; a group goes out once there is room for a whole one (or for all that
+    // are left), so that a process is not started for every address that settles.
+    // The on-link addresses up to a round ahead get their resolve datagram first,
+    // so that the kernel asks for all of them at once.
     void dispatch() {
-        while (!run_.stopRequested() && run_.dispatching() && run_.awaitedCount() < options_.parallel) {
+        const int32_t groupSize = std::min<int32_t>(options_.parallel, int32_t(protocol::MaxManyAddresses));
+        while (!run_.stopRequested() && run_.dispatching()) {
+            const int32_t first = run_.progress().dispatchedCount;
+            const int32_t room = options_.parallel - run_.awaitedCount();
+            const int32_t size = std::min({room, groupSize, entries_ - first});
+            if (size <= 0 || size < std::min(groupSize, entries_ - first)) break;
             ResolveOnLink(run_.addressesToResolve(ResolveAhead));
-            const WorkerGroup group{run_.progress().dispatchedCount, 1};
+            const WorkerGroup group{first, size};
             StartedChild child;
-            const std::string line = run_.workerCommandLine(group, receiver_->handle(), protocol::NoPauseRounds);
-            const int failed = StartProgram({worker_, {std::string(protocol::WorkerProgramName), line}}, child);
+            const int failed = StartProgram({worker_, manyArguments(group)}, child);
             if (failed == EAGAIN) break; // out of processes for now: again at the next round
             if (failed) {
                 session_.tell("cannot start the scan worker " + worker_ + ": " + std::strerror(failed));
@@ -346,9 +352,20 @@ private:
                 break;
             }
             if (child.pid > 0) run_.workerStarted(group, child.pid);
-            run_.entryPassed();
+            for (int32_t j = 0; j < size; ++j) run_.entryPassed();
         }
         if (!run_.dispatching() && !run_.dispatchClosed()) run_.dispatchEnded();
+    }
+
+    // The worker's argv in many-address mode: each entry's index and address.
+    std::vector<std::string> manyArguments(const WorkerGroup& group) const {
+        std::vector<std::string> argv{std::string(protocol::WorkerProgramName), std::string(protocol::ManyMark),
+                                      std::to_string(receiver_->handle())};
+        for (int32_t j = group.first; j < group.first + group.count; ++j) {
+            argv.push_back(std::to_string(j));
+            argv.push_back(run_.entryAddress(j));
+        }
+        return argv;
     }
 
     // The records whose entries are settled, in scan order, up to the first that

@@ -23,9 +23,11 @@ void ForEachCsvRecord(std::string_view text, Sink&& sink) {
             sink(std::move(record));
         }
         record = {};
+        record.fields.reserve(4); // a row of the vendor list has four fields
         field.clear();
         lineEmpty = true;
     };
+    record.fields.reserve(4);
     while (i < n) {
         const char c = text[i];
         if (c == '"' && field.empty()) {
@@ -88,6 +90,7 @@ bool IsHeader(const CsvRecord& record) {
 
 // The organization on one line: each line break (CR, LF or CRLF) becomes a blank.
 std::string OneLine(std::string_view text) {
+    if (text.find_first_of("\r\n") == std::string_view::npos) return TrimBlanks(text);
     std::string line;
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;

@@ -2,8 +2,10 @@
 
 #include "text/fields.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <utility>
 
 namespace vorlan {
 namespace {
@@ -35,11 +37,38 @@ std::optional<int64_t> ParseLastUpdate(std::string_view text) {
     return seconds;
 }
 
+size_t VendorList::PrefixTable::place(uint64_t prefix) const {
+    const size_t mask = slots_.size() - 1;
+    // Fibonacci hashing spreads the prefixes, whose low bits are far from random.
+    size_t at = size_t((prefix * 0x9E3779B97F4A7C15ull) >> 20) & mask;
+    while (slots_[at].used && slots_[at].prefix != prefix) at = (at + 1) & mask;
+    return at;
+}
+
+int64_t VendorList::PrefixTable::find(uint64_t prefix) const {
+    if (slots_.empty()) return -1;
+    const Slot& slot = slots_[place(prefix)];
+    return slot.used ? int64_t(slot.organization) : -1;
+}
+
+bool VendorList::PrefixTable::insert(uint64_t prefix, uint32_t organization) {
+    if (2 * (count_ + 1) > slots_.size()) {
+        std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(std::max<size_t>(64, 2 * slots_.size())));
+        for (const Slot& slot : old)
+            if (slot.used) slots_[place(slot.prefix)] = slot;
+    }
+    Slot& slot = slots_[place(prefix)];
+    if (slot.used) return false;
+    slot = Slot{prefix, organization, true};
+    ++count_;
+    return true;
+}
+
 bool VendorList::add(const IeeeAssignment& a) {
     const int slot = Slot(a.bits);
     if (slot < 0) return true;
-    auto& map = byPrefix_[slot];
-    if (map.contains(a.prefix)) return true;
+    auto& table = byPrefix_[slot];
+    if (table.find(a.prefix) >= 0) return true;
     if (size() >= MaxVendorAssignments) return false;
     std::string_view organization = a.organization;
     if (organization.size() > MaxOrganizationBytes) {
@@ -48,7 +77,8 @@ bool VendorList::add(const IeeeAssignment& a) {
         organization = organization.substr(0, cut);
         while (!organization.empty() && organization.back() == ' ') organization.remove_suffix(1);
     }
-    map.emplace(a.prefix, std::string(organization));
+    table.insert(a.prefix, uint32_t(organizations_.size()));
+    organizations_.emplace_back(organization);
     return true;
 }
 
@@ -59,10 +89,9 @@ void VendorList::add(const IeeeCsv& file) {
 size_t VendorList::size() const { return byPrefix_[0].size() + byPrefix_[1].size() + byPrefix_[2].size(); }
 
 const std::string* VendorList::organizationOf(uint64_t address) const {
-    for (int slot = 0; slot < 3; ++slot) {
-        const auto found = byPrefix_[slot].find(address >> (48 - PrefixBits[slot]));
-        if (found != byPrefix_[slot].end()) return &found->second;
-    }
+    for (int slot = 0; slot < 3; ++slot)
+        if (const int64_t found = byPrefix_[slot].find(address >> (48 - PrefixBits[slot])); found >= 0)
+            return &organizations_[size_t(found)];
     return nullptr;
 }
 

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 namespace vorlan {
 
@@ -45,8 +45,30 @@ public:
     const std::string* organizationOf(uint64_t address) const;
 
 private:
+    // The assignments of one prefix length: open addressing with linear probing in
+    // a power-of-two table kept at most half full. Loading Debian's list is mostly
+    // these look-ups, which a node-based map makes several times dearer.
+    class PrefixTable {
+    public:
+        // The organization's index for the prefix, or -1.
+        int64_t find(uint64_t prefix) const;
+        // Adds the prefix with the organization's index; false when it is there already.
+        bool insert(uint64_t prefix, uint32_t organization);
+        size_t size() const { return count_; }
+
+    private:
+        struct Slot {
+            uint64_t prefix = 0;
+            uint32_t organization = 0;
+            bool used = false;
+        };
+        size_t place(uint64_t prefix) const; // the prefix's slot, or the empty one it would take
+        std::vector<Slot> slots_;
+        size_t count_ = 0;
+    };
     // By prefix length: [0] 36 bits, [1] 28 bits, [2] 24 bits.
-    std::unordered_map<uint64_t, std::string> byPrefix_[3];
+    PrefixTable byPrefix_[3];
+    std::vector<std::string> organizations_;
     std::string date_;
 };
 

@@ -33,12 +33,18 @@ class EchoHelper;
 // its timeout. The scan worker ends the wait when the neighbour table shows that
 // nobody holds the address.
 struct EchoWatch {
-    std::function<bool()> giveUp;
+    std::function<bool()> giveUp = nullptr;
     int intervalMs = 50;
     // A reply to the engine's previous echo, when it timed out and went to the same
     // address, answers this echo if it comes while this one waits: status 0 with
     // the previous echo's own round-trip time.
     bool takesLateReply = false;
+    // When set, the wait until giveUp is asked again, instead of intervalMs: a watch
+    // that knows when its answer can next change spares the wake-ups between.
+    std::function<int()> nextAskMs = nullptr;
+    // When set, a descriptor (or -1) whose readiness, input or error, has giveUp
+    // asked at once; asked before each wait.
+    std::function<int()> wakeFd = nullptr;
 };
 
 class EchoEngine {

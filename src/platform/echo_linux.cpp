@@ -511,21 +511,24 @@ int32_t EchoEngine::sendEcho(std::string_view address, std::string_view payload,
     // returns, so the first round reads before it waits. Answers to earlier echoes
     // and, on a raw socket, errors meant for other engines are read and dropped.
     for (bool first = true;; first = false) {
-        pollfd pfd{fd, POLLIN, POLLIN | POLLERR};
+        pollfd fds[2] = {{fd, POLLIN, POLLIN | POLLERR}, {-1, POLLIN | POLLERR, 0}};
+        pollfd& pfd = fds[0];
         if (!first) {
             auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - Clock::now()).count();
             if (left <= 0) return timedOut();
             if (watch && watch->giveUp) {
                 if (watch->giveUp()) return timedOut();
-                left = std::min<int64_t>(left, int64_t(std::max(1, watch->intervalMs)) * 1000000);
+                const int askMs = watch->nextAskMs ? watch->nextAskMs() : watch->intervalMs;
+                left = std::min<int64_t>(left, int64_t(std::max(1, askMs)) * 1000000);
+                fds[1].fd = watch->wakeFd ? watch->wakeFd() : -1;
             }
             const timespec ts{time_t(left / 1000000000), long(left % 1000000000)};
-            const int ready = ::ppoll(&pfd, 1, &ts, nullptr);
+            const int ready = ::ppoll(fds, fds[1].fd >= 0 ? 2 : 1, &ts, nullptr);
             if ((ready < 0 && errno != EINTR) || (ready > 0 && (pfd.revents & POLLNVAL))) {
                 socketFailed();
                 return finish(Status::GeneralFailure);
             }
-            if (ready <= 0) continue;
+            if (ready <= 0 || pfd.revents == 0) continue; // nothing, or only the watch's descriptor
         }
         int32_t status = Status::KeepWaiting;
         if (raw)

@@ -34,6 +34,9 @@ enum class SendOutcome {
 // when the handle has no endpoint. Never raises SIGPIPE. The payload is sent as
 // given (the receiver keeps at most 255 bytes of it); the byte count is payload.size().
 SendOutcome SendResultMessage(uint32_t handle, uint32_t kind, std::string_view payload);
+// The same to an endpoint path made once by EndpointPath (empty: none), for a sender
+// that sends many messages to one receiver and checks its folder once.
+SendOutcome SendResultMessageAt(const std::string& endpointPath, uint32_t kind, std::string_view payload);
 
 // One received message: the envelope's kind and byte count, and the payload bytes
 // as received, at most protocol::MaxPayloadBytes of them.

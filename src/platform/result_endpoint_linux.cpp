@@ -96,8 +96,12 @@ std::string EndpointPath(uint32_t handle) {
 }
 
 SendOutcome SendResultMessage(uint32_t handle, uint32_t kind, std::string_view payload) {
+    return SendResultMessageAt(EndpointPath(handle), kind, payload);
+}
+
+SendOutcome SendResultMessageAt(const std::string& endpointPath, uint32_t kind, std::string_view payload) {
     sockaddr_un address;
-    if (!FillAddress(EndpointPath(handle), address)) return SendOutcome::NotDelivered;
+    if (!FillAddress(endpointPath, address)) return SendOutcome::NotDelivered;
     UniqueFd socket(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
     if (!socket) return SendOutcome::NotDelivered;
     const int fd = socket.get();

@@ -109,6 +109,20 @@ inline constexpr size_t TimingFieldCount = 3;
 inline constexpr std::string_view TimingVersion = "1";
 inline constexpr size_t MaxTimingDigits = 12;
 
+// ---- Many-address mode, for the command-line program only: the worker's argv is
+//   ManyMark handle (index address)...
+// with at most MaxManyAddresses pairs, each probed on a thread of its own, at once.
+// A dead address's result message is its entry's only one. Every other entry's
+// reports end with an entry-end message of kind EntryEndKind, so the receiver can
+// print an entry before the whole group is done: its text is the entry's index
+// alone, or, for an address that answered an echo, the text of its timing report,
+// which is then sent in its place. The window's command
+// line never starts with ManyMark (its first field is a handle), so no line of
+// scan or name-only mode reads as this one.
+inline constexpr std::string_view ManyMark = "--many";
+inline constexpr size_t MaxManyAddresses = 64;
+inline constexpr uint32_t EntryEndKind = 8;
+
 // ---- Endpoint frame (one SOCK_SEQPACKET packet per message, little-endian):
 //   uint32 kind, uint32 byte count, then the payload bytes;
 // answered by one packet holding a little-endian int32 result (0).

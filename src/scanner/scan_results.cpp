@@ -65,8 +65,8 @@ std::string ReceivedText(std::string_view payload, uint32_t byteCount) {
 }
 
 MessageRoute RouteResultMessage(uint32_t kind, std::string_view payload, uint32_t byteCount, ResultRoute& route) {
-    // A names or timing report belongs beside a scan's entry, never to the monitor.
-    if (kind == p::NamesKind || kind == p::TimingKind)
+    // A names, timing or entry-end report belongs to a scan's entry, never to the monitor.
+    if (kind == p::NamesKind || kind == p::TimingKind || kind == p::EntryEndKind)
         return route.messageMode == MessageMode::Scan ? MessageRoute::ScanReport : MessageRoute::Nowhere;
     if (kind != p::ResultKind) return MessageRoute::Nowhere;
     // The rule across the windows: a report that arrives while the monitor's ping
@@ -152,6 +152,19 @@ bool FileTimingReport(uint32_t kind, std::string_view payload, uint32_t byteCoun
     scan.roundTripsUs[ip] = std::stoll(digits);
     TakeSideReportsOf(size_t(*index), scan);
     return true;
+}
+
+std::optional<int32_t> FileEntryEnd(uint32_t kind, std::string_view payload, uint32_t byteCount,
+                                    ScanIntakeState& scan) {
+    if (kind != p::EntryEndKind) return std::nullopt;
+    const std::vector<std::string> fields = SplitMessage(ReceivedText(payload, byteCount));
+    if (fields.size() == p::TimingFieldCount)
+        FileTimingReport(p::TimingKind, payload, byteCount, scan);
+    else if (fields.size() != 1)
+        return std::nullopt;
+    const auto index = WholeNumber(fields[0]);
+    if (!index || *index < 0 || *index >= double(scan.results.size())) return std::nullopt;
+    return int32_t(*index);
 }
 
 HostRecord TypedRecord(const ScanRecord& texts, const ScanIntakeState& intake) {

@@ -69,6 +69,11 @@ bool FileNamesReport(uint32_t kind, std::string_view payload, uint32_t byteCount
 // the counters never move. The cells and exports show the result message alone.
 bool FileTimingReport(uint32_t kind, std::string_view payload, uint32_t byteCount, ScanIntakeState& scan);
 
+// Files an entry-end message (kind 8, many-address mode): its text is the entry's
+// index alone, or a timing report's text, which is filed as one (FileTimingReport).
+// Returns the entry it ends, when it is one of the scan's; nothing for another kind.
+std::optional<int32_t> FileEntryEnd(uint32_t kind, std::string_view payload, uint32_t byteCount, ScanIntakeState& scan);
+
 // Which run's work an arriving result message belongs to: none at start-up, then
 // whichever of a ping run and a scan started last.
 enum class MessageMode { None, Ping, Scan };

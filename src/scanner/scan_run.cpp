@@ -112,6 +112,10 @@ std::optional<int32_t> ReceiveCopyData(uint32_t kind, std::string_view payload, 
 }
 
 std::optional<int32_t> ScanRun::fileReport(uint32_t kind, std::string_view payload, uint32_t byteCount) {
+    if (const std::optional<int32_t> ended = FileEntryEnd(kind, payload, byteCount, intake_)) {
+        if (size_t(*ended) < entryMarks_.size()) entryMarks_[size_t(*ended)] |= WorkerEnded;
+        return std::nullopt;
+    }
     if (kind == protocol::NamesKind || kind == protocol::TimingKind) {
         FileNamesReport(kind, payload, byteCount, intake_);
         FileTimingReport(kind, payload, byteCount, intake_);
@@ -157,7 +161,9 @@ bool ScanRun::entryReported(int32_t entry) const {
 bool ScanRun::entryLost(int32_t entry) const { return marked(entry, Lost); }
 
 bool ScanRun::entrySettled(int32_t entry) const {
-    return entryLost(entry) || (entryReported(entry) && marked(entry, WorkerEnded));
+    // A dead address has nothing after its result message.
+    return entryLost(entry) || (entryReported(entry) && (marked(entry, WorkerEnded) ||
+                                                         intake_.results[size_t(entry)].verdict == HostVerdict::Dead));
 }
 
 bool ScanRun::marked(int32_t entry, EntryMark mark) const {

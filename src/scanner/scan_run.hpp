@@ -89,6 +89,8 @@ public:
     // The worker's one argument (WorkerArgument) with the records' addresses, for
     // the driver's endpoint `handle` and the thread rate in force now.
     std::string workerCommandLine(const WorkerGroup& group, uint32_t handle, int threadRate) const;
+    // The IP text of entry j (AddressAt), for a worker in many-address mode.
+    std::string entryAddress(int32_t j) const { return AddressAt(intake_.results, j); }
     // The addresses (IP texts) the driver may send one datagram to now, so that the
     // kernel resolves those on the local link before their workers ask: the entries
     // not given yet, up to `ahead` entries past the dispatch. Each entry is given
@@ -129,7 +131,8 @@ public:
     bool entryLost(int32_t entry) const;
     int32_t lostCount() const { return lostCount_; }
     // Nothing more comes for the entry: it is lost, or it reported and its worker
-    // ended (so the names report that follows its result is in too).
+    // ended or its entry-end message came (so the names report that follows its
+    // result is in too), or it reported dead, which nothing follows.
     bool entrySettled(int32_t entry) const;
     // The dispatch is over (dispatchEnded, dispatchStopped, workerStartFailed),
     // no entry given out is awaited, and every worker the run was told of has

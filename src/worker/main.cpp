@@ -35,6 +35,7 @@
 
 #include <arpa/inet.h>
 #include <poll.h>
+#include <pthread.h>
 
 #include <chrono>
 #include <csignal>
@@ -139,6 +140,14 @@ public:
         }
         return verdict_;
     }
+    // Until the table is due to be read again; long once the verdict is in.
+    int msUntilDue() const {
+        if (verdict_ != worker::LinkVerdict::Undecided) return EchoTimeoutMs;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(nextRead_ - Clock::now()).count();
+        return int(std::clamp<long>(left, 0, EchoTimeoutMs));
+    }
+    // The datagram's socket, whose answer decides at once, while it can still decide.
+    int wakeDescriptor() const { return verdict_ == worker::LinkVerdict::Undecided ? port_.descriptor() : -1; }
     // The echo's wait may end: nobody holds the address. A host that showed itself
     // still gets the echo's whole wait, so that a slow reply counts as one.
     bool nobodyThere() { return look() == worker::LinkVerdict::Absent; }
@@ -181,7 +190,10 @@ std::optional<OnLink> OnLinkAddress(std::string_view address) {
 // within the first wait is present without the second one. Without an ICMP socket
 // the table alone decides, within the same two waits.
 std::string PingOnLink(WorkerRun& run, std::string_view address, LinkWatch& watch) {
-    const EchoWatch echoWatch{[&watch] { return watch.nobodyThere(); }, 50, true};
+    const EchoWatch echoWatch{.giveUp = [&watch] { return watch.nobodyThere(); },
+                              .takesLateReply = true,
+                              .nextAskMs = [&watch] { return watch.msUntilDue(); },
+                              .wakeFd = [&watch] { return watch.wakeDescriptor(); }};
     std::string roundTrip = PingAddress(run, address, &echoWatch);
     if (roundTrip != NoReply) return roundTrip;
     if (run.engine.lastSocketKind() == IcmpSocketKind::None) {
@@ -195,9 +207,11 @@ std::string PingOnLink(WorkerRun& run, std::string_view address, LinkWatch& watc
 void SendReport(const std::string& handleField, std::string text, uint32_t kind = p::ResultKind) {
     auto handle = worker::ParseHandle(handleField);
     if (!handle) EndSilently();
+    // A worker reports to one endpoint: its folder is checked at the first report.
+    static const std::string endpoint = EndpointPath(*handle);
     text = worker::CutReport(std::move(text));
     text.push_back('\0'); // the byte count includes the terminating NUL
-    (void)SendResultMessage(*handle, kind, text);
+    (void)SendResultMessageAt(endpoint, kind, text);
 }
 
 struct FoundNames {
@@ -316,7 +330,7 @@ SlotReports HandleSlot(WorkerRun& run, const std::vector<std::string>& fields, i
         };
         roundTrip = PingOnLink(run, address, *link);
     } else {
-        const EchoWatch lateReplies{nullptr, 50, true};
+        const EchoWatch lateReplies{.intervalMs = 50, .takesLateReply = true};
         roundTrip = PingAddress(run, address, &lateReplies);
         if (roundTrip == NoReply) roundTrip = PingAddress(run, address, &lateReplies);
     }
@@ -340,10 +354,71 @@ SlotReports HandleSlot(WorkerRun& run, const std::vector<std::string>& fields, i
     return reports;
 }
 
+// Sends a slot's reports in order: the result message, then what follows it.
+void SendSlotReports(const std::string& handleField, const SlotReports& reports) {
+    SendReport(handleField, reports.result);
+    if (!reports.names.empty()) SendReport(handleField, reports.names, p::NamesKind);
+    if (!reports.timing.empty()) SendReport(handleField, reports.timing, p::TimingKind);
+}
+
+// Many-address mode: each (index, address) pair is probed on a thread of its own,
+// as slot A of a worker alone, and its reports end with an entry-end message. One
+// process for a group of addresses costs far less than a process for each.
+struct ManyEntry {
+    std::vector<std::string> fields; // a one-slot scan-mode line: handle, address, index
+    pthread_t thread{};
+    bool started = false;
+};
+
+void* ProbeManyEntry(void* argument) {
+    const auto& fields = static_cast<ManyEntry*>(argument)->fields;
+    const std::string& handle = fields[p::FieldHandle];
+    WorkerRun run;
+    SlotReports reports = HandleSlot(run, fields, 0);
+    // A dead address's result message is its only one; any other entry ends with an
+    // entry-end message, which carries the timing report's text where there is one.
+    const bool dead =
+        reports.names.empty() && reports.timing.empty() && reports.result == worker::DeadReport(fields[p::FieldIndexA]);
+    std::string end = std::exchange(reports.timing, {});
+    SendSlotReports(handle, reports);
+    if (!dead) SendReport(handle, end.empty() ? fields[p::FieldIndexA] : end, p::EntryEndKind);
+    return nullptr;
+}
+
+// The name look-ups on these threads go through NSS and the resolver, which keep
+// sizeable buffers on the stack; far below the default 8 MiB of address space.
+constexpr size_t ManyThreadStackBytes = 512 * 1024;
+
+int RunMany(int argc, char** argv) {
+    if (argc < 3 || !worker::ParseHandle(argv[2])) EndSilently();
+    std::vector<ManyEntry> entries;
+    for (int i = 3; i + 1 < argc && entries.size() < p::MaxManyAddresses; i += 2) {
+        ManyEntry entry;
+        entry.fields.assign(p::ScanFieldCount, std::string());
+        entry.fields[p::FieldHandle] = argv[2];
+        entry.fields[p::FieldIndexA] = argv[i];
+        entry.fields[p::FieldAddressA] = argv[i + 1];
+        entries.push_back(std::move(entry));
+    }
+    pthread_attr_t attributes;
+    const bool sized = pthread_attr_init(&attributes) == 0;
+    if (sized) pthread_attr_setstacksize(&attributes, ManyThreadStackBytes);
+    for (ManyEntry& entry : entries)
+        entry.started = pthread_create(&entry.thread, sized ? &attributes : nullptr, ProbeManyEntry, &entry) == 0;
+    if (sized) pthread_attr_destroy(&attributes);
+    // An entry that got no thread (a process limit) is probed here, after the others began.
+    for (ManyEntry& entry : entries)
+        if (!entry.started) ProbeManyEntry(&entry);
+    for (ManyEntry& entry : entries)
+        if (entry.started) pthread_join(entry.thread, nullptr);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     std::signal(SIGCHLD, SIG_IGN);
+    if (argc > 1 && argv[1] == p::ManyMark) return RunMany(argc, argv);
 
     // The command line is one text; separate arguments are joined by blanks.
     std::string line;
@@ -367,10 +442,7 @@ int main(int argc, char** argv) {
     Yield(rounds);
     WorkerRun run;
     for (int slot = 0; slot < int(p::SlotCount); ++slot) {
-        const SlotReports reports = HandleSlot(run, fields, slot);
-        SendReport(fields[p::FieldHandle], reports.result);
-        if (!reports.names.empty()) SendReport(fields[p::FieldHandle], reports.names, p::NamesKind);
-        if (!reports.timing.empty()) SendReport(fields[p::FieldHandle], reports.timing, p::TimingKind);
+        SendSlotReports(fields[p::FieldHandle], HandleSlot(run, fields, slot));
         if (slot + 1 == int(p::SlotCount)) break; // after slot C: no pause
         Yield(rounds);
         if (run.handedOff || !worker::SlotPresent(fields, slot + 1)) break;

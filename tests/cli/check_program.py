@@ -196,9 +196,11 @@ class Program(unittest.TestCase):
         with tempfile.TemporaryDirectory() as folder:
             worker = os.path.join(folder, "worker")
             with open(worker, "w") as script:
-                script.write('#!/bin/sh\ncase "$1" in *,127.0.0.2,*) exit 0 ;; esac\nexec "%s" "$@"\n' % WORKER)
+                # One address to a worker (--parallel 1): its index and address end the line.
+                script.write('#!/bin/sh\ncase "$*" in *" 127.0.0.2") exit 0 ;; esac\nexec "%s" "$@"\n' % WORKER)
             os.chmod(worker, 0o755)
-            done = subprocess.run([PROGRAM, "--worker", worker, "--format", "csv", "127.0.0.1-127.0.0.3"],
+            done = subprocess.run([PROGRAM, "--worker", worker, "--parallel", "1", "--format", "csv",
+                                   "127.0.0.1-127.0.0.3"],
                                   capture_output=True, timeout=60)
         rows = list(csv.DictReader(io.StringIO(done.stdout.decode(), newline="")))
         self.assertEqual([(r["address"], r["verdict"]) for r in rows],

@@ -216,11 +216,11 @@ TEST(Echo, AWatchEndsTheWait) {
     EchoEngine engine(60000);
     auto reply = NewReply();
     int asked = 0;
-    const EchoWatch watch{[&asked] { return ++asked == 3; }, 10};
+    const EchoWatch watch{.giveUp = [&asked] { return ++asked == 3; }, .intervalMs = 10};
     EXPECT_EQ(engine.sendEcho(testnet::Silent, "ping", *reply, &watch), 11010);
     EXPECT_EQ(asked, 3);
 
-    const EchoWatch never{[] { return false; }, 10};
+    const EchoWatch never{.giveUp = [] { return false; }, .intervalMs = 10};
     EXPECT_EQ(engine.sendEcho("127.0.0.1", "ping", *reply, &never), 0);
 }
 

@@ -52,6 +52,14 @@ std::optional<int32_t> File(ScanRun& run, const std::string& text, uint32_t kind
     return ReceiveCopyData(kind, text, uint32_t(text.size()), route, run);
 }
 
+// Each entry as R (settled), L (lost) or - (still to come).
+std::string SettledMarks(const ScanRun& run) {
+    std::string marks;
+    for (int32_t j = 0; j < int32_t(run.intake().results.size()); ++j)
+        marks += run.entryLost(j) ? 'L' : run.entrySettled(j) ? 'R' : '-';
+    return marks;
+}
+
 struct Counters {
     int32_t received, active, dead, outstanding;
     bool operator==(const Counters&) const = default;
@@ -582,7 +590,7 @@ TEST(ScanRun, CompleteOnceEveryEntryIsInAndEveryWorkerEnded) {
                 run.requestStop();
                 run.dispatchStopped();
             } else if (step[0] == 'r') {
-                File(run, std::to_string(n) + ",Dead");
+                File(run, std::to_string(n) + ",1,64,,");
             } else if (step[0] == 'e') {
                 run.workerEnded(100 + n);
             } else if (step == "G") {
@@ -605,6 +613,33 @@ TEST(ScanRun, CompleteOnceEveryEntryIsInAndEveryWorkerEnded) {
     }
 }
 
+// A worker of many addresses ends each entry by itself: a dead report has nothing
+// after it, any other entry settles at its entry-end message, which may carry the
+// timing report's text; one that names no entry of the scan settles nothing.
+TEST(ScanRun, EntriesOfAManyAddressWorker) {
+    ScanRun run = Started("10.0.0.1", "10.0.0.4");
+    run.workerStarted(WorkerGroup{0, 4}, 42);
+    for (int k = 0; k < 4; ++k) run.entryPassed();
+    run.dispatchEnded();
+    File(run, "0,Dead");
+    File(run, "1,12,64,,");
+    File(run, "2,No echo,,,");
+    File(run, "3,0,64,,");
+    EXPECT_EQ(run.awaitedCount(), 0);
+    EXPECT_EQ(SettledMarks(run), "R---");
+    for (const std::string end : {"1,x", "9", "1,2", "-1", "2,1,5,6"}) File(run, end, 8);
+    EXPECT_EQ(SettledMarks(run), "R---");
+    File(run, "1,1,12408", 8);
+    File(run, "2", 8);
+    EXPECT_EQ(SettledMarks(run), "RRR-");
+    EXPECT_EQ(run.intake().results[1].roundTripUs, std::optional<int64_t>(12408));
+    File(run, "3,1,59", 8);
+    EXPECT_EQ(SettledMarks(run), "RRRR");
+    EXPECT_EQ(run.intake().results[3].roundTripUs, std::optional<int64_t>(59));
+    run.workerEnded(42);
+    EXPECT_TRUE(run.complete());
+}
+
 // A worker for a group of three: its end settles each entry of the group that
 // reported; the awaited count is what has neither reported nor been lost.
 TEST(ScanRun, AWorkerForAGroup) {
@@ -615,8 +650,8 @@ TEST(ScanRun, AWorkerForAGroup) {
     run.workerStarted(*group, 42);
     for (int k = 0; k < 3; ++k) run.entryPassed();
     EXPECT_EQ(run.awaitedCount(), 3);
-    File(run, "0,Dead");
-    File(run, "2,Dead");
+    File(run, "0,1,64,,");
+    File(run, "2,1,64,,");
     EXPECT_EQ(run.awaitedCount(), 1);
     EXPECT_FALSE(run.entrySettled(0));
     run.workerEnded(42);

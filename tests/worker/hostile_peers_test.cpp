@@ -337,7 +337,7 @@ TEST_F(HostilePeers, AReplyAfterItsEchosWaitAnswersTheNextEcho) {
     InPeer("sysctl -qw net.ipv4.icmp_echo_ignore_all=1");
     PeerThread echo(SlowEcho(1200ms));
     EchoEngine engine(1000);
-    const EchoWatch late{nullptr, 50, true};
+    const EchoWatch late{.intervalMs = 50, .takesLateReply = true};
     EchoReply reply{};
     EXPECT_EQ(engine.sendEcho(testnet::Peer, "late", reply, &late), Status::ReqTimedOut);
     EXPECT_EQ(engine.sendEcho(testnet::Peer, "late", reply, &late), Status::Success);

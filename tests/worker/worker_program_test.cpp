@@ -32,6 +32,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <regex>
 #include <set>
@@ -68,10 +69,11 @@ std::set<pid_t> Children() {
 // the deadline. Orphaned follow-on workers come to this process, the subreaper.
 // With hideProc the worker runs in a mount namespace of its own whose /proc is an
 // empty tmpfs, so it cannot start its own program file again.
-bool RunWorkerTree(const std::string& argument, bool hideProc = false) {
-    std::string arg0 = "Quellix306";
-    std::string arg1 = argument;
-    char* argv[] = {arg0.data(), arg1.data(), nullptr};
+bool RunWorkerTree(std::vector<std::string> arguments, bool hideProc = false) {
+    arguments.insert(arguments.begin(), "Quellix306");
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
     pid_t pid;
     if (hideProc) {
         pid = ::fork();
@@ -79,11 +81,11 @@ bool RunWorkerTree(const std::string& argument, bool hideProc = false) {
             if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
                 ::mount("tmpfs", "/proc", "tmpfs", 0, nullptr) != 0)
                 ::_exit(127);
-            ::execve(VORLAN_WORKER_PATH, argv, environ);
+            ::execve(VORLAN_WORKER_PATH, argv.data(), environ);
             ::_exit(127);
         }
         if (pid < 0) return false;
-    } else if (::posix_spawn(&pid, VORLAN_WORKER_PATH, nullptr, nullptr, argv, environ) != 0) {
+    } else if (::posix_spawn(&pid, VORLAN_WORKER_PATH, nullptr, nullptr, argv.data(), environ) != 0) {
         return false;
     }
     auto deadline = std::chrono::steady_clock::now() + 20s;
@@ -97,6 +99,10 @@ bool RunWorkerTree(const std::string& argument, bool hideProc = false) {
         std::this_thread::sleep_for(2ms);
     }
     return false;
+}
+
+bool RunWorkerTree(const std::string& argument, bool hideProc = false) {
+    return RunWorkerTree(std::vector<std::string>{argument}, hideProc);
 }
 
 std::string H(const std::string& rest) { return std::to_string(Handle) + "," + rest; }
@@ -238,6 +244,45 @@ TEST_F(WorkerProgram, AnswerIsFollowedByItsRoundTripInMicroseconds) {
     EXPECT_EQ(filed.roundTripMs, us / 1000);
     EXPECT_EQ(filed.texts.ping, std::to_string(us / 1000));
     EXPECT_EQ(run.intake().receivedCount, 1);
+}
+
+// Many-address mode: one process probes every address side by side (the answers
+// come before the silent address's end), a dead address has its result message
+// alone, and every other entry ends with an entry-end message that carries the
+// round trip; the intake settles each entry by them.
+TEST_F(WorkerProgram, ManyAddressesSideBySideInOneProcess) {
+    RecordingReceiver receiver(Handle);
+    ASSERT_TRUE(
+        RunWorkerTree({"--many", std::to_string(Handle), "0", "127.0.0.201", "1", "127.0.0.7", "2", "127.0.0.2"}));
+    const std::vector<Recorded> got = receiver.messages();
+    ASSERT_EQ(got.size(), 5u);
+    EXPECT_EQ(Senders(got).size(), 1u);
+    std::map<std::string, std::vector<std::string>> byIndex;
+    for (const Recorded& m : got) byIndex[m.text.substr(0, m.text.find(','))].push_back(std::to_string(m.kind));
+    EXPECT_EQ(byIndex["0"], (std::vector<std::string>{"3"}));
+    EXPECT_EQ(byIndex["1"], (std::vector<std::string>{"3", "8"}));
+    EXPECT_EQ(byIndex["2"], (std::vector<std::string>{"3", "8"}));
+    EXPECT_EQ(got.back().text, "0,Dead");
+    for (const Recorded& m : got) {
+        if (m.kind == protocol::EntryEndKind) {
+            EXPECT_TRUE(std::regex_match(m.text, std::regex("[12],1,[0-9]+"))) << m.text;
+        }
+    }
+
+    ScanRun run;
+    run.reset(std::vector<std::string>{"127.0.0.201", "127.0.0.7", "127.0.0.2"});
+    for (ResultRoute route{MessageMode::Scan, {}}; const Recorded& m : got)
+        ReceiveCopyData(m.kind, m.payload, m.byteCount, route, run);
+    for (int32_t j = 0; j < 3; ++j) EXPECT_TRUE(run.entrySettled(j)) << j;
+    EXPECT_EQ(run.intake().results[2].texts.hostName, "alpha.vorlan.test");
+    EXPECT_TRUE(run.intake().results[1].roundTripUs.has_value());
+
+    // A handle that is none, and a last index without its address: nothing, or the
+    // pairs that are whole.
+    RecordingReceiver second(Handle + 1);
+    ASSERT_TRUE(RunWorkerTree({"--many", "x", "0", "127.0.0.7"}));
+    ASSERT_TRUE(RunWorkerTree({"--many", std::to_string(Handle + 1), "0", "127.0.0.7", "1"}));
+    EXPECT_EQ(second.messages().size(), 2u);
 }
 
 TEST_F(WorkerProgram, SilentAddressIsTriedTwiceThenDead) {
