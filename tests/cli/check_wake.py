@@ -15,18 +15,8 @@ PROGRAM = sys.argv[1]
 WORKER = sys.argv[2]
 PEERS = os.environ["VORLAN_PEER_PIDS"].split()  # 198.18.0.2 and 198.18.0.3
 
-# Binds UDP port 9 on every address of the peer, says so, then prints each
-# datagram it gets (its source and bytes in hex) until told to stop.
-LISTENER = r"""
-import socket, sys
-s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-s.bind(("0.0.0.0", 9))
-s.settimeout(30)
-print("ready", flush=True)
-while True:
-    data, source = s.recvfrom(2048)
-    print(source[0], data.hex(), flush=True)
-"""
+# tests/netns/datagram-listener: one line per datagram on port 9.
+LISTENER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "netns", "datagram-listener")
 
 
 def in_peer(peer, *command, **kwargs):
@@ -44,7 +34,7 @@ class Listener:
     """A listener on port 9 in a peer's namespace; next() is the next datagram."""
 
     def __init__(self, peer):
-        self.process = in_peer(peer, sys.executable, "-c", LISTENER, stdout=subprocess.PIPE, text=True)
+        self.process = in_peer(peer, sys.executable, LISTENER, "9", stdout=subprocess.PIPE, text=True)
         assert self.process.stdout.readline() == "ready\n"
 
     def next(self):

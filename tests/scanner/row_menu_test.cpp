@@ -7,6 +7,7 @@
 // Ping in Monitor through the program's shell.
 #include "app/program_shell.hpp"
 #include "monitor/ui/form_main.hpp"
+#include "scanner/recorded_scanner.hpp"
 #include "scanner/scan_processes.hpp"
 #include "scanner/ui/form_ip_scan.hpp"
 #include "scanner/ui/result_grid.hpp"
@@ -93,20 +94,12 @@ private:
     testing::ScopedEnvironment environment_;
 };
 
-// A UDP listener on port 9 in a peer's namespace; next() gives the next datagram.
+// tests/netns/datagram-listener on port 9 in a peer's namespace; next() gives the
+// next datagram.
 class WakeListener {
 public:
     explicit WakeListener(int peer) {
-        process_.start("nsenter", InPeer(peer, {"python3", "-c", R"(
-import socket
-s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-s.bind(("0.0.0.0", 9))
-s.settimeout(30)
-print("ready", flush=True)
-while True:
-    data, source = s.recvfrom(2048)
-    print(source[0], data.hex(), flush=True)
-)"}));
+        process_.start("nsenter", InPeer(peer, {VORLAN_DATAGRAM_LISTENER, "9"}));
         if (readLine() != "ready") qFatal("the listener did not start");
     }
     ~WakeListener() {
@@ -161,29 +154,12 @@ bool Choose(QWidget* window, int row, const QString& entry) {
     return action != nullptr;
 }
 
-// A scanner window whose boxes are kept.
-struct Scanner {
-    QWidget monitor;
-    QList<MessageBox> boxes;
-    std::unique_ptr<FormIPScan> window;
-
-    Scanner() {
-        FormIPScan::Options options;
-        options.state = &shared;
-        options.prompts = MessageBoxes([this](const MessageBox& box) {
-            boxes << box;
-            return true;
-        });
-        window = std::make_unique<FormIPScan>(&monitor, options);
-        window->show();
-    }
+// A scanner window whose boxes are kept; a scan's finish box is left out.
+struct Scanner : testing::RecordedScanner {
+    Scanner() : RecordedScanner(&shared) {}
     bool scan(const QString& from, const QString& to) {
-        QSignalSpy finished(window.get(), &FormIPScan::scanFinished);
-        window->findChild<QLineEdit*>("TextIP")->setText(from);
-        window->findChild<QLineEdit*>("TextIP2")->setText(to);
-        window->startCommand();
-        if (finished.count() == 0 && !finished.wait(60000)) return false;
-        boxes.clear(); // the finish's
+        if (!scanToFinish(from, to)) return false;
+        boxes.clear();
         return QTest::qWaitFor([this] { return !window->historyPending(); }, 15000);
     }
 };
