@@ -2,6 +2,7 @@
 
 #include "cli/exit_status.hpp"
 #include "history/history_store.hpp"
+#include "platform/data_folder.hpp"
 #include "wake/wake_sender.hpp"
 
 #include <cstdio>
@@ -12,6 +13,12 @@ int RunWake(const std::vector<WakeTarget>& targets) {
     bool unknown = false, failed = false;
     for (const WakeTarget& target : targets) {
         std::optional<HardwareAddress> hardware = target.hardware;
+        if (!hardware && HistoryPath().empty()) {
+            std::fprintf(stderr, "vorlan-scan: no scan history to look %s up in: %s\n", target.operand.c_str(),
+                         DataFolder().problem.c_str());
+            unknown = true;
+            continue;
+        }
         if (!hardware) {
             std::string error;
             hardware = KnownHardwareIn(HistoryPath(), *target.address, error);

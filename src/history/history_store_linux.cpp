@@ -206,8 +206,12 @@ bool WriteKeepHistory(const std::string& folder, bool keep) {
 
 std::optional<HardwareAddress> KnownHardwareIn(const std::string& path, const IpAddress& address, std::string& error,
                                                const std::atomic<bool>* giveUp) {
+    if (path.empty() || !address.isV4()) return std::nullopt;
     struct stat status {};
-    if (path.empty() || !address.isV4() || (::stat(path.c_str(), &status) != 0 && errno == ENOENT)) return std::nullopt;
+    if (::stat(path.c_str(), &status) != 0) {
+        if (errno != ENOENT) error = FileReadFaultText(errno);
+        return std::nullopt;
+    }
     if (!S_ISREG(status.st_mode)) {
         error = FileReadFaultText(S_ISDIR(status.st_mode) ? EISDIR : EINVAL);
         return std::nullopt;

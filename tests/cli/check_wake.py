@@ -49,7 +49,10 @@ class Listener:
 
 
 def run(*args, data):
-    done = subprocess.run([PROGRAM, *args], capture_output=True, text=True, env=dict(os.environ, XDG_DATA_HOME=data))
+    """Status, standard output and standard error; data None: no data folder at all."""
+    env = dict(os.environ, XDG_DATA_HOME=data) if data else {k: v for k, v in os.environ.items()
+                                                            if k not in ("XDG_DATA_HOME", "HOME")}
+    done = subprocess.run([PROGRAM, *args], capture_output=True, text=True, env=env)
     return done.returncode, done.stdout, done.stderr
 
 
@@ -104,6 +107,15 @@ class Wake(unittest.TestCase):
         self.assertEqual((status, out), (2, ""))
         self.assertEqual(err, "vorlan-scan: the scan history knows no hardware address of 198.18.0.2\n")
         self.assertEqual(os.listdir(self.data), [])
+
+    def test_a_history_that_cannot_be_read(self):
+        os.makedirs(os.path.join(self.data, "vorlan", "history.sqlite"))
+        status, out, err = run("--wake", "198.18.0.2", data=self.data)
+        self.assertEqual((status, out), (4, ""))
+        self.assertTrue(err.startswith(f"vorlan-scan: the scan history in {self.data}/vorlan/history.sqlite cannot be read: "), err)
+        status, out, err = run("--wake", "198.18.0.2", data=None)
+        self.assertEqual((status, out), (2, ""))
+        self.assertTrue(err.startswith("vorlan-scan: no scan history to look 198.18.0.2 up in: "), err)
 
     def test_a_bad_operand_sends_nothing(self):
         listener = self.listen(0)
