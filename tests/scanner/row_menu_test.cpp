@@ -58,16 +58,17 @@ QString PeerHardware(int k) {
 }
 
 // Stand-in desktop handlers in a folder that is the whole PATH: each keeps its
-// name and arguments, one a line, in a file of its own.
+// name and arguments, one a line, in a file of its own, and ends with `exitStatus`.
 class StandInHandlers {
 public:
-    explicit StandInHandlers(const QStringList& names) {
+    explicit StandInHandlers(const QStringList& names, int exitStatus = 0) {
         if (!folder_.isValid() || !QDir().mkpath(records())) qFatal("no folder for the stand-ins");
         for (const QString& name : names) {
             QFile script(folder_.filePath(name));
             if (!script.open(QIODevice::WriteOnly)) qFatal("cannot write %s", qPrintable(name));
             script.write(("#!/bin/sh\nout='" + records() + "/'\"${0##*/}.$$\"\n" +
-                          "printf '%s\\n' \"${0##*/}\" \"$@\" > \"$out.tmp\" && /bin/mv \"$out.tmp\" \"$out.args\"\n")
+                          "printf '%s\\n' \"${0##*/}\" \"$@\" > \"$out.tmp\" && /bin/mv \"$out.tmp\" \"$out.args\"\n" +
+                          "exit " + QString::number(exitStatus) + "\n")
                              .toUtf8());
             script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         }
@@ -311,6 +312,20 @@ private Q_SLOTS:
             QCOMPARE(scanner.boxes[0].kind, MessageBox::Kind::Error);
             QCOMPARE(scanner.boxes[0].text, row.text);
             QCOMPARE(handlers.started(), QStringList{});
+        }
+
+        // An xdg-open that finds no application (3) or fails otherwise: told once it ends.
+        for (int status : {3, 4}) {
+            StandInHandlers handlers({"xdg-open"}, status);
+            scanner.boxes.clear();
+            QVERIFY(Choose(scanner.window.get(), 0, "mnuRowShares"));
+            QTRY_COMPARE_WITH_TIMEOUT(scanner.boxes.size(), 1, 10000);
+            QCOMPARE(handlers.started(), QStringList{"xdg-open smb://198.18.0.2"});
+            QCOMPARE(scanner.boxes[0].kind, MessageBox::Kind::Error);
+            QCOMPARE(scanner.boxes[0].text, QString("No application opened smb://198.18.0.2."));
+            QCOMPARE(scanner.boxes[0].detail, status == 3
+                                                  ? QString("The desktop has no application for such addresses.")
+                                                  : QString("xdg-open ended with exit status 4."));
         }
     }
 

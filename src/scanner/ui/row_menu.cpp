@@ -9,12 +9,16 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QSocketNotifier>
 #include <QWidget>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+
+#include <sys/wait.h>
 
 namespace vorlan {
 namespace {
@@ -34,12 +38,7 @@ std::optional<HardwareAddress> HistoryHardware(const IpAddress& address) {
 
 RowMenu::RowMenu(QWidget* window, RowMenuOptions options)
     : QObject(window), window_(window), options_(std::move(options)) {
-    if (!options_.starter)
-        options_.starter = [](const StartRequest& request, StartedChild& child) {
-            const int error = StartProgramInSession(request, child);
-            if (error == 0) ReapWhenEnded(std::move(child));
-            return error;
-        };
+    if (!options_.starter) options_.starter = StartProgramInSession;
     if (!options_.historyHardware) options_.historyHardware = HistoryHardware;
     if (!options_.wake) options_.wake = SendWakePacket;
     addBuiltInEntries();
@@ -137,7 +136,7 @@ QMenu* RowMenu::popup(const HostRecord& record, QPoint globalPos) {
 }
 
 void RowMenu::startHandler(const QString& what, const std::string& program, const std::vector<std::string>& arguments,
-                           const QString& hint) {
+                           const QString& hint, std::function<void(int exitStatus)> ended) {
     const std::string path = FindProgram(program, false);
     if (path.empty()) {
         options_.prompts.error(window_, "Cannot " + what + ": " + ToQString(program) + " was not found.", hint);
@@ -146,14 +145,46 @@ void RowMenu::startHandler(const QString& what, const std::string& program, cons
     std::vector<std::string> argv{path};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     StartedChild child;
-    if (const int error = options_.starter({path, argv}, child); error != 0)
+    if (const int error = options_.starter({path, argv}, child); error != 0) {
         options_.prompts.error(window_, "Cannot " + what + ": " + ToQString(path) + " did not start.",
                                ToQString(std::strerror(error)));
+        return;
+    }
+    watchHandler(std::move(child), std::move(ended));
+}
+
+void RowMenu::watchHandler(StartedChild child, std::function<void(int exitStatus)> ended) {
+    if (child.pid <= 0) return;
+    if (!child.pidfd) {
+        ReapWhenEnded(std::move(child));
+        return;
+    }
+    // The pidfd turns readable once the handler has ended; it stays this process's
+    // child (a zombie) until reaped here, so its process id names no other.
+    auto pidfd = std::make_shared<UniqueFd>(std::move(child.pidfd));
+    auto* notifier = new QSocketNotifier(pidfd->get(), QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, [notifier, pidfd, pid = child.pid, ended] {
+        int status = 0;
+        const pid_t reaped = ::waitpid(pid, &status, WNOHANG);
+        if (reaped == 0) return;
+        notifier->setEnabled(false);
+        notifier->deleteLater();
+        if (reaped == pid && WIFEXITED(status) && ended) ended(WEXITSTATUS(status));
+    });
 }
 
 void RowMenu::openAddress(const std::string& address) {
-    startHandler("open " + ToQString(address), "xdg-open", {address},
-                 "Install xdg-utils, which opens addresses in the desktop's applications.");
+    const QString text = ToQString(address);
+    startHandler("open " + text, "xdg-open", {address},
+                 "Install xdg-utils, which opens addresses in the desktop's applications.", [this, text](int status) {
+                     // 3: xdg-open found no application for the address's kind.
+                     if (status == 3)
+                         options_.prompts.error(window_, "No application opened " + text + ".",
+                                                "The desktop has no application for such addresses.");
+                     else if (status != 0)
+                         options_.prompts.error(window_, "No application opened " + text + ".",
+                                                "xdg-open ended with exit status " + QString::number(status) + ".");
+                 });
 }
 
 void RowMenu::connectWithSsh(const RowTarget& target) {

@@ -51,8 +51,9 @@ struct RowMenuEntry {
 
 struct RowMenuOptions {
     MessageBoxes prompts{};
-    // Starts a desktop handler without waiting for it. Empty: StartProgramInSession,
-    // and each handler reaped when it ends.
+    // Starts a desktop handler without waiting for it. Empty: StartProgramInSession.
+    // The menu reaps each handler when it ends (through its pidfd; without one,
+    // ReapWhenEnded), and tells an xdg-open that ended with a failure.
     ProcessStarter starter{};
     // Puts the address into the monitor's host box and starts its run. Empty: the
     // menu has no Ping in Monitor (a scanner window without the program's shell).
@@ -88,8 +89,10 @@ private:
     void addBuiltInEntries();
     // Starts `program` (a name looked up on PATH) with `arguments` after it; a
     // missing program or a failed start is told as `what` failing, with `hint`.
+    // `ended`, when given, gets the handler's exit status once it has ended.
     void startHandler(const QString& what, const std::string& program, const std::vector<std::string>& arguments,
-                      const QString& hint);
+                      const QString& hint, std::function<void(int exitStatus)> ended = {});
+    void watchHandler(StartedChild child, std::function<void(int exitStatus)> ended);
     void openAddress(const std::string& address);
     void connectWithSsh(const RowTarget& target);
     void wakeUp(const RowTarget& target);
