@@ -31,6 +31,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <array>
 #include <memory>
 
 using namespace vorlan;
@@ -261,24 +262,21 @@ private Q_SLOTS:
         QVERIFY(scanner.scan("198.18.0.2", "198.18.0.2"));
         const QString hardware = PeerHardware(0); // before PATH holds the stand-ins alone
         StandInHandlers handlers({"xdg-open", "x-terminal-emulator", "my-terminal", "ssh"});
-        struct Row {
-            QString entry;
-            QString terminal; // TERMINAL
-            QString started;
-        } rows[] = {
+        // The entry, TERMINAL, and what started.
+        const std::array<std::array<const char*, 3>, 6> rows{{
             {"mnuRowBrowser0", "", "xdg-open http://198.18.0.2/"},
             {"mnuRowBrowser1", "", "xdg-open https://198.18.0.2/"},
             {"mnuRowShares", "", "xdg-open smb://198.18.0.2"},
             {"mnuRowSsh", "", "x-terminal-emulator -e ssh 198.18.0.2"},
             {"mnuRowSsh", "my-terminal", "my-terminal -e ssh 198.18.0.2"},
             {"mnuRowSsh", "not-installed", "x-terminal-emulator -e ssh 198.18.0.2"},
-        };
-        for (const Row& row : rows) {
+        }};
+        for (const auto& [entry, terminal, started] : rows) {
             testing::ScopedEnvironment environment;
-            environment.set("TERMINAL", row.terminal.toStdString());
+            environment.set("TERMINAL", terminal);
             handlers.forget();
-            QVERIFY(Choose(scanner.window.get(), 0, row.entry));
-            QTRY_COMPARE_WITH_TIMEOUT(handlers.started(), QStringList{row.started}, 10000);
+            QVERIFY(Choose(scanner.window.get(), 0, entry));
+            QTRY_COMPARE_WITH_TIMEOUT(handlers.started(), QStringList{started}, 10000);
         }
         QVERIFY(scanner.boxes.isEmpty());
 
