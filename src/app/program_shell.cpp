@@ -30,6 +30,10 @@ void ProgramShell::loadScanner() {
                                 .route = &state_.route,
                                 .state = &state_.scanner,
                                 .echoHelperPath = monitor_->echoHelperPath()};
+    options.rowMenu.pingInMonitor = [this](const std::string& address) {
+        scanner_->switchToMonitor();
+        monitor_->pingAddress(ToQString(address));
+    };
     scanner_ = std::make_unique<FormIPScan>(monitor_.get(), std::move(options));
 }
 

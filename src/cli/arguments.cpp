@@ -89,6 +89,8 @@ bool TakeSwitch(std::string_view word, Options& o) {
         o.mode = Mode::Version;
     else if (word == "--alive")
         o.aliveOnly = true;
+    else if (word == "--wake")
+        o.mode = Mode::Wake;
     else if (word == "--no-history")
         o.noHistory = true;
     else if (word == "--change-field" || word == "--changes") {
@@ -117,6 +119,16 @@ std::string PingRunError(const Options& o) {
     if (o.aliveOnly) return "--alive applies to scans, not to --ping";
     if (o.parallel != DefaultParallel) return "--parallel applies to scans, not to --ping";
     if (o.changeField || o.noHistory) return "the scan history applies to scans, not to --ping";
+    return {};
+}
+
+// What a wake-up cannot take: it sends one packet per operand and nothing else.
+std::string WakeError(const Options& o, const Seen& seen) {
+    if (seen.ping) return "--wake and --ping do not go together";
+    if (o.ranges.empty()) return "--wake needs a hardware address or an IPv4 address";
+    if (o.aliveOnly || o.changeField || o.noHistory || o.parallel != DefaultParallel || seen.counted || o.timeoutMs ||
+        o.retries || !o.workerPath.empty() || o.format != OutputFormat::Text)
+        return "--wake takes hardware addresses and IPv4 addresses, and no other option";
     return {};
 }
 
@@ -163,6 +175,10 @@ ParsedArguments ParseArguments(const std::vector<std::string_view>& arguments) {
             if (!parsed.error.empty()) return parsed;
         }
     }
+    if (o.mode == Mode::Wake) {
+        parsed.error = WakeError(o, seen);
+        return parsed;
+    }
     o.mode = seen.ping ? Mode::Ping : Mode::Scan;
     parsed.error = seen.ping ? PingRunError(o) : ScanError(o, seen);
     return parsed;
@@ -171,6 +187,7 @@ ParsedArguments ParseArguments(const std::vector<std::string_view>& arguments) {
 std::string HelpText() {
     return "Usage: vorlan-scan [OPTION]... RANGE...\n"
            "       vorlan-scan --ping HOST [-c COUNT] [OPTION]...\n"
+           "       vorlan-scan --wake MAC|ADDRESS...\n"
            "       vorlan-scan --help | --version\n"
            "\n"
            "Scans IPv4 addresses with Vorlan's scan worker, or pings one host as Vorlan's\n"
@@ -201,6 +218,10 @@ std::string HelpText() {
            "  --retries N      with --ping: send an echo that got no reply again, up to N\n"
            "                   times, before its line (default 0); a scan's worker always\n"
            "                   sends one retry, so scans refuse it\n"
+           "  --wake           send a wake-on-LAN packet (UDP broadcast to port 9) to each\n"
+           "                   operand: a hardware address (AA-BB-CC-DD-EE-FF, AA:BB:..),\n"
+           "                   or an IPv4 address whose hardware address the scan\n"
+           "                   history knows (one it does not know: exit status 2)\n"
            "  --help           print this help and exit\n"
            "  --version        print the version and exit\n"
            "\n"

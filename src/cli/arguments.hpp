@@ -11,7 +11,7 @@
 
 namespace vorlan::cli {
 
-enum class Mode { Scan, Ping, Help, Version };
+enum class Mode { Scan, Ping, Wake, Help, Version };
 enum class OutputFormat { Text, Csv, JsonLines };
 
 // Workers in flight at once unless --parallel says otherwise: each probes one
@@ -42,7 +42,7 @@ struct Options {
     std::optional<int64_t> count; // ping mode; none: until interrupted
     std::string pingHost;
     std::string workerPath;          // --worker, or empty
-    std::vector<std::string> ranges; // scan mode's operands as given
+    std::vector<std::string> ranges; // scan mode's operands as given (--wake's too)
 };
 
 // Options, or the one-line refusal (without the program's name) in `error`.

@@ -10,6 +10,7 @@
 #include "cli/scan_command_linux.hpp"
 #include "cli/session_linux.hpp"
 #include "cli/targets.hpp"
+#include "cli/wake_command_linux.hpp"
 #include "platform/file_io.hpp"
 #include "platform/netinfo.hpp"
 #include "scanner/scan_range.hpp"
@@ -48,6 +49,12 @@ int main(int argc, char** argv) {
     const Options& options = parsed.options;
     if (options.mode == Mode::Help) return Answer(HelpText());
     if (options.mode == Mode::Version) return Answer("vorlan-scan " VORLAN_VERSION "\n");
+
+    if (options.mode == Mode::Wake) {
+        const WakeTargets wake = ParseWakeTargets(options.ranges);
+        if (!wake.error.empty()) return Refuse(wake.error);
+        return RunWake(wake.targets);
+    }
 
     if (options.mode == Mode::Ping) {
         const Target target = ParseTarget(options.pingHost, MaxScanAddresses);

@@ -40,6 +40,14 @@ bool ReadKeepHistory(const std::string& folder);
 // or is no regular file.
 bool WriteKeepHistory(const std::string& folder, bool keep);
 
+// The hardware address the history at `path` stored last for `address` (its
+// latest row that has one), read without making or changing anything. Nothing
+// when there is no file at `path` or no row of the address has one; nothing with
+// the reason in `error` when the file cannot be read. A wait for another copy's
+// transaction ends after the busy timeout, or at once when *giveUp is true.
+std::optional<HardwareAddress> KnownHardwareIn(const std::string& path, const IpAddress& address, std::string& error,
+                                               const std::atomic<bool>* giveUp = nullptr);
+
 class HistoryStore {
 public:
     HistoryStore() = default;

@@ -204,6 +204,43 @@ bool WriteKeepHistory(const std::string& folder, bool keep) {
     return WriteAll(fd.get(), keep ? "keep=yes\n" : "keep=no\n") && fd.close() == 0;
 }
 
+std::optional<HardwareAddress> KnownHardwareIn(const std::string& path, const IpAddress& address, std::string& error,
+                                               const std::atomic<bool>* giveUp) {
+    if (path.empty() || !address.isV4()) return std::nullopt;
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+        if (errno != ENOENT) error = FileReadFaultText(errno);
+        return std::nullopt;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        error = FileReadFaultText(S_ISDIR(status.st_mode) ? EISDIR : EINVAL);
+        return std::nullopt;
+    }
+    sqlite3* db = nullptr;
+    // Without SQLITE_OPEN_CREATE: a file removed meanwhile is not made again.
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr) != SQLITE_OK) {
+        error = db ? sqlite3_errmsg(db) : "out of memory";
+        sqlite3_close_v2(db);
+        return std::nullopt;
+    }
+    if (giveUp)
+        sqlite3_busy_handler(db, WaitUnlessGivenUp, const_cast<std::atomic<bool>*>(giveUp));
+    else
+        sqlite3_busy_timeout(db, HistoryBusyTimeoutMs);
+    std::optional<HardwareAddress> known;
+    {
+        Statement s(db, "SELECT hardware FROM host WHERE address = ?1 AND hardware <> '' ORDER BY scan DESC LIMIT 1");
+        int stepped = SQLITE_ERROR;
+        if (s.ok()) {
+            s.bind(1, StoredValue(address));
+            if ((stepped = s.step()) == SQLITE_ROW) known = HardwareAddress::FromText(s.text(0));
+        }
+        if (stepped != SQLITE_ROW && stepped != SQLITE_DONE) error = sqlite3_errmsg(db);
+    }
+    sqlite3_close_v2(db);
+    return known;
+}
+
 HistoryStore::~HistoryStore() { close(); }
 
 void HistoryStore::close() {

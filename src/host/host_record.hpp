@@ -73,6 +73,9 @@ struct HostRecord {
 HostRecord HostRecordOf(const ScanRecord& texts, const NameDetails* names = nullptr,
                         std::optional<int64_t> roundTripUs = std::nullopt);
 
+// The best hardware address known of the record's host: its report's.
+inline std::optional<HardwareAddress> KnownHardware(const HostRecord& record) { return record.hardware; }
+
 // "DNS", "mDNS", "LLMNR", the names report's own word for Other, "" for None.
 std::string NameSourceWord(const HostRecord& record);
 

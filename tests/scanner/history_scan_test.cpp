@@ -7,6 +7,7 @@
 // the window up neither at a scan's finish nor at its end.
 #include "history/history_store.hpp"
 #include "platform/spawn.hpp"
+#include "scanner/recorded_scanner.hpp"
 #include "scanner/scan_processes.hpp"
 #include "scanner/scan_results.hpp"
 #include "scanner/ui/form_ip_scan.hpp"
@@ -50,29 +51,12 @@ void SetHardware(int k, const QString& address) { PeerIp(k, {"link", "set", "vor
 QString PeerAddress(int k) { return "198.18.0." + QString::number(k + 2) + "/24"; }
 
 // A scanner window whose boxes are kept as records.
-struct Scanner {
-    QWidget monitor;
-    QList<MessageBox> boxes;
-    std::unique_ptr<FormIPScan> window;
-
-    Scanner() {
-        FormIPScan::Options options;
-        options.state = &shared;
-        options.prompts = MessageBoxes([this](const MessageBox& box) {
-            boxes << box;
-            return true;
-        });
-        window = std::make_unique<FormIPScan>(&monitor, options);
-        window->show();
-    }
+struct Scanner : testing::RecordedScanner {
+    Scanner() : RecordedScanner(&shared) {}
     // Runs a scan to its finish and, unless told otherwise, until the history has
     // stored it.
     bool scan(const QString& from, const QString& to, bool stored = true) {
-        QSignalSpy finished(window.get(), &FormIPScan::scanFinished);
-        window->findChild<QLineEdit*>("TextIP")->setText(from);
-        window->findChild<QLineEdit*>("TextIP2")->setText(to);
-        window->startCommand();
-        if (finished.count() == 0 && !finished.wait(60000)) return false;
+        if (!scanToFinish(from, to)) return false;
         if (!stored) return true;
         // The scan is stored and compared off the window's thread.
         return QTest::qWaitFor([this] { return !window->historyPending(); }, 15000);

@@ -5,6 +5,7 @@
 // reply, or dead; the table, the filter and the exports agree.
 #include "netns/testnet.hpp"
 #include "platform/spawn.hpp"
+#include "scanner/recorded_scanner.hpp"
 #include "scanner/scan_export.hpp"
 #include "scanner/scan_processes.hpp"
 #include "scanner/scan_results.hpp"
@@ -50,36 +51,17 @@ QString PeerHardware(int k) {
 }
 
 // A scanner window whose workers start through `wrap` (none: as they are).
-struct Scanner {
-    QWidget monitor;
-    QStringList warnings;
-    std::unique_ptr<FormIPScan> window;
-
-    explicit Scanner(QStringList wrap = {}) {
-        FormIPScan::Options options;
-        options.state = &shared;
-        options.prompts = MessageBoxes([this](const MessageBox& box) {
-            if (box.kind == MessageBox::Kind::Warning || box.kind == MessageBox::Kind::Error) warnings << box.text;
-            return true;
-        });
-        options.starter = [wrap](const StartRequest& request, StartedChild& child) {
-            if (wrap.isEmpty()) return StartProgram(request, child);
-            StartRequest wrapped{wrap.first().toStdString(), {}};
-            for (const QString& word : wrap) wrapped.argv.push_back(word.toStdString());
-            wrapped.argv.push_back(request.path);
-            wrapped.argv.insert(wrapped.argv.end(), request.argv.begin() + 1, request.argv.end());
-            return StartProgram(wrapped, child);
-        };
-        window = std::make_unique<FormIPScan>(&monitor, options);
-        window->show();
-    }
-    bool scan(const QString& from, const QString& to) {
-        QSignalSpy finished(window.get(), &FormIPScan::scanFinished);
-        window->findChild<QLineEdit*>("TextIP")->setText(from);
-        window->findChild<QLineEdit*>("TextIP2")->setText(to);
-        window->startCommand();
-        return finished.count() > 0 || finished.wait(60000);
-    }
+struct Scanner : testing::RecordedScanner {
+    explicit Scanner(QStringList wrap = {})
+        : RecordedScanner(&shared, [wrap](const StartRequest& request, StartedChild& child) {
+              if (wrap.isEmpty()) return StartProgram(request, child);
+              StartRequest wrapped{wrap.first().toStdString(), {}};
+              for (const QString& word : wrap) wrapped.argv.push_back(word.toStdString());
+              wrapped.argv.push_back(request.path);
+              wrapped.argv.insert(wrapped.argv.end(), request.argv.begin() + 1, request.argv.end());
+              return StartProgram(wrapped, child);
+          }) {}
+    bool scan(const QString& from, const QString& to) { return scanToFinish(from, to); }
     const ScanRecord& record(const QString& ip) const {
         for (const HostRecord& r : window->snapshot())
             if (r.texts.ip == ip.toStdString()) return r.texts;
@@ -110,7 +92,7 @@ private Q_SLOTS:
     void threeVerdictsOnTheLocalLink() {
         Scanner s;
         QVERIFY(s.scan("198.18.0.1", "198.18.0.8"));
-        QVERIFY2(s.warnings.isEmpty(), qPrintable(s.warnings.join('\n')));
+        QVERIFY2(s.warnings().isEmpty(), qPrintable(s.warnings().join('\n')));
         for (const char* ip : {"198.18.0.1", "198.18.0.2", "198.18.0.3"}) {
             const ScanRecord& r = s.record(ip);
             QVERIFY2(!r.ping.empty() && std::all_of(r.ping.begin(), r.ping.end(), ::isdigit), ip);

@@ -310,6 +310,12 @@ void FormMain::stopCommand() {
     writeLogStopBlock(lines);
 }
 
+void FormMain::pingAddress(const QString& address) {
+    if (run_.active()) stopCommand();
+    addressField_->setText(address);
+    pingCommand();
+}
+
 void FormMain::copyPingResult() {
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->clear();

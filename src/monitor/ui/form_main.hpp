@@ -94,6 +94,9 @@ public:
     void stopCommand();
     void tick();
     void copyPingResult();
+    // Pings `address` as if typed into the host box: a run that goes on is
+    // stopped first (its summary written), so the new one is this window's.
+    void pingAddress(const QString& address);
 
     bool runActive() const { return run_.active(); }
     const RunStats& runStats() const { return run_.stats(); }

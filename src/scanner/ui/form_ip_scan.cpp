@@ -77,6 +77,8 @@ FormIPScan::FormIPScan(QWidget* monitor, Options options)
     setObjectName("FormIPScan");
     setWindowTitle(" IP Scanner");
     history_ = std::make_unique<ScanHistory>(this, prompts_);
+    options.rowMenu.prompts = prompts_;
+    rowMenu_ = new RowMenu(this, std::move(options.rowMenu));
     buildControls();
     buildMenus();
     connect(history_.get(), &ScanHistory::marksArrived, this, [this] {
@@ -374,6 +376,14 @@ void FormIPScan::drawRows() {
     } catch (const std::exception& failure) {
         prompts_.warning(this, ToQString(std::string(failure.what()) + " (11)"));
     }
+}
+
+void FormIPScan::showRowMenu(int row, QPoint globalPos) {
+    const ScanIntakeState& intake = run_.intake();
+    const RowChoice choice =
+        ChooseRows(table_->scrollValue(), table_->scrollMaximum(), run_.progress(), intake.results.size());
+    if (row < 0 || row >= choice.count) return;
+    rowMenu_->popup(intake.results[size_t(choice.first + row)], globalPos);
 }
 
 void FormIPScan::finish() {

@@ -10,6 +10,7 @@
 #include "scanner/scan_range.hpp"
 #include "scanner/scan_results.hpp"
 #include "scanner/scan_run.hpp"
+#include "scanner/ui/row_menu.hpp"
 #include "scanner/ui/scanner_state.hpp"
 #include "ui_kit/message_boxes.hpp"
 #include "ui_kit/shared_or_own.hpp"
@@ -57,6 +58,9 @@ struct FormIPScanOptions {
     // The echo helper the workers' ICMP notice names (the monitor's). Empty: where
     // one would stand beside this program (EchoHelperPathFor).
     std::string echoHelperPath{};
+    // The result rows' menu: its seams (the monitor's Ping, the handlers' starter,
+    // ...); its boxes are the window's.
+    RowMenuOptions rowMenu{};
 };
 
 class FormIPScan : public QMainWindow {
@@ -88,6 +92,8 @@ public:
     void receiveMessage(const ReceivedMessage& message);
 
     ScannerAddressBook* addressBook() const { return book_; }
+    // The result rows' menu, to which other parts add their entries.
+    RowMenu& rowMenu() const { return *rowMenu_; }
     ResultRoute& route() const { return *route_; }
     ScannerState& state() const { return *state_; }
     // The scan run this window drives: its records, counters, progress and snapshot.
@@ -138,6 +144,8 @@ private:
     void graceTick();
     void restoreLinkCaption();
     void userScrolled();
+    // The menu of the entry that row `row` of the table shows; none for an unused row.
+    void showRowMenu(int row, QPoint globalPos);
     void setScanButtonsEnabled(bool enabled);
 
     QWidget* monitor_;
@@ -148,6 +156,7 @@ private:
     std::string echoHelperPath_;
     std::unique_ptr<ResultWatch> watch_;
     ScannerAddressBook* book_ = nullptr;
+    RowMenu* rowMenu_ = nullptr;
     QPointer<FormOptions> options_;
     WindowCommands* windowCommands_ = nullptr; // clipboard commands, help, about, link label
     std::unique_ptr<ScanExport> exports_;

@@ -66,6 +66,7 @@ void FormIPScan::buildControls() {
     table_ = new ResultGrid(background_);
     Place(table_, 2925, 1320, 8775, 6540);
     connect(table_, &ResultGrid::userScrolled, this, &FormIPScan::userScrolled);
+    connect(table_, &ResultGrid::rowMenuRequested, this, &FormIPScan::showRowMenu);
 
     linkLabel_ = AddLinkLabel(background_, {7680, 30, 4155, 255});
 

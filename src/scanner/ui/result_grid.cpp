@@ -4,9 +4,11 @@
 #include "ui_kit/qt_text.hpp"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QCursor>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolTip>
@@ -55,6 +57,8 @@ QLabel* NewLabel(QWidget* parent, const QString& name, const QFont& font, Qt::Al
 
 ResultGrid::ResultGrid(QWidget* parent, VendorLookup vendors) : QWidget(parent), vendors_(std::move(vendors)) {
     setObjectName("Picture1");
+    // A click on a row gives the grid the focus, so that the menu key opens that row's menu.
+    setFocusPolicy(Qt::ClickFocus);
     vendorPoll_ = new QTimer(this);
     vendorPoll_->setInterval(VendorPollMs);
     connect(vendorPoll_, &QTimer::timeout, this, &ResultGrid::vendorsMaybeLoaded);
@@ -235,6 +239,30 @@ int ResultGrid::scrollValue() const { return scrollBar_->value(); }
 int ResultGrid::scrollMaximum() const { return scrollBar_->maximum(); }
 
 void ResultGrid::wheelEvent(QWheelEvent* event) { QCoreApplication::sendEvent(scrollBar_, event); }
+
+int ResultGrid::rowAt(QPoint pos) const {
+    for (int row = 0; row < TableRows; ++row) {
+        const QRect first = rows_[size_t(row)].front()->geometry(), last = rows_[size_t(row)].back()->geometry();
+        if (pos.y() >= first.top() && pos.y() <= first.bottom() && pos.x() >= first.left() && pos.x() <= last.right())
+            return row;
+    }
+    return -1;
+}
+
+// Clicks on a row's labels come here: the labels take no mouse events themselves.
+void ResultGrid::mousePressEvent(QMouseEvent* event) {
+    if (const int row = rowAt(event->position().toPoint()); row >= 0) currentRow_ = row;
+    QWidget::mousePressEvent(event);
+}
+
+void ResultGrid::contextMenuEvent(QContextMenuEvent* event) {
+    const bool byKey = event->reason() == QContextMenuEvent::Keyboard;
+    const int row = byKey ? currentRow_ : rowAt(event->pos());
+    if (row < 0) return;
+    currentRow_ = row;
+    const QLabel* ip = rowLabel(1, row);
+    Q_EMIT rowMenuRequested(row, byKey ? ip->mapToGlobal(ip->rect().center()) : event->globalPos());
+}
 
 bool ResultGrid::eventFilter(QObject* watched, QEvent* event) {
     // The label's own handling then shows the tooltip, or none for an empty row.

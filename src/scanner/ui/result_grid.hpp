@@ -63,15 +63,26 @@ public:
 
     QLabel* rowLabel(int column, int row) const { return rows_[size_t(row)][size_t(column)]; }
 
+    // The row (0 to 25) whose labels stand at `pos` (the grid's coordinates); -1
+    // for none. The row clicked last, which the menu key opens the menu of; -1
+    // before any.
+    int rowAt(QPoint pos) const;
+    int currentRow() const { return currentRow_; }
+
     static constexpr int Columns = 6;
     static constexpr int HostColumn = 3; // sHOST
 
 Q_SIGNALS:
     // The user moved the scroll bar (clicks, drags, keys, the wheel over the table).
     void userScrolled();
+    // A right click on a row, or the menu key while the grid has the focus (after a
+    // click on a row): the row's menu, at this global position.
+    void rowMenuRequested(int row, QPoint globalPos);
 
 protected:
     void wheelEvent(QWheelEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     // A tooltip asked for over an sMAC label gets the vendor of the label's address.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -104,6 +115,7 @@ private:
     std::array<RowMark, TableRows> rowMarks_{};
     VendorLookup vendors_;
     bool programScrolling_ = false;
+    int currentRow_ = -1;
     int numberColumnLeft_ = 0, numberColumnWidth_ = 0; // pixels, as the sTYPE labels stand
 };
 
