@@ -1,5 +1,6 @@
 // What a finished scan's rows are, and what changed for an address against what
 // the history knew of it before.
+#include "history/device_label.hpp"
 #include "history/host_changes.hpp"
 #include "host_records.hpp"
 
@@ -117,6 +118,56 @@ TEST(HostChanges, EachCaseGivesItsChange) {
         EXPECT_EQ(ChangeLines(change).size(), size_t(std::count(c.word, c.word + strlen(c.word), '+') + (*c.word != 0)))
             << c.what;
     }
+}
+
+// A new device is a hardware address never seen at any address, where earlier
+// scans looked; a randomised address that rotated at its address is the same device.
+TEST(HostChanges, ANewDeviceIsAHardwareAddressNeverSeen) {
+    struct Case {
+        const char* what;
+        HostRow now;
+        AddressPast past;
+        bool seenBefore, newDevice;
+    };
+    const AddressPast coveredNeverSeen{true, false, std::nullopt, 0, 0};
+    const Case cases[] = {
+        {"never seen, at a new address", Up("00-11-22-33-44-55"), coveredNeverSeen, false, true},
+        {"seen at another address", Up("00-11-22-33-44-55"), coveredNeverSeen, true, false},
+        {"first look at the range", Up("00-11-22-33-44-55"), AddressPast{}, false, false},
+        {"another card at a known address", Up("00-11-22-33-44-66"), Seen(true, Up("00-11-22-33-44-55")), false, true},
+        {"randomised, rotated", Up("06-11-22-33-44-66"), Seen(true, Up("DA-11-22-33-44-55")), false, false},
+        {"randomised, after a fixed one", Up("06-11-22-33-44-66"), Seen(true, Up("00-11-22-33-44-55")), false, true},
+        {"randomised, at a new address", Up("06-11-22-33-44-66"), coveredNeverSeen, false, true},
+        {"no hardware address", Up(""), coveredNeverSeen, false, false},
+        {"dead", Down(), Seen(true, Up("00-11-22-33-44-55")), false, false},
+    };
+    for (const Case& c : cases) {
+        const HostChange change = CompareHost(c.now, c.past, 500);
+        EXPECT_EQ(NewDevice(c.now, c.past, change, c.seenBefore), c.newDevice) << c.what;
+    }
+    // The device a change is of: the row's now, and for one gone its last.
+    EXPECT_EQ(CompareHost(Down(), Seen(true, Up("00-11-22-33-44-55")), 500).hardware,
+              HardwareAddress::FromText("00-11-22-33-44-55"));
+    EXPECT_EQ(CompareHost(Up("00-11-22-33-44-66"), Seen(true, Up("00-11-22-33-44-55")), 500).hardware,
+              HardwareAddress::FromText("00-11-22-33-44-66"));
+}
+
+TEST(HostChanges, DeviceNamesAndTheirAddresses) {
+    EXPECT_EQ(TrimmedDeviceLabel("  Kitchen printer "), "Kitchen printer");
+    EXPECT_EQ(DeviceLabelError("Büro – Drucker"), "");
+    EXPECT_EQ(DeviceLabelError(std::string(MaxDeviceLabelCharacters, 'x')), "");
+    EXPECT_EQ(DeviceLabelError(std::string(MaxDeviceLabelCharacters + 1, 'x')),
+              "the name is longer than 64 characters");
+    for (const char* control : {"a\tb", "a\nb", "a\x7f", "a\xc2\x85", "a\xe2\x80\xa8"})
+        EXPECT_EQ(DeviceLabelError(control), "the name holds a control character") << control;
+    EXPECT_EQ(DeviceLabelError("a\xff"), "the name is not valid UTF-8");
+    std::string error;
+    EXPECT_EQ(DeviceAddressOf("aa:bb:cc:dd:ee:0f", error), HardwareAddress::FromBits(0xAABBCCDDEE0F));
+    EXPECT_FALSE(DeviceAddressOf("AA-BB-CC-DD-EE", error));
+    EXPECT_EQ(error, "bad hardware address 'AA-BB-CC-DD-EE' (six pairs of hexadecimal digits, as AA-BB-CC-DD-EE-FF)");
+    EXPECT_FALSE(DeviceAddressOf("01-00-5E-00-00-01", error));
+    EXPECT_EQ(error, "the hardware address 01-00-5E-00-00-01 is no device's (a group or an all-zero address)");
+    EXPECT_FALSE(DeviceAddressOf("00-00-00-00-00-00", error));
 }
 
 // A dead address whose neighbour entry still says REACHABLE keeps its last row
