@@ -11,7 +11,7 @@
 
 namespace vorlan::cli {
 
-enum class Mode { Scan, Ping, Help, Version };
+enum class Mode { Scan, Ping, Label, Help, Version };
 enum class OutputFormat { Text, Csv, JsonLines };
 
 // Workers in flight at once unless --parallel says otherwise: each probes one
@@ -26,6 +26,14 @@ inline constexpr int MaxRetries = 10;
 // The ping mode's pause between two echoes: the monitor's first interval.
 inline constexpr int PingIntervalMs = 600;
 
+// The desktop notices --notify asks for: new devices (a hardware address never
+// seen), and addresses gone and back.
+struct NoticeKinds {
+    bool newDevices = false, gone = false, back = false;
+    bool any() const { return newDevices || gone || back; }
+    bool operator==(const NoticeKinds&) const = default;
+};
+
 struct Options {
     Mode mode = Mode::Scan;
     OutputFormat format = OutputFormat::Text;
@@ -36,6 +44,7 @@ struct Options {
     bool noHistory = false;
     bool changeField = false;
     bool changesOnly = false;
+    NoticeKinds notify; // --notify[=KINDS]: none unless asked
     int parallel = DefaultParallel;
     std::optional<int> timeoutMs;
     std::optional<int> retries;
@@ -43,6 +52,9 @@ struct Options {
     std::string pingHost;
     std::string workerPath;          // --worker, or empty
     std::vector<std::string> ranges; // scan mode's operands as given
+    // --label MAC NAME: the device's hardware address as "AA-BB-CC-DD-EE-FF", and
+    // its name, trimmed ("" removes it).
+    std::string labelHardware, label;
 };
 
 // Options, or the one-line refusal (without the program's name) in `error`.

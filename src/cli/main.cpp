@@ -6,6 +6,7 @@
 // every capability.
 #include "cli/arguments.hpp"
 #include "cli/exit_status.hpp"
+#include "cli/label_command_linux.hpp"
 #include "cli/ping_command_linux.hpp"
 #include "cli/scan_command_linux.hpp"
 #include "cli/session_linux.hpp"
@@ -48,6 +49,11 @@ int main(int argc, char** argv) {
     const Options& options = parsed.options;
     if (options.mode == Mode::Help) return Answer(HelpText());
     if (options.mode == Mode::Version) return Answer("vorlan-scan " VORLAN_VERSION "\n");
+
+    if (options.mode == Mode::Label) {
+        Session session;
+        return RunLabel(options, session);
+    }
 
     if (options.mode == Mode::Ping) {
         const Target target = ParseTarget(options.pingHost, MaxScanAddresses);
