@@ -88,9 +88,14 @@ bool DesktopNotices::connect() {
     }
     bus_ = bus;
     // Whether the service reads markup in a body: then the outside text is escaped.
+    // A service that is not running is not started for a notice.
     sd_bus_error error = SD_BUS_ERROR_NULL;
+    sd_bus_message* call = nullptr;
     sd_bus_message* reply = nullptr;
-    status = sd_bus_call_method(bus_, Service, Path, Service, "GetCapabilities", &error, &reply, "");
+    status = sd_bus_message_new_method_call(bus_, &call, Service, Path, Service, "GetCapabilities");
+    if (status >= 0) status = sd_bus_message_set_auto_start(call, 0);
+    if (status >= 0) status = sd_bus_call(bus_, call, 0, &error, &reply);
+    sd_bus_message_unref(call);
     if (status < 0) {
         failed("no desktop notification service answers on the session bus (" + ErrorText(error, status) + ")");
         sd_bus_error_free(&error);
@@ -117,7 +122,6 @@ void DesktopNotices::send(const std::vector<DeviceNotice>& notices) {
         if (status >= 0)
             status = sd_bus_message_append(call, "susssasa{sv}i", "vorlan-scan", 0u, "org.vorlan.Vorlan",
                                            notice.summary.c_str(), body.c_str(), 0, 0, -1);
-        // A service that is not running is not started for a notice.
         if (status >= 0) status = sd_bus_message_set_auto_start(call, 0);
         if (status >= 0) status = sd_bus_call(bus_, call, 0, &error, &reply);
         if (status < 0) failed("the notification service refused a notice (" + ErrorText(error, status) + ")");
