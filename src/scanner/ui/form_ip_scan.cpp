@@ -71,9 +71,11 @@ FormIPScan::FormIPScan(QWidget* monitor, Options options)
     : QMainWindow(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                                Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       monitor_(monitor), starter_(std::move(options.starter)), prompts_(std::move(options.prompts)),
-      route_(options.route), state_(options.state), echoHelperPath_(std::move(options.echoHelperPath)) {
+      route_(options.route), state_(options.state), echoHelperPath_(std::move(options.echoHelperPath)),
+      askDeviceName_(std::move(options.askDeviceName)) {
     InitScannerResources();
     if (!starter_) starter_ = StartProgram;
+    if (!askDeviceName_) askDeviceName_ = AskDeviceNameInDialog;
     setObjectName("FormIPScan");
     setWindowTitle(" IP Scanner");
     history_ = std::make_unique<ScanHistory>(this, prompts_);
@@ -82,6 +84,18 @@ FormIPScan::FormIPScan(QWidget* monitor, Options options)
     connect(history_.get(), &ScanHistory::marksArrived, this, [this] {
         changesAction_->setEnabled(true);
         drawRows();
+    });
+    connect(history_.get(), &ScanHistory::labelsArrived, this, &FormIPScan::drawRows);
+    // The table's row menu, at the row under the pointer.
+    table_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(table_, &QWidget::customContextMenuRequested, this, [this](QPoint at) {
+        for (int row = 0; row < TableRows; ++row)
+            for (int column = 0; column < ResultGrid::Columns; ++column)
+                if (table_->rowLabel(column, row)->geometry().contains(at)) {
+                    std::unique_ptr<QMenu> menu(makeRowMenu(row));
+                    menu->exec(table_->mapToGlobal(at));
+                    return;
+                }
     });
     book_ = new ScannerAddressBook(this, rangeList_, firstField_, lastField_, this);
     book_->setPrompts(prompts_);
@@ -109,6 +123,13 @@ FormIPScan::FormIPScan(QWidget* monitor, Options options)
 
 FormIPScan::~FormIPScan() {
     if (watch_) RemoveHook(watch_);
+}
+
+QMenu* FormIPScan::makeRowMenu(int row) {
+    auto* menu = new QMenu(this);
+    const std::string mac = ToStdString(table_->rowLabel(ResultGrid::MacColumn, row)->text());
+    AddNameThisDeviceEntry(menu, this, *history_, mac, askDeviceName_, prompts_);
+    return menu;
 }
 
 uint32_t FormIPScan::handle() const { return watch_ ? watch_->handle() : 0; }

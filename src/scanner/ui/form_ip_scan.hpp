@@ -10,6 +10,7 @@
 #include "scanner/scan_range.hpp"
 #include "scanner/scan_results.hpp"
 #include "scanner/scan_run.hpp"
+#include "scanner/ui/device_label_dialog.hpp"
 #include "scanner/ui/scanner_state.hpp"
 #include "ui_kit/message_boxes.hpp"
 #include "ui_kit/shared_or_own.hpp"
@@ -57,6 +58,8 @@ struct FormIPScanOptions {
     // The echo helper the workers' ICMP notice names (the monitor's). Empty: where
     // one would stand beside this program (EchoHelperPathFor).
     std::string echoHelperPath{};
+    // Asks for a device's name (Name This Device…). Empty: AskDeviceNameInDialog.
+    AskDeviceName askDeviceName{};
 };
 
 class FormIPScan : public QMainWindow {
@@ -86,6 +89,10 @@ public:
     // the scan run by ReceiveCopyData (where it goes is RouteResultMessage's rule);
     // after a scan report the status line shows the outstanding count.
     void receiveMessage(const ReceivedMessage& message);
+
+    // The table's menu for row `row` (0 at the top), made for the caller, who
+    // shows and deletes it: Name This Device… for the row's hardware address.
+    QMenu* makeRowMenu(int row);
 
     ScannerAddressBook* addressBook() const { return book_; }
     ResultRoute& route() const { return *route_; }
@@ -146,6 +153,7 @@ private:
     SharedOrOwn<ResultRoute> route_;
     SharedOrOwn<ScannerState> state_;
     std::string echoHelperPath_;
+    AskDeviceName askDeviceName_;
     std::unique_ptr<ResultWatch> watch_;
     ScannerAddressBook* book_ = nullptr;
     QPointer<FormOptions> options_;
