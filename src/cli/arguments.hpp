@@ -3,6 +3,8 @@
 // resolved or opened here, and every refusal is one line for the user.
 #pragma once
 
+#include "history/device_notices.hpp"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -26,14 +28,6 @@ inline constexpr int MaxRetries = 10;
 // The ping mode's pause between two echoes: the monitor's first interval.
 inline constexpr int PingIntervalMs = 600;
 
-// The desktop notices --notify asks for: new devices (a hardware address never
-// seen), and addresses gone and back.
-struct NoticeKinds {
-    bool newDevices = false, gone = false, back = false;
-    bool any() const { return newDevices || gone || back; }
-    bool operator==(const NoticeKinds&) const = default;
-};
-
 struct Options {
     Mode mode = Mode::Scan;
     OutputFormat format = OutputFormat::Text;
@@ -44,7 +38,7 @@ struct Options {
     bool noHistory = false;
     bool changeField = false;
     bool changesOnly = false;
-    NoticeKinds notify; // --notify[=KINDS]: none unless asked
+    NoticeKinds notify; // --notify[=KINDS]: new devices, gone and back; none unless asked
     int parallel = DefaultParallel;
     std::optional<int> timeoutMs;
     std::optional<int> retries;

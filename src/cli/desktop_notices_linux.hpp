@@ -3,8 +3,8 @@
 // libsystemd's sd-bus, as the monitor window sends its own through Qt D-Bus.
 #pragma once
 
-#include "cli/device_notices.hpp"
 #include "cli/session_linux.hpp"
+#include "history/device_notices.hpp"
 
 #include <string>
 #include <vector>

@@ -43,11 +43,11 @@ TEST(CliArguments, ReadsScansAndPings) {
 TEST(CliArguments, NoticesAndNames) {
     ParsedArguments p = Parse({"--notify", "10.0.0.1"});
     ASSERT_EQ(p.error, "");
-    EXPECT_EQ(p.options.notify, (NoticeKinds{true, false, false}));
+    EXPECT_EQ(p.options.notify, (vorlan::NoticeKinds{true, false, false}));
     EXPECT_EQ(p.options.ranges, std::vector<std::string>{"10.0.0.1"}); // --notify alone takes no value
     p = Parse({"--notify=gone,back,new", "10.0.0.1"});
-    EXPECT_EQ(p.options.notify, (NoticeKinds{true, true, true}));
-    EXPECT_EQ(Parse({"10.0.0.1"}).options.notify, NoticeKinds{});
+    EXPECT_EQ(p.options.notify, (vorlan::NoticeKinds{true, true, true}));
+    EXPECT_EQ(Parse({"10.0.0.1"}).options.notify, vorlan::NoticeKinds{});
 
     p = Parse({"--label", "aa:bb:cc:00:00:01", "  Kitchen printer "});
     ASSERT_EQ(p.error, "");

@@ -1,6 +1,7 @@
 // What a finished scan's rows are, and what changed for an address against what
 // the history knew of it before.
 #include "history/device_label.hpp"
+#include "history/device_notices.hpp"
 #include "history/host_changes.hpp"
 #include "host_records.hpp"
 
@@ -208,4 +209,41 @@ TEST(HostChanges, TheLinesNameTheOldAndNewValuesAndTheDatesStay) {
     EXPECT_EQ(
         ChangeLines(CompareHost(Up("06-11-22-33-44-66"), Seen(true, Up("DA-11-22-33-44-55")), 500)),
         std::vector<std::string>{"Randomised hardware address rotated: DA-11-22-33-44-55 \u2192 06-11-22-33-44-66"});
+}
+
+// The notices of a scan's changes: each new device once, gone and back when asked,
+// the device's name and vendor beside its addresses, and at most
+// MaxNoticesPerScan, the last of them counting the rest.
+TEST(HostChanges, TheNoticesOfAScansChanges) {
+    const auto change = [](uint32_t host, Presence presence, bool newDevice, std::optional<uint64_t> hardware) {
+        HostChange c;
+        c.address = IpAddress::V4(0x0A000000 + host);
+        c.presence = presence;
+        c.newDevice = newDevice;
+        if (hardware) c.hardware = HardwareAddress::FromBits(*hardware);
+        return c;
+    };
+    const DeviceText labelOf = [](const HardwareAddress& h) {
+        return h.bits() == 0x001B2100000C ? std::string("Kitchen\tprinter") : std::string();
+    };
+    const DeviceText vendorOf = [](const HardwareAddress& h) {
+        return h.locallyAdministered() ? std::string() : std::string("Intel Corporate");
+    };
+    const std::vector<HostChange> changes = {
+        change(1, Presence::New, true, 0x001B2100000C), change(2, Presence::Same, true, 0x001B2100000C),
+        change(3, Presence::Gone, false, 0x020000000003), change(4, Presence::Back, false, std::nullopt),
+        change(5, Presence::Same, false, 0x001B2100000D)};
+    EXPECT_EQ(DeviceNotices(changes, {true, false, false}, labelOf, vendorOf),
+              (std::vector<DeviceNotice>{
+                  {"New device on the network", "Kitchen?printer: 10.0.0.1, 00-1B-21-00-00-0C (Intel Corporate)"}}));
+    EXPECT_EQ(DeviceNotices(changes, {false, true, true}, labelOf, vendorOf),
+              (std::vector<DeviceNotice>{{"Device gone from the network", "10.0.0.3, 02-00-00-00-00-03"},
+                                         {"Device back on the network", "10.0.0.4"}}));
+    std::vector<HostChange> many;
+    for (uint32_t host = 1; host <= MaxNoticesPerScan + 2; ++host)
+        many.push_back(change(host, Presence::New, true, 0x001B21000000 + host));
+    const std::vector<DeviceNotice> told = DeviceNotices(many, {true, false, false}, labelOf, vendorOf);
+    ASSERT_EQ(told.size(), MaxNoticesPerScan);
+    EXPECT_EQ(told.back(),
+              (DeviceNotice{"More changes on the network", "3 more devices new, gone or back in this scan"}));
 }

@@ -1,16 +1,23 @@
-// The desktop notices vorlan-scan's --notify gives for a stored scan's changes:
-// a new device (a hardware address no scan saw before), and, when asked, an
-// address gone or back. Pure text work; desktop_notices_linux.hpp sends them.
+// The desktop notices of a stored scan's changes, which vorlan-scan's --notify
+// and the scanner window's repeated scans give: a new device (a hardware address
+// no scan saw before), and, when asked, an address gone or back. Pure text work;
+// the programs send them.
 #pragma once
 
-#include "cli/arguments.hpp"
 #include "history/host_changes.hpp"
 
 #include <functional>
 #include <string>
 #include <vector>
 
-namespace vorlan::cli {
+namespace vorlan {
+
+// The kinds of notices asked for.
+struct NoticeKinds {
+    bool newDevices = false, gone = false, back = false;
+    bool any() const { return newDevices || gone || back; }
+    bool operator==(const NoticeKinds&) const = default;
+};
 
 struct DeviceNotice {
     std::string summary, body; // plain text, without markup
@@ -33,4 +40,4 @@ using DeviceText = std::function<std::string(const HardwareAddress&)>;
 std::vector<DeviceNotice> DeviceNotices(const std::vector<HostChange>& changes, const NoticeKinds& kinds,
                                         const DeviceText& labelOf, const DeviceText& vendorOf);
 
-} // namespace vorlan::cli
+} // namespace vorlan

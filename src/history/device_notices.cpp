@@ -1,10 +1,10 @@
-#include "cli/device_notices.hpp"
+#include "history/device_notices.hpp"
 
 #include "output/writers.hpp"
 
 #include <algorithm>
 
-namespace vorlan::cli {
+namespace vorlan {
 namespace {
 
 std::string Body(const HostChange& change, const DeviceText& labelOf, const DeviceText& vendorOf) {
@@ -45,4 +45,4 @@ std::vector<DeviceNotice> DeviceNotices(const std::vector<HostChange>& changes, 
     return notices;
 }
 
-} // namespace vorlan::cli
+} // namespace vorlan
