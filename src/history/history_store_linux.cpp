@@ -225,11 +225,7 @@ bool WriteKeepHistory(const std::string& folder, bool keep) {
     std::string error;
     if (!MakeHistoryFolder(folder, error)) return false;
     // Without blocking on a FIFO there, and only into a regular file.
-    const std::string path = folder + "/history.conf";
-    UniqueFd fd(OpenRegularFile(path, O_WRONLY | O_CREAT, 0600));
-    if (!fd) return false;
-    if (::ftruncate(fd.get(), 0) != 0) return false;
-    return WriteAll(fd.get(), keep ? "keep=yes\n" : "keep=no\n") && fd.close() == 0;
+    return WriteRegularFile(folder + "/history.conf", keep ? "keep=yes\n" : "keep=no\n");
 }
 
 HistoryStore::~HistoryStore() { close(); }

@@ -1,7 +1,8 @@
 // Names of devices in the scanner window, on one peer (run-in-testnet --peers 1,
 // 198.18.0.2): a name given with Name This Device… shows in the row's tooltip and in
 // vorlan-scan's records, which read the same history in the private XDG_DATA_HOME;
-// one given with vorlan-scan --label shows in the window's next scan.
+// one given with vorlan-scan --label shows in the window's next scan. Scan Again
+// Every… repeats the scan quietly, tells a new device once, and keeps its interval.
 #include "scanner/ui/form_ip_scan.hpp"
 #include "scanner/ui/scanner_state.hpp"
 
@@ -14,6 +15,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTextDocument>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -28,6 +30,14 @@ QJsonObject CommandLineRecord(const QString& address) {
     scan.start(VORLAN_SCAN_PROGRAM, {"--worker", VORLAN_WORKER_PROGRAM, "--format", "jsonl", address});
     if (!scan.waitForFinished(60000)) qFatal("vorlan-scan did not end");
     return QJsonDocument::fromJson(scan.readAllStandardOutput()).object();
+}
+
+// Runs `ip` in the peer's network namespace.
+void PeerIp(const QStringList& arguments) {
+    QProcess p;
+    const QString peer = qEnvironmentVariable("VORLAN_PEER_PIDS").split(' ', Qt::SkipEmptyParts).at(0);
+    p.start("nsenter", QStringList{"--net=/proc/" + peer + "/ns/net", "--", "ip"} + arguments);
+    if (!p.waitForFinished(10000) || p.exitCode() != 0) qFatal("ip %s failed", qPrintable(arguments.join(' ')));
 }
 
 int CommandLine(const QStringList& arguments) {
@@ -47,6 +57,8 @@ class DeviceNamesTest : public QObject {
     std::optional<QString> answer_; // what the name dialog's stand-in answers
     QString offered_;               // and the name it was offered
     std::unique_ptr<FormIPScan> window_;
+    QList<QPair<QString, QString>> notices_; // the desktop notices sent
+    std::optional<int> interval_;            // what Scan Again Every…'s stand-in answers
 
     bool scan(const QString& address) {
         QSignalSpy finished(window_.get(), &FormIPScan::scanFinished);
@@ -84,6 +96,8 @@ private Q_SLOTS:
             offered_ = current;
             return answer_;
         };
+        options.askScanRepeat = [this](QWidget*, int) { return interval_; };
+        options.sendNotice = [this](const QString& summary, const QString& body) { notices_.append({summary, body}); };
         window_ = std::make_unique<FormIPScan>(&monitor_, options);
         window_->show();
     }
@@ -121,6 +135,49 @@ private Q_SLOTS:
         QCOMPARE(boxes_.front().kind, MessageBox::Kind::Warning);
         QCOMPARE(boxes_.front().text, QString("The device's name cannot be kept: the name holds a control character."));
         QVERIFY(!tooltip().contains("Device name"));
+    }
+
+    void aRepeatedScanTellsANewDeviceOnce() {
+        QAction* entry = window_->findChild<QAction*>("mnuScanRepeat");
+        QVERIFY(!entry->isChecked()); // off by default
+        interval_ = 60;
+        entry->trigger();
+        QVERIFY(entry->isChecked());
+        QCOMPARE(ReadScanRepeat(), 60);
+        QVERIFY(scan("198.18.0.2"));
+        QTimer* due = window_->scanRepeat().timer();
+        QVERIFY(due->isActive());
+        QCOMPARE(due->interval(), 60000);
+
+        // A card never seen at the peer's address: told by the next repeated scan,
+        // whose finish shows no box.
+        PeerIp({"link", "set", "dev", "vorlan1", "address", "00:1b:21:00:00:0c"});
+        QProcess::execute("ip", {"neigh", "flush", "dev", "vorlan0"});
+        boxes_.clear();
+        notices_.clear();
+        QSignalSpy finished(window_.get(), &FormIPScan::scanFinished);
+        due->start(0);
+        QVERIFY(finished.wait(60000));
+        QVERIFY(QTest::qWaitFor([this] { return !window_->historyPending(); }, 15000));
+        QCOMPARE(notices_.size(), 1);
+        QCOMPARE(notices_.front().first, QString("New device on the network"));
+        QVERIFY2(notices_.front().second.startsWith("198.18.0.2, 00-1B-21-00-00-0C"),
+                 qPrintable(notices_.front().second));
+        QCOMPARE(boxes_.size(), 0);
+        QVERIFY(due->isActive()); // the next one is due
+
+        // Seen now: the next repeated scan tells nothing.
+        due->start(0);
+        QVERIFY(finished.wait(60000));
+        QVERIFY(QTest::qWaitFor([this] { return !window_->historyPending(); }, 15000));
+        QCOMPARE(notices_.size(), 1);
+
+        // Off again, and kept so.
+        interval_ = 0;
+        entry->trigger();
+        QVERIFY(!entry->isChecked());
+        QVERIFY(!due->isActive());
+        QCOMPARE(ReadScanRepeat(), 0);
     }
 
     void aRowWithoutAHardwareAddressHasNoEntry() {

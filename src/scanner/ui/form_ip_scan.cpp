@@ -79,6 +79,11 @@ FormIPScan::FormIPScan(QWidget* monitor, Options options)
     setObjectName("FormIPScan");
     setWindowTitle(" IP Scanner");
     history_ = std::make_unique<ScanHistory>(this, prompts_);
+    repeat_ = new ScanRepeat(this, *history_,
+                             {[this] { startCommand(); },
+                              [this] { return startButton_->isEnabled() && !QApplication::activeModalWidget(); },
+                              std::move(options.askScanRepeat), std::move(options.sendNotice)},
+                             prompts_);
     buildControls();
     buildMenus();
     connect(history_.get(), &ScanHistory::marksArrived, this, [this] {
@@ -406,7 +411,10 @@ void FormIPScan::finish() {
     history_->record(run_.snapshot(), scanBox_, scanStarted_, QDateTime::currentSecsSinceEpoch());
     setScanButtonsEnabled(true);
     Q_EMIT scanFinished(seconds);
-    prompts_.information(this, ToQString(ScanFinishedText(seconds)));
+    // A repeated scan finishes quietly: its news are the notices of new devices.
+    const bool repeated = repeat_->repeatedScan();
+    repeat_->scanFinished();
+    if (!repeated) prompts_.information(this, ToQString(ScanFinishedText(seconds)));
 }
 
 void FormIPScan::stopCommand() {

@@ -11,6 +11,7 @@
 #include "scanner/scan_results.hpp"
 #include "scanner/scan_run.hpp"
 #include "scanner/ui/device_label_dialog.hpp"
+#include "scanner/ui/scan_repeat.hpp"
 #include "scanner/ui/scanner_state.hpp"
 #include "ui_kit/message_boxes.hpp"
 #include "ui_kit/shared_or_own.hpp"
@@ -60,6 +61,10 @@ struct FormIPScanOptions {
     std::string echoHelperPath{};
     // Asks for a device's name (Name This Device…). Empty: AskDeviceNameInDialog.
     AskDeviceName askDeviceName{};
+    // Scan Again Every…'s question and the new devices' notices. Empty:
+    // AskScanRepeatInDialog and DesktopNotice::send.
+    AskScanRepeat askScanRepeat{};
+    SendNotice sendNotice{};
 };
 
 class FormIPScan : public QMainWindow {
@@ -95,6 +100,7 @@ public:
     QMenu* makeRowMenu(int row);
 
     ScannerAddressBook* addressBook() const { return book_; }
+    ScanRepeat& scanRepeat() const { return *repeat_; }
     ResultRoute& route() const { return *route_; }
     ScannerState& state() const { return *state_; }
     // The scan run this window drives: its records, counters, progress and snapshot.
@@ -160,8 +166,9 @@ private:
     WindowCommands* windowCommands_ = nullptr; // clipboard commands, help, about, link label
     std::unique_ptr<ScanExport> exports_;
     std::unique_ptr<ScanHistory> history_;
-    ScanBox scanBox_;         // the box of the scan that runs or ran last
-    int64_t scanStarted_ = 0; // its start, seconds since the epoch
+    ScanRepeat* repeat_ = nullptr; // Scan Again Every…
+    ScanBox scanBox_;              // the box of the scan that runs or ran last
+    int64_t scanStarted_ = 0;      // its start, seconds since the epoch
 
     // The scan: the window paints, pauses and keeps the timers; the run decides.
     ScanRun run_;
@@ -192,6 +199,7 @@ private:
     QMenu* filterMenu_ = nullptr;          // mnuFilter
     QAction* changesAction_ = nullptr;     // mnuShowChanges
     QAction* keepHistoryAction_ = nullptr; // mnuKeepHistory
+    QAction* repeatAction_ = nullptr;      // mnuScanRepeat
 };
 
 } // namespace vorlan
