@@ -2,11 +2,11 @@
 
 #include "history/device_label.hpp"
 #include "scanner/ui/scan_history.hpp"
+#include "ui_kit/layout.hpp"
 #include "ui_kit/qt_text.hpp"
 
 #include <QAction>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -29,11 +29,7 @@ std::optional<QString> AskDeviceNameInDialog(QWidget* parent, const QString& har
     name->setMaxLength(int(MaxDeviceLabelCharacters));
     name->selectAll();
     layout->addWidget(name);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    layout->addWidget(buttons);
-    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    if (!RunWithOkCancel(dialog, layout)) return std::nullopt;
     return name->text();
 }
 

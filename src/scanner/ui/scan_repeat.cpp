@@ -6,11 +6,11 @@
 #include "platform/file_io.hpp"
 #include "scanner/scan_repeat.hpp"
 #include "scanner/ui/scan_history.hpp"
+#include "ui_kit/layout.hpp"
 #include "ui_kit/qt_text.hpp"
 
 #include <QComboBox>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QLabel>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -41,11 +41,7 @@ std::optional<int> AskScanRepeatInDialog(QWidget* parent, int current) {
         if (seconds == current) choices->setCurrentIndex(choices->count() - 1);
     }
     layout->addWidget(choices);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    layout->addWidget(buttons);
-    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    if (!RunWithOkCancel(dialog, layout)) return std::nullopt;
     return choices->currentData().toInt();
 }
 
