@@ -244,7 +244,7 @@ std::string HelpText() {
            "  --change-field   add the change field to every record (empty: no change)\n"
            "  --no-history     neither store this scan in the scan history nor compare it\n"
            "  --notify[=KINDS] a desktop notice for each new device (a hardware address no\n"
-           "                   scan saw before); KINDS is new, gone or back, joined by commas\n"
+           "                   scan saw before); KINDS: new, gone or back, joined by commas\n"
            "                   (default new)\n"
            "  --label HARDWARE-ADDRESS NAME\n"
            "                   name the device with that hardware address (\"\" removes the\n"
