@@ -1,5 +1,8 @@
 #include "cli/arguments.hpp"
 
+#include "history/device_label.hpp"
+#include "text/fields.hpp"
+
 namespace vorlan::cli {
 namespace {
 
@@ -17,10 +20,27 @@ std::optional<int64_t> Number(std::string_view text, int64_t least, int64_t most
 
 std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
 
+// --notify's list: new, gone and back, joined by commas.
+std::string TakeNoticeKinds(std::string_view value, NoticeKinds& kinds) {
+    kinds = {};
+    for (const std::string& word : SplitText(value, ',')) {
+        if (word == "new")
+            kinds.newDevices = true;
+        else if (word == "gone")
+            kinds.gone = true;
+        else if (word == "back")
+            kinds.back = true;
+        else
+            return "bad notice kind " + Quoted(word) + " (new, gone or back, joined by commas)";
+    }
+    return {};
+}
+
 // What a parse has seen besides the options themselves.
 struct Seen {
     bool ping = false;
     bool counted = false;
+    bool label = false;
 };
 
 // A whole number of the option's range into `field`, else the option's error.
@@ -78,6 +98,16 @@ constexpr ValuedOption ValuedOptions[] = {
          seen.counted = true;
          return TakeNumber(value, 1, INT32_MAX, "count", "", &o.count);
      }},
+    {"--notify", [](std::string_view value, Options& o, Seen&) { return TakeNoticeKinds(value, o.notify); }},
+    {"--label",
+     [](std::string_view value, Options& o, Seen& seen) -> std::string {
+         std::string error;
+         const auto hardware = DeviceAddressOf(value, error);
+         if (!hardware) return error;
+         seen.label = true;
+         o.labelHardware = hardware->text();
+         return {};
+     }},
 };
 
 // A switch without a value: true when `word` is one (and, for --help and
@@ -93,6 +123,8 @@ bool TakeSwitch(std::string_view word, Options& o) {
         o.mode = Mode::Wake;
     else if (word == "--no-history")
         o.noHistory = true;
+    else if (word == "--notify")
+        o.notify.newDevices = true;
     else if (word == "--change-field" || word == "--changes") {
         o.changeField = true;
         o.changesOnly = o.changesOnly || word == "--changes";
@@ -118,7 +150,21 @@ std::string PingRunError(const Options& o) {
     if (!o.ranges.empty()) return "--ping takes one host and no range (" + Quoted(o.ranges.front()) + ")";
     if (o.aliveOnly) return "--alive applies to scans, not to --ping";
     if (o.parallel != DefaultParallel) return "--parallel applies to scans, not to --ping";
-    if (o.changeField || o.noHistory) return "the scan history applies to scans, not to --ping";
+    if (o.changeField || o.noHistory || o.notify.any()) return "the scan history applies to scans, not to --ping";
+    return {};
+}
+
+// --label takes its name as its one operand and nothing of a scan.
+std::string LabelError(Options& o) {
+    if (o.ranges.size() != 1)
+        return "--label takes a hardware address and a name (\"\" removes the name), as --label "
+               "AA-BB-CC-DD-EE-FF 'Kitchen printer'";
+    o.label = TrimmedDeviceLabel(o.ranges.front());
+    o.ranges.clear();
+    if (std::string error = DeviceLabelError(o.label); !error.empty()) return error;
+    if (o.changeField || o.noHistory || o.aliveOnly || o.notify.any() || o.parallel != DefaultParallel || o.timeoutMs ||
+        o.retries || o.count || !o.pingHost.empty())
+        return "--label names a device and takes no option of a scan or a ping";
     return {};
 }
 
@@ -140,6 +186,7 @@ std::string ScanError(const Options& o, const Seen& seen) {
     if (o.ranges.empty()) return "no range given";
     if (o.changeField && o.noHistory)
         return "--changes and --change-field compare with the scan history, which --no-history leaves out";
+    if (o.notify.any() && o.noHistory) return "--notify compares with the scan history, which --no-history leaves out";
     return {};
 }
 
@@ -176,7 +223,12 @@ ParsedArguments ParseArguments(const std::vector<std::string_view>& arguments) {
         }
     }
     if (o.mode == Mode::Wake) {
-        parsed.error = WakeError(o, seen);
+        parsed.error = seen.label ? "--wake and --label do not go together" : WakeError(o, seen);
+        return parsed;
+    }
+    if (seen.label) {
+        o.mode = Mode::Label;
+        parsed.error = seen.ping ? "--label names a device and takes no option of a scan or a ping" : LabelError(o);
         return parsed;
     }
     o.mode = seen.ping ? Mode::Ping : Mode::Scan;
@@ -188,6 +240,7 @@ std::string HelpText() {
     return "Usage: vorlan-scan [OPTION]... RANGE...\n"
            "       vorlan-scan --ping HOST [-c COUNT] [OPTION]...\n"
            "       vorlan-scan --wake MAC|ADDRESS...\n"
+           "       vorlan-scan --label HARDWARE-ADDRESS NAME\n"
            "       vorlan-scan --help | --version\n"
            "\n"
            "Scans IPv4 addresses with Vorlan's scan worker, or pings one host as Vorlan's\n"
@@ -207,6 +260,12 @@ std::string HelpText() {
            "                   with the change field\n"
            "  --change-field   add the change field to every record (empty: no change)\n"
            "  --no-history     neither store this scan in the scan history nor compare it\n"
+           "  --notify[=KINDS] a desktop notice for each new device (a hardware address no\n"
+           "                   scan saw before); KINDS: new, gone or back, joined by commas\n"
+           "                   (default new)\n"
+           "  --label HARDWARE-ADDRESS NAME\n"
+           "                   name the device with that hardware address (\"\" removes the\n"
+           "                   name); scans show the name in the label field\n"
            "  --parallel N     at most N addresses in flight, up to 64 to a worker\n"
            "                   (default 256, at most 1024)\n"
            "  --worker FILE    the scan worker to start (default: $VORLAN_WORKER, else the\n"

@@ -3,6 +3,8 @@
 // resolved or opened here, and every refusal is one line for the user.
 #pragma once
 
+#include "history/device_notices.hpp"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,7 +13,7 @@
 
 namespace vorlan::cli {
 
-enum class Mode { Scan, Ping, Wake, Help, Version };
+enum class Mode { Scan, Ping, Wake, Label, Help, Version };
 enum class OutputFormat { Text, Csv, JsonLines };
 
 // Workers in flight at once unless --parallel says otherwise: each probes one
@@ -36,6 +38,7 @@ struct Options {
     bool noHistory = false;
     bool changeField = false;
     bool changesOnly = false;
+    NoticeKinds notify; // --notify[=KINDS]: new devices, gone and back; none unless asked
     int parallel = DefaultParallel;
     std::optional<int> timeoutMs;
     std::optional<int> retries;
@@ -43,6 +46,9 @@ struct Options {
     std::string pingHost;
     std::string workerPath;          // --worker, or empty
     std::vector<std::string> ranges; // scan mode's operands as given (--wake's too)
+    // --label MAC NAME: the device's hardware address as "AA-BB-CC-DD-EE-FF", and
+    // its name, trimmed ("" removes it).
+    std::string labelHardware, label;
 };
 
 // Options, or the one-line refusal (without the program's name) in `error`.

@@ -6,6 +6,7 @@
 // every capability.
 #include "cli/arguments.hpp"
 #include "cli/exit_status.hpp"
+#include "cli/label_command_linux.hpp"
 #include "cli/ping_command_linux.hpp"
 #include "cli/scan_command_linux.hpp"
 #include "cli/session_linux.hpp"
@@ -54,6 +55,10 @@ int main(int argc, char** argv) {
         const WakeTargets wake = ParseWakeTargets(options.ranges);
         if (!wake.error.empty()) return Refuse(wake.error);
         return RunWake(wake.targets);
+    }
+    if (options.mode == Mode::Label) {
+        Session session;
+        return RunLabel(options, session);
     }
 
     if (options.mode == Mode::Ping) {

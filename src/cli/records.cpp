@@ -4,20 +4,42 @@
 #include "output/writers.hpp"
 
 #include <optional>
+#include <vector>
 
 namespace vorlan::cli {
 namespace {
 
-// The text columns of an address record: the widths a typical line needs, the
-// numbers right-aligned; the change column comes last.
-constexpr TextColumn AddressColumns[] = {
-    {"ADDRESS", 15}, {"VERDICT", 7},           {"RTT MS", 6, true}, {"TTL", 3, true}, {"HOST NAME", 32},
-    {"FROM", 5},     {"HARDWARE ADDRESS", 17}, {"VENDOR", 36},      {"CHANGE", 0},
+// The text columns of an address record's fields, by name: the widths a typical
+// line needs, the numbers right-aligned; the change column comes last.
+struct NamedColumn {
+    std::string_view field;
+    TextColumn column;
 };
+constexpr NamedColumn AddressColumns[] = {
+    {"address", {"ADDRESS", 15}},
+    {"verdict", {"VERDICT", 7}},
+    {"rtt_ms", {"RTT MS", 6, true}},
+    {"ttl", {"TTL", 3, true}},
+    {"host_name", {"HOST NAME", 32}},
+    {"name_source", {"FROM", 5}},
+    {"hardware_address", {"HARDWARE ADDRESS", 17}},
+    {"vendor", {"VENDOR", 36}},
+    {"label", {"LABEL", 20}},
+    {"change", {"CHANGE", 0}},
+};
+
+// The columns of the fields, in their order.
+std::vector<TextColumn> ColumnsOf(const Fields& fields) {
+    std::vector<TextColumn> columns;
+    for (const Field& field : fields)
+        for (const NamedColumn& named : AddressColumns)
+            if (named.field == field.name) columns.push_back(named.column);
+    return columns;
+}
 
 std::string Line(const Fields& fields, OutputFormat format) {
     switch (format) {
-    case OutputFormat::Text: return TextColumnsLine(fields, AddressColumns);
+    case OutputFormat::Text: return TextColumnsLine(fields, ColumnsOf(fields));
     case OutputFormat::Csv: return CsvLine(fields);
     case OutputFormat::JsonLines: break;
     }
@@ -36,24 +58,28 @@ Fields EchoFields(const EchoRecord& r) {
 
 } // namespace
 
-std::string AddressHeader(OutputFormat format, bool withChange) {
-    const Fields names =
-        AddressFields(HostRecord{}, {}, withChange ? std::optional<std::string_view>("") : std::nullopt);
+std::string AddressHeader(OutputFormat format, bool withChange, bool withLabel) {
+    const auto given = [](bool with) { return with ? std::optional<std::string_view>("") : std::nullopt; };
+    const Fields names = AddressFields(HostRecord{}, {}, given(withChange), given(withLabel));
     switch (format) {
-    case OutputFormat::Text: return TextColumnsHeader(AddressColumns, names.size());
+    case OutputFormat::Text: {
+        const std::vector<TextColumn> columns = ColumnsOf(names);
+        return TextColumnsHeader(columns, columns.size());
+    }
     case OutputFormat::Csv: return CsvHeader(names);
     case OutputFormat::JsonLines: break;
     }
     return {};
 }
 
-std::string AddressLine(const HostRecord& record, std::string_view vendor, OutputFormat format) {
-    return Line(AddressFields(record, vendor), format);
+std::string AddressLine(const HostRecord& record, std::string_view vendor, OutputFormat format,
+                        std::optional<std::string_view> label) {
+    return Line(AddressFields(record, vendor, std::nullopt, label), format);
 }
 
 std::string AddressLineWithChange(const HostRecord& record, std::string_view vendor, const std::string& change,
-                                  OutputFormat format) {
-    return Line(AddressFields(record, vendor, change), format);
+                                  OutputFormat format, std::optional<std::string_view> label) {
+    return Line(AddressFields(record, vendor, change, label), format);
 }
 
 std::string EchoHeader(OutputFormat format) {

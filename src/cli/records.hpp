@@ -7,21 +7,25 @@
 #include "host/host_record.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace vorlan::cli {
 
-// The header row, with its line end; nothing for jsonl. With the change field:
-// its column last.
-std::string AddressHeader(OutputFormat format, bool withChange = false);
+// The header row, with its line end; nothing for jsonl. With the label field
+// (once the user has named a device) its column after the vendor's; with the
+// change field its column last.
+std::string AddressHeader(OutputFormat format, bool withChange = false, bool withLabel = false);
 // One record (AddressFields) as one line, with its line end; `vendor` is the label
-// of its hardware address (VendorLookup), or empty.
-std::string AddressLine(const HostRecord& record, std::string_view vendor, OutputFormat format);
+// of its hardware address (VendorLookup), or empty; `label`, when given, the name
+// the user gave its device ("" for none).
+std::string AddressLine(const HostRecord& record, std::string_view vendor, OutputFormat format,
+                        std::optional<std::string_view> label = std::nullopt);
 // With --changes and --change-field: the line with what changed since the scans
 // before (ChangeWord, "" for no change) as its last field.
 std::string AddressLineWithChange(const HostRecord& record, std::string_view vendor, const std::string& change,
-                                  OutputFormat format);
+                                  OutputFormat format, std::optional<std::string_view> label = std::nullopt);
 
 struct EchoRecord {
     int64_t sequence = 0;

@@ -1,5 +1,6 @@
 #include "cli/scan_command_linux.hpp"
 
+#include "cli/desktop_notices_linux.hpp"
 #include "cli/exit_status.hpp"
 #include "cli/records.hpp"
 #include "hardware_vendors/vendor_files.hpp"
@@ -34,6 +35,7 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <thread>
 
@@ -167,7 +169,9 @@ bool Reported(const HostRecord& record) { return !record.texts.ping.empty(); }
 class ScanHistoryUse {
 public:
     ScanHistoryUse(const Options& options, const std::vector<std::string>& addresses, Session& session)
-        : session_(session), started_(std::time(nullptr)), changeField_(options.changeField) {
+        : session_(session), started_(std::time(nullptr)), changeField_(options.changeField),
+          compare_(options.notify.any()) {
+        readLabels();
         if (options.noHistory) return;
         const DataFolderPlace folder = DataFolder(); // the history's (HistoryFolder)
         if (folder.path.empty()) {
@@ -175,7 +179,7 @@ public:
             return;
         }
         if (!ReadKeepHistory(folder.path)) {
-            if (changeField_)
+            if (changeField_ || compare_)
                 session_.tell("the scan history is turned off (" + folder.path + "/history.conf): no change is known");
             return;
         }
@@ -206,8 +210,22 @@ public:
         }
         return ChangeWord(CompareHost(row, pasts_[entry], started_, reachable));
     }
-    void store(const ScanResults& results) {
-        if (!store_.isOpen() && !open()) return;
+    // The name the user gave the record's device ("" for none), or nothing while
+    // no device has a name, which leaves the label field out.
+    std::optional<std::string_view> labelFor(const HostRecord& record) const {
+        if (labels_.empty()) return std::nullopt;
+        const auto found = record.hardware ? labels_.find(*record.hardware) : labels_.end();
+        return found == labels_.end() ? std::string_view() : std::string_view(found->second);
+    }
+    bool named() const { return !labels_.empty(); }
+    std::string labelOf(const HardwareAddress& hardware) const {
+        const auto found = labels_.find(hardware);
+        return found == labels_.end() ? std::string() : found->second;
+    }
+
+    // Stores the scan; with --notify, compared in the same transaction, its changes.
+    std::vector<HostChange> store(const ScanResults& results) {
+        if (!store_.isOpen() && !open()) return {};
         const FinishedScan scan = FinishedScanOfList(results, started_, std::time(nullptr));
         // As told: an address told gone is stored as gone, whatever its entry says now.
         std::vector<IpAddress> reachable = ReachableNeighbourHosts();
@@ -215,10 +233,25 @@ public:
                       [this](const IpAddress& a) { return std::count(toldGone_.begin(), toldGone_.end(), a) > 0; });
         reachable.insert(reachable.end(), stillReachable_.begin(), stillReachable_.end());
         std::string error;
-        if (!scan.rows.empty() && !store_.record(scan, error, false, reachable)) failed(error);
+        if (scan.rows.empty()) return {};
+        auto changes = store_.record(scan, error, compare_, reachable);
+        if (!changes) failed(error);
+        return changes ? std::move(*changes) : std::vector<HostChange>{};
     }
 
 private:
+    // The names of devices, read once, where the history's file is there (with
+    // --no-history or the setting off too: they are no scans).
+    void readLabels() {
+        const std::string path = HistoryPath();
+        if (path.empty() || ::access(path.c_str(), F_OK) != 0) return;
+        HistoryStore names;
+        std::string error;
+        if (names.open(path, error)) labels_ = names.labels(error);
+        if (!error.empty())
+            session_.tell("the device names in " + path + " cannot be read: " + error + "; records go without them");
+    }
+
     // Whether the neighbour table says REACHABLE for the address: one dump serves
     // the records printed together (a tenth of a second), not one dump a record.
     bool stillReachable(const IpAddress& address) {
@@ -251,8 +284,10 @@ private:
     std::vector<IpAddress> reachableNow_; // the last dump of REACHABLE addresses, and when
     std::optional<std::chrono::steady_clock::time_point> reachableRead_;
     std::vector<IpAddress> stillReachable_, toldGone_; // dead addresses present last time, as their change was told
+    std::map<HardwareAddress, std::string> labels_;    // the devices' names
     int64_t started_;
     bool changeField_;
+    bool compare_;         // the stored scan is compared, for its notices
     bool keeping_ = false; // the history is on and has not failed
 };
 
@@ -263,7 +298,7 @@ public:
     ScanDriver(const Options& options, const std::vector<std::string>& addresses, std::string worker,
                ResultReceiver receiver, ScanOutcome& outcome, Session& session)
         : options_(options), session_(session), outcome_(outcome), worker_(std::move(worker)),
-          receiver_(std::move(receiver)), history_(options, addresses, session) {
+          receiver_(std::move(receiver)), history_(options, addresses, session), notices_(session) {
         route_.messageMode = MessageMode::Scan;
         run_.begin(ScanClock::now());
         run_.settle();
@@ -273,7 +308,7 @@ public:
     // Until the scan is complete, an interrupted one's grace is over, the output
     // stops or the wait fails.
     void run() {
-        session_.write(AddressHeader(options_.format, options_.changeField));
+        session_.write(AddressHeader(options_.format, options_.changeField, history_.named()));
         while (!session_.outputStopped()) {
             takeInterrupt();
             dispatch();
@@ -309,7 +344,10 @@ public:
         if (run_.stopRequested())
             session_.tell("interrupted: " + std::to_string(notScanned) + " of " + std::to_string(entries_) +
                           " addresses not scanned");
-        history_.store(run_.intake().results);
+        NoticeChanges(
+            history_.store(run_.intake().results), options_.notify,
+            [this](const HardwareAddress& hardware) { return history_.labelOf(hardware); },
+            [this](const HardwareAddress& hardware) { return vendors_.labelOf(hardware.text()); }, notices_);
         // The endpoint goes first: a worker still sending then goes on at once.
         receiver_.reset();
         EndWorkers(run_.stopRequested() ? Clock::duration::zero() : Clock::duration(WorkersEndGrace), childEnds_);
@@ -428,13 +466,14 @@ private:
         const bool reachable = record.verdict == HostVerdict::Echo || record.verdict == HostVerdict::Present;
         ++(reachable ? outcome_.reachable : outcome_.unreachable);
         if (options_.aliveOnly && !reachable) return;
+        const std::optional<std::string_view> label = history_.labelFor(record);
         if (!options_.changeField) {
-            session_.write(AddressLine(record, vendor, options_.format));
+            session_.write(AddressLine(record, vendor, options_.format, label));
             return;
         }
         const std::string change = reported ? history_.change(filed, size_t(entry)) : std::string();
         if (!options_.changesOnly || !change.empty())
-            session_.write(AddressLineWithChange(record, vendor, change, options_.format));
+            session_.write(AddressLineWithChange(record, vendor, change, options_.format, label));
     }
 
     const Options& options_;
@@ -444,6 +483,7 @@ private:
     ChildEnds childEnds_;                    // before the first worker starts
     std::optional<ResultReceiver> receiver_; // reset before the workers are ended
     ScanHistoryUse history_;
+    DesktopNotices notices_; // --notify's, connected at the first notice
     ScanRun run_;
     ResultRoute route_; // the messages are a scan's
     int32_t entries_ = 0;

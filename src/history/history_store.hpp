@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -88,6 +89,16 @@ public:
     // Removes every stored scan and gives the space back. False with the reason
     // in `error` on failure.
     bool clear(std::string& error);
+
+    // The name the user gave the device with this hardware address, or "" for none
+    // (and when the history is not open or cannot be read).
+    std::string labelOf(const HardwareAddress& hardware) const;
+    // Every named device; `error` says why when they cannot be read.
+    std::map<HardwareAddress, std::string> labels(std::string& error) const;
+    // Names the device (a label as TrimmedDeviceLabel gives it and
+    // DeviceLabelError allows); "" removes its name. False with the reason in
+    // `error` on failure. Clearing the scans keeps the names.
+    bool setLabel(const HardwareAddress& hardware, const std::string& label, std::string& error);
 
     // The number of stored scans, and their rows (for tests and the benchmark).
     int64_t scanCount() const;

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <unordered_map>
 
 namespace vorlan {
@@ -22,7 +23,9 @@ namespace {
 
 // Version 1: a scan per finished scan, a host row per answering address (and, for
 // a scan that did not cover its whole box, per dead address too).
-constexpr int SchemaVersion = 1;
+// Version 2: the names the user gives devices by hardware address, and an index
+// that finds whether a hardware address was ever seen.
+constexpr int SchemaVersion = 2;
 constexpr const char* Schema = R"(
 CREATE TABLE IF NOT EXISTS scan(
     id INTEGER PRIMARY KEY,
@@ -40,6 +43,13 @@ CREATE TABLE IF NOT EXISTS host(
     name TEXT NOT NULL,
     hardware TEXT NOT NULL,
     PRIMARY KEY(address, scan)) WITHOUT ROWID;
+)";
+// The step from version 1 to 2; the scans stay as they are.
+constexpr const char* SchemaStep2 = R"(
+CREATE TABLE IF NOT EXISTS device(
+    hardware TEXT PRIMARY KEY,
+    label TEXT NOT NULL) WITHOUT ROWID;
+CREATE INDEX IF NOT EXISTS host_hardware ON host(hardware);
 )";
 
 // One prepared statement, finalised at the end of its scope.
@@ -158,6 +168,24 @@ bool MakeHistoryFolder(const std::string& folder, std::string& error) {
     return error.empty();
 }
 
+// Brings a database made by an earlier version (0: a new file) up to this one, in
+// one transaction, so that two copies opening it at once make each step once.
+bool StepSchema(sqlite3* db, std::string& error) {
+    Transaction step(db);
+    if (!step.begin(error)) return false;
+    int64_t madeAs = 0;
+    {
+        Statement version(db, "PRAGMA user_version");
+        if (!version.ok() || version.step() != SQLITE_ROW) {
+            error = sqlite3_errmsg(db);
+            return false;
+        }
+        madeAs = version.integer(0);
+    }
+    return (madeAs >= 1 || Execute(db, Schema, error)) && (madeAs >= 2 || Execute(db, SchemaStep2, error)) &&
+           Execute(db, ("PRAGMA user_version=" + std::to_string(SchemaVersion)).c_str(), error) && step.commit(error);
+}
+
 // The setting's line, read as a person would write it: blanks and a CR around it
 // and around the '=', any case.
 bool SaysKeepNo(std::string_view line) {
@@ -197,11 +225,7 @@ bool WriteKeepHistory(const std::string& folder, bool keep) {
     std::string error;
     if (!MakeHistoryFolder(folder, error)) return false;
     // Without blocking on a FIFO there, and only into a regular file.
-    const std::string path = folder + "/history.conf";
-    UniqueFd fd(OpenRegularFile(path, O_WRONLY | O_CREAT, 0600));
-    if (!fd) return false;
-    if (::ftruncate(fd.get(), 0) != 0) return false;
-    return WriteAll(fd.get(), keep ? "keep=yes\n" : "keep=no\n") && fd.close() == 0;
+    return WriteRegularFile(folder + "/history.conf", keep ? "keep=yes\n" : "keep=no\n");
 }
 
 std::optional<HardwareAddress> KnownHardwareIn(const std::string& path, const IpAddress& address, std::string& error,
@@ -292,11 +316,10 @@ bool HistoryStore::open(const std::string& path, std::string& error) {
     }
     std::string reason;
     if (!Execute(db, "PRAGMA synchronous=NORMAL", reason)) return fail(reason);
-    // A new file gets its tables; an open of a made one writes nothing.
-    if (madeAs < SchemaVersion &&
-        (!Execute(db, Schema, reason) ||
-         !Execute(db, ("PRAGMA user_version=" + std::to_string(SchemaVersion)).c_str(), reason)))
-        return fail(reason);
+    // A new file gets its tables, an older one the steps since its version, in one
+    // transaction (two copies opening it at once make them once); an open of a
+    // current one writes nothing.
+    if (madeAs < SchemaVersion && !StepSchema(db, reason)) return fail(reason);
     {
         // A damaged page shows before the first scan is stored on it.
         Statement check(db, "PRAGMA quick_check(1)");
@@ -435,6 +458,8 @@ std::optional<HistoryStore::Weighed> HistoryStore::weighPasts(const FinishedScan
     const auto pasts = readPast(addresses, error);
     if (!pasts) return std::nullopt;
     if (compare) weighed.changes.reserve(scan.rows.size());
+    Statement seen(db_, "SELECT 1 FROM host WHERE hardware = ?1 LIMIT 1");
+    if (!seen.ok()) return std::nullopt;
     for (size_t k = 0; k < read.size(); ++k) {
         const HostRow& row = scan.rows[read[k]];
         const AddressPast& past = (*pasts)[k];
@@ -443,7 +468,16 @@ std::optional<HistoryStore::Weighed> HistoryStore::weighPasts(const FinishedScan
             weighed.kept[read[k]] = *past.lastSeen;
             weighed.kept[read[k]]->address = row.address;
         }
-        if (compare) weighed.changes.push_back(CompareHost(row, past, scan.started, reachable));
+        if (!compare) continue;
+        HostChange change = CompareHost(row, past, scan.started, reachable);
+        if (row.hardware && row.verdict != HostVerdict::Dead && past.coveredBefore) {
+            seen.reset();
+            seen.bind(1, StoredText(row.hardware));
+            const int status = seen.step();
+            if (status != SQLITE_ROW && status != SQLITE_DONE) return std::nullopt;
+            change.newDevice = NewDevice(row, past, change, status == SQLITE_ROW);
+        }
+        weighed.changes.push_back(std::move(change));
     }
     return weighed;
 }
@@ -486,6 +520,48 @@ bool HistoryStore::clear(std::string& error) {
     }
     // The removed rows leave no trace in free pages or the write-ahead log.
     return Execute(db_, "VACUUM", error) && Execute(db_, "PRAGMA wal_checkpoint(TRUNCATE)", error);
+}
+
+std::string HistoryStore::labelOf(const HardwareAddress& hardware) const {
+    if (!db_) return {};
+    Statement s(db_, "SELECT label FROM device WHERE hardware = ?1");
+    if (!s.ok()) return {};
+    s.bind(1, hardware.text());
+    return s.step() == SQLITE_ROW ? s.text(0) : std::string();
+}
+
+std::map<HardwareAddress, std::string> HistoryStore::labels(std::string& error) const {
+    std::map<HardwareAddress, std::string> labels;
+    if (!db_) {
+        error = "the history is not open";
+        return labels;
+    }
+    Statement s(db_, "SELECT hardware, label FROM device");
+    if (!s.ok()) {
+        error = sqlite3_errmsg(db_);
+        return labels;
+    }
+    int status;
+    while ((status = s.step()) == SQLITE_ROW)
+        if (const auto hardware = HardwareAddress::FromText(s.text(0))) labels[*hardware] = s.text(1);
+    if (status != SQLITE_DONE) error = sqlite3_errmsg(db_);
+    return labels;
+}
+
+bool HistoryStore::setLabel(const HardwareAddress& hardware, const std::string& label, std::string& error) {
+    if (!db_) {
+        error = "the history is not open";
+        return false;
+    }
+    Statement s(db_, label.empty() ? "DELETE FROM device WHERE hardware = ?1"
+                                   : "INSERT OR REPLACE INTO device(hardware, label) VALUES(?1, ?2)");
+    if (s.ok()) {
+        s.bind(1, hardware.text());
+        if (!label.empty()) s.bind(2, label);
+        if (s.step() == SQLITE_DONE) return true;
+    }
+    error = sqlite3_errmsg(db_);
+    return false;
 }
 
 int64_t HistoryStore::scanCount() const {

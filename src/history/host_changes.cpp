@@ -72,8 +72,10 @@ HostChange CompareHost(const HostRow& now, const AddressPast& past, int64_t scan
     change.lastSeen = past.lastSeen ? past.lastSeenAt : 0;
     if (now.verdict == HostVerdict::Dead) {
         if (past.presentLastTime && !KeepsLastRow(now, past, stillReachable)) change.presence = Presence::Gone;
+        if (past.lastSeen) change.hardware = past.lastSeen->hardware;
         return change;
     }
+    change.hardware = now.hardware;
     if (!past.lastSeen) {
         change.firstSeen = scanStarted;
         if (past.coveredBefore) change.presence = Presence::New;
@@ -95,6 +97,11 @@ HostChange CompareHost(const HostRow& now, const AddressPast& past, int64_t scan
         change.newName = now.name;
     }
     return change;
+}
+
+bool NewDevice(const HostRow& now, const AddressPast& past, const HostChange& change, bool hardwareSeenBefore) {
+    return now.verdict != HostVerdict::Dead && now.hardware && !hardwareSeenBefore && past.coveredBefore &&
+           !change.hardwareRotated;
 }
 
 std::string ChangeWord(const HostChange& change) {

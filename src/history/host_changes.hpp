@@ -69,12 +69,17 @@ struct AddressPast {
 // present last time, absent now. Beside any of these, the hardware address or the
 // name may differ from the last sighting (both known, now and then); a hardware
 // address that is locally administered before and after is rotated, not changed.
+// Apart from the address: a new device is a hardware address that no earlier
+// scan saw at any address (NewDevice).
 enum class Presence { Same, New, Back, Gone };
 struct HostChange {
     IpAddress address;
     Presence presence = Presence::Same;
     bool hardwareChanged = false, hardwareRotated = false, nameChanged = false;
+    bool newDevice = false;
     std::optional<HardwareAddress> oldHardware, newHardware; // set when the hardware address changed or rotated
+    // The device's hardware address: the row's now, or for one gone its last.
+    std::optional<HardwareAddress> hardware;
     std::string oldName, newName;
     int64_t firstSeen = 0, lastSeen = 0; // 0: never seen before this scan
     bool isChange() const { return presence != Presence::Same || hardwareChanged || hardwareRotated || nameChanged; }
@@ -89,6 +94,14 @@ struct HostChange {
 HostChange CompareHost(const HostRow& now, const AddressPast& past, int64_t scanStarted, bool stillReachable = false);
 // Whether `now` keeps its last row instead: dead, still reachable, present last time.
 bool KeepsLastRow(const HostRow& now, const AddressPast& past, bool stillReachable);
+
+// Whether the row shows a new device: it has a hardware address that no earlier
+// scan saw at any address (`hardwareSeenBefore` false), at an address that
+// earlier scans covered (the first scan of a range announces nothing), and the
+// address is no randomised one that rotated at the same address (`change`, from
+// CompareHost, says hardwareRotated): that is the same device with its next
+// address.
+bool NewDevice(const HostRow& now, const AddressPast& past, const HostChange& change, bool hardwareSeenBefore);
 
 // A short word for the command line's field: "new", "back", "gone",
 // "hardware changed", "hardware rotated", "name changed", joined by "+", or "" for

@@ -40,7 +40,8 @@ std::string ExportedText(std::string_view value) {
     return shown;
 }
 
-Fields AddressFields(const HostRecord& record, std::string_view vendor, std::optional<std::string_view> change) {
+Fields AddressFields(const HostRecord& record, std::string_view vendor, std::optional<std::string_view> change,
+                     std::optional<std::string_view> label) {
     const bool echo = record.verdict == HostVerdict::Echo;
     const auto echoNumber = [echo](const std::optional<int32_t>& number) {
         return echo && number ? std::optional<int64_t>(*number) : std::nullopt;
@@ -57,6 +58,9 @@ Fields AddressFields(const HostRecord& record, std::string_view vendor, std::opt
         TextField("hardware_address", record.hardware ? record.hardware->text() : std::string()),
         TextField("vendor", std::string(vendor)),
     };
+    if (label)
+        fields.push_back(record.hardware ? TextField("label", std::string(*label))
+                                         : Field{"label", FieldKind::Absent, {}});
     if (change) fields.push_back(TextField("change", std::string(*change)));
     return fields;
 }

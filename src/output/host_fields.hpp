@@ -30,10 +30,13 @@ std::string ExportedText(std::string_view value);
 // vorlan-scan's records: address, verdict, rtt_ms and ttl (numbers, echo replies
 // only; rtt_ms with three decimals where the record has the round trip in µs, else
 // whole milliseconds), host_name, name_source (NameSourceWord), hardware_address, vendor (of the
-// hardware address, given by the caller), and with `change` (ChangeWord, "" for no
-// change) a last field, change. Values come from the typed record.
+// hardware address, given by the caller), with `label` (the name the user gave
+// the device, "" for none) a field label, absent where the record has no hardware
+// address, and with `change` (ChangeWord, "" for no change) a last field, change.
+// Values come from the typed record.
 Fields AddressFields(const HostRecord& record, std::string_view vendor,
-                     std::optional<std::string_view> change = std::nullopt);
+                     std::optional<std::string_view> change = std::nullopt,
+                     std::optional<std::string_view> label = std::nullopt);
 
 // "alive" (Echo), "present", "dead" (Dead and Unreported).
 std::string_view VerdictWord(HostVerdict verdict);

@@ -31,6 +31,11 @@ int OpenRegularFile(const std::string& path, int flags = O_RDONLY, mode_t mode =
 // than `limit` bytes (EFBIG). At most `limit` + 1 bytes are ever read.
 std::optional<std::string> ReadRegularFile(const std::string& path, size_t limit);
 
+// Replaces what the regular file at `path` holds with `text` (made with `mode`
+// where it is missing), opened by OpenRegularFile; false when it cannot be
+// opened, is no regular file or cannot be written. For a setting's few lines.
+bool WriteRegularFile(const std::string& path, std::string_view text, mode_t mode = 0600);
+
 // What a user is told of the errno of OpenRegularFile or ReadRegularFile: the
 // system's text, or "it is not a regular file" for EINVAL and EISDIR.
 std::string FileReadFaultText(int code);

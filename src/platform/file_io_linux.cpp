@@ -49,6 +49,13 @@ int OpenRegularFile(const std::string& path, int flags, mode_t mode) {
     return fd.release();
 }
 
+bool WriteRegularFile(const std::string& path, std::string_view text, mode_t mode) {
+    UniqueFd fd(OpenRegularFile(path, O_WRONLY | O_CREAT, mode));
+    if (!fd) return false;
+    if (::ftruncate(fd.get(), 0) != 0) return false;
+    return WriteAll(fd.get(), text) && fd.close() == 0;
+}
+
 std::optional<std::string> ReadRegularFile(const std::string& path, size_t limit) {
     UniqueFd fd(OpenRegularFile(path));
     if (!fd) return std::nullopt;

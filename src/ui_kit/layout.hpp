@@ -5,7 +5,10 @@
 #include "ui_kit/twips.hpp"
 
 #include <QAction>
+#include <QBoxLayout>
 #include <QColor>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFont>
 #include <QIcon>
 #include <QKeySequence>
@@ -156,6 +159,16 @@ inline QList<QWidget*> AddGroupFrames(QWidget* background, std::initializer_list
         if (f.linkSurface) linkSurfaces << b;
     }
     return linkSurfaces;
+}
+
+// OK and Cancel added at the end of a dialog's `layout`, and the dialog run: true
+// when the user chose OK.
+inline bool RunWithOkCancel(QDialog& dialog, QBoxLayout* layout) {
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    return dialog.exec() == QDialog::Accepted;
 }
 
 } // namespace vorlan

@@ -40,12 +40,46 @@ TEST(CliArguments, ReadsScansAndPings) {
     EXPECT_EQ(Parse({"10.0.0.1"}).options.parallel, DefaultParallel);
 }
 
+TEST(CliArguments, NoticesAndNames) {
+    ParsedArguments p = Parse({"--notify", "10.0.0.1"});
+    ASSERT_EQ(p.error, "");
+    EXPECT_EQ(p.options.notify, (vorlan::NoticeKinds{true, false, false}));
+    EXPECT_EQ(p.options.ranges, std::vector<std::string>{"10.0.0.1"}); // --notify alone takes no value
+    p = Parse({"--notify=gone,back,new", "10.0.0.1"});
+    EXPECT_EQ(p.options.notify, (vorlan::NoticeKinds{true, true, true}));
+    EXPECT_EQ(Parse({"10.0.0.1"}).options.notify, vorlan::NoticeKinds{});
+
+    p = Parse({"--label", "aa:bb:cc:00:00:01", "  Kitchen printer "});
+    ASSERT_EQ(p.error, "");
+    EXPECT_EQ(p.options.mode, Mode::Label);
+    EXPECT_EQ(p.options.labelHardware, "AA-BB-CC-00-00-01");
+    EXPECT_EQ(p.options.label, "Kitchen printer");
+    EXPECT_TRUE(p.options.ranges.empty());
+    p = Parse({"--label=AA-BB-CC-00-00-01", ""}); // "" removes the name
+    ASSERT_EQ(p.error, "");
+    EXPECT_EQ(p.options.label, "");
+}
+
 TEST(CliArguments, RefusesEachBadArgumentInOneLine) {
     struct Row {
         std::vector<std::string_view> words;
         const char* error;
     } rows[] = {
         {{}, "no range given"},
+        {{"--notify=new,lost", "10.0.0.1"}, "bad notice kind 'lost' (new, gone or back, joined by commas)"},
+        {{"--notify", "--no-history", "10.0.0.1"},
+         "--notify compares with the scan history, which --no-history leaves out"},
+        {{"--ping", "alpha", "--notify"}, "the scan history applies to scans, not to --ping"},
+        {{"--label", "AA-BB-CC-00-00", "x"},
+         "bad hardware address 'AA-BB-CC-00-00' (six pairs of hexadecimal digits, as AA-BB-CC-DD-EE-FF)"},
+        {{"--label", "FF-FF-FF-FF-FF-FF", "x"},
+         "the hardware address FF-FF-FF-FF-FF-FF is no device's (a group or an all-zero address)"},
+        {{"--label", "AA-BB-CC-00-00-01"},
+         "--label takes a hardware address and a name (\"\" removes the name), as --label AA-BB-CC-DD-EE-FF "
+         "'Kitchen printer'"},
+        {{"--label", "AA-BB-CC-00-00-01", "a\tb"}, "the name holds a control character"},
+        {{"--label", "AA-BB-CC-00-00-01", "x", "--alive"},
+         "--label names a device and takes no option of a scan or a ping"},
         {{"--bogus", "10.0.0.1"}, "unknown option '--bogus'"},
         {{"10.0.0.1", "--format"}, "option --format needs a value"},
         {{"--format", "xml", "10.0.0.1"}, "bad format 'xml' (text, csv or jsonl)"},

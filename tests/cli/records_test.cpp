@@ -50,6 +50,9 @@ HostRecord Host(std::string address, HostVerdict verdict, std::optional<int32_t>
     return r;
 }
 
+// The line from the first `from` on.
+std::string Tail(const std::string& line, const std::string& from) { return line.substr(line.find(from)); }
+
 } // namespace
 
 // The fields of a filed report, read as HostRecordOf reads it: round trip and TTL
@@ -155,6 +158,28 @@ TEST(CliRecords, WithTheChangeField) {
         AddressLineWithChange(present, "", "", OutputFormat::JsonLines),
         R"({"address":"198.18.0.2","verdict":"present","rtt_ms":null,"ttl":null,"host_name":"","name_source":"","hardware_address":"02-00-00-00-00-01","vendor":"","change":""})"
         "\n");
+}
+
+// The label field stands after the vendor and before the change: empty for a
+// device without a name, absent for a record without a hardware address.
+TEST(CliRecords, WithTheLabelField) {
+    const HostRecord present = Host("198.18.0.2", HostVerdict::Present, {}, {}, "", NameSource::None, 0x020000000001);
+    const HostRecord far = Host("10.0.0.1", HostVerdict::Echo, 2, 60, "", NameSource::None);
+    EXPECT_EQ(AddressHeader(OutputFormat::Csv, true, true),
+              "address,verdict,rtt_ms,ttl,host_name,name_source,hardware_address,vendor,label,change\r\n");
+    EXPECT_EQ(AddressLineWithChange(present, "", "new", OutputFormat::Csv, "Ana's phone"),
+              "198.18.0.2,present,,,,,02-00-00-00-00-01,,Ana's phone,new\r\n");
+    EXPECT_EQ(AddressLine(far, "", OutputFormat::Csv, "Kitchen"), "10.0.0.1,alive,2,60,,,,,\r\n");
+    EXPECT_EQ(Tail(AddressLine(present, "", OutputFormat::JsonLines, ""), "\"vendor\""), R"("vendor":"","label":""})"
+                                                                                         "\n");
+    EXPECT_EQ(Tail(AddressLine(far, "", OutputFormat::JsonLines, "Kitchen"), "\"vendor\""),
+              R"("vendor":"","label":null})"
+              "\n");
+    EXPECT_EQ(AddressHeader(OutputFormat::Text, false, true).substr(99),
+              "VENDOR                                LABEL\n");
+    EXPECT_EQ(AddressLine(present, "", OutputFormat::Text, "Ana's phone").substr(99),
+              "-                                     Ana's phone\n");
+    EXPECT_EQ(AddressHeader(OutputFormat::Text, true, true).substr(137), "LABEL                 CHANGE\n");
 }
 
 // Outside text (names, vendors) cannot drive a terminal: in text each C0 or C1

@@ -102,6 +102,97 @@ TEST_F(HistoryStoreTest, EachChangeOnceAgainstTheScanBefore) {
     EXPECT_EQ(again.scanCount(), 3);
 }
 
+// The hosts whose change is a new device.
+std::vector<uint32_t> NewDevices(const std::vector<HostChange>& changes) {
+    std::vector<uint32_t> hosts;
+    for (const HostChange& c : changes)
+        if (c.newDevice) hosts.push_back(c.address.v4() - Net);
+    return hosts;
+}
+
+TEST_F(HistoryStoreTest, ANewDeviceIsToldOnce) {
+    ASSERT_TRUE(store_.open(path_, error_)) << error_;
+    const auto first = store_.record(Scan(1000, {{1, "00-00-00-00-00-01"}, {4, "02-00-00-00-00-04"}}), error_);
+    ASSERT_TRUE(first) << error_;
+    EXPECT_EQ(NewDevices(*first), std::vector<uint32_t>{}); // the first look at the range
+    // Host 1's card moves to host 2 (not new), host 4's randomised address rotates
+    // (not new), a card never seen shows at host 5, and at host 1.
+    const auto second = store_.record(
+        Scan(2000,
+             {{1, "00-00-00-00-00-11"}, {2, "00-00-00-00-00-01"}, {4, "06-00-00-00-00-44"}, {5, "00-00-00-00-00-05"}}),
+        error_);
+    ASSERT_TRUE(second) << error_;
+    EXPECT_EQ(NewDevices(*second), (std::vector<uint32_t>{1, 5}));
+    const auto third = store_.record(
+        Scan(3000,
+             {{1, "00-00-00-00-00-11"}, {2, "00-00-00-00-00-01"}, {4, "06-00-00-00-00-44"}, {5, "00-00-00-00-00-05"}}),
+        error_);
+    ASSERT_TRUE(third) << error_;
+    EXPECT_EQ(NewDevices(*third), std::vector<uint32_t>{});
+}
+
+TEST_F(HistoryStoreTest, NamesOfDevicesOutliveClearing) {
+    ASSERT_TRUE(store_.open(path_, error_)) << error_;
+    const HardwareAddress printer = HardwareAddress::FromBits(0x001B2100000C), phone = HardwareAddress::FromBits(0x02);
+    EXPECT_EQ(store_.labelOf(printer), "");
+    ASSERT_TRUE(store_.setLabel(printer, "Kitchen printer", error_)) << error_;
+    ASSERT_TRUE(store_.setLabel(phone, "Ana's phone", error_)) << error_;
+    ASSERT_TRUE(store_.setLabel(phone, "Ana's 'new' phone; DROP TABLE device", error_)) << error_;
+    EXPECT_EQ(store_.labelOf(printer), "Kitchen printer");
+    EXPECT_EQ(store_.labels(error_),
+              (std::map<HardwareAddress, std::string>{{phone, "Ana's 'new' phone; DROP TABLE device"},
+                                                      {printer, "Kitchen printer"}}));
+    record(Scan(1000, {{1, "00-1B-21-00-00-0C"}}));
+    ASSERT_TRUE(store_.clear(error_)) << error_;
+    store_.close();
+    HistoryStore again;
+    ASSERT_TRUE(again.open(path_, error_)) << error_;
+    EXPECT_EQ(again.labelOf(printer), "Kitchen printer");
+    ASSERT_TRUE(again.setLabel(printer, "", error_)) << error_; // "" removes the name
+    EXPECT_EQ(again.labelOf(printer), "");
+    EXPECT_EQ(again.labels(error_).size(), 1u);
+}
+
+// A database of the first version, with its scans, gets the device names and
+// keeps its scans, which the comparison then reads as before.
+TEST_F(HistoryStoreTest, AnEarlierDatabaseKeepsItsScans) {
+    std::filesystem::create_directories(folder_.path() + "/vorlan");
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "PRAGMA journal_mode=WAL;"
+                           "CREATE TABLE scan(id INTEGER PRIMARY KEY, started INTEGER NOT NULL, finished INTEGER NOT "
+                           "NULL, first INTEGER NOT NULL, last INTEGER NOT NULL, complete INTEGER NOT NULL);"
+                           "CREATE TABLE host(address INTEGER NOT NULL, scan INTEGER NOT NULL REFERENCES scan(id), "
+                           "verdict INTEGER NOT NULL, round_trip INTEGER, ttl INTEGER, name TEXT NOT NULL, hardware "
+                           "TEXT NOT NULL, PRIMARY KEY(address, scan)) WITHOUT ROWID;"
+                           "INSERT INTO scan VALUES(1, 1000, 1001, 167772161, 167772170, 1);"
+                           "INSERT INTO host VALUES(167772161, 1, 0, 1, 64, 'h1', '00-00-00-00-00-01');"
+                           "INSERT INTO host VALUES(167772162, 1, 0, 1, 64, 'h2', '00-00-00-00-00-02');"
+                           "PRAGMA user_version=1;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(db);
+    sqlite3_close(db);
+
+    ASSERT_TRUE(store_.open(path_, error_)) << error_;
+    EXPECT_EQ(store_.scanCount(), 1);
+    EXPECT_EQ(store_.rowCount(), 2);
+    ASSERT_TRUE(store_.setLabel(HardwareAddress::FromBits(1), "first", error_)) << error_;
+    const auto changes = store_.record(Scan(2000, {{1, "00-00-00-00-00-01"}, {3, "00-00-00-00-00-02"}}), error_);
+    ASSERT_TRUE(changes) << error_;
+    EXPECT_EQ(Words(*changes), (std::map<uint32_t, std::string>{{2, "gone"}, {3, "new"}}));
+    EXPECT_EQ(NewDevices(*changes), std::vector<uint32_t>{}); // host 2's card, moved to host 3
+    store_.close();
+    ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* version = nullptr;
+    sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &version, nullptr);
+    ASSERT_EQ(sqlite3_step(version), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(version, 0), 2);
+    sqlite3_finalize(version);
+    sqlite3_close(db);
+}
+
 TEST_F(HistoryStoreTest, AnIncompleteScanCoversOnlyTheAddressesThatReported) {
     ASSERT_TRUE(store_.open(path_, error_)) << error_;
     record(Scan(1000, {{1, "00-00-00-00-00-01"}, {2, "00-00-00-00-00-02"}}));

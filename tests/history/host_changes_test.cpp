@@ -1,5 +1,7 @@
 // What a finished scan's rows are, and what changed for an address against what
 // the history knew of it before.
+#include "history/device_label.hpp"
+#include "history/device_notices.hpp"
 #include "history/host_changes.hpp"
 #include "host_records.hpp"
 
@@ -119,6 +121,56 @@ TEST(HostChanges, EachCaseGivesItsChange) {
     }
 }
 
+// A new device is a hardware address never seen at any address, where earlier
+// scans looked; a randomised address that rotated at its address is the same device.
+TEST(HostChanges, ANewDeviceIsAHardwareAddressNeverSeen) {
+    struct Case {
+        const char* what;
+        HostRow now;
+        AddressPast past;
+        bool seenBefore, newDevice;
+    };
+    const AddressPast coveredNeverSeen{true, false, std::nullopt, 0, 0};
+    const Case cases[] = {
+        {"never seen, at a new address", Up("00-11-22-33-44-55"), coveredNeverSeen, false, true},
+        {"seen at another address", Up("00-11-22-33-44-55"), coveredNeverSeen, true, false},
+        {"first look at the range", Up("00-11-22-33-44-55"), AddressPast{}, false, false},
+        {"another card at a known address", Up("00-11-22-33-44-66"), Seen(true, Up("00-11-22-33-44-55")), false, true},
+        {"randomised, rotated", Up("06-11-22-33-44-66"), Seen(true, Up("DA-11-22-33-44-55")), false, false},
+        {"randomised, after a fixed one", Up("06-11-22-33-44-66"), Seen(true, Up("00-11-22-33-44-55")), false, true},
+        {"randomised, at a new address", Up("06-11-22-33-44-66"), coveredNeverSeen, false, true},
+        {"no hardware address", Up(""), coveredNeverSeen, false, false},
+        {"dead", Down(), Seen(true, Up("00-11-22-33-44-55")), false, false},
+    };
+    for (const Case& c : cases) {
+        const HostChange change = CompareHost(c.now, c.past, 500);
+        EXPECT_EQ(NewDevice(c.now, c.past, change, c.seenBefore), c.newDevice) << c.what;
+    }
+    // The device a change is of: the row's now, and for one gone its last.
+    EXPECT_EQ(CompareHost(Down(), Seen(true, Up("00-11-22-33-44-55")), 500).hardware,
+              HardwareAddress::FromText("00-11-22-33-44-55"));
+    EXPECT_EQ(CompareHost(Up("00-11-22-33-44-66"), Seen(true, Up("00-11-22-33-44-55")), 500).hardware,
+              HardwareAddress::FromText("00-11-22-33-44-66"));
+}
+
+TEST(HostChanges, DeviceNamesAndTheirAddresses) {
+    EXPECT_EQ(TrimmedDeviceLabel("  Kitchen printer "), "Kitchen printer");
+    EXPECT_EQ(DeviceLabelError("Büro – Drucker"), "");
+    EXPECT_EQ(DeviceLabelError(std::string(MaxDeviceLabelCharacters, 'x')), "");
+    EXPECT_EQ(DeviceLabelError(std::string(MaxDeviceLabelCharacters + 1, 'x')),
+              "the name is longer than 64 characters");
+    for (const char* control : {"a\tb", "a\nb", "a\x7f", "a\xc2\x85", "a\xe2\x80\xa8"})
+        EXPECT_EQ(DeviceLabelError(control), "the name holds a control character") << control;
+    EXPECT_EQ(DeviceLabelError("a\xff"), "the name is not valid UTF-8");
+    std::string error;
+    EXPECT_EQ(DeviceAddressOf("aa:bb:cc:dd:ee:0f", error), HardwareAddress::FromBits(0xAABBCCDDEE0F));
+    EXPECT_FALSE(DeviceAddressOf("AA-BB-CC-DD-EE", error));
+    EXPECT_EQ(error, "bad hardware address 'AA-BB-CC-DD-EE' (six pairs of hexadecimal digits, as AA-BB-CC-DD-EE-FF)");
+    EXPECT_FALSE(DeviceAddressOf("01-00-5E-00-00-01", error));
+    EXPECT_EQ(error, "the hardware address 01-00-5E-00-00-01 is no device's (a group or an all-zero address)");
+    EXPECT_FALSE(DeviceAddressOf("00-00-00-00-00-00", error));
+}
+
 // A dead address whose neighbour entry still says REACHABLE keeps its last row
 // when it was present last time; otherwise the entry changes nothing.
 TEST(HostChanges, AStillReachableAddressIsNotGone) {
@@ -157,4 +209,41 @@ TEST(HostChanges, TheLinesNameTheOldAndNewValuesAndTheDatesStay) {
     EXPECT_EQ(
         ChangeLines(CompareHost(Up("06-11-22-33-44-66"), Seen(true, Up("DA-11-22-33-44-55")), 500)),
         std::vector<std::string>{"Randomised hardware address rotated: DA-11-22-33-44-55 \u2192 06-11-22-33-44-66"});
+}
+
+// The notices of a scan's changes: each new device once, gone and back when asked,
+// the device's name and vendor beside its addresses, and at most
+// MaxNoticesPerScan, the last of them counting the rest.
+TEST(HostChanges, TheNoticesOfAScansChanges) {
+    const auto change = [](uint32_t host, Presence presence, bool newDevice, std::optional<uint64_t> hardware) {
+        HostChange c;
+        c.address = IpAddress::V4(0x0A000000 + host);
+        c.presence = presence;
+        c.newDevice = newDevice;
+        if (hardware) c.hardware = HardwareAddress::FromBits(*hardware);
+        return c;
+    };
+    const DeviceText labelOf = [](const HardwareAddress& h) {
+        return h.bits() == 0x001B2100000C ? std::string("Kitchen\tprinter") : std::string();
+    };
+    const DeviceText vendorOf = [](const HardwareAddress& h) {
+        return h.locallyAdministered() ? std::string() : std::string("Intel Corporate");
+    };
+    const std::vector<HostChange> changes = {
+        change(1, Presence::New, true, 0x001B2100000C), change(2, Presence::Same, true, 0x001B2100000C),
+        change(3, Presence::Gone, false, 0x020000000003), change(4, Presence::Back, false, std::nullopt),
+        change(5, Presence::Same, false, 0x001B2100000D)};
+    EXPECT_EQ(DeviceNotices(changes, {true, false, false}, labelOf, vendorOf),
+              (std::vector<DeviceNotice>{
+                  {"New device on the network", "Kitchen?printer: 10.0.0.1, 00-1B-21-00-00-0C (Intel Corporate)"}}));
+    EXPECT_EQ(DeviceNotices(changes, {false, true, true}, labelOf, vendorOf),
+              (std::vector<DeviceNotice>{{"Device gone from the network", "10.0.0.3, 02-00-00-00-00-03"},
+                                         {"Device back on the network", "10.0.0.4"}}));
+    std::vector<HostChange> many;
+    for (uint32_t host = 1; host <= MaxNoticesPerScan + 2; ++host)
+        many.push_back(change(host, Presence::New, true, 0x001B21000000 + host));
+    const std::vector<DeviceNotice> told = DeviceNotices(many, {true, false, false}, labelOf, vendorOf);
+    ASSERT_EQ(told.size(), MaxNoticesPerScan);
+    EXPECT_EQ(told.back(),
+              (DeviceNotice{"More changes on the network", "3 more devices new, gone or back in this scan"}));
 }

@@ -190,8 +190,8 @@ private Q_SLOTS:
     void entriesWhereTheyApply() {
         Scanner scanner;
         QVERIFY(scanner.scan("198.18.0.2", "198.18.0.4"));
-        const QStringList peer =
-            OpenEntries + QStringList{"mnuRowCopyAddress", "mnuRowCopyName", "mnuRowCopyHardware", "mnuRowWake"};
+        const QStringList peer = OpenEntries + QStringList{"mnuRowCopyAddress", "mnuRowCopyName", "mnuRowCopyHardware",
+                                                           "mnuRowWake", "mnuNameDevice"};
         QCOMPARE(Entries(RightClick(scanner.window.get(), 0)), peer);
         QApplication::activePopupWidget()->close();
         QCOMPARE(Entries(RightClick(scanner.window.get(), 2)), QStringList{"mnuRowCopyAddress"});
@@ -338,7 +338,7 @@ private Q_SLOTS:
         QVERIFY(scanner.scan("198.18.0.2", "198.18.0.3"));
         QCOMPARE(scanner.window->snapshot()[1].verdict, HostVerdict::Dead);
         QCOMPARE(Entries(RightClick(scanner.window.get(), 1)),
-                 (QStringList{"mnuRowCopyAddress", "mnuRowCopyHardware", "mnuRowWake"}));
+                 (QStringList{"mnuRowCopyAddress", "mnuRowCopyHardware", "mnuRowWake", "mnuNameDevice"}));
         QApplication::activePopupWidget()->close();
 
         // 198.18.0.3 holds no address now; the broadcast reaches its neighbour too.

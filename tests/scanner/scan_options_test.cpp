@@ -1,6 +1,8 @@
 // The options "Scan Speed" and "Thread Rate": texts to values and back, and the
-// clamping of values outside the ranges the dialog names.
+// clamping of values outside the ranges the dialog names; the repeated scan's
+// interval as its setting keeps it.
 #include "scanner/scan_options.hpp"
+#include "scanner/scan_repeat.hpp"
 
 #include <gtest/gtest.h>
 
@@ -40,4 +42,24 @@ TEST(ScanOptions, DialogTextsShowTheValues) {
     // What the dialog shows reads back as the same value.
     for (int pause = 0; pause <= 100; ++pause) EXPECT_EQ(ScanPauseFromSpeedText(SpeedText(pause)), pause);
     for (int rate = 0; rate <= 1000; ++rate) EXPECT_EQ(ThreadRateFromText(ThreadRateText(rate)), rate);
+}
+
+TEST(ScanRepeatSetting, OnlyAnOfferedIntervalIsKept) {
+    const std::vector<std::pair<std::string, int>> rows = {
+        {"repeat=300\n", 300},
+        {" repeat= 60 \r\n", 60},
+        {"other=1\nrepeat=3600", 3600},
+        {"repeat=301\n", 0},
+        {"repeat=-60", 0},
+        {"repeat=1e3", 0},
+        {"", 0},
+        {"repeat=", 0},
+    };
+    for (const auto& [text, seconds] : rows) EXPECT_EQ(ScanRepeatOf(text), seconds) << text;
+    for (int seconds : ScanRepeatChoices) EXPECT_EQ(ScanRepeatOf(ScanRepeatSetting(seconds)), seconds);
+    EXPECT_EQ(ScanRepeatSetting(42), "repeat=0\n");
+    EXPECT_EQ(ScanRepeatText(0), "Off");
+    EXPECT_EQ(ScanRepeatText(60), "1 minute");
+    EXPECT_EQ(ScanRepeatText(900), "15 minutes");
+    EXPECT_EQ(ScanRepeatText(3600), "1 hour");
 }

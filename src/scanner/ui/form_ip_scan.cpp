@@ -71,20 +71,34 @@ FormIPScan::FormIPScan(QWidget* monitor, Options options)
     : QMainWindow(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                                Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       monitor_(monitor), starter_(std::move(options.starter)), prompts_(std::move(options.prompts)),
-      route_(options.route), state_(options.state), echoHelperPath_(std::move(options.echoHelperPath)) {
+      route_(options.route), state_(options.state), echoHelperPath_(std::move(options.echoHelperPath)),
+      askDeviceName_(std::move(options.askDeviceName)) {
     InitScannerResources();
     if (!starter_) starter_ = StartProgram;
+    if (!askDeviceName_) askDeviceName_ = AskDeviceNameInDialog;
     setObjectName("FormIPScan");
     setWindowTitle(" IP Scanner");
     history_ = std::make_unique<ScanHistory>(this, prompts_);
     options.rowMenu.prompts = prompts_;
     rowMenu_ = new RowMenu(this, std::move(options.rowMenu));
+    rowMenu_->addEntry({"Name This Device\u2026", "mnuNameDevice", RowMenuSection::Host,
+                        [](const RowTarget& target) { return target.hardware.has_value(); },
+                        [this](const RowTarget& target) {
+                            NameThisDevice(this, *history_, target.hardware->text(), askDeviceName_, prompts_);
+                        }});
+    repeat_ = new ScanRepeat(this, *history_,
+                             {[this] { startCommand(); },
+                              [this] { return startButton_->isEnabled() && !QApplication::activeModalWidget(); },
+                              std::move(options.askScanRepeat), std::move(options.sendNotice)},
+                             prompts_);
     buildControls();
     buildMenus();
     connect(history_.get(), &ScanHistory::marksArrived, this, [this] {
         changesAction_->setEnabled(true);
         drawRows();
     });
+    connect(history_.get(), &ScanHistory::labelsArrived, this, &FormIPScan::drawRows);
+    // The table's row menu, at the row under the pointer.
     book_ = new ScannerAddressBook(this, rangeList_, firstField_, lastField_, this);
     book_->setPrompts(prompts_);
     book_->connectCommands(addRangeButton_, deleteRangeButton_, addRangeAction_, deleteRangeAction_, copyFieldButton_);
@@ -395,7 +409,10 @@ void FormIPScan::finish() {
     history_->record(run_.snapshot(), scanBox_, scanStarted_, QDateTime::currentSecsSinceEpoch());
     setScanButtonsEnabled(true);
     Q_EMIT scanFinished(seconds);
-    prompts_.information(this, ToQString(ScanFinishedText(seconds)));
+    // A repeated scan finishes quietly: its news are the notices of new devices.
+    const bool repeated = repeat_->repeatedScan();
+    repeat_->scanFinished();
+    if (!repeated) prompts_.information(this, ToQString(ScanFinishedText(seconds)));
 }
 
 void FormIPScan::stopCommand() {

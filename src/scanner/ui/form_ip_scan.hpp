@@ -10,7 +10,9 @@
 #include "scanner/scan_range.hpp"
 #include "scanner/scan_results.hpp"
 #include "scanner/scan_run.hpp"
+#include "scanner/ui/device_label_dialog.hpp"
 #include "scanner/ui/row_menu.hpp"
+#include "scanner/ui/scan_repeat.hpp"
 #include "scanner/ui/scanner_state.hpp"
 #include "ui_kit/message_boxes.hpp"
 #include "ui_kit/shared_or_own.hpp"
@@ -61,6 +63,12 @@ struct FormIPScanOptions {
     // The result rows' menu: its seams (the monitor's Ping, the handlers' starter,
     // ...); its boxes are the window's.
     RowMenuOptions rowMenu{};
+    // Asks for a device's name (Name This Device…). Empty: AskDeviceNameInDialog.
+    AskDeviceName askDeviceName{};
+    // Scan Again Every…'s question and the new devices' notices. Empty:
+    // AskScanRepeatInDialog and DesktopNotice::send.
+    AskScanRepeat askScanRepeat{};
+    SendNotice sendNotice{};
 };
 
 class FormIPScan : public QMainWindow {
@@ -94,6 +102,7 @@ public:
     ScannerAddressBook* addressBook() const { return book_; }
     // The result rows' menu, to which other parts add their entries.
     RowMenu& rowMenu() const { return *rowMenu_; }
+    ScanRepeat& scanRepeat() const { return *repeat_; }
     ResultRoute& route() const { return *route_; }
     ScannerState& state() const { return *state_; }
     // The scan run this window drives: its records, counters, progress and snapshot.
@@ -154,6 +163,7 @@ private:
     SharedOrOwn<ResultRoute> route_;
     SharedOrOwn<ScannerState> state_;
     std::string echoHelperPath_;
+    AskDeviceName askDeviceName_;
     std::unique_ptr<ResultWatch> watch_;
     ScannerAddressBook* book_ = nullptr;
     RowMenu* rowMenu_ = nullptr;
@@ -161,8 +171,9 @@ private:
     WindowCommands* windowCommands_ = nullptr; // clipboard commands, help, about, link label
     std::unique_ptr<ScanExport> exports_;
     std::unique_ptr<ScanHistory> history_;
-    ScanBox scanBox_;         // the box of the scan that runs or ran last
-    int64_t scanStarted_ = 0; // its start, seconds since the epoch
+    ScanRepeat* repeat_ = nullptr; // Scan Again Every…
+    ScanBox scanBox_;              // the box of the scan that runs or ran last
+    int64_t scanStarted_ = 0;      // its start, seconds since the epoch
 
     // The scan: the window paints, pauses and keeps the timers; the run decides.
     ScanRun run_;
@@ -193,6 +204,7 @@ private:
     QMenu* filterMenu_ = nullptr;          // mnuFilter
     QAction* changesAction_ = nullptr;     // mnuShowChanges
     QAction* keepHistoryAction_ = nullptr; // mnuKeepHistory
+    QAction* repeatAction_ = nullptr;      // mnuScanRepeat
 };
 
 } // namespace vorlan

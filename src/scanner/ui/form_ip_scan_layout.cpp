@@ -189,6 +189,14 @@ void FormIPScan::buildMenus() {
     connect(keepHistoryAction_, &QAction::triggered, this, [this](bool checked) { history_->setKeeping(checked); });
     connect(AddMenuItem(file, "mnuClearHistory", "Clear Scan History"), &QAction::triggered, this,
             [this] { history_->clearCommand(); });
+    // Checked while the scan repeats.
+    repeatAction_ = AddMenuItem(file, "mnuScanRepeat", "Scan Again Every\u2026");
+    repeatAction_->setCheckable(true);
+    repeatAction_->setChecked(repeat_->interval() > 0);
+    connect(repeatAction_, &QAction::triggered, this, [this] {
+        repeat_->chooseCommand();
+        repeatAction_->setChecked(repeat_->interval() > 0);
+    });
     file->addSeparator();
     connect(AddMenuItem(file, "mnuExit", "Exit", QKeySequence(Qt::CTRL | Qt::Key_Q)), &QAction::triggered, this,
             &FormIPScan::quit);

@@ -40,7 +40,6 @@ constexpr std::array<Column, ResultGrid::Columns> ColumnsOfTheTable{{
 constexpr int HostTitleWidth = 1525;
 constexpr const Column& NumberColumn = ColumnsOfTheTable[0];
 constexpr const Column& IpColumn = ColumnsOfTheTable[1];
-constexpr int MacColumn = 4;
 
 QColor ToColour(Rgb rgb) { return QColor(rgb.red, rgb.green, rgb.blue); }
 

@@ -71,6 +71,7 @@ public:
 
     static constexpr int Columns = 6;
     static constexpr int HostColumn = 3; // sHOST
+    static constexpr int MacColumn = 4;  // sMAC
 
 Q_SIGNALS:
     // The user moved the scroll bar (clicks, drags, keys, the wheel over the table).

@@ -7,6 +7,8 @@
 #include <QDateTime>
 #include <QStringList>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -29,11 +31,15 @@ QString CannotBeCleared() {
 
 // One thing for the store to do.
 struct ScanHistory::Job {
-    enum class Kind { Record, Clear } kind = Kind::Record;
+    // Record stores and compares a scan; Labels only reads the devices' names, where
+    // the file is there (a scan that is not kept); Label names a device.
+    enum class Kind { Record, Clear, Labels, Label } kind = Kind::Record;
     std::string path;                      // the database, as HistoryPath() gave it on the window's thread
     int64_t scan = 0;                      // Record: the scan's number
     FinishedScan record;                   // Record: the scan
     std::vector<IpAddress> stillReachable; // Record: dead addresses whose neighbour entry is REACHABLE
+    HardwareAddress hardware;              // Label: the device
+    std::string label;                     // Label: its name, "" for none
 };
 
 // What came of it.
@@ -45,6 +51,9 @@ struct ScanHistory::Outcome {
     std::string error;
     FinishedScan record; // Record: the scan, back for its marks
     std::vector<HostChange> changes;
+    std::optional<std::map<HardwareAddress, std::string>> labels; // Record, Labels: the devices' names
+    HardwareAddress hardware;                                     // Label: as the job's
+    std::string label;
 };
 
 // The thread and its queue. The store and `broken` belong to the thread (or, when
@@ -80,6 +89,11 @@ struct ScanHistory::Worker {
             outcome.skipped = true;
             return outcome;
         }
+        // Names are read from a history that is there, never made for them.
+        if (job.kind == Job::Kind::Labels && !store.isOpen() && ::access(job.path.c_str(), F_OK) != 0) {
+            outcome.done = true;
+            return outcome;
+        }
         if (!store.isOpen()) {
             store.setGiveUp(&giveUp);
             if (!store.open(job.path, outcome.error)) {
@@ -94,8 +108,18 @@ struct ScanHistory::Worker {
                 outcome.record = std::move(job.record);
             }
             outcome.done = changes.has_value();
-        } else {
+        } else if (job.kind == Job::Kind::Label) {
+            outcome.hardware = job.hardware;
+            outcome.label = job.label;
+            outcome.done = store.setLabel(job.hardware, job.label, outcome.error);
+        } else if (job.kind == Job::Kind::Clear) {
             outcome.done = store.clear(outcome.error);
+        } else {
+            outcome.done = true;
+        }
+        if (outcome.done && (job.kind == Job::Kind::Record || job.kind == Job::Kind::Labels)) {
+            std::string unread; // names that cannot be read leave the tooltips without them
+            outcome.labels = store.labels(unread);
         }
         if (!outcome.done) {
             broken = true;
@@ -157,10 +181,12 @@ ScanHistory::~ScanHistory() {
     // The window is gone: what could not be done is told on standard error.
     const std::string path = HistoryPath();
     for (const Worker::Lost& lost : w.lost) {
-        const std::string what = lost.kind == Job::Kind::Clear
-                                     ? std::string("the scan history in ") + path + " was not cleared"
-                                     : "the scan that finished at " + ToStdString(When(lost.finished)) +
-                                           " was not stored in the scan history in " + path;
+        if (lost.kind == Job::Kind::Labels) continue; // only a read
+        const std::string what =
+            lost.kind == Job::Kind::Clear   ? std::string("the scan history in ") + path + " was not cleared"
+            : lost.kind == Job::Kind::Label ? "a device's name was not kept in the scan history in " + path
+                                            : "the scan that finished at " + ToStdString(When(lost.finished)) +
+                                                  " was not stored in the scan history in " + path;
         std::fprintf(stderr, "vorlan: %s: %s\n", what.c_str(), lost.reason.c_str());
     }
 }
@@ -175,6 +201,8 @@ void ScanHistory::setKeeping(bool keep) {
 
 void ScanHistory::forget() {
     marks_.clear();
+    hardwareOf_.clear();
+    newDevices_.clear();
     compared_ = false;
     awaited_ = 0;
 }
@@ -208,9 +236,21 @@ void ScanHistory::failed(const std::string& reason) {
 
 void ScanHistory::record(const ScanResults& snapshot, const ScanBox& box, int64_t started, int64_t finished) {
     forget();
-    if (!keeping() || broken_) return;
     FinishedScan scan =
         FinishedScanOf(snapshot, {IpAddress::V4(box.first), IpAddress::V4(box.last)}, started, finished);
+    hardwareOf_.clear();
+    for (const HostRow& row : scan.rows)
+        if (row.hardware) hardwareOf_.emplace(row.address.text(), *row.hardware);
+    if (broken_) return;
+    if (!keeping()) {
+        // Not kept: the devices' names are read all the same, for the tooltips.
+        if (hardwareOf_.empty()) return;
+        Job job;
+        job.kind = Job::Kind::Labels;
+        job.path = HistoryPath();
+        hand(std::move(job));
+        return;
+    }
     if (scan.rows.empty()) return; // a scan without reports is not kept
     Job job;
     job.kind = Job::Kind::Record;
@@ -223,6 +263,28 @@ void ScanHistory::record(const ScanResults& snapshot, const ScanBox& box, int64_
 
 void ScanHistory::take(const Outcome& outcome) {
     --pending_;
+    if (outcome.labels) {
+        labels_ = *outcome.labels;
+        Q_EMIT labelsArrived();
+    }
+    if (outcome.kind == Job::Kind::Labels) {
+        if (!outcome.done && !outcome.skipped) failed(outcome.error);
+        return;
+    }
+    if (outcome.kind == Job::Kind::Label) {
+        if (outcome.done) {
+            if (outcome.label.empty())
+                labels_.erase(outcome.hardware);
+            else
+                labels_[outcome.hardware] = outcome.label;
+            Q_EMIT labelsArrived();
+        } else {
+            prompts_.warning(window_, ToQString("The device's name cannot be kept in the scan history in " +
+                                                HistoryPath() + (outcome.skipped ? "." : ": " + outcome.error + ".")));
+            if (!outcome.skipped) failed(outcome.error);
+        }
+        return;
+    }
     if (outcome.kind == Job::Kind::Clear) {
         if (outcome.done)
             prompts_.information(window_, "The scan history is cleared.");
@@ -238,6 +300,9 @@ void ScanHistory::take(const Outcome& outcome) {
     }
     if (outcome.scan != awaited_) return; // stored; a later scan is shown now
     const FinishedScan& scan = outcome.record;
+    newDevices_.clear();
+    for (const HostChange& change : outcome.changes)
+        if (change.newDevice) newDevices_.push_back(change);
     for (size_t i = 0; i < outcome.changes.size() && i < scan.rows.size(); ++i) {
         const HostChange& change = outcome.changes[i];
         const bool presentNow = scan.rows[i].verdict != HostVerdict::Dead;
@@ -254,7 +319,33 @@ void ScanHistory::take(const Outcome& outcome) {
 
 RowMark ScanHistory::markFor(const std::string& ip) const {
     const auto found = marks_.find(ip);
-    return found == marks_.end() ? RowMark{} : found->second;
+    RowMark mark = found == marks_.end() ? RowMark{} : found->second;
+    const auto hardware = hardwareOf_.find(ip);
+    if (hardware == hardwareOf_.end()) return mark;
+    const std::string label = labelOf(hardware->second);
+    if (label.empty()) return mark;
+    // The device's name first: it says which device the row is.
+    mark.tooltip = "Device name: " + ToQString(label) + (mark.tooltip.isEmpty() ? "" : "\n") + mark.tooltip;
+    return mark;
+}
+
+std::string ScanHistory::labelOf(const HardwareAddress& hardware) const {
+    const auto found = labels_.find(hardware);
+    return found == labels_.end() ? std::string() : found->second;
+}
+
+void ScanHistory::setLabel(const HardwareAddress& hardware, const std::string& label) {
+    if (broken_) {
+        prompts_.warning(window_, ToQString("The scan history in " + HistoryPath() +
+                                            " cannot be used, so the device's name cannot be kept there."));
+        return;
+    }
+    Job job;
+    job.kind = Job::Kind::Label;
+    job.path = HistoryPath();
+    job.hardware = hardware;
+    job.label = label;
+    hand(std::move(job));
 }
 
 bool ScanHistory::changed(const std::string& ip) const {

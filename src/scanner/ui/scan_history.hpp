@@ -1,7 +1,8 @@
 // The scanner window's side of the scan history: the setting (Keep Scan History),
 // storing and comparing each finished scan, the one warning when the database
-// cannot be used, Clear Scan History, and the marks and tooltips of the compared
-// scan's rows by IP text.
+// cannot be used, Clear Scan History, the marks and tooltips of the compared
+// scan's rows by IP text, and the names the user gives devices by hardware
+// address (read with each finished scan, shown in the rows' tooltips).
 //
 // The store (HistoryStore, opened at the first finished scan, not at start-up)
 // lives on a thread of its own and is used from it alone, so that a database that
@@ -19,6 +20,7 @@
 #include <QObject>
 #include <QString>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -59,6 +61,15 @@ public:
     // Asks, then has every stored scan removed; tells the outcome when it is done.
     void clearCommand();
 
+    // The name the user gave the device with this hardware address, as the last
+    // read of the history said, or "" for none.
+    std::string labelOf(const HardwareAddress& hardware) const;
+    // Has the device named (a name DeviceLabelError allows; "" removes it), in
+    // the history's order; labelsArrived follows once it is kept.
+    void setLabel(const HardwareAddress& hardware, const std::string& label);
+    // The new devices of the last finished scan that was compared (HostChange::newDevice).
+    const std::vector<HostChange>& newDevices() const { return newDevices_; }
+
     // Scans or a clearing handed to the thread whose outcome has not come back.
     bool pending() const { return pending_ > 0; }
 
@@ -70,6 +81,8 @@ public:
 Q_SIGNALS:
     // The last finished scan's marks arrived (compared() is true now).
     void marksArrived();
+    // The names of devices were read or changed: the rows' tooltips with them.
+    void labelsArrived();
 
 private:
     void hand(Job job);
@@ -85,6 +98,9 @@ private:
     bool broken_ = false;  // the database failed: this session scans without history
     bool compared_ = false;
     std::unordered_map<std::string, RowMark> marks_;
+    std::map<HardwareAddress, std::string> labels_;               // the devices' names
+    std::unordered_map<std::string, HardwareAddress> hardwareOf_; // the last scan's rows, by IP text
+    std::vector<HostChange> newDevices_;
 };
 
 } // namespace vorlan
