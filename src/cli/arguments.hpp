@@ -3,6 +3,8 @@
 // resolved or opened here, and every refusal is one line for the user.
 #pragma once
 
+#include "metrics/metrics_endpoint.hpp"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,6 +27,8 @@ inline constexpr int MaxTimeoutMs = 60000;
 inline constexpr int MaxRetries = 10;
 // The ping mode's pause between two echoes: the monitor's first interval.
 inline constexpr int PingIntervalMs = 600;
+// --watch: the seconds from one scan's start to the next one's, at most a day.
+inline constexpr int MaxWatchSeconds = 86400;
 
 struct Options {
     Mode mode = Mode::Scan;
@@ -43,6 +47,11 @@ struct Options {
     std::string pingHost;
     std::string workerPath;          // --worker, or empty
     std::vector<std::string> ranges; // scan mode's operands as given
+    // --watch: the ranges scanned again and again, this many seconds apart, each
+    // change printed as it is found.
+    std::optional<int> watchSeconds;
+    // --metrics: where the metrics are served (a watch's or a ping run's).
+    std::optional<metrics::MetricsEndpoint> metrics;
 };
 
 // Options, or the one-line refusal (without the program's name) in `error`.
