@@ -10,6 +10,7 @@
 #include "cli/scan_command_linux.hpp"
 #include "cli/session_linux.hpp"
 #include "cli/targets.hpp"
+#include "cli/watch_command_linux.hpp"
 #include "platform/file_io.hpp"
 #include "platform/netinfo.hpp"
 #include "scanner/scan_range.hpp"
@@ -84,5 +85,6 @@ int main(int argc, char** argv) {
             addresses.push_back(std::move(address));
         }
     }
+    if (options.watchSeconds) return RunWatch(options, addresses, namesNotFound, session);
     return RunScan(options, addresses, namesNotFound, session);
 }
