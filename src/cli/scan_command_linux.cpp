@@ -310,7 +310,8 @@ public:
             return ExitStatus::SystemFailure;
         }
         const int32_t notScanned = printTheRest();
-        if (run_.stopRequested())
+        // A watch ends by a quit signal: its last scan is not told as cut short.
+        if (run_.stopRequested() && !options_.watchSeconds)
             session_.tell("interrupted: " + std::to_string(notScanned) + " of " + std::to_string(entries_) +
                           " addresses not scanned");
         history_.store(run_.intake().results);
