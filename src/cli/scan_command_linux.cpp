@@ -349,13 +349,17 @@ private:
     }
 
     // Dispatch up to the bound of workers in flight, one address each, so that
-    // silent addresses wait side by side; the on-link addresses up to a round of
+    // silent addresses wait side by side (a watch's workers take three each, the
+    // windows' way: a third of the processes, since a watch's cost counts more
+    // than its speed; a worker hands the rest of its addresses to a follow-on
+    // worker once one answers); the on-link addresses up to a round of
     // workers ahead get their resolve datagram first, so that the kernel asks for
     // all of them at once.
     void dispatch() {
         while (!run_.stopRequested() && run_.dispatching() && run_.awaitedCount() < options_.parallel) {
             ResolveOnLink(run_.addressesToResolve(ResolveAhead));
-            const WorkerGroup group{run_.progress().dispatchedCount, 1};
+            const int32_t first = run_.progress().dispatchedCount;
+            const WorkerGroup group{first, std::min(groupSize_, entries_ - first)};
             StartedChild child;
             const std::string line = run_.workerCommandLine(group, receiver_->handle(), protocol::NoPauseRounds);
             const int failed = StartProgram({worker_, {std::string(protocol::WorkerProgramName), line}}, child);
@@ -367,7 +371,7 @@ private:
                 break;
             }
             if (child.pid > 0) run_.workerStarted(group, child.pid);
-            run_.entryPassed();
+            for (int32_t i = 0; i < group.count; ++i) run_.entryPassed();
         }
         if (!run_.dispatching() && !run_.dispatchClosed()) run_.dispatchEnded();
     }
@@ -454,6 +458,7 @@ private:
     int32_t entries_ = 0;
     mutable VendorLookup vendors_; // the vendor list, read at the first hardware address
     const bool header_;            // the header row goes first
+    const int32_t groupSize_ = options_.watchSeconds ? int32_t(protocol::SlotCount) : 1; // addresses a worker
     const Clock::time_point began_ = Clock::now();
     std::vector<HostChange> changes_; // as printed
     Clock::time_point stopDeadline_{};

@@ -5,6 +5,7 @@
 #include "cli/watch_metrics.hpp"
 #include "metrics/metrics_server.hpp"
 
+#include <malloc.h>
 #include <poll.h>
 
 #include <algorithm>
@@ -75,6 +76,9 @@ int RunWatch(const Options& options, const std::vector<std::string>& addresses, 
         if (session.outputStopped()) break;
         if (outcome.systemFailure) session.tell("the scan failed; the next one starts as planned");
         for (const auto& observer : observers) observer->scanFinished(watched);
+        // What the scan held (its records, the vendor list) goes back to the system
+        // for the pause, instead of staying with the allocator.
+        ::malloc_trim(0);
         if (!PauseUntil(started + interval, session)) break;
     } while (!session.outputStopped());
     return session.outputFailed() ? ExitStatus::SystemFailure : ExitStatus::AllReachable;
