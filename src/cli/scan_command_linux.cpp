@@ -168,16 +168,18 @@ bool Reported(const HostRecord& record) { return !record.texts.ping.empty(); }
 // ends, and with the change field the history is read before the first record.
 class ScanHistoryUse {
 public:
-    ScanHistoryUse(const Options& options, const std::vector<std::string>& addresses, Session& session)
+    // `first`: the program's first scan, which tells that there is no history to
+    // use; a watch's later scans do not tell it again.
+    ScanHistoryUse(const Options& options, const std::vector<std::string>& addresses, Session& session, bool first)
         : session_(session), started_(std::time(nullptr)), changeField_(options.changeField) {
         if (options.noHistory) return;
         const DataFolderPlace folder = DataFolder(); // the history's (HistoryFolder)
         if (folder.path.empty()) {
-            session_.tell(folder.problem); // told once; nothing is written anywhere
+            if (first) session_.tell(folder.problem); // told once; nothing is written anywhere
             return;
         }
         if (!ReadKeepHistory(folder.path)) {
-            if (changeField_)
+            if (changeField_ && first)
                 session_.tell("the scan history is turned off (" + folder.path + "/history.conf): no change is known");
             return;
         }
@@ -267,7 +269,7 @@ public:
     ScanDriver(const Options& options, const std::vector<std::string>& addresses, std::string worker,
                ResultReceiver receiver, ScanOutcome& outcome, Session& session, bool header)
         : options_(options), session_(session), outcome_(outcome), worker_(std::move(worker)),
-          receiver_(std::move(receiver)), history_(options, addresses, session), header_(header) {
+          receiver_(std::move(receiver)), history_(options, addresses, session, header), header_(header) {
         route_.messageMode = MessageMode::Scan;
         run_.begin(ScanClock::now());
         run_.settle();

@@ -273,6 +273,21 @@ class Watch(unittest.TestCase):
                     p.kill()
                     p.communicate()
 
+    def test_a_history_turned_off_is_told_once(self):
+        data = tempfile.mkdtemp()
+        os.makedirs(os.path.join(data, "vorlan"), mode=0o700)
+        with open(os.path.join(data, "vorlan", "history.conf"), "w") as f:
+            f.write("keep=no\n")
+        watcher = Watcher(RANGE, data=data)
+        try:
+            wait_for("three scans", lambda: samples((self.try_scrape() or (0, 0, ""))[2], "vorlan_scans_total")
+                     .get("", 0) >= 3)
+            took, status, err = watcher.stop()
+            self.assertEqual((status, err), (0, f"vorlan-scan: the scan history is turned off "
+                                                f"({data}/vorlan/history.conf): no change is known\n"))
+        finally:
+            watcher.kill()
+
     def test_prometheus_scrapes_the_watcher(self):
         with tempfile.TemporaryDirectory() as folder:
             config = os.path.join(folder, "prometheus.yml")
