@@ -3,8 +3,8 @@
 #include "cli/exit_status.hpp"
 #include "cli/records.hpp"
 #include "cli/scan_command_linux.hpp"
+#include "cli/watch_command_linux.hpp"
 #include "cli/watch_metrics.hpp"
-#include "metrics/metrics_server.hpp"
 #include "monitor/ping_run.hpp"
 #include "monitor/ping_settings.hpp"
 #include "platform/echo.hpp"
@@ -37,16 +37,9 @@ std::string Trimmed(const std::vector<std::string>& lines) {
 int RunPing(const Options& options, const std::string& address, Session& session) {
     // With --metrics the run's echoes are served as they come.
     std::unique_ptr<metrics::MetricsServer> server;
+    if (!StartMetricsServer(options, session, server)) return ExitStatus::SystemFailure;
     PingMetrics echoes(address);
-    if (options.metrics) {
-        std::string error;
-        server = metrics::MetricsServer::start(*options.metrics, error);
-        if (!server) {
-            session.tell("cannot serve the metrics: " + error);
-            return ExitStatus::SystemFailure;
-        }
-        server->publish(echoes.exposition());
-    }
+    if (server) server->publish(echoes.exposition());
     EchoEngine engine(options.timeoutMs.value_or(DefaultPingTimeoutMs));
     const auto reply = std::make_unique<EchoReply>();
     PingRun run;

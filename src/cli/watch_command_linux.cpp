@@ -46,6 +46,14 @@ bool PauseUntil(Clock::time_point until, Session& session) {
 
 } // namespace
 
+bool StartMetricsServer(const Options& options, Session& session, std::unique_ptr<metrics::MetricsServer>& server) {
+    if (!options.metrics) return true;
+    std::string error;
+    server = metrics::MetricsServer::start(*options.metrics, error);
+    if (!server) session.tell("cannot serve the metrics: " + error);
+    return server != nullptr;
+}
+
 int RunWatch(const Options& options, const std::vector<std::string>& addresses, bool namesNotFound, Session& session) {
     if (addresses.empty()) return ScanExitStatus({0, 0, namesNotFound, false});
     const std::string worker = RunnableWorker(options, session);
@@ -54,15 +62,8 @@ int RunWatch(const Options& options, const std::vector<std::string>& addresses, 
     // Each finished scan goes to every observer, in this order.
     std::vector<std::unique_ptr<ScanObserver>> observers;
     std::unique_ptr<metrics::MetricsServer> server;
-    if (options.metrics) {
-        std::string error;
-        server = metrics::MetricsServer::start(*options.metrics, error);
-        if (!server) {
-            session.tell("cannot serve the metrics: " + error);
-            return ExitStatus::SystemFailure;
-        }
-        observers.push_back(std::make_unique<MetricsPublisher>(*server));
-    }
+    if (!StartMetricsServer(options, session, server)) return ExitStatus::SystemFailure;
+    if (server) observers.push_back(std::make_unique<MetricsPublisher>(*server));
     BecomeWorkersReaper();
 
     const auto interval = std::chrono::seconds(*options.watchSeconds);

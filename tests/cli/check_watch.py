@@ -273,6 +273,22 @@ class Watch(unittest.TestCase):
                     p.kill()
                     p.communicate()
 
+    def test_a_metrics_port_taken_ends_the_program_before_it_scans(self):
+        taken = socket.socket()
+        taken.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)  # past the other tests' closed connections
+        taken.bind(("127.0.0.1", PORT))
+        taken.listen()
+        try:
+            for args in (["--watch", "1", RANGE], ["--ping", "127.0.0.1"]):
+                with self.subTest(args=args):
+                    done = subprocess.run([PROGRAM, "--worker", WORKER, "--metrics", str(PORT), *args],
+                                          capture_output=True, text=True, timeout=WAIT)
+                    self.assertEqual((done.returncode, done.stdout, done.stderr),
+                                     (4, "", f"vorlan-scan: cannot serve the metrics: cannot listen on "
+                                             f"127.0.0.1:{PORT}: Address already in use\n"))
+        finally:
+            taken.close()
+
     def test_a_history_turned_off_is_told_once(self):
         data = tempfile.mkdtemp()
         os.makedirs(os.path.join(data, "vorlan"), mode=0o700)
