@@ -38,13 +38,17 @@ bool There(HostVerdict verdict) { return verdict == HostVerdict::Echo || verdict
 
 void WatchMetrics::add(const WatchedScan& scan) {
     ++scans_;
-    if (scan.failed) ++failures_;
-    lastDuration_ = scan.durationSeconds;
-    lastFinished_ = scan.finished;
-    verdicts_ = {};
+    // The latest scan's figures are those of the latest scan that ran to its end.
+    if (scan.failed) {
+        ++failures_;
+    } else {
+        lastDuration_ = scan.durationSeconds;
+        lastFinished_ = scan.finished;
+        verdicts_ = {};
+    }
     for (const WatchedHost& host : scan.hosts) {
         const HostRecord& r = host.record;
-        for (size_t i = 0; i < std::size(CountedVerdicts); ++i)
+        for (size_t i = 0; i < std::size(CountedVerdicts) && !scan.failed; ++i)
             if (r.verdict == CountedVerdicts[i]) ++verdicts_[i];
         if (!r.address || r.verdict == HostVerdict::Unreported) continue;
         const auto known = hosts_.find(*r.address);

@@ -20,8 +20,8 @@ namespace vorlan::cli {
 
 class WatchMetrics {
 public:
-    // Takes a finished scan: its hosts (a failed scan's too, but no host of it
-    // is taken as gone), its duration, verdicts and changes.
+    // Takes a finished scan: its hosts (a failed scan's too: those that reported),
+    // its changes, and unless it failed its duration, end and verdicts.
     void add(const WatchedScan& scan);
     std::string exposition() const;
 
@@ -35,7 +35,7 @@ private:
     int64_t scans_ = 0, failures_ = 0;
     double lastDuration_ = 0;
     int64_t lastFinished_ = 0;
-    std::array<int64_t, 3> verdicts_{}; // of the latest scan: alive, present, dead
+    std::array<int64_t, 3> verdicts_{}; // of the latest scan that did not fail: alive, present, dead
     std::array<int64_t, 6> changes_{};  // since the start, by ChangeKindNames
 };
 

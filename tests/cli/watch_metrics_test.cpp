@@ -53,7 +53,7 @@ TEST(WatchMetrics, AHostThatGoesStaysAbsentAndANewNameIsANewSeries) {
     EXPECT_EQ(Lines(text, "vorlan_scan_duration_seconds"),
               std::vector<std::string>{"vorlan_scan_duration_seconds 0.25"});
 
-    // A failed scan counts, and takes no host for gone.
+    // A failed scan counts; its hosts that reported are taken.
     watch.add({300, 301, 0.1, true, {Host("10.0.0.1", "No echo", "renamed")}, {}});
     const std::string renamed = "{address=\"10.0.0.1\",hardware_address=\"\",vendor=\"\",name=\"renamed\",label=\"\"}";
     EXPECT_EQ(Lines(watch.exposition(), "vorlan_host_present"),
@@ -61,6 +61,10 @@ TEST(WatchMetrics, AHostThatGoesStaysAbsentAndANewNameIsANewSeries) {
     EXPECT_EQ(Lines(watch.exposition(), "vorlan_host_up"), std::vector<std::string>{"vorlan_host_up" + renamed + " 0"});
     EXPECT_EQ(Lines(watch.exposition(), "vorlan_scan_failures_total"),
               std::vector<std::string>{"vorlan_scan_failures_total 1"});
+    // Its duration and verdicts are not the latest scan's.
+    EXPECT_EQ(Lines(watch.exposition(), "vorlan_scan_duration_seconds"),
+              std::vector<std::string>{"vorlan_scan_duration_seconds 0.25"});
+    EXPECT_EQ(Lines(watch.exposition(), "vorlan_scan_hosts")[2], "vorlan_scan_hosts{verdict=\"dead\"} 2");
 }
 
 TEST(PingMetrics, RoundTripsInBucketsAndLostEchoesCounted) {
