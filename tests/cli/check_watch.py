@@ -109,8 +109,11 @@ class Watcher:
         path = os.path.join(self.data, "vorlan", "history.sqlite")
         if not os.path.exists(path):
             return 0
-        with sqlite3.connect(f"file:{path}?mode=ro", uri=True) as db:
-            return db.execute("SELECT COUNT(*) FROM scan").fetchone()[0]
+        try:
+            with sqlite3.connect(f"file:{path}?mode=ro", uri=True) as db:
+                return db.execute("SELECT COUNT(*) FROM scan").fetchone()[0]
+        except sqlite3.OperationalError:  # made, its tables not yet
+            return 0
 
     def stop(self, sig=signal.SIGTERM):
         """Sends the signal; the seconds until the program ended, its status and standard error."""
