@@ -326,7 +326,7 @@ public:
     }
 
     // After end(): the scan as a watch hands it on.
-    WatchedScan watched() const {
+    WatchedScan watched() {
         WatchedScan scan{history_.started(),
                          int64_t(std::time(nullptr)),
                          std::chrono::duration<double>(Clock::now() - began_).count(),
@@ -458,8 +458,8 @@ private:
     ScanRun run_;
     ResultRoute route_; // the messages are a scan's
     int32_t entries_ = 0;
-    mutable VendorLookup vendors_; // the vendor list, read at the first hardware address
-    const bool header_;            // the header row goes first
+    VendorLookup vendors_; // the vendor list, read at the first hardware address
+    const bool header_;    // the header row goes first
     const int32_t groupSize_ = options_.watchSeconds ? int32_t(protocol::SlotCount) : 1; // addresses a worker
     const Clock::time_point began_ = Clock::now();
     std::vector<HostChange> changes_; // as printed
