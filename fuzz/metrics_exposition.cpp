@@ -42,13 +42,13 @@ bool ReadEscaped(std::string_view escaped, bool quote, std::string& out) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const fuzz::ExactBytes input(data, size);
     const std::string_view text = input.text();
-    const std::string valid = ValidUtf8(text);
 
-    std::string label, help;
-    FUZZ_CHECK(ReadEscaped(EscapeLabelValue(text), true, label));
-    FUZZ_CHECK(label == valid);
-    FUZZ_CHECK(ReadEscaped(EscapeHelp(text), false, help));
-    FUZZ_CHECK(help == valid);
+    // A label value and a help text read back as the input's valid UTF-8.
+    for (const bool quote : {true, false}) {
+        std::string back;
+        FUZZ_CHECK(ReadEscaped(quote ? EscapeLabelValue(text) : EscapeHelp(text), quote, back));
+        FUZZ_CHECK(back == ValidUtf8(text));
+    }
 
     // HELP, TYPE and two samples: four lines, each well-formed UTF-8.
     const std::string exposition = Exposition(
