@@ -223,7 +223,7 @@ std::string HelpText() {
            "                   installed one, else the build's)\n"
            "  --watch SECONDS  scan again and again, each scan SECONDS after the one before\n"
            "                   began (once it has ended), store each in the scan history and\n"
-           "                   print each change as it is found, with the change field,\n"
+           "                   print each change it finds, with the change field,\n"
            "                   until interrupted\n"
            "  --metrics [ADDRESS:]PORT\n"
            "                   with --watch or --ping: serve the metrics for Prometheus at\n"

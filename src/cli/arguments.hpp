@@ -48,7 +48,7 @@ struct Options {
     std::string workerPath;          // --worker, or empty
     std::vector<std::string> ranges; // scan mode's operands as given
     // --watch: the ranges scanned again and again, this many seconds apart, each
-    // change printed as it is found.
+    // change printed once its scan's workers have ended.
     std::optional<int> watchSeconds;
     // --metrics: where the metrics are served (a watch's or a ping run's).
     std::optional<metrics::MetricsEndpoint> metrics;

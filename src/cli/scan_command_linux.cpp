@@ -284,10 +284,17 @@ public:
             takeInterrupt();
             dispatch();
             // An entry is printed once its worker has ended, so that its names
-            // report, which follows the result, is in too.
+            // report, which follows the result, is in too. A worker of three
+            // addresses hands the rest on to a follow-on worker that the run does
+            // not know, so those entries are printed once every worker has ended
+            // (or the grace for the last ones is over), after the scan.
             const bool childrenLeft = ReapChildren(&run_);
-            printSettled();
-            if (run_.tick(FinishPolicy::WhenComplete) == ScanRun::Tick::Finish) break;
+            if (groupSize_ == 1) printSettled();
+            if (run_.tick(FinishPolicy::WhenComplete) == ScanRun::Tick::Finish) {
+                if (!childrenLeft || groupSize_ == 1) break;
+                if (!completeAt_) completeAt_ = Clock::now();
+                if (Clock::now() - *completeAt_ >= WorkersEndGrace) break;
+            }
             if (run_.stopRequested() && Clock::now() >= stopDeadline_) break;
             showProgress();
             if (!receiveReports()) break;
@@ -462,7 +469,8 @@ private:
     const bool header_;    // the header row goes first
     const int32_t groupSize_ = options_.watchSeconds ? int32_t(protocol::SlotCount) : 1; // addresses a worker
     const Clock::time_point began_ = Clock::now();
-    std::vector<HostChange> changes_; // as printed
+    std::vector<HostChange> changes_;             // as printed
+    std::optional<Clock::time_point> completeAt_; // every report in, follow-on workers still running
     Clock::time_point stopDeadline_{};
     int32_t nextPrint_ = 0; // the next record to print, in scan order
     int32_t shownProgress_ = -1;

@@ -152,6 +152,9 @@ class Watch(unittest.TestCase):
                 silence(LEAVER, False)
             back = watcher.record()
             self.assertEqual((back["address"], back["verdict"], back["change"]), (LEAVER, "alive", "back"))
+            # The last of a three-address worker's group, reported by a follow-on
+            # worker: printed with its timing report's microseconds.
+            self.assertTrue(isinstance(back["rtt_ms"], float) and back["rtt_ms"] > 0, back)
             text = wait_for("present series", lambda: (lambda t: present(t, LEAVER) == 1 and t)(scrape()[2]))
             kinds = samples(text, "vorlan_scan_changes_total")
             self.assertEqual((kinds['{kind="gone"}'], kinds['{kind="back"}'], kinds['{kind="new"}']), (1, 1, 0))
