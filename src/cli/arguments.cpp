@@ -1,6 +1,7 @@
 #include "cli/arguments.hpp"
 
 #include "history/device_label.hpp"
+#include "host/ip_address.hpp"
 #include "text/fields.hpp"
 
 namespace vorlan::cli {
@@ -93,6 +94,24 @@ constexpr ValuedOption ValuedOptions[] = {
          o.pingHost = std::string(value);
          return {};
      }},
+    {"--watch", [](std::string_view value, Options& o,
+                   Seen&) { return TakeNumber(value, 1, MaxWatchSeconds, "watch interval", " s", &o.watchSeconds); }},
+    {"--metrics",
+     [](std::string_view value, Options& o, Seen&) -> std::string {
+         // [ADDRESS:]PORT, the address an IPv4 one.
+         metrics::MetricsEndpoint endpoint;
+         std::string_view port = value;
+         if (const size_t colon = value.rfind(':'); colon != std::string_view::npos) {
+             endpoint.address = std::string(value.substr(0, colon));
+             port = value.substr(colon + 1);
+             if (!IpAddress::FromV4Text(endpoint.address))
+                 return "bad metrics address " + Quoted(value) + " (an IPv4 address, then :PORT)";
+         }
+         const std::string error = TakeNumber(port, 1, 65535, "metrics port", "", &endpoint.port);
+         if (!error.empty()) return error;
+         o.metrics = endpoint;
+         return {};
+     }},
     {"--count",
      [](std::string_view value, Options& o, Seen& seen) {
          seen.counted = true;
@@ -151,6 +170,7 @@ std::string PingRunError(const Options& o) {
     if (o.aliveOnly) return "--alive applies to scans, not to --ping";
     if (o.parallel != DefaultParallel) return "--parallel applies to scans, not to --ping";
     if (o.changeField || o.noHistory || o.notify.any()) return "the scan history applies to scans, not to --ping";
+    if (o.watchSeconds) return "--watch applies to scans, not to --ping";
     return {};
 }
 
@@ -163,7 +183,7 @@ std::string LabelError(Options& o) {
     o.ranges.clear();
     if (std::string error = DeviceLabelError(o.label); !error.empty()) return error;
     if (o.changeField || o.noHistory || o.aliveOnly || o.notify.any() || o.parallel != DefaultParallel || o.timeoutMs ||
-        o.retries || o.count || !o.pingHost.empty())
+        o.retries || o.count || !o.pingHost.empty() || o.watchSeconds || o.metrics)
         return "--label names a device and takes no option of a scan or a ping";
     return {};
 }
@@ -173,7 +193,8 @@ std::string WakeError(const Options& o, const Seen& seen) {
     if (seen.ping) return "--wake and --ping do not go together";
     if (o.ranges.empty()) return "--wake needs a hardware address or an IPv4 address";
     if (o.aliveOnly || o.changeField || o.noHistory || o.parallel != DefaultParallel || seen.counted || o.timeoutMs ||
-        o.retries || !o.workerPath.empty() || o.format != OutputFormat::Text)
+        o.retries || !o.workerPath.empty() || o.format != OutputFormat::Text || o.notify.any() || o.watchSeconds ||
+        o.metrics)
         return "--wake takes hardware addresses and IPv4 addresses, and no other option";
     return {};
 }
@@ -184,9 +205,12 @@ std::string ScanError(const Options& o, const Seen& seen) {
     if (o.timeoutMs) return "--timeout applies to --ping only: the scan worker waits a fixed 1000 ms for each echo";
     if (o.retries) return "--retries applies to --ping only: the scan worker sends a fixed two echoes to each address";
     if (o.ranges.empty()) return "no range given";
+    if (o.watchSeconds && o.noHistory)
+        return "--watch finds the changes in the scan history, which --no-history leaves out";
     if (o.changeField && o.noHistory)
         return "--changes and --change-field compare with the scan history, which --no-history leaves out";
     if (o.notify.any() && o.noHistory) return "--notify compares with the scan history, which --no-history leaves out";
+    if (o.metrics && !o.watchSeconds) return "--metrics goes with --watch or --ping";
     return {};
 }
 
@@ -232,13 +256,16 @@ ParsedArguments ParseArguments(const std::vector<std::string_view>& arguments) {
         return parsed;
     }
     o.mode = seen.ping ? Mode::Ping : Mode::Scan;
+    // A watch prints the changes alone, each with its field.
+    if (o.watchSeconds && !seen.ping) o.changeField = o.changesOnly = true;
     parsed.error = seen.ping ? PingRunError(o) : ScanError(o, seen);
     return parsed;
 }
 
 std::string HelpText() {
     return "Usage: vorlan-scan [OPTION]... RANGE...\n"
-           "       vorlan-scan --ping HOST [-c COUNT] [OPTION]...\n"
+           "       vorlan-scan --watch SECONDS [--metrics [ADDRESS:]PORT] [OPTION]... RANGE...\n"
+           "       vorlan-scan --ping HOST [-c COUNT] [--metrics [ADDRESS:]PORT] [OPTION]...\n"
            "       vorlan-scan --wake MAC|ADDRESS...\n"
            "       vorlan-scan --label HARDWARE-ADDRESS NAME\n"
            "       vorlan-scan --help | --version\n"
@@ -270,6 +297,13 @@ std::string HelpText() {
            "                   (default 256, at most 1024)\n"
            "  --worker FILE    the scan worker to start (default: $VORLAN_WORKER, else the\n"
            "                   installed one, else the build's)\n"
+           "  --watch SECONDS  scan again and again, each scan SECONDS after the one before\n"
+           "                   began (once it has ended), store each in the scan history and\n"
+           "                   print each change it finds, with the change field,\n"
+           "                   until interrupted\n"
+           "  --metrics [ADDRESS:]PORT\n"
+           "                   with --watch or --ping: serve the metrics for Prometheus at\n"
+           "                   http://ADDRESS:PORT/metrics (ADDRESS 127.0.0.1 by default)\n"
            "  --ping HOST      ping HOST instead of scanning, with the monitor's lines\n"
            "  -c, --count N    with --ping: stop after N echoes (default: until interrupted)\n"
            "  --timeout MS     with --ping: wait MS milliseconds for each reply (default 500);\n"

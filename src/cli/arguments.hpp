@@ -4,6 +4,7 @@
 #pragma once
 
 #include "history/device_notices.hpp"
+#include "metrics/metrics_endpoint.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -27,6 +28,8 @@ inline constexpr int MaxTimeoutMs = 60000;
 inline constexpr int MaxRetries = 10;
 // The ping mode's pause between two echoes: the monitor's first interval.
 inline constexpr int PingIntervalMs = 600;
+// --watch: the seconds from one scan's start to the next one's, at most a day.
+inline constexpr int MaxWatchSeconds = 86400;
 
 struct Options {
     Mode mode = Mode::Scan;
@@ -49,6 +52,11 @@ struct Options {
     // --label MAC NAME: the device's hardware address as "AA-BB-CC-DD-EE-FF", and
     // its name, trimmed ("" removes it).
     std::string labelHardware, label;
+    // --watch: the ranges scanned again and again, this many seconds apart, each
+    // change printed once its entry has settled.
+    std::optional<int> watchSeconds;
+    // --metrics: where the metrics are served (a watch's or a ping run's).
+    std::optional<metrics::MetricsEndpoint> metrics;
 };
 
 // Options, or the one-line refusal (without the program's name) in `error`.

@@ -12,6 +12,7 @@
 #include "cli/session_linux.hpp"
 #include "cli/targets.hpp"
 #include "cli/wake_command_linux.hpp"
+#include "cli/watch_command_linux.hpp"
 #include "platform/file_io.hpp"
 #include "platform/netinfo.hpp"
 #include "scanner/scan_range.hpp"
@@ -96,5 +97,6 @@ int main(int argc, char** argv) {
             addresses.push_back(std::move(address));
         }
     }
+    if (options.watchSeconds) return RunWatch(options, addresses, namesNotFound, session);
     return RunScan(options, addresses, namesNotFound, session);
 }

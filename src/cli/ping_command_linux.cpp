@@ -3,6 +3,8 @@
 #include "cli/exit_status.hpp"
 #include "cli/records.hpp"
 #include "cli/scan_command_linux.hpp"
+#include "cli/watch_command_linux.hpp"
+#include "cli/watch_metrics.hpp"
 #include "monitor/ping_run.hpp"
 #include "monitor/ping_settings.hpp"
 #include "platform/echo.hpp"
@@ -33,6 +35,11 @@ std::string Trimmed(const std::vector<std::string>& lines) {
 } // namespace
 
 int RunPing(const Options& options, const std::string& address, Session& session) {
+    // With --metrics the run's echoes are served as they come.
+    std::unique_ptr<metrics::MetricsServer> server;
+    if (!StartMetricsServer(options, session, server)) return ExitStatus::SystemFailure;
+    PingMetrics echoes(address);
+    if (server) server->publish(echoes.exposition());
     EchoEngine engine(options.timeoutMs.value_or(DefaultPingTimeoutMs));
     const auto reply = std::make_unique<EchoReply>();
     PingRun run;
@@ -67,6 +74,10 @@ int RunPing(const Options& options, const std::string& address, Session& session
         record.ttl = reply->ttl;
         record.line = lines.reply;
         run.placeEcho();
+        if (server) {
+            echoes.add(record.replied, record.roundTripUs);
+            server->publish(echoes.exposition());
+        }
         // A write that a quit signal ended has taken the signal's byte: no pause.
         if (!session.write(EchoLine(record, options.format))) break;
         if (options.count && run.stats().sent >= double(*options.count)) break;

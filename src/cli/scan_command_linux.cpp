@@ -45,8 +45,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-// How long an interrupted scan waits for the reports of the workers in flight.
+// How long an interrupted scan waits for the reports of the workers in flight; a
+// watch's scan is not waited for, since a watch ends within a second.
 constexpr auto InterruptGrace = 1s;
+constexpr auto WatchInterruptGrace = 200ms;
 // How long the workers get to end by themselves once every report is in (each
 // makes one more pause); those left then are ended.
 constexpr auto WorkersEndGrace = 2s;
@@ -168,18 +170,21 @@ bool Reported(const HostRecord& record) { return !record.texts.ping.empty(); }
 // ends, and with the change field the history is read before the first record.
 class ScanHistoryUse {
 public:
-    ScanHistoryUse(const Options& options, const std::vector<std::string>& addresses, Session& session)
+    // `first`: the program's first scan, which tells that there is no history to
+    // use; a watch's later scans do not tell it again. The devices' names are read
+    // at each scan.
+    ScanHistoryUse(const Options& options, const std::vector<std::string>& addresses, Session& session, bool first)
         : session_(session), started_(std::time(nullptr)), changeField_(options.changeField),
           compare_(options.notify.any()) {
         readLabels();
         if (options.noHistory) return;
         const DataFolderPlace folder = DataFolder(); // the history's (HistoryFolder)
         if (folder.path.empty()) {
-            session_.tell(folder.problem); // told once; nothing is written anywhere
+            if (first) session_.tell(folder.problem); // told once; nothing is written anywhere
             return;
         }
         if (!ReadKeepHistory(folder.path)) {
-            if (changeField_ || compare_)
+            if ((changeField_ || compare_) && first)
                 session_.tell("the scan history is turned off (" + folder.path + "/history.conf): no change is known");
             return;
         }
@@ -195,10 +200,10 @@ public:
         else
             failed(error);
     }
-    // What changed for the entry (ChangeWord), "" when nothing did or nothing is known.
+    // What changed for the entry; no change when nothing did or nothing is known.
     // A dead address present last time is asked of the neighbour table: still
     // REACHABLE, it is not gone, and the store keeps its last row.
-    std::string change(const HostRecord& report, size_t entry) {
+    HostChange change(const HostRecord& report, size_t entry) {
         if (pasts_.empty() || !Reported(report)) return {};
         const std::vector<HostRow> rows = RowsOfRecords({report});
         if (rows.empty()) return {};
@@ -208,7 +213,7 @@ public:
             reachable = stillReachable(row.address);
             (reachable ? stillReachable_ : toldGone_).push_back(row.address);
         }
-        return ChangeWord(CompareHost(row, pasts_[entry], started_, reachable));
+        return CompareHost(row, pasts_[entry], started_, reachable);
     }
     // The name the user gave the record's device ("" for none), or nothing while
     // no device has a name, which leaves the label field out.
@@ -222,6 +227,8 @@ public:
         const auto found = labels_.find(hardware);
         return found == labels_.end() ? std::string() : found->second;
     }
+
+    int64_t started() const { return started_; }
 
     // Stores the scan; with --notify, compared in the same transaction, its changes.
     std::vector<HostChange> store(const ScanResults& results) {
@@ -296,9 +303,10 @@ private:
 class ScanDriver {
 public:
     ScanDriver(const Options& options, const std::vector<std::string>& addresses, std::string worker,
-               ResultReceiver receiver, ScanOutcome& outcome, Session& session)
+               ResultReceiver receiver, ScanOutcome& outcome, Session& session, bool header)
         : options_(options), session_(session), outcome_(outcome), worker_(std::move(worker)),
-          receiver_(std::move(receiver)), history_(options, addresses, session), notices_(session) {
+          receiver_(std::move(receiver)), history_(options, addresses, session, header), notices_(session),
+          header_(header) {
         route_.messageMode = MessageMode::Scan;
         run_.begin(ScanClock::now());
         run_.settle();
@@ -308,12 +316,12 @@ public:
     // Until the scan is complete, an interrupted one's grace is over, the output
     // stops or the wait fails.
     void run() {
-        session_.write(AddressHeader(options_.format, options_.changeField, history_.named()));
+        if (header_) session_.write(AddressHeader(options_.format, options_.changeField, history_.named()));
         while (!session_.outputStopped()) {
             takeInterrupt();
             dispatch();
-            // An entry is printed once its worker has ended, so that its names
-            // report, which follows the result, is in too.
+            // An entry is printed once it has settled, so that its names report,
+            // which follows the result, is in too.
             const bool childrenLeft = ReapChildren(&run_);
             printSettled();
             if (run_.tick(FinishPolicy::WhenComplete) == ScanRun::Tick::Finish) break;
@@ -341,7 +349,8 @@ public:
             return ExitStatus::SystemFailure;
         }
         const int32_t notScanned = printTheRest();
-        if (run_.stopRequested())
+        // A watch ends by a quit signal: its last scan is not told as cut short.
+        if (run_.stopRequested() && !options_.watchSeconds)
             session_.tell("interrupted: " + std::to_string(notScanned) + " of " + std::to_string(entries_) +
                           " addresses not scanned");
         NoticeChanges(
@@ -356,11 +365,27 @@ public:
         return ScanExitStatus(outcome_);
     }
 
+    // After end(): the scan as a watch hands it on.
+    WatchedScan watched() {
+        WatchedScan scan{history_.started(),
+                         int64_t(std::time(nullptr)),
+                         std::chrono::duration<double>(Clock::now() - began_).count(),
+                         outcome_.systemFailure || run_.stopRequested(),
+                         {},
+                         changes_};
+        for (const HostRecord& record : run_.intake().results)
+            if (Reported(record))
+                scan.hosts.push_back({record,
+                                      record.hardware ? vendors_.labelOf(record.hardware->text()) : std::string(),
+                                      record.hardware ? history_.labelOf(*record.hardware) : std::string()});
+        return scan;
+    }
+
 private:
     // A quit signal stops the dispatch; the workers in flight get the grace.
     void takeInterrupt() {
         if (run_.stopRequested() || !session_.interrupted()) return;
-        stopDeadline_ = Clock::now() + InterruptGrace;
+        stopDeadline_ = Clock::now() + (options_.watchSeconds ? WatchInterruptGrace : InterruptGrace);
         run_.requestStop();
         if (run_.dispatching()) run_.dispatchStopped();
     }
@@ -471,9 +496,10 @@ private:
             session_.write(AddressLine(record, vendor, options_.format, label));
             return;
         }
-        const std::string change = reported ? history_.change(filed, size_t(entry)) : std::string();
-        if (!options_.changesOnly || !change.empty())
-            session_.write(AddressLineWithChange(record, vendor, change, options_.format, label));
+        const HostChange change = reported ? history_.change(filed, size_t(entry)) : HostChange{};
+        if (change.isChange()) changes_.push_back(change);
+        if (!options_.changesOnly || change.isChange())
+            session_.write(AddressLineWithChange(record, vendor, ChangeWord(change), options_.format, label));
     }
 
     const Options& options_;
@@ -488,13 +514,16 @@ private:
     ResultRoute route_; // the messages are a scan's
     int32_t entries_ = 0;
     VendorLookup vendors_; // the vendor list, read at the first hardware address
+    const bool header_;    // the header row goes first
+    const Clock::time_point began_ = Clock::now();
+    std::vector<HostChange> changes_; // as printed
     Clock::time_point stopDeadline_{};
     int32_t nextPrint_ = 0; // the next record to print, in scan order
     int32_t shownProgress_ = -1;
 };
 
-// The worker to start, checked; empty (told) when there is none that can run.
-// Workers that could not ping are told the hint.
+} // namespace
+
 std::string RunnableWorker(const Options& options, Session& session) {
     const std::string worker = FindWorker(options.workerPath);
     if (worker.empty()) {
@@ -509,7 +538,6 @@ std::string RunnableWorker(const Options& options, Session& session) {
         session.tell(WorkerIcmpHint(facts.pingErrno, ProgramFile(), worker));
     return worker;
 }
-} // namespace
 
 std::string FindWorker(const std::string& option) {
     if (!option.empty()) return option;
@@ -529,19 +557,31 @@ int RunScan(const Options& options, const std::vector<std::string>& addresses, b
     const std::string worker = RunnableWorker(options, session);
     if (worker.empty()) return ExitStatus::SystemFailure;
 
+    BecomeWorkersReaper();
+    return ScanOnce(options, addresses, worker, true, outcome, session, nullptr);
+}
+
+void BecomeWorkersReaper() {
+    // Follow-on workers whose starter has ended come to this process, which so
+    // reaps every worker and knows when none is left.
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+}
+
+int ScanOnce(const Options& options, const std::vector<std::string>& addresses, const std::string& worker, bool header,
+             ScanOutcome& outcome, Session& session, WatchedScan* watched) {
     int error = 0;
     std::optional<ResultReceiver> receiver = OpenEndpoint(&error);
     if (!receiver) {
         session.tell(std::string("cannot open the endpoint for the workers' reports: ") + std::strerror(error));
+        outcome.systemFailure = true;
+        if (watched) watched->failed = true;
         return ExitStatus::SystemFailure;
     }
-    // Follow-on workers whose starter has ended come to this process, which so
-    // reaps every worker and knows when none is left.
-    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
-
-    ScanDriver scan(options, addresses, worker, std::move(*receiver), outcome, session);
+    ScanDriver scan(options, addresses, worker, std::move(*receiver), outcome, session, header);
     scan.run();
-    return scan.end();
+    const int status = scan.end();
+    if (watched) *watched = scan.watched();
+    return status;
 }
 
 } // namespace vorlan::cli

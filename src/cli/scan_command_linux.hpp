@@ -4,7 +4,9 @@
 #pragma once
 
 #include "cli/arguments.hpp"
+#include "cli/exit_status.hpp"
 #include "cli/session_linux.hpp"
+#include "cli/watch.hpp"
 
 #include <string>
 #include <vector>
@@ -20,5 +22,16 @@ std::string FindWorker(const std::string& option);
 // Scans the addresses and returns the exit status. `namesNotFound`: a name of the
 // command line did not resolve (reported already).
 int RunScan(const Options& options, const std::vector<std::string>& addresses, bool namesNotFound, Session& session);
+
+// The worker to start, checked; empty (told) when there is none that can run.
+// Workers that could not ping are told the hint.
+std::string RunnableWorker(const Options& options, Session& session);
+// Makes this process the subreaper of its workers, before the first scan.
+void BecomeWorkersReaper();
+// One scan with a runnable worker: its records printed (after the header row
+// when `header`), its outcome added to `outcome`, stored in the history; the
+// exit status it alone gives. With `watched`, the scan as a watch hands it on.
+int ScanOnce(const Options& options, const std::vector<std::string>& addresses, const std::string& worker, bool header,
+             ScanOutcome& outcome, Session& session, WatchedScan* watched);
 
 } // namespace vorlan::cli

@@ -60,6 +60,23 @@ TEST(CliArguments, NoticesAndNames) {
     EXPECT_EQ(p.options.label, "");
 }
 
+TEST(CliArguments, ReadsAWatchAndWhereItsMetricsGo) {
+    ParsedArguments p = Parse({"--watch", "60", "--metrics", "9100", "--format=jsonl", "10.0.0.0/24"});
+    ASSERT_EQ(p.error, "");
+    EXPECT_EQ(p.options.mode, Mode::Scan);
+    EXPECT_EQ(p.options.watchSeconds, 60);
+    EXPECT_EQ(p.options.metrics, (vorlan::metrics::MetricsEndpoint{"127.0.0.1", 9100}));
+    // A watch prints the changes alone, with their field.
+    EXPECT_TRUE(p.options.changeField && p.options.changesOnly);
+
+    p = Parse({"--metrics=0.0.0.0:9200", "--ping", "alpha"});
+    ASSERT_EQ(p.error, "");
+    EXPECT_EQ(p.options.mode, Mode::Ping);
+    EXPECT_EQ(p.options.metrics, (vorlan::metrics::MetricsEndpoint{"0.0.0.0", 9200}));
+    EXPECT_EQ(Parse({"10.0.0.1"}).options.metrics, std::nullopt);
+    EXPECT_FALSE(Parse({"10.0.0.1"}).options.changesOnly);
+}
+
 TEST(CliArguments, RefusesEachBadArgumentInOneLine) {
     struct Row {
         std::vector<std::string_view> words;
@@ -96,6 +113,19 @@ TEST(CliArguments, RefusesEachBadArgumentInOneLine) {
          "--timeout applies to --ping only: the scan worker waits a fixed 1000 ms for each echo"},
         {{"--retries", "1", "10.0.0.1"},
          "--retries applies to --ping only: the scan worker sends a fixed two echoes to each address"},
+        {{"--watch", "0", "10.0.0.1"}, "bad watch interval '0' (1 to 86400 s)"},
+        {{"--watch", "1m", "10.0.0.1"}, "bad watch interval '1m' (1 to 86400 s)"},
+        {{"--watch", "60", "--no-history", "10.0.0.1"},
+         "--watch finds the changes in the scan history, which --no-history leaves out"},
+        {{"--ping", "alpha", "--watch", "60"}, "--watch applies to scans, not to --ping"},
+        {{"--metrics", "9100", "10.0.0.1"}, "--metrics goes with --watch or --ping"},
+        {{"--watch", "60", "--metrics", "0", "10.0.0.1"}, "bad metrics port '0' (1 to 65535)"},
+        {{"--watch", "60", "--metrics", "127.0.0.1:65536", "10.0.0.1"}, "bad metrics port '65536' (1 to 65535)"},
+        {{"--watch", "60", "--metrics", "localhost:9100", "10.0.0.1"},
+         "bad metrics address 'localhost:9100' (an IPv4 address, then :PORT)"},
+        {{"--watch", "60", "--metrics", "[::1]:9100", "10.0.0.1"},
+         "bad metrics address '[::1]:9100' (an IPv4 address, then :PORT)"},
+        {{"--watch", "60", "--metrics", "127.0.0.1:", "10.0.0.1"}, "bad metrics port '' (1 to 65535)"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.error);
