@@ -407,7 +407,8 @@ private:
     void print(int32_t entry, bool reported) {
         const HostRecord& filed = run_.intake().results[size_t(entry)];
         const HostRecord record = reported ? filed : HostRecordOf(ScanRecord{filed.texts.ip, {}, {}, {}, {}, {}});
-        const std::string vendor = record.hardware ? vendors_.labelOf(record.hardware->text()) : std::string();
+        const std::optional<HardwareAddress> hardware = KnownHardware(record);
+        const std::string vendor = hardware ? vendors_.labelOf(hardware->text()) : std::string();
         const bool reachable = record.verdict == HostVerdict::Echo || record.verdict == HostVerdict::Present;
         ++(reachable ? outcome_.reachable : outcome_.unreachable);
         if (options_.aliveOnly && !reachable) return;

@@ -28,8 +28,8 @@ RowKind EntryKind(const HostRecord& record) {
     return RowKind::Answered;
 }
 
-RowView EntryRow(const HostRecord& record, int32_t entry) {
-    const ScanRecord& texts = record.texts;
+RowView EntryRow(const HostRecord& record, int32_t entry, ShownDetails details) {
+    const ScanRecord texts = ShownTexts(record, details);
     RowView row{std::to_string(int64_t(entry) + 1) + ".",
                 texts.ip,
                 {},
@@ -88,13 +88,13 @@ CounterTexts CounterTextsFor(int32_t activeCount, int32_t deadCount) {
 }
 
 TableView DrawTable(const ScanIntakeState& intake, const ScanProgress& progress, int32_t scrollValue,
-                    int32_t scrollMaximum) {
+                    int32_t scrollMaximum, ShownDetails details) {
     TableView view;
     if (progress.dispatchedCount <= 0) return view;
     const RowChoice choice = ChooseRows(scrollValue, scrollMaximum, progress, intake.results.size());
     for (int32_t entry = choice.first; entry < choice.first + choice.count; ++entry) {
         const HostRecord& record = intake.results[size_t(entry)];
-        view.rows.push_back(EntryRow(record, entry));
+        view.rows.push_back(EntryRow(record, entry, details));
         view.hostTips.push_back(HostNameTip(record));
     }
     view.counters = CounterTextsFor(intake.activeCount, intake.deadCount);

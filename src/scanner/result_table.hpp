@@ -4,6 +4,7 @@
 // of the last finished scan. The window only copies these onto its labels.
 #pragma once
 
+#include "output/host_fields.hpp"
 #include "scanner/scan_results.hpp"
 
 #include <cstdint>
@@ -59,8 +60,9 @@ struct RowView {
 };
 
 // The row for entry `entry` (0-based): Ping shows "Ping ..." while unreported,
-// "Dead", "No echo", or the round-trip text followed by " ms" ("0 ms" included).
-RowView EntryRow(const HostRecord& record, int32_t entry);
+// "Dead", "No echo", or the round-trip text followed by " ms" ("0 ms" included);
+// Host Name and MAC Address show what ShownTexts gives with `details`.
+RowView EntryRow(const HostRecord& record, int32_t entry, ShownDetails details = ShownDetails::Report);
 
 // The tooltip of a row's Host Name label: where the name came from, with the
 // services and the model when a names report gave them, one line each:
@@ -104,7 +106,7 @@ struct TableView {
     bool showOk = false;
 };
 TableView DrawTable(const ScanIntakeState& intake, const ScanProgress& progress, int32_t scrollValue,
-                    int32_t scrollMaximum);
+                    int32_t scrollMaximum, ShownDetails details = ShownDetails::Report);
 
 // VScroll1 for a list of `entries` entries: the maximum is the last entry, the
 // minimum 25, or the maximum itself when that is below 26; a step of 1 and a page

@@ -88,6 +88,21 @@ TEST(CliRecords, NameAndItsSource) {
     EXPECT_EQ(fields(named, &mdns)[5].value, "DNS");
 }
 
+// The hardware address is the best known one: the result message's, else the one
+// the link report gave for a host the worker's look-up left without one.
+TEST(CliRecords, HardwareAddressFromTheLink) {
+    const ScanRecord unnamed = Report("198.18.0.3", "1", "64");
+    const ScanRecord named = Report("198.18.0.4", "3", "64", "peer.vorlan.test", "02-00-00-00-00-03");
+    const auto link = HardwareAddress::FromBits(0x020000000009);
+    const auto hardware = [&](const ScanRecord& report, std::optional<HardwareAddress> fromLink) {
+        return AddressFields(HostRecordOf(report, nullptr, std::nullopt, fromLink), "")[6].value;
+    };
+    EXPECT_EQ(hardware(unnamed, std::nullopt), "");
+    EXPECT_EQ(hardware(unnamed, link), "02-00-00-00-00-09");
+    EXPECT_EQ(hardware(named, link), "02-00-00-00-00-03");
+    EXPECT_EQ(hardware(Report("198.18.0.5", "Dead"), link), "");
+}
+
 TEST(CliRecords, EachFormat) {
     // With a timing report's microseconds rtt_ms has three decimals, without them
     // (odd) whole milliseconds.

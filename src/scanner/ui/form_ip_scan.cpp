@@ -365,7 +365,7 @@ void FormIPScan::viewRefresh() {
 
 void FormIPScan::drawRows() {
     try {
-        const TableView view = run_.view(table_->scrollValue(), table_->scrollMaximum());
+        const TableView view = run_.view(table_->scrollValue(), table_->scrollMaximum(), shownDetails());
         std::vector<RowMark> marks;
         for (const RowView& row : view.rows) marks.push_back(history_->markFor(row.ip));
         table_->showRows(view.rows, view.hostTips, marks);
@@ -374,6 +374,10 @@ void FormIPScan::drawRows() {
     } catch (const std::exception& failure) {
         prompts_.warning(this, ToQString(std::string(failure.what()) + " (11)"));
     }
+}
+
+ShownDetails FormIPScan::shownDetails() const {
+    return linkDetailsAction_ && linkDetailsAction_->isChecked() ? ShownDetails::WithLink : ShownDetails::Report;
 }
 
 void FormIPScan::finish() {

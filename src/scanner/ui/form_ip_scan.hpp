@@ -134,6 +134,8 @@ private:
     void reapWorkers();
     void viewRefresh();
     void drawRows();
+    // What the cells and exports show: the menu's setting (mnuLinkDetails).
+    ShownDetails shownDetails() const;
     void finish();
     void graceTick();
     void restoreLinkCaption();
@@ -184,6 +186,7 @@ private:
     QMenu* filterMenu_ = nullptr;          // mnuFilter
     QAction* changesAction_ = nullptr;     // mnuShowChanges
     QAction* keepHistoryAction_ = nullptr; // mnuKeepHistory
+    QAction* linkDetailsAction_ = nullptr; // mnuLinkDetails
 };
 
 } // namespace vorlan
