@@ -40,6 +40,13 @@ bool ReadKeepHistory(const std::string& folder);
 // or is no regular file.
 bool WriteKeepHistory(const std::string& folder, bool keep);
 
+// Whether the scanner window's cells and exports show the names and hardware
+// addresses that hosts give on the local link (ShownDetails::WithLink): the file
+// HistoryFolder()/link.conf beside history.conf, one line "show=yes" or "show=no",
+// read and written by the same rules as that setting.
+bool ReadShowLinkDetails(const std::string& folder);
+bool WriteShowLinkDetails(const std::string& folder, bool show);
+
 class HistoryStore {
 public:
     HistoryStore() = default;
