@@ -394,7 +394,9 @@ int main(int argc, char** argv) {
         SendReport(fields[p::FieldHandle], reports.result);
         if (!reports.names.empty()) SendReport(fields[p::FieldHandle], reports.names, p::NamesKind);
         if (!reports.timing.empty()) SendReport(fields[p::FieldHandle], reports.timing, p::TimingKind);
+#ifndef VORLAN_WORKER_NO_LINK_REPORT // a benchmark's copy, to measure what the report costs
         if (!reports.link.empty()) SendReport(fields[p::FieldHandle], reports.link, p::LinkKind);
+#endif
         if (slot + 1 == int(p::SlotCount)) break; // after slot C: no pause
         Yield(rounds);
         if (run.handedOff || !worker::SlotPresent(fields, slot + 1)) break;
