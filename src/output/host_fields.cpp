@@ -1,5 +1,6 @@
 #include "output/host_fields.hpp"
 
+#include "host/device_kind.hpp"
 #include "text/fields.hpp"
 #include "text/utf8.hpp"
 
@@ -67,6 +68,7 @@ Fields AddressFields(const HostRecord& record, std::string_view vendor, std::opt
         TextField("name_source", NameSourceWord(record)),
         TextField("hardware_address", hardware ? hardware->text() : std::string()),
         TextField("vendor", std::string(vendor)),
+        TextField("kind", DeviceKindOf(record).word),
     };
     if (change) fields.push_back(TextField("change", std::string(*change)));
     return fields;

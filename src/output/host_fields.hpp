@@ -40,7 +40,8 @@ std::string ExportedText(std::string_view value);
 // vorlan-scan's records: address, verdict, rtt_ms and ttl (numbers, echo replies
 // only; rtt_ms with three decimals where the record has the round trip in µs, else
 // whole milliseconds), host_name, name_source (NameSourceWord), hardware_address
-// (KnownHardware), vendor (of that hardware address, given by the caller), and with `change` (ChangeWord, "" for no
+// (KnownHardware), vendor (of that hardware address, given by the caller), kind
+// (DeviceKindOf: what the host says it is, or empty), and with `change` (ChangeWord, "" for no
 // change) a last field, change. Values come from the typed record.
 Fields AddressFields(const HostRecord& record, std::string_view vendor,
                      std::optional<std::string_view> change = std::nullopt);

@@ -69,8 +69,10 @@ RowView EntryRow(const HostRecord& record, int32_t entry, ShownDetails details =
 //   "Name from DNS" (a host name of the result message), or
 //   "Name from mDNS: peer1.local" / "Name from LLMNR: peer1" (ownNames),
 //   "Services: _workstation._tcp, _ssh._tcp", "Model: Box 3".
+// With ShownDetails::WithLink also what the host says it is (DeviceKindOf):
+//   "Kind: printer, from its mDNS services".
 // Empty when there is nothing to tell.
-std::string HostNameTip(const HostRecord& record);
+std::string HostNameTip(const HostRecord& record, ShownDetails shown = ShownDetails::Report);
 
 // Entries first..first+count-1 fill rows 0..count-1; the rows below are unused.
 struct RowChoice {

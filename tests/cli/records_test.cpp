@@ -33,7 +33,8 @@ Fields Expected(std::string address, std::string verdict, std::optional<int64_t>
             TextField("host_name", std::move(name)),
             TextField("name_source", std::move(source)),
             TextField("hardware_address", std::move(hardware)),
-            TextField("vendor", "")};
+            TextField("vendor", ""),
+            TextField("kind", "")};
 }
 
 HostRecord Host(std::string address, HostVerdict verdict, std::optional<int32_t> rtt, std::optional<int32_t> ttl,
@@ -118,25 +119,28 @@ TEST(CliRecords, EachFormat) {
         std::string header, alive, present, dead, odd;
     } rows[] = {
         {OutputFormat::Text,
-         "ADDRESS          VERDICT  RTT MS  TTL  HOST NAME                         FROM   HARDWARE ADDRESS   VENDOR\n",
-         "127.0.0.2        alive     0.059   64  alpha.vorlan.test                 DNS    -                  -\n",
+         "ADDRESS          VERDICT  RTT MS  TTL  HOST NAME                         FROM   HARDWARE ADDRESS   VENDOR"
+         "                                KIND\n",
+         "127.0.0.2        alive     0.059   64  alpha.vorlan.test                 DNS    -                  -"
+         "                                     -\n",
          "198.18.0.2       present       -    -  -                                 -      02-00-00-00-00-01  Locally "
-         "administered (randomised) address\n",
-         "127.0.0.200      dead          -    -  -                                 -      -                  -\n",
+         "administered (randomised) address  -\n",
+         "127.0.0.200      dead          -    -  -                                 -      -                  -"
+         "                                     -\n",
          "10.0.0.1         alive         3  128  a,\"b\"??\xEF\xBF\xBD                          mDNS   -               "
-         "   -\n"},
-        {OutputFormat::Csv, "address,verdict,rtt_ms,ttl,host_name,name_source,hardware_address,vendor\r\n",
-         "127.0.0.2,alive,0.059,64,alpha.vorlan.test,DNS,,\r\n",
-         "198.18.0.2,present,,,,,02-00-00-00-00-01,Locally administered (randomised) address\r\n",
-         "127.0.0.200,dead,,,,,,\r\n", "10.0.0.1,alive,3,128,\"a,\"\"b\"\"\n\x01\xEF\xBF\xBD\",mDNS,,\r\n"},
+         "   -                                     -\n"},
+        {OutputFormat::Csv, "address,verdict,rtt_ms,ttl,host_name,name_source,hardware_address,vendor,kind\r\n",
+         "127.0.0.2,alive,0.059,64,alpha.vorlan.test,DNS,,,\r\n",
+         "198.18.0.2,present,,,,,02-00-00-00-00-01,Locally administered (randomised) address,\r\n",
+         "127.0.0.200,dead,,,,,,,\r\n", "10.0.0.1,alive,3,128,\"a,\"\"b\"\"\n\x01\xEF\xBF\xBD\",mDNS,,,\r\n"},
         {OutputFormat::JsonLines, "",
-         R"({"address":"127.0.0.2","verdict":"alive","rtt_ms":0.059,"ttl":64,"host_name":"alpha.vorlan.test","name_source":"DNS","hardware_address":"","vendor":""})"
+         R"({"address":"127.0.0.2","verdict":"alive","rtt_ms":0.059,"ttl":64,"host_name":"alpha.vorlan.test","name_source":"DNS","hardware_address":"","vendor":"","kind":""})"
          "\n",
-         R"({"address":"198.18.0.2","verdict":"present","rtt_ms":null,"ttl":null,"host_name":"","name_source":"","hardware_address":"02-00-00-00-00-01","vendor":"Locally administered (randomised) address"})"
+         R"({"address":"198.18.0.2","verdict":"present","rtt_ms":null,"ttl":null,"host_name":"","name_source":"","hardware_address":"02-00-00-00-00-01","vendor":"Locally administered (randomised) address","kind":""})"
          "\n",
-         R"({"address":"127.0.0.200","verdict":"dead","rtt_ms":null,"ttl":null,"host_name":"","name_source":"","hardware_address":"","vendor":""})"
+         R"({"address":"127.0.0.200","verdict":"dead","rtt_ms":null,"ttl":null,"host_name":"","name_source":"","hardware_address":"","vendor":"","kind":""})"
          "\n",
-         R"({"address":"10.0.0.1","verdict":"alive","rtt_ms":3,"ttl":128,"host_name":"a,\"b\"\u000a\u0001\ufffd","name_source":"mDNS","hardware_address":"","vendor":""})"
+         R"({"address":"10.0.0.1","verdict":"alive","rtt_ms":3,"ttl":128,"host_name":"a,\"b\"\u000a\u0001\ufffd","name_source":"mDNS","hardware_address":"","vendor":"","kind":""})"
          "\n"},
     };
     for (const Row& row : rows) {
@@ -155,20 +159,20 @@ TEST(CliRecords, WithTheChangeField) {
     EXPECT_EQ(
         AddressHeader(OutputFormat::Text, true),
         "ADDRESS          VERDICT  RTT MS  TTL  HOST NAME                         FROM   HARDWARE ADDRESS   VENDOR"
-        "                                CHANGE\n");
+        "                                KIND              CHANGE\n");
     EXPECT_EQ(
         AddressLineWithChange(present, "Private", "new", OutputFormat::Text),
         "198.18.0.2       present       -    -  -                                 -      02-00-00-00-00-01  Private"
-        "                               new\n");
+        "                               -                 new\n");
     EXPECT_EQ(AddressLineWithChange(present, "", "", OutputFormat::Text).substr(99),
-              "-                                     -\n");
+              "-                                     -                 -\n");
     EXPECT_EQ(AddressHeader(OutputFormat::Csv, true),
-              "address,verdict,rtt_ms,ttl,host_name,name_source,hardware_address,vendor,change\r\n");
+              "address,verdict,rtt_ms,ttl,host_name,name_source,hardware_address,vendor,kind,change\r\n");
     EXPECT_EQ(AddressLineWithChange(present, "", "back", OutputFormat::Csv),
-              "198.18.0.2,present,,,,,02-00-00-00-00-01,,back\r\n");
+              "198.18.0.2,present,,,,,02-00-00-00-00-01,,,back\r\n");
     EXPECT_EQ(
         AddressLineWithChange(present, "", "", OutputFormat::JsonLines),
-        R"({"address":"198.18.0.2","verdict":"present","rtt_ms":null,"ttl":null,"host_name":"","name_source":"","hardware_address":"02-00-00-00-00-01","vendor":"","change":""})"
+        R"({"address":"198.18.0.2","verdict":"present","rtt_ms":null,"ttl":null,"host_name":"","name_source":"","hardware_address":"02-00-00-00-00-01","vendor":"","kind":"","change":""})"
         "\n");
 }
 
@@ -221,7 +225,10 @@ TEST(CliRecords, ControlAndBidiCharactersInOutsideText) {
         const HostRecord record = Host("10.0.0.1", HostVerdict::Echo, 3, 64, row.hostName, NameSource::Mdns);
         const std::string text = AddressLine(record, row.hostName, OutputFormat::Text);
         EXPECT_EQ(text.substr(39, row.text.size()), row.text);
-        EXPECT_EQ(text.substr(text.size() - row.text.size() - 1), row.text + "\n"); // the vendor
+        // The vendor, before the empty kind's column.
+        std::string beforeKind = text.substr(0, text.rfind("  -\n"));
+        beforeKind.erase(beforeKind.find_last_not_of(' ') + 1);
+        EXPECT_EQ(beforeKind.substr(beforeKind.size() - row.text.size()), row.text);
         EXPECT_EQ(JsonString(row.hostName), "\"" + row.json + "\"");
         EXPECT_EQ(CsvField(row.hostName), row.csv);
     }

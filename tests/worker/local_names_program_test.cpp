@@ -7,6 +7,7 @@
 // looked up while the echo's verdict waits.
 // Each case runs a fresh worker against a receiver that records every message, then
 // files them into a scan as the scanner does.
+#include "host/device_kind.hpp"
 #include "platform/local_names.hpp"
 #include "platform/result_endpoint.hpp"
 #include "protocol/result_protocol.hpp"
@@ -230,6 +231,10 @@ TEST_F(LocalNamesProgram, NameSources) {
         NameDetails filed = scan.nameDetails.at(c.address);
         std::sort(filed.services.begin(), filed.services.end());
         EXPECT_EQ(filed, *c.details) << ReceivedText(got[1].payload, got[1].byteCount);
+        // avahi-daemon announces the workstation service, and so says what it is.
+        if (c.details->source == "mDNS") {
+            EXPECT_EQ(DeviceKindOf(scan.results[7]), (DeviceKind{"workstation", "its mDNS services"}));
+        }
     }
 }
 

@@ -1,0 +1,61 @@
+#include "host/device_kind.hpp"
+
+#include <array>
+#include <string_view>
+
+namespace vorlan {
+namespace {
+
+struct Sign {
+    std::string_view text; // a model's start, or a service type (".local" left off)
+    std::string_view word;
+};
+
+// Apple's devices give their product line as the start of the model identifier.
+constexpr std::array ModelSigns = {
+    Sign{"Mac", "Mac"},
+    Sign{"iMac", "Mac"},
+    Sign{"iPhone", "phone"},
+    Sign{"iPad", "tablet"},
+    Sign{"AppleTV", "AirPlay receiver"},
+    Sign{"AudioAccessory", "speaker"},
+};
+
+// In order: the first that the host announces wins.
+constexpr std::array ServiceSigns = {
+    Sign{"_ipp._tcp", "printer"},
+    Sign{"_ipps._tcp", "printer"},
+    Sign{"_printer._tcp", "printer"},
+    Sign{"_pdl-datastream._tcp", "printer"},
+    Sign{"_uscan._tcp", "scanner"},
+    Sign{"_scanner._tcp", "scanner"},
+    Sign{"_googlecast._tcp", "Cast receiver"},
+    Sign{"_airplay._tcp", "AirPlay receiver"},
+    Sign{"_raop._tcp", "AirPlay receiver"},
+    Sign{"_smb._tcp", "file server"},
+    Sign{"_afpovertcp._tcp", "file server"},
+    Sign{"_nfs._tcp", "file server"},
+    Sign{"_adisk._tcp", "file server"},
+    Sign{"_http._tcp", "web UI"},
+    Sign{"_https._tcp", "web UI"},
+    Sign{"_ssh._tcp", "SSH"},
+    Sign{"_sftp-ssh._tcp", "SSH"},
+    Sign{"_workstation._tcp", "workstation"},
+};
+
+} // namespace
+
+DeviceKind DeviceKindOf(const NameDetails& details) {
+    for (const Sign& sign : ModelSigns)
+        if (std::string_view(details.model).starts_with(sign.text)) return {std::string(sign.word), "its model"};
+    for (const Sign& sign : ServiceSigns)
+        for (const std::string& service : details.services)
+            if (service == sign.text) return {std::string(sign.word), "its mDNS services"};
+    return {};
+}
+
+DeviceKind DeviceKindOf(const HostRecord& record) {
+    return record.ownNames ? DeviceKindOf(*record.ownNames) : DeviceKind{};
+}
+
+} // namespace vorlan
