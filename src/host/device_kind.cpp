@@ -43,11 +43,27 @@ constexpr std::array ServiceSigns = {
     Sign{"_workstation._tcp", "workstation"},
 };
 
+// Whether the model is one of Apple's identifiers of this product line: the line,
+// more letters, then "major,minor" ("MacBookPro18,3", "iPhone14,2").
+bool AppleModel(std::string_view model, std::string_view line) {
+    if (!model.starts_with(line)) return false;
+    size_t at = line.size();
+    const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    const auto digits = [&model, &at] {
+        const size_t from = at;
+        while (at < model.size() && model[at] >= '0' && model[at] <= '9') ++at;
+        return at > from;
+    };
+    while (at < model.size() && letter(model[at])) ++at;
+    if (!digits() || at >= model.size() || model[at++] != ',') return false;
+    return digits() && at == model.size();
+}
+
 } // namespace
 
 DeviceKind DeviceKindOf(const NameDetails& details) {
     for (const Sign& sign : ModelSigns)
-        if (std::string_view(details.model).starts_with(sign.text)) return {std::string(sign.word), "its model"};
+        if (AppleModel(details.model, sign.text)) return {std::string(sign.word), "its model"};
     for (const Sign& sign : ServiceSigns)
         for (const std::string& service : details.services)
             if (service == sign.text) return {std::string(sign.word), "its mDNS services"};

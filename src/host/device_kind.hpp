@@ -17,8 +17,9 @@ struct DeviceKind {
 };
 
 // The kind that a host's names report states:
-// - its model when it names an Apple product line ("MacBookPro18,3" Mac, "iPhone"
-//   phone, "iPad" tablet, "AppleTV" AirPlay receiver, "AudioAccessory" speaker);
+// - its model when it is an Apple identifier of a product line, the line, letters
+//   and "major,minor" ("MacBookPro18,3" or "iMac21,1" Mac, "iPhone14,2" phone,
+//   "iPad" tablet, "AppleTV" AirPlay receiver, "AudioAccessory" speaker);
 // - else the first of its services in this order: printer or scanner (_ipp,
 //   _ipps, _printer, _pdl-datastream, _uscan, _scanner), Cast receiver
 //   (_googlecast), AirPlay receiver (_airplay, _raop), file server (_smb,

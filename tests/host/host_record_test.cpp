@@ -203,6 +203,10 @@ TEST(DeviceKindOf, OnlyWhatTheHostSays) {
         {"a Mac by its model", {"", "", {"_smb._tcp"}, "MacBookPro18,3"}, {"Mac", "its model"}},
         {"an iPhone", {"", "", {}, "iPhone14,2"}, {"phone", "its model"}},
         {"a model that says nothing", {"", "", {}, "Vorlan Test Box"}, {}},
+        {"a model that only begins like one",
+         {"", "", {"_ipp._tcp"}, "MacroLaser 5"},
+         {"printer", "its mDNS services"}},
+        {"an iMac", {"", "", {}, "iMac21,1"}, {"Mac", "its model"}},
         {"an unknown service", {"", "", {"_spotify-connect._tcp"}, ""}, {}},
         {"a name alone", {"LLMNR", "printer", {}, ""}, {}},
     };
