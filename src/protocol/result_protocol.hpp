@@ -117,11 +117,10 @@ inline constexpr size_t MaxTimingDigits = 12;
 // (six pairs of upper-case hexadecimal digits joined by MacSeparator). A receiver
 // takes only a text of exactly LinkFieldCount fields of its version.
 inline constexpr uint32_t LinkKind = 6;
-inline constexpr size_t LinkIndex = 0;
-inline constexpr size_t LinkVersionField = 1;
-inline constexpr size_t LinkHardware = 2;
-inline constexpr size_t LinkFieldCount = 3;
 inline constexpr std::string_view LinkVersion = "1";
+// Its fields stand where the timing report's stand, the address in the third.
+inline constexpr size_t LinkIndex = TimingIndex, LinkVersionField = TimingVersionField,
+                        LinkHardware = TimingMicroseconds, LinkFieldCount = TimingFieldCount;
 
 // ---- Endpoint frame (one SOCK_SEQPACKET packet per message, little-endian):
 //   uint32 kind, uint32 byte count, then the payload bytes;

@@ -185,12 +185,11 @@ TEST(HostRecordOf, MicrosecondsThatAgreeWithTheRoundTrip) {
 // The kind of device a host says it is: its model's product line first, then the
 // first of its services by their order; nothing from what it did not say.
 TEST(DeviceKindOf, OnlyWhatTheHostSays) {
-    struct Row {
+    const struct {
         const char* name;
         NameDetails details;
         DeviceKind kind;
-    };
-    const std::vector<Row> rows = {
+    } rows[] = {
         {"a printer", {"mDNS", "p.local", {"_http._tcp", "_ipp._tcp"}, ""}, {"printer", "its mDNS services"}},
         {"a Cast receiver", {"mDNS", "", {"_googlecast._tcp"}, ""}, {"Cast receiver", "its mDNS services"}},
         {"AirPlay", {"", "", {"_raop._tcp", "_ssh._tcp"}, ""}, {"AirPlay receiver", "its mDNS services"}},
@@ -210,7 +209,7 @@ TEST(DeviceKindOf, OnlyWhatTheHostSays) {
         {"an unknown service", {"", "", {"_spotify-connect._tcp"}, ""}, {}},
         {"a name alone", {"LLMNR", "printer", {}, ""}, {}},
     };
-    for (const Row& row : rows) EXPECT_EQ(DeviceKindOf(row.details), row.kind) << row.name;
+    for (const auto& row : rows) EXPECT_EQ(DeviceKindOf(row.details), row.kind) << row.name;
     EXPECT_EQ(DeviceKindOf(HostRecord{}), DeviceKind{});
 }
 
