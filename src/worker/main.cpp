@@ -165,7 +165,7 @@ public:
     // an entry that shows only an old address, or none.
     std::string confirmedHardware(bool echoAnswered) {
         const std::optional<NeighbourEntry> entry = table_.read();
-        if (!entry || !entry->linkAddress) return {};
+        if (!entry || !entry->linkAddress || entry->linkAddress->bits() == 0) return {}; // all zero: none
         if (!worker::HardwareConfirmed(SightingOf(*entry), sinceProbeMs(), echoAnswered || port_.refused())) return {};
         return entry->linkAddress->text();
     }
