@@ -4,8 +4,8 @@
 // export of what was filed.
 // Input: mode byte (0 Scan, 1 Ping, 2 neither), entry count byte (0 to 15),
 // then messages until the input ends, each: kind (LE32), byte count (LE32, the
-// sender's cbData), payload length (LE16), payload bytes. Kinds 4 and 5 are the
-// names and timing reports, filed beside the entries.
+// sender's cbData), payload length (LE16), payload bytes. Kinds 4, 5 and 6 are the
+// names, timing and link reports, filed beside the entries.
 #include "fuzz_input.hpp"
 
 #include "scanner/scan_export.hpp"
@@ -90,12 +90,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const std::string hostBefore = route.monitorHostText;
         const auto namesBefore = scan.nameDetails;
         const auto timesBefore = scan.roundTripsUs;
+        const auto linksBefore = scan.linkHardware;
         const std::optional<int32_t> shown = ReceiveCopyData(kind, payload.text(), byteCount, route, run);
 
         FUZZ_CHECK(scan.results.size() == entries);
         for (size_t i = 0; i < entries; ++i) FUZZ_CHECK(scan.results[i].texts.ip == resultsBefore[i].texts.ip);
         CheckTyped(scan);
         const bool scanMessage = kind == 3 && route.messageMode == MessageMode::Scan;
+        if (kind == 6 && route.messageMode == MessageMode::Scan) {
+            // Beside an entry of the scan: at most one hardware address more or
+            // changed, kept by a record only while it is not dead; no text and no
+            // count moves.
+            FUZZ_CHECK(SameTexts(scan.results, resultsBefore) && CountersOf(scan) == before && !shown);
+            FUZZ_CHECK(scan.nameDetails == namesBefore && scan.roundTripsUs == timesBefore);
+            FUZZ_CHECK(route.monitorHostText == hostBefore && scan.linkHardware.size() <= linksBefore.size() + 1);
+            for (const auto& entry : scan.linkHardware)
+                FUZZ_CHECK(std::any_of(scan.results.begin(), scan.results.end(),
+                                       [&](const HostRecord& r) { return r.texts.ip == entry.first; }));
+            for (const HostRecord& r : scan.results)
+                if (r.verdict == HostVerdict::Dead || r.verdict == HostVerdict::Unreported) FUZZ_CHECK(!r.linkHardware);
+            continue;
+        }
+        FUZZ_CHECK(scan.linkHardware == linksBefore);
         if (kind == 5 && route.messageMode == MessageMode::Scan) {
             // Beside an entry of the scan: at most one round trip more or changed,
             // of at most twelve digits; no text and no count moves.

@@ -94,6 +94,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", program.workerProblem.c_str());
         return 1;
     }
+    // Another worker to compare with (a benchmark's copy), when one is named.
+    if (const char* worker = std::getenv("VORLAN_BENCH_WORKER"); worker && *worker) program.workerPath = worker;
     program.scanPause = vorlan::ScanPauseFromSpeedText(speed);
     QWidget monitor;
     vorlan::FormIPScan::Options options;
@@ -168,12 +170,19 @@ int main(int argc, char** argv) {
         measuring = false;
         sampling = false;
         const vorlan::ScanIntakeState& intake = window.run().intake();
+        // The answering and present hosts whose MAC Address cell shows an address.
+        int withHardware = 0;
+        for (const vorlan::HostRecord& record : window.snapshot())
+            if (record.verdict != vorlan::HostVerdict::Dead &&
+                !vorlan::ShownTexts(record, vorlan::ShownDetails::WithLink).macAddress.empty())
+                ++withHardware;
         std::printf("run %d: %s to %s at speed %s (pause %d ms): finish box after %.2f s (it says %lld s); "
-                    "%d answered, %d dead of %zu; dispatch ended after %.2f s, last report after %.2f s; "
+                    "%d answered, %d dead of %zu, %d with a hardware address; dispatch ended after %.2f s, last "
+                    "report after %.2f s; "
                     "longest stall %.1f ms; peak %d workers, resident %ld KiB (proportional %ld KiB at that peak)\n",
                     run + 1, qPrintable(first), qPrintable(last), speed.c_str(), program.scanPause, elapsed,
                     static_cast<long long>(seconds), intake.activeCount, intake.deadCount, intake.results.size(),
-                    double(dispatchEnded - startedAt) / 1e9, double(lastReport - startedAt) / 1e9,
+                    withHardware, double(dispatchEnded - startedAt) / 1e9, double(lastReport - startedAt) / 1e9,
                     double(longestGap) / 1e6, peak.count, peak.residentKiB, peak.proportionalKiB);
         if (++run < runs) {
             // Let the stragglers of this run end first.

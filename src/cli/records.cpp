@@ -24,6 +24,7 @@ constexpr NamedColumn AddressColumns[] = {
     {"name_source", {"FROM", 5}},
     {"hardware_address", {"HARDWARE ADDRESS", 17}},
     {"vendor", {"VENDOR", 36}},
+    {"kind", {"KIND", 16}},
     {"label", {"LABEL", 20}},
     {"change", {"CHANGE", 0}},
 };

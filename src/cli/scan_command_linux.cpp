@@ -219,7 +219,8 @@ public:
     // no device has a name, which leaves the label field out.
     std::optional<std::string_view> labelFor(const HostRecord& record) const {
         if (labels_.empty()) return std::nullopt;
-        const auto found = record.hardware ? labels_.find(*record.hardware) : labels_.end();
+        const std::optional<HardwareAddress> hardware = KnownHardware(record);
+        const auto found = hardware ? labels_.find(*hardware) : labels_.end();
         return found == labels_.end() ? std::string_view() : std::string_view(found->second);
     }
     bool named() const { return !labels_.empty(); }
@@ -374,10 +375,11 @@ public:
                          {},
                          changes_};
         for (const HostRecord& record : run_.intake().results)
-            if (Reported(record))
-                scan.hosts.push_back({record,
-                                      record.hardware ? vendors_.labelOf(record.hardware->text()) : std::string(),
-                                      record.hardware ? history_.labelOf(*record.hardware) : std::string()});
+            if (Reported(record)) {
+                const std::optional<HardwareAddress> hardware = KnownHardware(record);
+                scan.hosts.push_back({record, hardware ? vendors_.labelOf(hardware->text()) : std::string(),
+                                      hardware ? history_.labelOf(*hardware) : std::string()});
+            }
         return scan;
     }
 
@@ -487,7 +489,8 @@ private:
     void print(int32_t entry, bool reported) {
         const HostRecord& filed = run_.intake().results[size_t(entry)];
         const HostRecord record = reported ? filed : HostRecordOf(ScanRecord{filed.texts.ip, {}, {}, {}, {}, {}});
-        const std::string vendor = record.hardware ? vendors_.labelOf(record.hardware->text()) : std::string();
+        const std::optional<HardwareAddress> hardware = KnownHardware(record);
+        const std::string vendor = hardware ? vendors_.labelOf(hardware->text()) : std::string();
         const bool reachable = record.verdict == HostVerdict::Echo || record.verdict == HostVerdict::Present;
         ++(reachable ? outcome_.reachable : outcome_.unreachable);
         if (options_.aliveOnly && !reachable) return;

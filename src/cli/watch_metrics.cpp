@@ -25,8 +25,9 @@ const std::vector<double> PingRoundTripBounds = {0.0001, 0.00025, 0.0005, 0.001,
 
 std::vector<Label> HostLabels(const WatchedHost& host) {
     const HostRecord& r = host.record;
+    const std::optional<HardwareAddress> hardware = KnownHardware(r);
     return {{"address", r.address ? r.address->text() : r.texts.ip},
-            {"hardware_address", r.hardware ? r.hardware->text() : std::string()},
+            {"hardware_address", hardware ? hardware->text() : std::string()},
             {"vendor", host.vendor},
             {"name", r.name},
             {"label", host.label}};

@@ -48,6 +48,12 @@ bool WriteKeepHistory(const std::string& folder, bool keep);
 // transaction ends after the busy timeout, or at once when *giveUp is true.
 std::optional<HardwareAddress> KnownHardwareIn(const std::string& path, const IpAddress& address, std::string& error,
                                                const std::atomic<bool>* giveUp = nullptr);
+// Whether the scanner window's cells and exports show the names and hardware
+// addresses that hosts give on the local link (ShownDetails::WithLink): the file
+// HistoryFolder()/link.conf beside history.conf, one line "show=yes" or "show=no",
+// read and written by the same rules as that setting.
+bool ReadShowLinkDetails(const std::string& folder);
+bool WriteShowLinkDetails(const std::string& folder, bool show);
 
 class HistoryStore {
 public:

@@ -186,16 +186,41 @@ bool StepSchema(sqlite3* db, std::string& error) {
            Execute(db, ("PRAGMA user_version=" + std::to_string(SchemaVersion)).c_str(), error) && step.commit(error);
 }
 
-// The setting's line, read as a person would write it: blanks and a CR around it
-// and around the '=', any case.
-bool SaysKeepNo(std::string_view line) {
+// A setting's line "key=no", read as a person would write it: blanks and a CR
+// around it and around the '=', any case.
+bool SaysNo(std::string_view line, std::string_view wanted) {
     const size_t equals = line.find('=');
     if (equals == std::string_view::npos) return false;
     std::string key = TrimBlanks(line.substr(0, equals)), value = TrimBlanks(line.substr(equals + 1));
     while (!value.empty() && (value.back() == '\r' || value.back() == ' ' || value.back() == '\t')) value.pop_back();
     for (std::string* word : {&key, &value})
         for (char& c : *word) c = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return key == "keep" && value == "no";
+    return key == wanted && value == "no";
+}
+
+// A yes-or-no setting of `file` in the folder: yes unless a line says "key=no",
+// and yes while the file is missing, is no regular file, is too long or stands in
+// a folder another user may change; no without a folder.
+bool ReadYesNoSetting(const std::string& folder, std::string_view file, std::string_view key) {
+    // No data folder: nowhere to keep a setting. One another user could write
+    // holds no setting of this user's: the default holds, and opening the
+    // history there tells why it cannot be kept.
+    if (folder.empty()) return false;
+    if (!ForeignFolderCause(folder).empty()) return true;
+    // A FIFO, device or folder at its place, or a file far longer than the
+    // setting, is no setting: the default holds, and nothing waits on it.
+    const std::optional<std::string> text = ReadRegularFile(folder + "/" + std::string(file), MaxHistorySettingBytes);
+    if (!text) return true;
+    for (const std::string& line : SplitText(*text, '\n'))
+        if (SaysNo(line, key)) return false;
+    return true;
+}
+
+bool WriteYesNoSetting(const std::string& folder, std::string_view file, std::string_view key, bool yes) {
+    std::string error;
+    if (!MakeHistoryFolder(folder, error)) return false;
+    // Without blocking on a FIFO there, and only into a regular file.
+    return WriteRegularFile(folder + "/" + std::string(file), std::string(key) + (yes ? "=yes\n" : "=no\n"));
 }
 
 } // namespace
@@ -206,26 +231,16 @@ std::string HistoryPath() {
     return folder.empty() ? std::string() : folder + "/history.sqlite";
 }
 
-bool ReadKeepHistory(const std::string& folder) {
-    // No data folder: nowhere to keep a history. One another user could write
-    // holds no setting of this user's: the default holds, and opening the
-    // history there tells why it cannot be kept.
-    if (folder.empty()) return false;
-    if (!ForeignFolderCause(folder).empty()) return true;
-    // A FIFO, device or folder at its place, or a file far longer than the
-    // setting, is no setting: the default holds, and nothing waits on it.
-    const std::optional<std::string> text = ReadRegularFile(folder + "/history.conf", MaxHistorySettingBytes);
-    if (!text) return true;
-    for (const std::string& line : SplitText(*text, '\n'))
-        if (SaysKeepNo(line)) return false;
-    return true;
-}
+bool ReadKeepHistory(const std::string& folder) { return ReadYesNoSetting(folder, "history.conf", "keep"); }
 
 bool WriteKeepHistory(const std::string& folder, bool keep) {
-    std::string error;
-    if (!MakeHistoryFolder(folder, error)) return false;
-    // Without blocking on a FIFO there, and only into a regular file.
-    return WriteRegularFile(folder + "/history.conf", keep ? "keep=yes\n" : "keep=no\n");
+    return WriteYesNoSetting(folder, "history.conf", "keep", keep);
+}
+
+bool ReadShowLinkDetails(const std::string& folder) { return ReadYesNoSetting(folder, "link.conf", "show"); }
+
+bool WriteShowLinkDetails(const std::string& folder, bool show) {
+    return WriteYesNoSetting(folder, "link.conf", "show", show);
 }
 
 std::optional<HardwareAddress> KnownHardwareIn(const std::string& path, const IpAddress& address, std::string& error,

@@ -30,7 +30,7 @@ std::vector<HostRow> RowsOfRecords(const std::vector<HostRecord>& records) {
     std::vector<HostRow> rows;
     for (const HostRecord& record : records) {
         if (record.verdict == HostVerdict::Unreported || !record.address) continue;
-        HostRow row{*record.address, record.verdict, record.roundTripMs, record.ttl, {}, record.hardware};
+        HostRow row{*record.address, record.verdict, record.roundTripMs, record.ttl, {}, KnownHardware(record)};
         // The history keeps the name the Host Name cell shows, not the host's own.
         if (record.nameSource == NameSource::Dns) row.name = record.name;
         rows.push_back(std::move(row));

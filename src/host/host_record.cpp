@@ -35,7 +35,8 @@ NameSource SourceOf(std::string_view word) {
 
 } // namespace
 
-HostRecord HostRecordOf(const ScanRecord& texts, const NameDetails* names, std::optional<int64_t> roundTripUs) {
+HostRecord HostRecordOf(const ScanRecord& texts, const NameDetails* names, std::optional<int64_t> roundTripUs,
+                        std::optional<HardwareAddress> linkHardware) {
     HostRecord record;
     record.texts = texts;
     record.address = IpAddress::FromV4Text(texts.ip);
@@ -47,6 +48,7 @@ HostRecord HostRecordOf(const ScanRecord& texts, const NameDetails* names, std::
         record.roundTripUs = roundTripUs;
     record.ttl = Count(texts.ttl);
     record.hardware = HardwareAddress::FromText(TrimBlanks(texts.macAddress));
+    record.linkHardware = linkHardware;
     record.name = TrimBlanks(texts.hostName);
     if (!record.name.empty()) {
         record.nameSource = NameSource::Dns;
@@ -55,6 +57,10 @@ HostRecord HostRecordOf(const ScanRecord& texts, const NameDetails* names, std::
         record.nameSource = SourceOf(names->source);
     }
     return record;
+}
+
+std::optional<HardwareAddress> KnownHardware(const HostRecord& record) {
+    return record.hardware ? record.hardware : record.linkHardware;
 }
 
 std::string NameSourceWord(const HostRecord& record) {

@@ -52,10 +52,12 @@ struct HostRecord {
     ScanRecord texts; // as filed; shown where the table and the exports show them
     std::optional<IpAddress> address;
     HostVerdict verdict = HostVerdict::Unreported;
-    std::optional<int32_t> roundTripMs; // Echo only
-    std::optional<int64_t> roundTripUs; // Echo only, from a timing report that agrees with roundTripMs
-    std::optional<int32_t> ttl;         // Echo and Present
-    std::optional<HardwareAddress> hardware;
+    std::optional<int32_t> roundTripMs;      // Echo only
+    std::optional<int64_t> roundTripUs;      // Echo only, from a timing report that agrees with roundTripMs
+    std::optional<int32_t> ttl;              // Echo and Present
+    std::optional<HardwareAddress> hardware; // the result message's
+    // The link report's: the neighbour entry that the worker's probe confirmed.
+    std::optional<HardwareAddress> linkHardware;
     std::string name; // the best name known: reverse DNS's, else the host's own
     NameSource nameSource = NameSource::None;
     std::optional<NameDetails> ownNames; // what the host told of itself, if it did
@@ -69,12 +71,15 @@ struct HostRecord {
 // - round trip in µs (Echo): the timing report's, when its whole milliseconds
 //   (truncated) are the round trip, else none;
 // - hardware address (not Dead): HardwareAddress::FromText of the trimmed text;
-// - name: the reverse-DNS name (trimmed), else the names report's name.
+// - name: the reverse-DNS name (trimmed), else the names report's name;
+// - link hardware address (not Dead): the link report's.
 HostRecord HostRecordOf(const ScanRecord& texts, const NameDetails* names = nullptr,
-                        std::optional<int64_t> roundTripUs = std::nullopt);
+                        std::optional<int64_t> roundTripUs = std::nullopt,
+                        std::optional<HardwareAddress> linkHardware = std::nullopt);
 
-// The best hardware address known of the record's host: its report's.
-inline std::optional<HardwareAddress> KnownHardware(const HostRecord& record) { return record.hardware; }
+// The best known hardware address of the host: the result message's (the worker's
+// look-up), else the link report's.
+std::optional<HardwareAddress> KnownHardware(const HostRecord& record);
 
 // "DNS", "mDNS", "LLMNR", the names report's own word for Other, "" for None.
 std::string NameSourceWord(const HostRecord& record);

@@ -1,11 +1,22 @@
 #include "output/host_fields.hpp"
 
+#include "host/device_kind.hpp"
+#include "text/fields.hpp"
 #include "text/utf8.hpp"
 
 namespace vorlan {
 
-Fields ExportFields(const HostRecord& record, size_t index) {
-    const ScanRecord& texts = record.texts;
+ScanRecord ShownTexts(const HostRecord& record, ShownDetails details) {
+    ScanRecord texts = record.texts;
+    if (details == ShownDetails::Report) return texts;
+    if (TrimBlanks(texts.hostName).empty() && !record.name.empty()) texts.hostName = record.name;
+    if (TrimBlanks(texts.macAddress).empty())
+        if (const std::optional<HardwareAddress> hardware = KnownHardware(record)) texts.macAddress = hardware->text();
+    return texts;
+}
+
+Fields ExportFields(const HostRecord& record, size_t index, ShownDetails details) {
+    const ScanRecord texts = ShownTexts(record, details);
     return {NumberField(ExportTitles[0], int64_t(index) + 1),
             TextField(ExportTitles[1], ExportedText(texts.ip)),
             TextField(ExportTitles[2], ExportedText(texts.ping)),
@@ -43,6 +54,7 @@ std::string ExportedText(std::string_view value) {
 Fields AddressFields(const HostRecord& record, std::string_view vendor, std::optional<std::string_view> change,
                      std::optional<std::string_view> label) {
     const bool echo = record.verdict == HostVerdict::Echo;
+    const std::optional<HardwareAddress> hardware = KnownHardware(record);
     const auto echoNumber = [echo](const std::optional<int32_t>& number) {
         return echo && number ? std::optional<int64_t>(*number) : std::nullopt;
     };
@@ -55,12 +67,12 @@ Fields AddressFields(const HostRecord& record, std::string_view vendor, std::opt
         NumberField("ttl", echoNumber(record.ttl)),
         TextField("host_name", record.name),
         TextField("name_source", NameSourceWord(record)),
-        TextField("hardware_address", record.hardware ? record.hardware->text() : std::string()),
+        TextField("hardware_address", hardware ? hardware->text() : std::string()),
         TextField("vendor", std::string(vendor)),
+        TextField("kind", DeviceKindOf(record).word),
     };
     if (label)
-        fields.push_back(record.hardware ? TextField("label", std::string(*label))
-                                         : Field{"label", FieldKind::Absent, {}});
+        fields.push_back(hardware ? TextField("label", std::string(*label)) : Field{"label", FieldKind::Absent, {}});
     if (change) fields.push_back(TextField("change", std::string(*change)));
     return fields;
 }

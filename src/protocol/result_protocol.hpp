@@ -123,6 +123,19 @@ inline constexpr std::string_view ManyMark = "--many";
 inline constexpr size_t MaxManyAddresses = 64;
 inline constexpr uint32_t EntryEndKind = 8;
 
+// ---- Link report: sent with kind LinkKind after the other reports of an address
+// on the local link that answered or is present, when the neighbour entry that the
+// worker's own probe confirmed holds a hardware address. Its text, without quoting:
+//   index "," version "," hardware address
+// version is LinkVersion; the hardware address is written as in the result message
+// (six pairs of upper-case hexadecimal digits joined by MacSeparator). A receiver
+// takes only a text of exactly LinkFieldCount fields of its version.
+inline constexpr uint32_t LinkKind = 6;
+inline constexpr std::string_view LinkVersion = "1";
+// Its fields stand where the timing report's stand, the address in the third.
+inline constexpr size_t LinkIndex = TimingIndex, LinkVersionField = TimingVersionField,
+                        LinkHardware = TimingMicroseconds, LinkFieldCount = TimingFieldCount;
+
 // ---- Endpoint frame (one SOCK_SEQPACKET packet per message, little-endian):
 //   uint32 kind, uint32 byte count, then the payload bytes;
 // answered by one packet holding a little-endian int32 result (0).

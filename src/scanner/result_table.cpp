@@ -1,5 +1,6 @@
 #include "scanner/result_table.hpp"
 
+#include "host/device_kind.hpp"
 #include "protocol/result_protocol.hpp"
 
 #include <algorithm>
@@ -28,8 +29,8 @@ RowKind EntryKind(const HostRecord& record) {
     return RowKind::Answered;
 }
 
-RowView EntryRow(const HostRecord& record, int32_t entry) {
-    const ScanRecord& texts = record.texts;
+RowView EntryRow(const HostRecord& record, int32_t entry, ShownDetails details) {
+    const ScanRecord texts = ShownTexts(record, details);
     RowView row{std::to_string(int64_t(entry) + 1) + ".",
                 texts.ip,
                 {},
@@ -47,7 +48,7 @@ RowView EntryRow(const HostRecord& record, int32_t entry) {
     return row;
 }
 
-std::string HostNameTip(const HostRecord& record) {
+std::string HostNameTip(const HostRecord& record, ShownDetails shown) {
     const std::optional<NameDetails>& details = record.ownNames;
     std::vector<std::string> lines;
     // The Host Name cell shows the report's own text, reverse DNS's name.
@@ -61,6 +62,8 @@ std::string HostNameTip(const HostRecord& record) {
         lines.push_back(std::move(line));
     }
     if (details && !details->model.empty()) lines.push_back("Model: " + details->model);
+    if (const DeviceKind kind = DeviceKindOf(record); shown == ShownDetails::WithLink && !kind.word.empty())
+        lines.push_back("Kind: " + kind.word + ", from " + kind.basis);
     std::string tip;
     for (const std::string& line : lines) tip += (tip.empty() ? "" : "\n") + line;
     return tip;
@@ -88,14 +91,14 @@ CounterTexts CounterTextsFor(int32_t activeCount, int32_t deadCount) {
 }
 
 TableView DrawTable(const ScanIntakeState& intake, const ScanProgress& progress, int32_t scrollValue,
-                    int32_t scrollMaximum) {
+                    int32_t scrollMaximum, ShownDetails details) {
     TableView view;
     if (progress.dispatchedCount <= 0) return view;
     const RowChoice choice = ChooseRows(scrollValue, scrollMaximum, progress, intake.results.size());
     for (int32_t entry = choice.first; entry < choice.first + choice.count; ++entry) {
         const HostRecord& record = intake.results[size_t(entry)];
-        view.rows.push_back(EntryRow(record, entry));
-        view.hostTips.push_back(HostNameTip(record));
+        view.rows.push_back(EntryRow(record, entry, details));
+        view.hostTips.push_back(HostNameTip(record, details));
     }
     view.counters = CounterTextsFor(intake.activeCount, intake.deadCount);
     view.showOk =

@@ -4,6 +4,7 @@
 // of the last finished scan. The window only copies these onto its labels.
 #pragma once
 
+#include "output/host_fields.hpp"
 #include "scanner/scan_results.hpp"
 
 #include <cstdint>
@@ -59,16 +60,19 @@ struct RowView {
 };
 
 // The row for entry `entry` (0-based): Ping shows "Ping ..." while unreported,
-// "Dead", "No echo", or the round-trip text followed by " ms" ("0 ms" included).
-RowView EntryRow(const HostRecord& record, int32_t entry);
+// "Dead", "No echo", or the round-trip text followed by " ms" ("0 ms" included);
+// Host Name and MAC Address show what ShownTexts gives with `details`.
+RowView EntryRow(const HostRecord& record, int32_t entry, ShownDetails details = ShownDetails::Report);
 
 // The tooltip of a row's Host Name label: where the name came from, with the
 // services and the model when a names report gave them, one line each:
 //   "Name from DNS" (a host name of the result message), or
 //   "Name from mDNS: peer1.local" / "Name from LLMNR: peer1" (ownNames),
 //   "Services: _workstation._tcp, _ssh._tcp", "Model: Box 3".
+// With ShownDetails::WithLink also what the host says it is (DeviceKindOf):
+//   "Kind: printer, from its mDNS services".
 // Empty when there is nothing to tell.
-std::string HostNameTip(const HostRecord& record);
+std::string HostNameTip(const HostRecord& record, ShownDetails shown = ShownDetails::Report);
 
 // Entries first..first+count-1 fill rows 0..count-1; the rows below are unused.
 struct RowChoice {
@@ -104,7 +108,7 @@ struct TableView {
     bool showOk = false;
 };
 TableView DrawTable(const ScanIntakeState& intake, const ScanProgress& progress, int32_t scrollValue,
-                    int32_t scrollMaximum);
+                    int32_t scrollMaximum, ShownDetails details = ShownDetails::Report);
 
 // VScroll1 for a list of `entries` entries: the maximum is the last entry, the
 // minimum 25, or the maximum itself when that is below 26; a step of 1 and a page

@@ -7,16 +7,16 @@
 
 namespace vorlan {
 
-std::string ExportText(const std::vector<HostRecord>& snapshot) {
+std::string ExportText(const std::vector<HostRecord>& snapshot, ShownDetails details) {
     std::string text = CommaTitleLine(ExportFields(HostRecord{}, 0));
-    for (size_t i = 0; i < snapshot.size(); ++i) text += CommaLine(ExportFields(snapshot[i], i));
+    for (size_t i = 0; i < snapshot.size(); ++i) text += CommaLine(ExportFields(snapshot[i], i, details));
     return text;
 }
 
-std::vector<Cell> WorkbookCells(const std::vector<HostRecord>& snapshot) {
+std::vector<Cell> WorkbookCells(const std::vector<HostRecord>& snapshot, ShownDetails details) {
     std::vector<Fields> entries;
     entries.reserve(snapshot.size());
-    for (size_t i = 0; i < snapshot.size(); ++i) entries.push_back(ExportFields(snapshot[i], i));
+    for (size_t i = 0; i < snapshot.size(); ++i) entries.push_back(ExportFields(snapshot[i], i, details));
     return TableCells(entries, WorkbookTitleRow);
 }
 

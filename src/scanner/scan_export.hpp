@@ -18,8 +18,9 @@
 namespace vorlan {
 
 // The text export: the title line and one comma line per entry (CommaLine);
-// every line ends with CR LF, as typed lines end with Enter.
-std::string ExportText(const std::vector<HostRecord>& snapshot);
+// every line ends with CR LF, as typed lines end with Enter. The entries' texts
+// are those the cells show (ShownTexts with `details`).
+std::string ExportText(const std::vector<HostRecord>& snapshot, ShownDetails details = ShownDetails::Report);
 
 // The name of an export file made at local time `made`: "Vorlan scan 2026-12-22
 // 10.15.txt" for attempt 1; later attempts (the name was taken) add " (2)", " (3)".
@@ -35,7 +36,7 @@ constexpr int WorkbookDateRow(size_t entries) { return entries == 0 ? 1 : static
 
 // The workbook's cells but the date: the titles and the entries' export fields in
 // the layout above ("No" a number, the other five texts); none without an entry.
-std::vector<Cell> WorkbookCells(const std::vector<HostRecord>& snapshot);
+std::vector<Cell> WorkbookCells(const std::vector<HostRecord>& snapshot, ShownDetails details = ShownDetails::Report);
 
 // How the workbook shows its date and time cell.
 inline constexpr std::string_view WorkbookDateFormat = "yyyy-mm-dd hh:mm:ss";

@@ -65,8 +65,8 @@ std::string ReceivedText(std::string_view payload, uint32_t byteCount) {
 }
 
 MessageRoute RouteResultMessage(uint32_t kind, std::string_view payload, uint32_t byteCount, ResultRoute& route) {
-    // A names, timing or entry-end report belongs to a scan's entry, never to the monitor.
-    if (kind == p::NamesKind || kind == p::TimingKind || kind == p::EntryEndKind)
+    // A names, timing, link or entry-end report belongs to a scan's entry, never to the monitor.
+    if (kind == p::NamesKind || kind == p::TimingKind || kind == p::LinkKind || kind == p::EntryEndKind)
         return route.messageMode == MessageMode::Scan ? MessageRoute::ScanReport : MessageRoute::Nowhere;
     if (kind != p::ResultKind) return MessageRoute::Nowhere;
     // The rule across the windows: a report that arrives while the monitor's ping
@@ -167,11 +167,26 @@ std::optional<int32_t> FileEntryEnd(uint32_t kind, std::string_view payload, uin
     return int32_t(*index);
 }
 
+bool FileLinkReport(uint32_t kind, std::string_view payload, uint32_t byteCount, ScanIntakeState& scan) {
+    if (kind != p::LinkKind) return false;
+    const std::vector<std::string> fields = SplitMessage(ReceivedText(payload, byteCount));
+    if (fields.size() != p::LinkFieldCount || fields[p::LinkVersionField] != p::LinkVersion) return false;
+    const std::optional<HardwareAddress> hardware = HardwareAddress::FromText(fields[p::LinkHardware]);
+    if (!hardware) return false;
+    const auto index = WholeNumber(fields[p::LinkIndex]);
+    if (!index || *index < 0 || *index >= double(scan.results.size())) return false;
+    scan.linkHardware[scan.results[size_t(*index)].texts.ip] = *hardware;
+    TakeSideReportsOf(size_t(*index), scan);
+    return true;
+}
+
 HostRecord TypedRecord(const ScanRecord& texts, const ScanIntakeState& intake) {
     const auto names = intake.nameDetails.find(texts.ip);
     const auto roundTrip = intake.roundTripsUs.find(texts.ip);
+    const auto link = intake.linkHardware.find(texts.ip);
     return HostRecordOf(texts, names == intake.nameDetails.end() ? nullptr : &names->second,
-                        roundTrip == intake.roundTripsUs.end() ? std::nullopt : std::optional(roundTrip->second));
+                        roundTrip == intake.roundTripsUs.end() ? std::nullopt : std::optional(roundTrip->second),
+                        link == intake.linkHardware.end() ? std::nullopt : std::optional(link->second));
 }
 
 void TakeSideReports(HostRecord& record, const ScanIntakeState& intake) { record = TypedRecord(record.texts, intake); }

@@ -25,11 +25,13 @@ struct ScanIntakeState {
     int32_t activeCount = 0;
     int32_t deadCount = 0;
     int32_t outstandingCount = 0;
-    // The names reports and the timing reports' round trips in µs, by the entry's
+    // The names reports, the timing reports' round trips in µs and the link
+    // reports' hardware addresses, by the entry's
     // IP text (so a filtered table finds them too); emptied with the records. Each
     // record is typed with the ones here for its IP text (TypedRecord).
     std::map<std::string, NameDetails> nameDetails;
     std::map<std::string, int64_t> roundTripsUs;
+    std::map<std::string, HardwareAddress> linkHardware; // the link reports'
     // No IP text stands twice in the results (a box; set by the scan's start), so
     // a report beside an entry types that entry alone instead of looking through
     // every record for others of its address.
@@ -37,10 +39,12 @@ struct ScanIntakeState {
 };
 
 // The record of these texts with what the reports beside it filed for its IP text:
-// HostRecordOf with its names report and its timing report's round trip.
+// HostRecordOf with its names report, its timing report's round trip and its link
+// report's hardware address.
 HostRecord TypedRecord(const ScanRecord& texts, const ScanIntakeState& intake);
 // Gives the record what the reports beside it filed for its IP text (ownNames, the
-// name when reverse DNS gave none, the round trip in µs), or none when there is none.
+// name when reverse DNS gave none, the round trip in µs, the link's hardware
+// address), or none when there is none.
 void TakeSideReports(HostRecord& record, const ScanIntakeState& intake);
 
 // The text of a message as the receiver reads it: the payload (at most the first
@@ -74,6 +78,13 @@ bool FileTimingReport(uint32_t kind, std::string_view payload, uint32_t byteCoun
 // Returns the entry it ends, when it is one of the scan's; nothing for another kind.
 std::optional<int32_t> FileEntryEnd(uint32_t kind, std::string_view payload, uint32_t byteCount, ScanIntakeState& scan);
 
+// Files one link report (kind 6) beside the entry that field 0 names: its hardware
+// address, which replaces any earlier one, and every entry of that IP text takes it
+// (TakeSideReports; a Dead record keeps none). Nothing (false) for another kind, no
+// such entry, or a text that is not exactly index, LinkVersion and a hardware
+// address (HardwareAddress::FromText); the counters never move.
+bool FileLinkReport(uint32_t kind, std::string_view payload, uint32_t byteCount, ScanIntakeState& scan);
+
 // Which run's work an arriving result message belongs to: none at start-up, then
 // whichever of a ping run and a scan started last.
 enum class MessageMode { None, Ping, Scan };
@@ -87,8 +98,8 @@ struct ResultRoute {
 };
 
 // Where a result message goes, whichever window's endpoint it reached: the one
-// rule that crosses the two windows. A message of any kind but 3, 4 and 5 goes
-// nowhere, and a names report (4) or a timing report (5) only ever to a scan.
+// rule that crosses the two windows. A message of any kind but 3 to 6 goes
+// nowhere, and a names (4), timing (5) or link report (6) only ever to a scan.
 // While the monitor's ping run is the latest run (messageMode Ping) the message is
 // no scan report: its trimmed text becomes the monitor's host text
 // (monitorHostText, on its statistics panel), and MonitorHostText is returned.

@@ -29,6 +29,7 @@ void ScanRun::settle() {
     intake_.results.clear();
     intake_.nameDetails.clear();
     intake_.roundTripsUs.clear();
+    intake_.linkHardware.clear();
 }
 
 int32_t ScanRun::reset(const ScanBox& box) {
@@ -46,6 +47,7 @@ int32_t ScanRun::reset(std::vector<std::string> addresses) {
     intake_.results.reserve(size_t(entryCount_));
     intake_.nameDetails.clear();
     intake_.roundTripsUs.clear();
+    intake_.linkHardware.clear();
     for (int32_t j = 0; j < entryCount_; ++j) {
         ScanRecord texts;
         texts.ip = std::move(addresses[size_t(j)]);
@@ -116,9 +118,10 @@ std::optional<int32_t> ScanRun::fileReport(uint32_t kind, std::string_view paylo
         if (size_t(*ended) < entryMarks_.size()) entryMarks_[size_t(*ended)] |= WorkerEnded;
         return std::nullopt;
     }
-    if (kind == protocol::NamesKind || kind == protocol::TimingKind) {
+    if (kind == protocol::NamesKind || kind == protocol::TimingKind || kind == protocol::LinkKind) {
         FileNamesReport(kind, payload, byteCount, intake_);
         FileTimingReport(kind, payload, byteCount, intake_);
+        FileLinkReport(kind, payload, byteCount, intake_);
         return std::nullopt;
     }
     if (!FileScanReport(kind, payload, byteCount, intake_)) return std::nullopt;
@@ -183,8 +186,8 @@ ScanRun::Tick ScanRun::tick(FinishPolicy policy) {
     return done ? Tick::Finish : Tick::Draw;
 }
 
-TableView ScanRun::view(int32_t scrollValue, int32_t scrollMaximum) {
-    TableView table = DrawTable(intake_, progress_, scrollValue, scrollMaximum);
+TableView ScanRun::view(int32_t scrollValue, int32_t scrollMaximum, ShownDetails details) {
+    TableView table = DrawTable(intake_, progress_, scrollValue, scrollMaximum, details);
     if (table.showOk) statusReadsOk_ = true;
     return table;
 }

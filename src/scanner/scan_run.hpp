@@ -155,7 +155,8 @@ public:
     // The table for the scroll bar's value and maximum (DrawTable). When it shows
     // "OK" (every dispatched address reported), the status line reads "OK" from now
     // on, until something else replaces it.
-    TableView view(int32_t scrollValue, int32_t scrollMaximum);
+    // `details`: what the Host Name and MAC Address cells show (ShownTexts).
+    TableView view(int32_t scrollValue, int32_t scrollMaximum, ShownDetails details = ShownDetails::Report);
     // The driver wrote something else on its status line (its caption, at a stop,
     // the finish, or the pointer over it): ticks stop counting as "OK" ticks until
     // view shows "OK" again.

@@ -22,7 +22,8 @@ struct Failure {
 
 } // namespace
 
-WorkbookResult WriteScanWorkbook(const std::string& path, const std::vector<HostRecord>& snapshot, const std::tm& now) {
+WorkbookResult WriteScanWorkbook(const std::string& path, const std::vector<HostRecord>& snapshot, const std::tm& now,
+                                 ShownDetails details) {
     lxw_workbook* workbook = workbook_new(path.c_str());
     if (!workbook) return {false, "The workbook could not be made"};
     Failure failed;
@@ -32,7 +33,7 @@ WorkbookResult WriteScanWorkbook(const std::string& path, const std::vector<Host
     if (sheet && dateFormat) {
         format_set_num_format(dateFormat, std::string(WorkbookDateFormat).c_str());
         auto row = [](int spreadsheetRow) { return static_cast<lxw_row_t>(spreadsheetRow - 1); };
-        const std::vector<Cell> cells = WorkbookCells(snapshot);
+        const std::vector<Cell> cells = WorkbookCells(snapshot, details);
         for (const Cell& cell : cells) {
             const lxw_row_t r = row(cell.row);
             const auto c = lxw_col_t(cell.column - 1);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "host/host_record.hpp"
+#include "output/host_fields.hpp"
 
 #include <ctime>
 #include <string>
@@ -19,6 +20,7 @@ struct WorkbookResult {
 
 // Writes the workbook for `snapshot`, dated `now` (local time), to `path`, replacing
 // a file that stands there. Never throws; after a failure the path holds nothing.
-WorkbookResult WriteScanWorkbook(const std::string& path, const std::vector<HostRecord>& snapshot, const std::tm& now);
+WorkbookResult WriteScanWorkbook(const std::string& path, const std::vector<HostRecord>& snapshot, const std::tm& now,
+                                 ShownDetails details = ShownDetails::Report);
 
 } // namespace vorlan

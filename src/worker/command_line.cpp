@@ -127,13 +127,27 @@ std::string AnswerReport(std::string_view index, std::string_view roundTrip, int
     return text;
 }
 
-std::string TimingReport(std::string_view index, int64_t roundTripUs) {
+namespace {
+
+// "index,version,value"; empty when it would not stand whole in MaxReportBytes.
+std::string VersionedReport(std::string_view index, std::string_view version, std::string_view value) {
     std::string text(index);
     text += p::FieldSeparator;
-    text += p::TimingVersion;
+    text += version;
     text += p::FieldSeparator;
-    text += std::to_string(roundTripUs);
+    text += value;
     return text.size() <= p::MaxReportBytes ? text : std::string();
+}
+
+} // namespace
+
+std::string TimingReport(std::string_view index, int64_t roundTripUs) {
+    return VersionedReport(index, p::TimingVersion, std::to_string(roundTripUs));
+}
+
+std::string LinkReport(std::string_view index, std::string_view hardwareAddress) {
+    if (hardwareAddress.empty()) return {};
+    return VersionedReport(index, p::LinkVersion, hardwareAddress);
 }
 
 std::string NoEchoReport(std::string_view index, std::string_view hostName, std::string_view hardwareAddress) {

@@ -56,6 +56,10 @@ std::string NamesReport(std::string_view index, std::string_view source, std::st
 // "7,1,59": the timing report of protocol::TimingKind, the round trip in microseconds;
 // empty (none is sent) when a long index would not leave it whole in 254 bytes.
 std::string TimingReport(std::string_view index, int64_t roundTripUs);
+// "7,1,00-0C-29-3A-4B-5C": the link report of protocol::LinkKind, the hardware
+// address from the neighbour entry that the worker's probe confirmed; empty (none
+// is sent) without an address or when a long index would not leave it whole.
+std::string LinkReport(std::string_view index, std::string_view hardwareAddress);
 // The first 254 bytes of a longer text, so that it and its NUL fit the receiver.
 std::string CutReport(std::string text);
 

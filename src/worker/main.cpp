@@ -15,7 +15,9 @@
 // A host on the local link that reverse DNS does not name is asked itself, within
 // the same second: mDNS (legacy unicast to its port 5353) and LLMNR. What they find
 // goes into a names report of its own after the result message, which stays as it
-// would be without them.
+// would be without them. The hardware address of the neighbour entry that the probe
+// confirmed goes into a link report, for every host on the link that answered or is
+// present, named or not.
 //
 // Process hygiene: the worker never waits for a child. SIGCHLD is ignored, so a
 // follow-on worker that ends while its starter still runs is reaped by the kernel
@@ -109,19 +111,26 @@ public:
     }
 
 private:
+    static worker::NeighbourSighting SightingOf(const NeighbourEntry& entry) {
+        return {true,
+                NeighbourResolved(entry),
+                NeighbourUnanswered(entry),
+                entry.hasCacheInfo,
+                entry.confirmedAgoMs,
+                entry.updatedAgoMs};
+    }
+    uint32_t sinceProbeMs() const {
+        return uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - probed_).count());
+    }
+
     worker::LinkVerdict read() {
         if (port_.refused()) return worker::LinkVerdict::Present;
         const auto now = Clock::now();
         if (now < nextRead_) return worker::LinkVerdict::Undecided;
-        const auto since = uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(now - probed_).count());
+        const uint32_t since = sinceProbeMs();
         worker::NeighbourSighting sighting;
         if (const std::optional<NeighbourEntry> entry = table_.read()) {
-            sighting = {true,
-                        NeighbourResolved(*entry),
-                        NeighbourUnanswered(*entry),
-                        entry->hasCacheInfo,
-                        entry->confirmedAgoMs,
-                        entry->updatedAgoMs};
+            sighting = SightingOf(*entry);
             if (entry->linkAddress) hardware_ = entry->linkAddress->text();
         }
         nextRead_ = now + std::chrono::milliseconds(worker::NextSightingMs(sighting, since));
@@ -158,6 +167,16 @@ public:
             if (const std::optional<NeighbourEntry> entry = table_.read(); entry && entry->linkAddress)
                 hardware_ = entry->linkAddress->text();
         return hardware_;
+    }
+
+    // The hardware address of the entry as it stands now, when this probe confirmed
+    // it (HardwareConfirmed): `echoAnswered` an echo reply came through it. Empty for
+    // an entry that shows only an old address, or none.
+    std::string confirmedHardware(bool echoAnswered) {
+        const std::optional<NeighbourEntry> entry = table_.read();
+        if (!entry || !entry->linkAddress || entry->linkAddress->bits() == 0) return {}; // all zero: none
+        if (!worker::HardwareConfirmed(SightingOf(*entry), sinceProbeMs(), echoAnswered || port_.refused())) return {};
+        return entry->linkAddress->text();
     }
 
 private:
@@ -288,12 +307,13 @@ private:
     std::future<FoundNames> found_;
 };
 
-// The result message of a slot, and the names and timing reports that follow it
-// (or empty).
+// The result message of a slot, and the names, timing and link reports that follow
+// it (or empty).
 struct SlotReports {
     std::string result;
     std::string names;
     std::string timing;
+    std::string link;
 };
 
 // One slot; slot C (2) starts no follow-on worker.
@@ -335,11 +355,14 @@ SlotReports HandleSlot(WorkerRun& run, const std::vector<std::string>& fields, i
         if (roundTrip == NoReply) roundTrip = PingAddress(run, address, &lateReplies);
     }
     const bool present = roundTrip == NoReply && link && link->look() == worker::LinkVerdict::Present;
-    if (roundTrip == NoReply && !present) return {worker::DeadReport(index), {}, {}};
+    if (roundTrip == NoReply && !present) return {worker::DeadReport(index), {}, {}, {}};
+    // The entry as the verdict leaves it, before the look-ups give the host time to go.
+    const std::string linkHardware = link ? link->confirmedHardware(!present) : std::string();
     handOff();
     const FoundNames found = name.started() ? name.wait() : LookUpNames(address, onLink);
     const std::string& hostName = found.hostName;
     SlotReports reports;
+    reports.link = worker::LinkReport(index, linkHardware);
     if (found.local.found())
         reports.names =
             worker::NamesReport(index, found.local.source, found.local.name, found.local.services, found.local.model);
@@ -354,11 +377,15 @@ SlotReports HandleSlot(WorkerRun& run, const std::vector<std::string>& fields, i
     return reports;
 }
 
-// Sends a slot's reports in order: the result message, then what follows it.
+// Sends a slot's reports in order: the result message, then what follows it, the
+// link report last.
 void SendSlotReports(const std::string& handleField, const SlotReports& reports) {
     SendReport(handleField, reports.result);
     if (!reports.names.empty()) SendReport(handleField, reports.names, p::NamesKind);
     if (!reports.timing.empty()) SendReport(handleField, reports.timing, p::TimingKind);
+#ifndef VORLAN_WORKER_NO_LINK_REPORT // a benchmark's copy, to measure what the report costs
+    if (!reports.link.empty()) SendReport(handleField, reports.link, p::LinkKind);
+#endif
 }
 
 // Many-address mode: each (index, address) pair is probed on a thread of its own,

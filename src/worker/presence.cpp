@@ -23,6 +23,11 @@ LinkVerdict JudgeSighting(const NeighbourSighting& sighting, uint32_t sinceProbe
     return LinkVerdict::Undecided;
 }
 
+bool HardwareConfirmed(const NeighbourSighting& sighting, uint32_t sinceProbeMs, bool answered) {
+    if (!sighting.found || !sighting.resolved) return false;
+    return answered || JudgeSighting(sighting, sinceProbeMs) == LinkVerdict::Present;
+}
+
 uint32_t NextSightingMs(const NeighbourSighting& sighting, uint32_t sinceProbeMs) {
     if (sighting.found && sighting.unanswered) {
         const uint32_t asked = UnansweredForMs(sighting, sinceProbeMs);

@@ -40,6 +40,12 @@ inline constexpr uint32_t ProbeAheadMs = 2000;
 // probe, whichever is longer ago.
 LinkVerdict JudgeSighting(const NeighbourSighting& sighting, uint32_t sinceProbeMs);
 
+// Whether the entry's hardware address is the one this probe found for the host:
+// the entry answered ARP, and either the host answered the probe through it (an
+// echo reply or port unreachable: `answered`) or it is present by JudgeSighting.
+// An entry that shows only an old hardware address proves nothing.
+bool HardwareConfirmed(const NeighbourSighting& sighting, uint32_t sinceProbeMs, bool answered);
+
 // How long to wait before reading the table again for this sighting: until an
 // unanswered request reaches ArpAnswerMs, else a short interval.
 uint32_t NextSightingMs(const NeighbourSighting& sighting, uint32_t sinceProbeMs);

@@ -33,7 +33,8 @@ Fields Expected(std::string address, std::string verdict, std::optional<int64_t>
             TextField("host_name", std::move(name)),
             TextField("name_source", std::move(source)),
             TextField("hardware_address", std::move(hardware)),
-            TextField("vendor", "")};
+            TextField("vendor", ""),
+            TextField("kind", "")};
 }
 
 HostRecord Host(std::string address, HostVerdict verdict, std::optional<int32_t> rtt, std::optional<int32_t> ttl,
@@ -91,6 +92,21 @@ TEST(CliRecords, NameAndItsSource) {
     EXPECT_EQ(fields(named, &mdns)[5].value, "DNS");
 }
 
+// The hardware address is the best known one: the result message's, else the one
+// the link report gave for a host the worker's look-up left without one.
+TEST(CliRecords, HardwareAddressFromTheLink) {
+    const ScanRecord unnamed = Report("198.18.0.3", "1", "64");
+    const ScanRecord named = Report("198.18.0.4", "3", "64", "peer.vorlan.test", "02-00-00-00-00-03");
+    const auto link = HardwareAddress::FromBits(0x020000000009);
+    const auto hardware = [&](const ScanRecord& report, std::optional<HardwareAddress> fromLink) {
+        return AddressFields(HostRecordOf(report, nullptr, std::nullopt, fromLink), "")[6].value;
+    };
+    EXPECT_EQ(hardware(unnamed, std::nullopt), "");
+    EXPECT_EQ(hardware(unnamed, link), "02-00-00-00-00-09");
+    EXPECT_EQ(hardware(named, link), "02-00-00-00-00-03");
+    EXPECT_EQ(hardware(Report("198.18.0.5", "Dead"), link), "");
+}
+
 TEST(CliRecords, EachFormat) {
     // With a timing report's microseconds rtt_ms has three decimals, without them
     // (odd) whole milliseconds.
@@ -106,25 +122,28 @@ TEST(CliRecords, EachFormat) {
         std::string header, alive, present, dead, odd;
     } rows[] = {
         {OutputFormat::Text,
-         "ADDRESS          VERDICT  RTT MS  TTL  HOST NAME                         FROM   HARDWARE ADDRESS   VENDOR\n",
-         "127.0.0.2        alive     0.059   64  alpha.vorlan.test                 DNS    -                  -\n",
+         "ADDRESS          VERDICT  RTT MS  TTL  HOST NAME                         FROM   HARDWARE ADDRESS   VENDOR"
+         "                                KIND\n",
+         "127.0.0.2        alive     0.059   64  alpha.vorlan.test                 DNS    -                  -"
+         "                                     -\n",
          "198.18.0.2       present       -    -  -                                 -      02-00-00-00-00-01  Locally "
-         "administered (randomised) address\n",
-         "127.0.0.200      dead          -    -  -                                 -      -                  -\n",
+         "administered (randomised) address  -\n",
+         "127.0.0.200      dead          -    -  -                                 -      -                  -"
+         "                                     -\n",
          "10.0.0.1         alive         3  128  a,\"b\"??\xEF\xBF\xBD                          mDNS   -               "
-         "   -\n"},
-        {OutputFormat::Csv, "address,verdict,rtt_ms,ttl,host_name,name_source,hardware_address,vendor\r\n",
-         "127.0.0.2,alive,0.059,64,alpha.vorlan.test,DNS,,\r\n",
-         "198.18.0.2,present,,,,,02-00-00-00-00-01,Locally administered (randomised) address\r\n",
-         "127.0.0.200,dead,,,,,,\r\n", "10.0.0.1,alive,3,128,\"a,\"\"b\"\"\n\x01\xEF\xBF\xBD\",mDNS,,\r\n"},
+         "   -                                     -\n"},
+        {OutputFormat::Csv, "address,verdict,rtt_ms,ttl,host_name,name_source,hardware_address,vendor,kind\r\n",
+         "127.0.0.2,alive,0.059,64,alpha.vorlan.test,DNS,,,\r\n",
+         "198.18.0.2,present,,,,,02-00-00-00-00-01,Locally administered (randomised) address,\r\n",
+         "127.0.0.200,dead,,,,,,,\r\n", "10.0.0.1,alive,3,128,\"a,\"\"b\"\"\n\x01\xEF\xBF\xBD\",mDNS,,,\r\n"},
         {OutputFormat::JsonLines, "",
-         R"({"address":"127.0.0.2","verdict":"alive","rtt_ms":0.059,"ttl":64,"host_name":"alpha.vorlan.test","name_source":"DNS","hardware_address":"","vendor":""})"
+         R"({"address":"127.0.0.2","verdict":"alive","rtt_ms":0.059,"ttl":64,"host_name":"alpha.vorlan.test","name_source":"DNS","hardware_address":"","vendor":"","kind":""})"
          "\n",
-         R"({"address":"198.18.0.2","verdict":"present","rtt_ms":null,"ttl":null,"host_name":"","name_source":"","hardware_address":"02-00-00-00-00-01","vendor":"Locally administered (randomised) address"})"
+         R"({"address":"198.18.0.2","verdict":"present","rtt_ms":null,"ttl":null,"host_name":"","name_source":"","hardware_address":"02-00-00-00-00-01","vendor":"Locally administered (randomised) address","kind":""})"
          "\n",
-         R"({"address":"127.0.0.200","verdict":"dead","rtt_ms":null,"ttl":null,"host_name":"","name_source":"","hardware_address":"","vendor":""})"
+         R"({"address":"127.0.0.200","verdict":"dead","rtt_ms":null,"ttl":null,"host_name":"","name_source":"","hardware_address":"","vendor":"","kind":""})"
          "\n",
-         R"({"address":"10.0.0.1","verdict":"alive","rtt_ms":3,"ttl":128,"host_name":"a,\"b\"\u000a\u0001\ufffd","name_source":"mDNS","hardware_address":"","vendor":""})"
+         R"({"address":"10.0.0.1","verdict":"alive","rtt_ms":3,"ttl":128,"host_name":"a,\"b\"\u000a\u0001\ufffd","name_source":"mDNS","hardware_address":"","vendor":"","kind":""})"
          "\n"},
     };
     for (const Row& row : rows) {
@@ -143,43 +162,44 @@ TEST(CliRecords, WithTheChangeField) {
     EXPECT_EQ(
         AddressHeader(OutputFormat::Text, true),
         "ADDRESS          VERDICT  RTT MS  TTL  HOST NAME                         FROM   HARDWARE ADDRESS   VENDOR"
-        "                                CHANGE\n");
+        "                                KIND              CHANGE\n");
     EXPECT_EQ(
         AddressLineWithChange(present, "Private", "new", OutputFormat::Text),
         "198.18.0.2       present       -    -  -                                 -      02-00-00-00-00-01  Private"
-        "                               new\n");
+        "                               -                 new\n");
     EXPECT_EQ(AddressLineWithChange(present, "", "", OutputFormat::Text).substr(99),
-              "-                                     -\n");
+              "-                                     -                 -\n");
     EXPECT_EQ(AddressHeader(OutputFormat::Csv, true),
-              "address,verdict,rtt_ms,ttl,host_name,name_source,hardware_address,vendor,change\r\n");
+              "address,verdict,rtt_ms,ttl,host_name,name_source,hardware_address,vendor,kind,change\r\n");
     EXPECT_EQ(AddressLineWithChange(present, "", "back", OutputFormat::Csv),
-              "198.18.0.2,present,,,,,02-00-00-00-00-01,,back\r\n");
+              "198.18.0.2,present,,,,,02-00-00-00-00-01,,,back\r\n");
     EXPECT_EQ(
         AddressLineWithChange(present, "", "", OutputFormat::JsonLines),
-        R"({"address":"198.18.0.2","verdict":"present","rtt_ms":null,"ttl":null,"host_name":"","name_source":"","hardware_address":"02-00-00-00-00-01","vendor":"","change":""})"
+        R"({"address":"198.18.0.2","verdict":"present","rtt_ms":null,"ttl":null,"host_name":"","name_source":"","hardware_address":"02-00-00-00-00-01","vendor":"","kind":"","change":""})"
         "\n");
 }
 
-// The label field stands after the vendor and before the change: empty for a
+// The label field stands after the vendor and its kind, before the change: empty for a
 // device without a name, absent for a record without a hardware address.
 TEST(CliRecords, WithTheLabelField) {
     const HostRecord present = Host("198.18.0.2", HostVerdict::Present, {}, {}, "", NameSource::None, 0x020000000001);
     const HostRecord far = Host("10.0.0.1", HostVerdict::Echo, 2, 60, "", NameSource::None);
     EXPECT_EQ(AddressHeader(OutputFormat::Csv, true, true),
-              "address,verdict,rtt_ms,ttl,host_name,name_source,hardware_address,vendor,label,change\r\n");
+              "address,verdict,rtt_ms,ttl,host_name,name_source,hardware_address,vendor,kind,label,change\r\n");
     EXPECT_EQ(AddressLineWithChange(present, "", "new", OutputFormat::Csv, "Ana's phone"),
-              "198.18.0.2,present,,,,,02-00-00-00-00-01,,Ana's phone,new\r\n");
-    EXPECT_EQ(AddressLine(far, "", OutputFormat::Csv, "Kitchen"), "10.0.0.1,alive,2,60,,,,,\r\n");
-    EXPECT_EQ(Tail(AddressLine(present, "", OutputFormat::JsonLines, ""), "\"vendor\""), R"("vendor":"","label":""})"
-                                                                                         "\n");
+              "198.18.0.2,present,,,,,02-00-00-00-00-01,,,Ana's phone,new\r\n");
+    EXPECT_EQ(AddressLine(far, "", OutputFormat::Csv, "Kitchen"), "10.0.0.1,alive,2,60,,,,,,\r\n");
+    EXPECT_EQ(Tail(AddressLine(present, "", OutputFormat::JsonLines, ""), "\"vendor\""),
+              R"("vendor":"","kind":"","label":""})"
+              "\n");
     EXPECT_EQ(Tail(AddressLine(far, "", OutputFormat::JsonLines, "Kitchen"), "\"vendor\""),
-              R"("vendor":"","label":null})"
+              R"("vendor":"","kind":"","label":null})"
               "\n");
     EXPECT_EQ(AddressHeader(OutputFormat::Text, false, true).substr(99),
-              "VENDOR                                LABEL\n");
+              "VENDOR                                KIND              LABEL\n");
     EXPECT_EQ(AddressLine(present, "", OutputFormat::Text, "Ana's phone").substr(99),
-              "-                                     Ana's phone\n");
-    EXPECT_EQ(AddressHeader(OutputFormat::Text, true, true).substr(137), "LABEL                 CHANGE\n");
+              "-                                     -                 Ana's phone\n");
+    EXPECT_EQ(AddressHeader(OutputFormat::Text, true, true).substr(155), "LABEL                 CHANGE\n");
 }
 
 // Outside text (names, vendors) cannot drive a terminal: in text each C0 or C1
@@ -231,7 +251,10 @@ TEST(CliRecords, ControlAndBidiCharactersInOutsideText) {
         const HostRecord record = Host("10.0.0.1", HostVerdict::Echo, 3, 64, row.hostName, NameSource::Mdns);
         const std::string text = AddressLine(record, row.hostName, OutputFormat::Text);
         EXPECT_EQ(text.substr(39, row.text.size()), row.text);
-        EXPECT_EQ(text.substr(text.size() - row.text.size() - 1), row.text + "\n"); // the vendor
+        // The vendor, before the empty kind's column.
+        std::string beforeKind = text.substr(0, text.rfind("  -\n"));
+        beforeKind.erase(beforeKind.find_last_not_of(' ') + 1);
+        EXPECT_EQ(beforeKind.substr(beforeKind.size() - row.text.size()), row.text);
         EXPECT_EQ(JsonString(row.hostName), "\"" + row.json + "\"");
         EXPECT_EQ(CsvField(row.hostName), row.csv);
     }

@@ -1,4 +1,5 @@
 // The value types and the one reading of a report's texts.
+#include "host/device_kind.hpp"
 #include "host/host_record.hpp"
 
 #include <gtest/gtest.h>
@@ -179,6 +180,37 @@ TEST(HostRecordOf, MicrosecondsThatAgreeWithTheRoundTrip) {
         SCOPED_TRACE(c.ping);
         EXPECT_EQ(HostRecordOf({"10.0.0.1", c.ping, "", "", "", "64"}, nullptr, c.given).roundTripUs, c.kept);
     }
+}
+
+// The kind of device a host says it is: its model's product line first, then the
+// first of its services by their order; nothing from what it did not say.
+TEST(DeviceKindOf, OnlyWhatTheHostSays) {
+    const struct {
+        const char* name;
+        NameDetails details;
+        DeviceKind kind;
+    } rows[] = {
+        {"a printer", {"mDNS", "p.local", {"_http._tcp", "_ipp._tcp"}, ""}, {"printer", "its mDNS services"}},
+        {"a Cast receiver", {"mDNS", "", {"_googlecast._tcp"}, ""}, {"Cast receiver", "its mDNS services"}},
+        {"AirPlay", {"", "", {"_raop._tcp", "_ssh._tcp"}, ""}, {"AirPlay receiver", "its mDNS services"}},
+        {"a file server", {"", "", {"_ssh._tcp", "_smb._tcp"}, ""}, {"file server", "its mDNS services"}},
+        {"a web UI", {"", "", {"_http._tcp"}, ""}, {"web UI", "its mDNS services"}},
+        {"SSH", {"", "", {"_workstation._tcp", "_ssh._tcp"}, ""}, {"SSH", "its mDNS services"}},
+        {"avahi's workstation",
+         {"", "", {"_workstation._tcp", "_device-info._tcp"}, "Box 3"},
+         {"workstation", "its mDNS services"}},
+        {"a Mac by its model", {"", "", {"_smb._tcp"}, "MacBookPro18,3"}, {"Mac", "its model"}},
+        {"an iPhone", {"", "", {}, "iPhone14,2"}, {"phone", "its model"}},
+        {"a model that says nothing", {"", "", {}, "Vorlan Test Box"}, {}},
+        {"a model that only begins like one",
+         {"", "", {"_ipp._tcp"}, "MacroLaser 5"},
+         {"printer", "its mDNS services"}},
+        {"an iMac", {"", "", {}, "iMac21,1"}, {"Mac", "its model"}},
+        {"an unknown service", {"", "", {"_spotify-connect._tcp"}, ""}, {}},
+        {"a name alone", {"LLMNR", "printer", {}, ""}, {}},
+    };
+    for (const auto& row : rows) EXPECT_EQ(DeviceKindOf(row.details), row.kind) << row.name;
+    EXPECT_EQ(DeviceKindOf(HostRecord{}), DeviceKind{});
 }
 
 } // namespace

@@ -718,8 +718,15 @@ private Q_SLOTS:
         s.w().receiveMessage(names);
         s.item("mnuShowAll")->trigger();
         QCOMPARE(s.child<QLabel>("sHOST0")->toolTip(), QString("Name from DNS"));
+        // With the details from the link shown (the default), also the kind the
+        // host says it is; without them, the tooltip as it ever was.
+        QCOMPARE(s.child<QLabel>("sHOST1")->toolTip(),
+                 QString("Name from DNS\nServices: _workstation._tcp\nModel: Box, 2nd\n"
+                         "Kind: workstation, from its mDNS services"));
+        s.item("mnuLinkDetails")->trigger();
         QCOMPARE(s.child<QLabel>("sHOST1")->toolTip(),
                  QString("Name from DNS\nServices: _workstation._tcp\nModel: Box, 2nd"));
+        s.item("mnuLinkDetails")->trigger();
         QCOMPARE(s.child<QLabel>("sHOST2")->toolTip(), QString());
         QCOMPARE(s.w().snapshot(), records);
         QCOMPARE(s.w().run().intake().receivedCount, 0); // the filter's count, as after any filter

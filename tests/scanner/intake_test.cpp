@@ -392,6 +392,18 @@ struct TwoEntryScan {
     ResultRoute route;
     ScanRun run;
 };
+
+// Takes one report beside an entry (a timing or link report) in as a driver does:
+// it is no report of the address, so no count moves and the entry's texts stay.
+void TakeSideReport(TwoEntryScan& two, uint32_t kind, const std::string& text) {
+    const ScanIntakeState& scan = two.run.intake();
+    const std::string payload = text + '\0';
+    EXPECT_EQ(ReceiveCopyData(kind, payload, uint32_t(payload.size()), two.route, two.run), std::nullopt);
+    EXPECT_EQ(two.route.monitorHostText, "before");
+    EXPECT_EQ(scan.receivedCount + scan.activeCount + scan.deadCount, 0);
+    EXPECT_EQ(scan.outstandingCount, 2);
+    EXPECT_EQ(scan.results[1].texts, (ScanRecord{"10.0.0.2", "", "", "", "", ""}));
+}
 } // namespace
 
 // A names report (kind 4) goes to a scan only, never to the monitor's host text,
@@ -507,12 +519,7 @@ TEST(FileTimingReport, BesideTheEntryInAScanOnly) {
         SCOPED_TRACE(row.name);
         TwoEntryScan two(row.mode);
         const ScanIntakeState& scan = two.run.intake();
-        const std::string payload = row.text + '\0';
-        EXPECT_EQ(ReceiveCopyData(5, payload, uint32_t(payload.size()), two.route, two.run), std::nullopt);
-        EXPECT_EQ(two.route.monitorHostText, "before");
-        EXPECT_EQ(scan.receivedCount + scan.activeCount + scan.deadCount, 0);
-        EXPECT_EQ(scan.outstandingCount, 2);
-        EXPECT_EQ(scan.results[1].texts, (ScanRecord{"10.0.0.2", "", "", "", "", ""}));
+        TakeSideReport(two, 5, row.text);
         EXPECT_TRUE(scan.nameDetails.empty());
         if (!row.filed) {
             EXPECT_TRUE(scan.roundTripsUs.empty());
@@ -552,4 +559,49 @@ TEST(FileTimingReport, TheRecordKeepsMicrosecondsThatAgree) {
     const ScanResults snapshot = scan.results;
     ASSERT_TRUE(ShowEntries({HostRecordOf(snapshot[0].texts)}, snapshot, scan, progress));
     EXPECT_EQ(scan.results[0].roundTripUs, 59);
+}
+
+// A link report goes beside its entry in a scan only, in its one form; the record
+// keeps its hardware address unless the entry is dead, and the best known one is
+// the result message's, then the link's. The counters and the texts never move.
+TEST(FileLinkReport, BesideTheEntryInAScanOnly) {
+    const struct {
+        const char* name;
+        std::string text;
+        std::optional<uint64_t> filed; // in a scan; during the ping run it goes nowhere
+    } rows[] = {
+        {"the confirmed address", "1,1,00-0C-29-3A-4B-5C", 0x000C293A4B5C},
+        {"blanks around the fields", " 1 , 1 , 00-0C-29-3A-4B-5C ", 0x000C293A4B5C},
+        {"another version", "1,2,00-0C-29-3A-4B-5C", std::nullopt},
+        {"a field more", "1,1,00-0C-29-3A-4B-5C,", std::nullopt},
+        {"no hardware address", "1,1,00-0C-29", std::nullopt},
+        {"an index beyond the box", "2,1,00-0C-29-3A-4B-5C", std::nullopt},
+    };
+    for (const auto& row : rows)
+        for (const MessageMode mode : {MessageMode::Scan, MessageMode::Ping}) {
+            SCOPED_TRACE(std::string(row.name) + (mode == MessageMode::Ping ? ", during the ping run" : ""));
+            TwoEntryScan two(mode);
+            const ScanIntakeState& scan = two.run.intake();
+            TakeSideReport(two, 6, row.text);
+            if (!row.filed || mode == MessageMode::Ping) {
+                EXPECT_TRUE(scan.linkHardware.empty());
+                continue;
+            }
+            EXPECT_EQ(scan.linkHardware.at("10.0.0.2"), HardwareAddress::FromBits(*row.filed));
+        }
+
+    ScanIntakeState scan;
+    scan.results = RecordsOf(
+        {{"10.0.0.1", "", "", "", "", ""}, {"10.0.0.2", "", "", "", "", ""}, {"10.0.0.3", "", "", "", "", ""}});
+    ASSERT_TRUE(FileScanReport(3, "0,1,64,,", 9, scan));
+    ASSERT_TRUE(FileLinkReport(6, "0,1,02-00-00-00-00-01", 22, scan));
+    EXPECT_EQ(scan.results[0].texts.macAddress, "");
+    EXPECT_EQ(KnownHardware(scan.results[0]), HardwareAddress::FromBits(0x020000000001));
+    ASSERT_TRUE(FileLinkReport(6, "1,1,02-00-00-00-00-02", 22, scan));
+    ASSERT_TRUE(FileScanReport(3, "1,2,64,peer,00-0C-29-3A-4B-5C", 30, scan));
+    EXPECT_EQ(scan.results[1].linkHardware, HardwareAddress::FromBits(0x020000000002));
+    EXPECT_EQ(KnownHardware(scan.results[1]), HardwareAddress::FromBits(0x000C293A4B5C));
+    ASSERT_TRUE(FileLinkReport(6, "2,1,02-00-00-00-00-03", 22, scan));
+    ASSERT_TRUE(FileScanReport(3, "2,Dead", 7, scan));
+    EXPECT_EQ(KnownHardware(scan.results[2]), std::nullopt);
 }

@@ -13,6 +13,8 @@
 #include "scanner/ui/scanner_state.hpp"
 #include "scanner/ui/worker_deploy.hpp"
 
+#include <QAction>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -125,6 +127,47 @@ private Q_SLOTS:
         QCOMPARE(int(s.window->run().intake().results.size()), 5);
         s.window->applyFilter(FilterMode::Inactive);
         QCOMPARE(int(s.window->run().intake().results.size()), 3);
+    }
+
+    // Unnamed peers: the result message gives no hardware address, the link report
+    // does. The File menu's switch, on by default, shows it in the MAC Address cell
+    // (and so in its vendor tooltip); off, the cells are the reports' texts as
+    // before. The setting is kept beside the history's, for the next window too.
+    void detailsFromTheLinkAndTheirSwitch() {
+        QFile hosts("/etc/hosts");
+        QVERIFY(hosts.open(QIODevice::ReadOnly));
+        const QByteArray named = hosts.readAll();
+        hosts.close();
+        QVERIFY(hosts.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        hosts.write("127.0.0.1\tlocalhost\n");
+        hosts.close();
+        Scanner s;
+        const bool scanned = s.scan("198.18.0.2", "198.18.0.3");
+        QVERIFY(hosts.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        hosts.write(named);
+        hosts.close();
+        QVERIFY(scanned);
+        const auto cell = [&s](const char* column, int row) {
+            return s.window->findChild<QLabel*>(column + QString::number(row))->text();
+        };
+        QAction* details = s.window->findChild<QAction*>("mnuLinkDetails");
+        QVERIFY(details && details->isCheckable() && details->isChecked());
+        for (int k : {0, 1}) {
+            QCOMPARE(s.record("198.18.0." + QString::number(k + 2)).macAddress, std::string());
+            QCOMPARE(cell("sMAC", k), PeerHardware(k));
+        }
+        details->trigger();
+        for (int k : {0, 1}) QCOMPARE(cell("sMAC", k), QString());
+        QFile setting(qEnvironmentVariable("XDG_DATA_HOME") + "/vorlan/link.conf");
+        QVERIFY(setting.open(QIODevice::ReadOnly));
+        QCOMPARE(setting.readAll(), QByteArray("show=no\n"));
+        setting.close();
+        {
+            Scanner later;
+            QVERIFY(!later.window->findChild<QAction*>("mnuLinkDetails")->isChecked());
+        }
+        details->trigger();
+        QCOMPARE(cell("sMAC", 1), PeerHardware(1));
     }
 
     // A peer that answered and then left: its entry still holds its hardware

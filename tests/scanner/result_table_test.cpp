@@ -300,4 +300,9 @@ TEST(ResultTable, HostNameTips) {
     };
     for (const auto& row : rows)
         EXPECT_EQ(HostNameTip(HostRecordOf(row.record, row.details ? &*row.details : nullptr)), row.tip) << row.name;
+    // With the details from the link shown, also the kind the host says it is.
+    EXPECT_EQ(HostNameTip(HostRecordOf(unnamed, &mdns), ShownDetails::WithLink),
+              "Name from mDNS: box7.local\nServices: _workstation._tcp, _ssh._tcp\nModel: Box, 2nd\n"
+              "Kind: SSH, from its mDNS services");
+    EXPECT_EQ(HostNameTip(HostRecordOf(named), ShownDetails::WithLink), "Name from DNS");
 }

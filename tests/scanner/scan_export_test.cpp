@@ -1,6 +1,7 @@
 // The exports' content without files: the text export's lines, the file names and
 // the workbook's layout and column widths.
 #include "host_records.hpp"
+#include "scanner/result_table.hpp"
 #include "scanner/scan_export.hpp"
 
 #include <gtest/gtest.h>
@@ -89,6 +90,50 @@ TEST(ScanExport, FileNamesSayWhatAndWhen) {
     EXPECT_EQ(ExportFileName(t, 1, "txt"), "Vorlan scan 2026-12-22 09.05.txt");
     EXPECT_EQ(ExportFileName(t, 2, "xlsx"), "Vorlan scan 2026-12-22 09.05 (2).xlsx");
     EXPECT_EQ(ExportFileName(Stamp(2027, 1, 1, 0, 0, 0), 11, "txt"), "Vorlan scan 2027-01-01 00.00 (11).txt");
+}
+
+// What the hosts give on the local link fills the Host Name and MAC Address cells
+// the reports left empty, in the table and both exports alike; switched off, every
+// cell is the report's text as it was. A report's own name and address always win.
+TEST(ScanExport, DetailsFromTheLinkFillOnlyEmptyCells) {
+    const NameDetails mdns{"mDNS", "box7.local", {"_workstation._tcp"}, ""};
+    const NameDetails llmnr{"LLMNR", "box8", {}, ""};
+    const auto link = [](uint64_t bits) { return std::optional(HardwareAddress::FromBits(bits)); };
+    const std::vector<HostRecord> snapshot = {
+        HostRecordOf({"10.0.0.1", "1", "", "", "LINUX", "64"}, &mdns, std::nullopt, link(0x020000000001)),
+        HostRecordOf({"10.0.0.2", "No echo", "", "", "", ""}, &llmnr, std::nullopt, link(0x020000000002)),
+        HostRecordOf({"10.0.0.3", "2", "dns.lan", "00-0C-29-3A-4B-5C", "LINUX", "64"}, &mdns, std::nullopt,
+                     link(0x020000000003)),
+        HostRecordOf({"10.0.0.4", "3", "", "", "LINUX", "64"}),
+        HostRecordOf({"10.0.0.5", "Dead", "", "", "", ""}, &mdns, std::nullopt, link(0x020000000005)),
+    };
+    const std::string head = "No,IP,Ping,Host Name,MAC Address,TTL\r\n";
+    EXPECT_EQ(ExportText(snapshot, ShownDetails::WithLink), head + "1,10.0.0.1,1,box7.local,02-00-00-00-00-01,64\r\n"
+                                                                   "2,10.0.0.2,No echo,box8,02-00-00-00-00-02,\r\n"
+                                                                   "3,10.0.0.3,2,dns.lan,00-0C-29-3A-4B-5C,64\r\n"
+                                                                   "4,10.0.0.4,3,,,64\r\n"
+                                                                   "5,10.0.0.5,Dead,,,\r\n");
+    EXPECT_EQ(ExportText(snapshot, ShownDetails::Report), head + "1,10.0.0.1,1,,,64\r\n"
+                                                                 "2,10.0.0.2,No echo,,,\r\n"
+                                                                 "3,10.0.0.3,2,dns.lan,00-0C-29-3A-4B-5C,64\r\n"
+                                                                 "4,10.0.0.4,3,,,64\r\n"
+                                                                 "5,10.0.0.5,Dead,,,\r\n");
+    for (const ShownDetails details : {ShownDetails::Report, ShownDetails::WithLink}) {
+        const std::vector<Cell> cells = WorkbookCells(snapshot, details);
+        for (size_t i = 0; i < snapshot.size(); ++i) {
+            const ScanRecord shown = ShownTexts(snapshot[i], details);
+            const RowView row = EntryRow(snapshot[i], int32_t(i), details);
+            EXPECT_EQ(row.hostName, shown.hostName);
+            EXPECT_EQ(row.macAddress, shown.macAddress);
+            const auto cell = [&](int column) {
+                for (const Cell& c : cells)
+                    if (c.row == WorkbookEntryRow(i) && c.column == column) return c.value;
+                return std::string("(none)");
+            };
+            EXPECT_EQ(cell(4), shown.hostName);
+            EXPECT_EQ(cell(5), shown.macAddress);
+        }
+    }
 }
 
 TEST(ScanExport, WorkbookRows) {

@@ -90,6 +90,10 @@ TEST(WorkerCommandLine, ReportTexts) {
     // Never cut: an index that leaves no room for the whole number sends none.
     EXPECT_EQ(TimingReport(std::string(249, '7'), 59).size(), 254u);
     EXPECT_EQ(TimingReport(std::string(250, '7'), 59), "");
+    EXPECT_EQ(LinkReport("7", "00-0C-29-3A-4B-5C"), "7,1,00-0C-29-3A-4B-5C");
+    EXPECT_EQ(LinkReport("7", ""), "");
+    EXPECT_EQ(LinkReport(std::string(234, '7'), "00-0C-29-3A-4B-5C").size(), 254u);
+    EXPECT_EQ(LinkReport(std::string(235, '7'), "00-0C-29-3A-4B-5C"), "");
     EXPECT_EQ(CutReport(std::string(254, 'x')).size(), 254u);
     EXPECT_EQ(CutReport(std::string(300, 'x')), std::string(254, 'x'));
 }

@@ -7,6 +7,7 @@
 // looked up while the echo's verdict waits.
 // Each case runs a fresh worker against a receiver that records every message, then
 // files them into a scan as the scanner does.
+#include "host/device_kind.hpp"
 #include "platform/local_names.hpp"
 #include "platform/result_endpoint.hpp"
 #include "protocol/result_protocol.hpp"
@@ -28,6 +29,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <regex>
@@ -137,13 +139,33 @@ protected:
     // The peer's mDNS port neither answers nor is refused.
     static void dropMdns(const std::string& peer) { drop(peer, "udp dport 5353"); }
 
-    // Runs one single-slot worker for the address and returns its messages.
-    static std::vector<Recorded> Scan(const std::string& address) {
+    // Runs one single-slot worker for the address and returns its messages, and
+    // the hardware address of its link report in `link`.
+    static std::vector<Recorded> Scan(const std::string& address, std::string* link = nullptr) {
         RecordingReceiver receiver(Handle);
         const pid_t pid = Spawn({VORLAN_WORKER_PATH, std::to_string(Handle) + "," + address + ",7,,,,,0"});
         EXPECT_GT(pid, 0);
         ::waitpid(pid, nullptr, 0);
+        if (link) {
+            const std::map<std::string, std::string> found = receiver.linkHardware();
+            *link = found.count("7") ? found.at("7") : std::string();
+        }
         return receiver.reports();
+    }
+    // The hardware address of the peer with this address, as the worker writes it.
+    static std::string PeerHardware(const std::string& address) {
+        const std::vector<std::string> peers = PeerPids();
+        const size_t k = size_t(std::stoi(address.substr(address.rfind('.') + 1)) - 2);
+        FILE* p = ::popen(("nsenter --net=/proc/" + peers.at(k) + "/ns/net ip -o link show vorlan1").c_str(), "r");
+        std::string out;
+        char buf[512];
+        while (p && std::fgets(buf, sizeof buf, p)) out += buf;
+        if (p) ::pclose(p);
+        std::smatch m;
+        if (!std::regex_search(out, m, std::regex("link/ether ([0-9a-f:]{17})"))) return "(none)";
+        std::string mac = m[1];
+        for (char& c : mac) c = c == ':' ? '-' : char(std::toupper(static_cast<unsigned char>(c)));
+        return mac;
     }
 
     static inline std::filesystem::path work_;
@@ -177,7 +199,8 @@ TEST_F(LocalNamesProgram, NameSources) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto start = std::chrono::steady_clock::now();
-        const std::vector<Recorded> got = Scan(c.address);
+        std::string link;
+        const std::vector<Recorded> got = Scan(c.address, &link);
         // A check of the one-second budget for all name look-ups, not of speed: the
         // bound is deliberately generous.
         EXPECT_LT(std::chrono::steady_clock::now() - start, 4s);
@@ -196,6 +219,9 @@ TEST_F(LocalNamesProgram, NameSources) {
         for (const Recorded& r : got) ReceiveCopyData(r.kind, r.payload, r.byteCount, route, run);
         EXPECT_EQ(scan.receivedCount, 1);
         EXPECT_EQ(scan.outstandingCount, 7);
+        // Every host on the link, named or not, says its hardware address: the
+        // entry its probe confirmed, whatever the result message holds.
+        EXPECT_EQ(link, PeerHardware(c.address));
         if (!c.details) {
             EXPECT_TRUE(scan.nameDetails.empty());
             continue;
@@ -205,6 +231,10 @@ TEST_F(LocalNamesProgram, NameSources) {
         NameDetails filed = scan.nameDetails.at(c.address);
         std::sort(filed.services.begin(), filed.services.end());
         EXPECT_EQ(filed, *c.details) << ReceivedText(got[1].payload, got[1].byteCount);
+        // avahi-daemon announces the workstation service, and so says what it is.
+        if (c.details->source == "mDNS") {
+            EXPECT_EQ(DeviceKindOf(scan.results[7]), (DeviceKind{"workstation", "its mDNS services"}));
+        }
     }
 }
 

@@ -52,3 +52,26 @@ TEST(JudgeSighting, Table) {
         EXPECT_EQ(NextSightingMs(row.sighting, row.sinceProbeMs), row.nextMs) << row.name;
     }
 }
+
+// Whose hardware address a link report carries: only an entry that this probe
+// confirmed, never one left by a host that has gone.
+TEST(HardwareConfirmed, Table) {
+    struct Row {
+        const char* name;
+        NeighbourSighting sighting;
+        bool answered;
+        bool confirmed;
+    };
+    const NeighbourSighting fresh{true, true, false, true, 20, 20};
+    const NeighbourSighting old{true, true, false, true, 20000, 20000};
+    const std::vector<Row> rows = {
+        {"no entry", {}, true, false},
+        {"asking: no address yet", {true, false, true, true, 0, 300}, true, false},
+        {"confirmed after the probe", fresh, false, true},
+        {"an old confirmation, no answer: a host that left", old, false, false},
+        {"an old confirmation the echo reply came through", old, true, true},
+        {"no cache info, no answer", {true, true, false, false, 0, 0}, false, false},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(HardwareConfirmed(row.sighting, 300, row.answered), row.confirmed) << row.name;
+}

@@ -14,6 +14,7 @@
 #include <sys/socket.h>
 
 #include <atomic>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -47,15 +48,20 @@ public:
         std::lock_guard lock(mutex_);
         return messages_;
     }
-    // The result messages and names reports, each timing report checked and left
-    // out: it follows an answer of its own process (the names report between; the
-    // answer may be cut at 254 bytes), for the same index, and its microseconds
-    // truncated are that answer's round trip.
+    // The result messages and names reports, each timing and link report checked
+    // and left out: it follows an answer of its own process (the names and timing
+    // reports between; the answer may be cut at 254 bytes), for the same index; a
+    // timing report's microseconds truncated are that answer's round trip, a link
+    // report holds one hardware address.
     std::vector<Recorded> reports() {
         std::vector<Recorded> kept;
         std::vector<Recorded> all = messages();
         for (size_t i = 0; i < all.size(); ++i) {
             const Recorded& m = all[i];
+            if (m.kind == protocol::LinkKind) {
+                checkLink(all, i);
+                continue;
+            }
             if (m.kind != protocol::TimingKind) {
                 kept.push_back(m);
                 continue;
@@ -84,7 +90,44 @@ public:
         return kept;
     }
 
+    // The link reports' hardware addresses by index, each checked as reports() does.
+    std::map<std::string, std::string> linkHardware() {
+        std::map<std::string, std::string> found;
+        const std::vector<Recorded> all = messages();
+        for (size_t i = 0; i < all.size(); ++i)
+            if (all[i].kind == protocol::LinkKind) {
+                const std::vector<std::string> fields = checkLink(all, i);
+                if (fields.size() == protocol::LinkFieldCount)
+                    found[fields[protocol::LinkIndex]] = fields[protocol::LinkHardware];
+            }
+        return found;
+    }
+
 private:
+    // The link report's fields, after the checks.
+    static std::vector<std::string> checkLink(const std::vector<Recorded>& all, size_t i) {
+        const Recorded& m = all[i];
+        EXPECT_EQ(m.byteCount, m.text.size() + 1) << m.text;
+        const std::vector<std::string> link = SplitText(m.text, protocol::FieldSeparator);
+        if (link.size() != protocol::LinkFieldCount) {
+            ADD_FAILURE() << "link report " << m.text;
+            return {};
+        }
+        EXPECT_EQ(link[protocol::LinkVersionField], protocol::LinkVersion);
+        EXPECT_TRUE(HardwareAddress::FromText(link[protocol::LinkHardware])) << m.text;
+        const Recorded* answer = nullptr;
+        for (size_t j = i; j-- > 0 && !answer;)
+            if (all[j].sender == m.sender && all[j].kind == protocol::ResultKind) answer = &all[j];
+        const std::vector<std::string> fields =
+            answer ? SplitText(answer->text, protocol::FieldSeparator) : std::vector<std::string>();
+        if (!answer || fields.size() < protocol::MinAnswerFieldCount) {
+            ADD_FAILURE() << "link report " << m.text << " after no answer";
+            return {};
+        }
+        EXPECT_EQ(link[protocol::LinkIndex], fields[protocol::ResultIndex]);
+        return link;
+    }
+
     void serve() {
         while (!stop_) {
             std::vector<pollfd> fds{{receiver_.listenFd(), POLLIN, 0}};

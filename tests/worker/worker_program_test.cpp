@@ -8,6 +8,7 @@
 #include "scanner/scan_run.hpp"
 #include "silent_resolver.hpp"
 #include "testnet.hpp"
+#include "worker/presence.hpp"
 
 #include <gtest/gtest.h>
 
@@ -194,6 +195,76 @@ TEST_F(WorkerProgram, AnsweringPeerWithNameAndHardwareAddress) {
     EXPECT_EQ(scan.results[7].texts.hostName, "peer.vorlan.test");
     EXPECT_EQ(scan.results[7].texts.macAddress, mac);
     EXPECT_EQ(scan.activeCount, 1);
+}
+
+// A host on the link is followed by a link report with the hardware address of the
+// entry its echo went through, named or not (the result message alone leaves an
+// unnamed host's empty). A peer that has left, whose entry still shows its old
+// hardware address, is dead and gets none.
+TEST_F(WorkerProgram, LinkReportHoldsTheConfirmedHardwareAddressOnly) {
+    const char* peer = std::getenv("VORLAN_PEER_PID");
+    ASSERT_NE(peer, nullptr) << "needs run-in-testnet --peer";
+    const std::string mac = PeerHardwareAddress();
+    ASSERT_EQ(mac.size(), 17u);
+    const std::string inPeer = std::string("nsenter --net=/proc/") + peer + "/ns/net ";
+    std::string hostsFile;
+    {
+        std::ifstream in("/etc/hosts");
+        hostsFile.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    struct Case {
+        const char* name;
+        std::string hosts; // the test network's hosts file
+        bool leaves;       // the peer gives its address up after an echo filled the table
+    };
+    const Case cases[] = {
+        {"named", "198.18.0.2\tpeer.vorlan.test\n", false},
+        {"unnamed", "127.0.0.1\tlocalhost\n", false},
+        {"left, its entry still there", "127.0.0.1\tlocalhost\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream("/etc/hosts", std::ios::trunc) << c.hosts;
+        if (c.leaves) {
+            // The echo fills the table; then the peer is switched off (it drops
+            // everything, ARP included), and its entry's confirmation grows older
+            // than any probe of a scan may be.
+            ASSERT_EQ(std::system("ping -c 1 -W 1 198.18.0.2 > /dev/null"), 0);
+            ASSERT_EQ(std::system((inPeer + "nft 'add table netdev vorlan_off; add chain netdev vorlan_off in { type "
+                                            "filter hook ingress device vorlan1 priority 0; policy drop; }'")
+                                      .c_str()),
+                      0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(worker::ProbeAheadMs + 500));
+        }
+        std::map<std::string, std::string> link;
+        std::vector<Recorded> got;
+        {
+            RecordingReceiver receiver(Handle);
+            ASSERT_TRUE(RunWorkerTree(H("198.18.0.2,7,,,,,0")));
+            got = receiver.messages();
+            link = receiver.linkHardware();
+        }
+        if (c.leaves) {
+            ASSERT_EQ(std::system((inPeer + "nft delete table netdev vorlan_off").c_str()), 0);
+        }
+        ASSERT_FALSE(got.empty());
+        if (c.leaves) {
+            EXPECT_EQ(got[0].text, "7,Dead");
+            EXPECT_TRUE(link.empty());
+            continue;
+        }
+        EXPECT_EQ(link, (std::map<std::string, std::string>{{"7", mac}}));
+        ScanRun run;
+        run.reset(std::vector<std::string>(8, "198.18.0.2"));
+        for (ResultRoute route{MessageMode::Scan, {}}; const Recorded& m : got)
+            ReceiveCopyData(m.kind, m.payload, m.byteCount, route, run);
+        const HostRecord& filed = run.intake().results[7];
+        const std::optional<HardwareAddress> known = KnownHardware(filed);
+        ASSERT_TRUE(known);
+        EXPECT_EQ(known->text(), mac);
+        EXPECT_EQ(filed.linkHardware, HardwareAddress::FromText(mac));
+    }
+    std::ofstream("/etc/hosts", std::ios::trunc) << hostsFile;
 }
 
 // A hosts file written in Latin-1: the worker reports the name's bytes as they

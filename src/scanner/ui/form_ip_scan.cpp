@@ -381,7 +381,7 @@ void FormIPScan::viewRefresh() {
 
 void FormIPScan::drawRows() {
     try {
-        const TableView view = run_.view(table_->scrollValue(), table_->scrollMaximum());
+        const TableView view = run_.view(table_->scrollValue(), table_->scrollMaximum(), shownDetails());
         std::vector<RowMark> marks;
         for (const RowView& row : view.rows) marks.push_back(history_->markFor(row.ip));
         table_->showRows(view.rows, view.hostTips, marks);
@@ -398,6 +398,10 @@ void FormIPScan::showRowMenu(int row, QPoint globalPos) {
         ChooseRows(table_->scrollValue(), table_->scrollMaximum(), run_.progress(), intake.results.size());
     if (row < 0 || row >= choice.count) return;
     rowMenu_->popup(intake.results[size_t(choice.first + row)], globalPos);
+}
+
+ShownDetails FormIPScan::shownDetails() const {
+    return linkDetailsAction_ && linkDetailsAction_->isChecked() ? ShownDetails::WithLink : ShownDetails::Report;
 }
 
 void FormIPScan::finish() {

@@ -149,6 +149,8 @@ private:
     void reapWorkers();
     void viewRefresh();
     void drawRows();
+    // What the cells and exports show: the menu's setting (mnuLinkDetails).
+    ShownDetails shownDetails() const;
     void finish();
     void graceTick();
     void restoreLinkCaption();
@@ -205,6 +207,7 @@ private:
     QAction* changesAction_ = nullptr;     // mnuShowChanges
     QAction* keepHistoryAction_ = nullptr; // mnuKeepHistory
     QAction* repeatAction_ = nullptr;      // mnuScanRepeat
+    QAction* linkDetailsAction_ = nullptr; // mnuLinkDetails
 };
 
 } // namespace vorlan

@@ -187,6 +187,20 @@ void FormIPScan::buildMenus() {
     keepHistoryAction_->setChecked(history_->keeping());
     connect(file, &QMenu::aboutToShow, this, [this] { keepHistoryAction_->setChecked(history_->keeping()); });
     connect(keepHistoryAction_, &QAction::triggered, this, [this](bool checked) { history_->setKeeping(checked); });
+    // What hosts give on the local link (their own names, the hardware address the
+    // probe confirmed) in the cells and exports; off, they show the reports alone.
+    linkDetailsAction_ = AddMenuItem(file, "mnuLinkDetails", "Names and Hardware Addresses from the Local Link");
+    linkDetailsAction_->setCheckable(true);
+    linkDetailsAction_->setChecked(history_->showingLinkDetails());
+    connect(file, &QMenu::aboutToShow, this, [this] {
+        if (linkDetailsAction_->isChecked() == history_->showingLinkDetails()) return;
+        linkDetailsAction_->setChecked(!linkDetailsAction_->isChecked());
+        drawRows();
+    });
+    connect(linkDetailsAction_, &QAction::triggered, this, [this](bool checked) {
+        history_->setShowingLinkDetails(checked);
+        drawRows();
+    });
     connect(AddMenuItem(file, "mnuClearHistory", "Clear Scan History"), &QAction::triggered, this,
             [this] { history_->clearCommand(); });
     // Checked while the scan repeats.
@@ -211,9 +225,9 @@ void FormIPScan::buildMenus() {
                           AddMenuItem(edit, "mnuPaste", "Paste", QKeySequence(Qt::CTRL | Qt::Key_V)));
     edit->addSeparator();
     connect(AddMenuItem(edit, "mnuExportTxt", "Export IP Scan Result to Txt"), &QAction::triggered, this,
-            [this] { exports_->exportText(run_.exportedSnapshot()); });
+            [this] { exports_->exportText(run_.exportedSnapshot(), shownDetails()); });
     connect(AddMenuItem(edit, "mnuExportExcel", "Export IP Scan Result to Excel"), &QAction::triggered, this,
-            [this] { exports_->exportWorkbook(run_.exportedSnapshot()); });
+            [this] { exports_->exportWorkbook(run_.exportedSnapshot(), shownDetails()); });
 
     filterMenu_ = menu("mnuFilter", "&Filter");
     connect(AddMenuItem(filterMenu_, "mnuShowActive", "Show Active IP", Qt::Key_F7), &QAction::triggered, this,

@@ -60,14 +60,14 @@ QString ScanExport::newExportFile(const char* extension) {
     return {};
 }
 
-void ScanExport::exportText(const ScanResults* snapshot) {
+void ScanExport::exportText(const ScanResults* snapshot, ShownDetails details) {
     lastFile_.clear();
     if (!snapshot) return prompts_.error(window_, ExportFailText);
     if (snapshot->empty()) return prompts_.warning(window_, NothingToExportText);
     const QString path = newExportFile("txt");
     if (path.isEmpty()) return prompts_.error(window_, ExportFailText);
     QFile file(path);
-    const std::string text = ExportText(*snapshot);
+    const std::string text = ExportText(*snapshot, details);
     const bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
                          file.write(text.data(), qint64(text.size())) == qint64(text.size()) && file.flush();
     file.close();
@@ -79,7 +79,7 @@ void ScanExport::exportText(const ScanResults* snapshot) {
     if (!OpenInDesktopApplication(path)) prompts_.error(window_, ExportFailText);
 }
 
-void ScanExport::exportWorkbook(const ScanResults* snapshot) {
+void ScanExport::exportWorkbook(const ScanResults* snapshot, ShownDetails details) {
     lastFile_.clear();
     BusyPointer busy;
     auto fail = [&] {
@@ -89,7 +89,7 @@ void ScanExport::exportWorkbook(const ScanResults* snapshot) {
     if (!snapshot) return fail();
     const QString path = newExportFile("xlsx");
     if (path.isEmpty()) return fail();
-    if (!WriteScanWorkbook(ToStdString(path), *snapshot, LocalNow()).written) return fail();
+    if (!WriteScanWorkbook(ToStdString(path), *snapshot, LocalNow(), details).written) return fail();
     if (!DesktopHasApplicationFor(path)) {
         QFile::remove(path);
         return fail();

@@ -4,6 +4,7 @@
 // folder (the home folder when there is none), named for when they were made.
 #pragma once
 
+#include "output/host_fields.hpp"
 #include "scanner/scan_results.hpp"
 #include "ui_kit/message_boxes.hpp"
 
@@ -24,10 +25,10 @@ public:
 
     // `snapshot` is null before the first scan has finished: both exports fail.
     // The text export warns about an empty snapshot and opens nothing.
-    void exportText(const ScanResults* snapshot);
+    void exportText(const ScanResults* snapshot, ShownDetails details = ShownDetails::Report);
     // Shows the busy pointer while the workbook is written; an empty snapshot
     // gives a workbook that holds only the date and time.
-    void exportWorkbook(const ScanResults* snapshot);
+    void exportWorkbook(const ScanResults* snapshot, ShownDetails details = ShownDetails::Report);
 
     // The folder the export files go to.
     static QString exportFolder();

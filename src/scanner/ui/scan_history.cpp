@@ -199,6 +199,13 @@ void ScanHistory::setKeeping(bool keep) {
             window_, ToQString("The scan history setting cannot be saved in " + HistoryFolder() + "/history.conf."));
 }
 
+bool ScanHistory::showingLinkDetails() const { return ReadShowLinkDetails(HistoryFolder()); }
+
+void ScanHistory::setShowingLinkDetails(bool show) {
+    if (!WriteShowLinkDetails(HistoryFolder(), show))
+        prompts_.warning(window_, ToQString("The setting cannot be saved in " + HistoryFolder() + "/link.conf."));
+}
+
 void ScanHistory::forget() {
     marks_.clear();
     hardwareOf_.clear();

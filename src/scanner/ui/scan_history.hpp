@@ -44,6 +44,10 @@ public:
     // Whether finished scans are stored (history.conf beside the database).
     bool keeping() const;
     void setKeeping(bool keep);
+    // Whether the cells and exports show what hosts give on the local link
+    // (link.conf beside history.conf).
+    bool showingLinkDetails() const;
+    void setShowingLinkDetails(bool show);
 
     // A scan starts: the marks of the last one go, and those still to come for
     // an earlier scan are not shown.
