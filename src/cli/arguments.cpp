@@ -1,5 +1,7 @@
 #include "cli/arguments.hpp"
 
+#include "services/service_list.hpp"
+
 namespace vorlan::cli {
 namespace {
 
@@ -73,6 +75,14 @@ constexpr ValuedOption ValuedOptions[] = {
          o.pingHost = std::string(value);
          return {};
      }},
+    {"--services",
+     [](std::string_view value, Options& o, Seen&) -> std::string {
+         const PortsOption ports = ParsePortsOption(value, {});
+         if (!ports.error.empty()) return ports.error;
+         o.services = true;
+         o.servicesPorts = std::string(value);
+         return {};
+     }},
     {"--count",
      [](std::string_view value, Options& o, Seen& seen) {
          seen.counted = true;
@@ -91,6 +101,8 @@ bool TakeSwitch(std::string_view word, Options& o) {
         o.aliveOnly = true;
     else if (word == "--no-history")
         o.noHistory = true;
+    else if (word == "--services")
+        o.services = true;
     else if (word == "--change-field" || word == "--changes") {
         o.changeField = true;
         o.changesOnly = o.changesOnly || word == "--changes";
@@ -117,6 +129,7 @@ std::string PingRunError(const Options& o) {
     if (o.aliveOnly) return "--alive applies to scans, not to --ping";
     if (o.parallel != DefaultParallel) return "--parallel applies to scans, not to --ping";
     if (o.changeField || o.noHistory) return "the scan history applies to scans, not to --ping";
+    if (o.services) return "--services applies to scans, not to --ping";
     return {};
 }
 
@@ -190,6 +203,11 @@ std::string HelpText() {
            "                   with the change field\n"
            "  --change-field   add the change field to every record (empty: no change)\n"
            "  --no-history     neither store this scan in the scan history nor compare it\n"
+           "  --services[=PORTS]  after the scan, try the TCP ports of the addresses that are\n"
+           "                   there and add what listens to each record (the services\n"
+           "                   field): the ports of $XDG_CONFIG_HOME/vorlan/services.conf\n"
+           "                   (written with the defaults when missing), or PORTS, such as\n"
+           "                   22,80,8000-8010\n"
            "  --parallel N     at most N workers in flight, each probing one address\n"
            "                   (default 256, at most 1024)\n"
            "  --worker FILE    the scan worker to start (default: $VORLAN_WORKER, else the\n"

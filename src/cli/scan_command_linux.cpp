@@ -16,6 +16,8 @@
 #include "scanner/scan_options.hpp"
 #include "scanner/scan_run.hpp"
 #include "scanner/worker_file.hpp"
+#include "services/service_list_file.hpp"
+#include "services/service_probe.hpp"
 
 #include <csignal>
 
@@ -273,7 +275,7 @@ public:
     // Until the scan is complete, an interrupted one's grace is over, the output
     // stops or the wait fails.
     void run() {
-        session_.write(AddressHeader(options_.format, options_.changeField));
+        session_.write(AddressHeader(options_.format, options_.changeField, options_.services));
         while (!session_.outputStopped()) {
             takeInterrupt();
             dispatch();
@@ -310,6 +312,7 @@ public:
             session_.tell("interrupted: " + std::to_string(notScanned) + " of " + std::to_string(entries_) +
                           " addresses not scanned");
         history_.store(run_.intake().results);
+        if (options_.services) printWithServices();
         // The endpoint goes first: a worker still sending then goes on at once.
         receiver_.reset();
         EndWorkers(run_.stopRequested() ? Clock::duration::zero() : Clock::duration(WorkersEndGrace), childEnds_);
@@ -412,12 +415,68 @@ private:
         ++(reachable ? outcome_.reachable : outcome_.unreachable);
         if (options_.aliveOnly && !reachable) return;
         if (!options_.changeField) {
-            session_.write(AddressLine(record, vendor, options_.format));
+            emit({record, vendor, std::nullopt});
             return;
         }
         const std::string change = reported ? history_.change(filed, size_t(entry)) : std::string();
-        if (!options_.changesOnly || !change.empty())
-            session_.write(AddressLineWithChange(record, vendor, change, options_.format));
+        if (!options_.changesOnly || !change.empty()) emit({record, vendor, change});
+    }
+
+    // A record to print: with --services it waits for the probe after the scan.
+    struct Printed {
+        HostRecord record;
+        std::string vendor;
+        std::optional<std::string> change;
+    };
+    void emit(Printed printed, const Field* services = nullptr) {
+        if (options_.services && !services) {
+            waiting_.push_back(std::move(printed));
+            return;
+        }
+        session_.write(printed.change ? AddressLineWithChange(printed.record, printed.vendor, *printed.change,
+                                                              options_.format, services)
+                                      : AddressLine(printed.record, printed.vendor, options_.format, services));
+    }
+
+    // The services of the printed addresses that are there, then their records.
+    // A scan that was interrupted probes nothing; a quit signal during the probe
+    // ends it with what is known by then.
+    void printWithServices() {
+        std::vector<std::string> hosts;
+        for (const Printed& p : waiting_)
+            if (Probed(p.record)) hosts.push_back(p.record.texts.ip);
+        std::vector<HostServices> found;
+        if (!hosts.empty() && !run_.stopRequested()) {
+            const std::vector<ServicePort> ports = servicePorts();
+            session_.progress("services of " + std::to_string(hosts.size()) + " addresses, " +
+                              std::to_string(ports.size()) + " ports each");
+            found = ProbeServices(hosts, ports, session_.signalFd());
+            session_.clearProgress();
+            for (const HostServices& host : found)
+                if (host.unfinished > 0)
+                    session_.tell(host.address + ": " + std::to_string(host.unfinished) +
+                                  " ports not settled within the budget of the address");
+        }
+        size_t next = 0;
+        for (Printed& p : waiting_) {
+            const bool probed = Probed(p.record) && next < found.size();
+            const Field services = ServicesField(probed ? &found[next++].open : nullptr);
+            emit(std::move(p), &services);
+        }
+        waiting_.clear();
+    }
+
+    static bool Probed(const HostRecord& record) {
+        return record.verdict == HostVerdict::Echo || record.verdict == HostVerdict::Present;
+    }
+
+    // The ports of --services=PORTS, named by the user's list, or the user's list;
+    // its problems told.
+    std::vector<ServicePort> servicePorts() {
+        ServiceListFile list = LoadServiceList();
+        for (const std::string& problem : list.problems) session_.tell(problem);
+        if (options_.servicesPorts.empty()) return std::move(list.ports);
+        return ParsePortsOption(options_.servicesPorts, list.ports).ports;
     }
 
     const Options& options_;
@@ -434,6 +493,7 @@ private:
     Clock::time_point stopDeadline_{};
     int32_t nextPrint_ = 0; // the next record to print, in scan order
     int32_t shownProgress_ = -1;
+    std::vector<Printed> waiting_; // with --services, until the scan is over
 };
 
 // The worker to start, checked; empty (told) when there is none that can run.

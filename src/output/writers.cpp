@@ -107,7 +107,7 @@ std::string CsvHeader(const Fields& fields) {
 
 std::string CsvLine(const Fields& fields) {
     return Joined(
-        fields, [](const Field& field) { return field.kind == FieldKind::Text ? CsvField(field.value) : field.value; },
+        fields, [](const Field& field) { return field.kind == FieldKind::Number ? field.value : CsvField(field.value); },
         ',', "\r\n");
 }
 
@@ -122,15 +122,32 @@ std::string CsvField(std::string_view text) {
     return out + "\"";
 }
 
-std::string JsonLine(const Fields& fields) {
-    const auto member = [](const Field& field) {
-        const std::string value = field.kind == FieldKind::Text     ? JsonString(field.value)
-                                  : field.kind == FieldKind::Number ? field.value
-                                                                    : "null";
-        return "\"" + std::string(field.name) + "\":" + value;
-    };
-    return "{" + Joined(fields, member, ',', "}\n");
+namespace {
+
+std::string JsonObject(const Fields& fields);
+
+std::string JsonValue(const Field& field) {
+    switch (field.kind) {
+    case FieldKind::Text: return JsonString(field.value);
+    case FieldKind::Number: return field.value;
+    case FieldKind::List: {
+        std::string array = "[";
+        for (const Fields& item : field.items) array += (array.size() > 1 ? "," : "") + JsonObject(item);
+        return array + "]";
+    }
+    case FieldKind::Absent: break;
+    }
+    return "null";
 }
+
+std::string JsonObject(const Fields& fields) {
+    const auto member = [](const Field& field) { return "\"" + std::string(field.name) + "\":" + JsonValue(field); };
+    return "{" + Joined(fields, member, ',', "}");
+}
+
+} // namespace
+
+std::string JsonLine(const Fields& fields) { return JsonObject(fields) + "\n"; }
 
 std::string JsonString(std::string_view text) {
     // Every ill-formed sequence becomes U+FFFD, which is then written as \ufffd (a
@@ -164,7 +181,9 @@ std::vector<Cell> TableCells(const std::vector<Fields>& records, int titleRow) {
     for (size_t i = 0; i < records.size(); ++i)
         for (size_t k = 0; k < records[i].size(); ++k)
             if (records[i][k].kind != FieldKind::Absent)
-                cells.push_back({titleRow + 1 + int(i), int(k) + 1, records[i][k].kind, records[i][k].value});
+                cells.push_back({titleRow + 1 + int(i), int(k) + 1,
+                                 records[i][k].kind == FieldKind::List ? FieldKind::Text : records[i][k].kind,
+                                 records[i][k].value});
     return cells;
 }
 
