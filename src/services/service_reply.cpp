@@ -26,6 +26,10 @@ bool ShownAsBlank(char32_t c) {
            c == 0x2029 || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
 }
 
+// The most bytes of a title that are read: room for entities and four-byte
+// characters of the characters shown.
+constexpr size_t TitleBytes = 8 * MaxShownChars;
+
 char Lower(char c) { return char(std::tolower((unsigned char)c)); }
 
 // Where `needle` (lower case) starts in `text` ignoring ASCII case, or npos.
@@ -51,19 +55,22 @@ size_t HeadEnd(std::string_view bytes, size_t* bodyStart) {
     return lf;
 }
 
-// The title element's text in `body`: its bounds, or npos where it has none or
-// it does not end within the bytes.
+// The title element's text in `body`: false where it has none; `end` is npos
+// where it does not end within the bytes.
 bool TitleBounds(std::string_view body, size_t* start, size_t* end) {
-    const size_t open = FindNoCase(body, "<title");
-    if (open == std::string_view::npos) return false;
     // "<title>" or "<title lang=...>", not "<titlebar>".
-    const size_t after = open + 6;
-    if (after < body.size() && body[after] != '>' && body[after] != ' ' && body[after] != '\t') return false;
+    size_t after = 0;
+    for (size_t open = 0;; open = after) {
+        open = FindNoCase(body, "<title", open);
+        if (open == std::string_view::npos) return false;
+        after = open + 6;
+        if (after == body.size() || body[after] == '>' || body[after] == ' ' || body[after] == '\t') break;
+    }
     const size_t close = body.find('>', after);
     if (close == std::string_view::npos) return false;
     *start = close + 1;
     *end = FindNoCase(body, "</title", *start);
-    return *end != std::string_view::npos;
+    return true;
 }
 
 // The common character references; others stay as written.
@@ -163,9 +170,10 @@ HttpReply ParseHttpReply(std::string_view bytes) {
     size_t start = 0, end = 0;
     if (TitleBounds(body, &start, &end)) {
         // Decoded from a bounded piece (room for entities and four-byte characters):
-        // a huge title costs no more than a short one.
-        constexpr size_t TitleBytes = 8 * MaxShownChars;
-        reply.title = ShownText(DecodeEntities(body.substr(start, std::min(end - start, TitleBytes))));
+        // a huge title costs no more than a short one, and one cut short shows
+        // what came of it.
+        const size_t length = end == std::string_view::npos ? body.size() - start : end - start;
+        reply.title = ShownText(DecodeEntities(body.substr(start, std::min(length, TitleBytes))));
     }
     return reply;
 }
@@ -176,9 +184,9 @@ bool HttpReplyComplete(std::string_view bytes) {
     if (HeadEnd(bytes, &bodyStart) == std::string_view::npos) return false;
     const std::string_view body = bytes.substr(bodyStart);
     size_t start = 0, end = 0;
-    if (TitleBounds(body, &start, &end)) return true;
+    if (TitleBounds(body, &start, &end)) return end != std::string_view::npos || body.size() - start > TitleBytes;
     // No title in the head of the page, where it stands: a page may be long.
-    return FindNoCase(body, "<title") == std::string_view::npos && FindNoCase(body, "<body") != std::string_view::npos;
+    return FindNoCase(body, "<body") != std::string_view::npos;
 }
 
 std::string HttpRequest(std::string_view host) {
