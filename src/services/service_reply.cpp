@@ -108,7 +108,7 @@ std::string ShownText(std::string_view raw, size_t maxChars) {
             blank = true;
             continue;
         }
-        if (chars == maxChars) {
+        if (chars >= maxChars) {
             while (!out.empty() && out.back() == ' ') out.pop_back();
             return out + "\xE2\x80\xA6"; // …
         }

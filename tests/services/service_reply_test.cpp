@@ -25,6 +25,9 @@ TEST(ServiceReply, ShownText) {
     for (int k = 0; k < 300; ++k) accents += "\xC3\xA9";
     const std::string cut = ShownText(accents, 10);
     EXPECT_EQ(cut.size(), 10 * 2 + 3);
+    // A blank right at the bound is no room for more.
+    EXPECT_EQ(ShownText("Welcome\r\nSSH-2.0-x", 7), "Welcome\xE2\x80\xA6");
+    EXPECT_EQ(ShownText("Welcome", 7), "Welcome");
 }
 
 TEST(ServiceReply, SshBanner) {
