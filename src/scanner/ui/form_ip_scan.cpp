@@ -16,6 +16,7 @@
 #include "scanner/ui/result_watch.hpp"
 #include "scanner/ui/scan_export_commands.hpp"
 #include "scanner/ui/scan_history.hpp"
+#include "scanner/ui/services_finder.hpp"
 #include "scanner/ui/worker_deploy.hpp"
 #include "scanner/ui/worker_icmp.hpp"
 #include "text/fields.hpp"
@@ -82,6 +83,15 @@ FormIPScan::FormIPScan(QWidget* monitor, Options options)
     connect(history_.get(), &ScanHistory::marksArrived, this, [this] {
         changesAction_->setEnabled(true);
         drawRows();
+    });
+    // The result table's menu: Find Services for the row under the pointer, or
+    // for every answering row.
+    services_ = new ServicesFinder(this, table_, prompts_);
+    table_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(table_, &QWidget::customContextMenuRequested, this, [this](QPoint at) {
+        QMenu menu(this);
+        menu.addAction(services_->findAction(&menu, ServicesTargets(run_.intake().results, services_->addressAt(at))));
+        menu.exec(table_->mapToGlobal(at));
     });
     book_ = new ScannerAddressBook(this, rangeList_, firstField_, lastField_, this);
     book_->setPrompts(prompts_);

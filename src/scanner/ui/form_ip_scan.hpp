@@ -39,6 +39,7 @@ class ResultGrid;
 class ScanExport;
 class ScanHistory;
 class ScannerAddressBook;
+class ServicesFinder;
 class WindowCommands;
 struct ReceivedMessage;
 struct WorkerGroup;
@@ -152,6 +153,7 @@ private:
     WindowCommands* windowCommands_ = nullptr; // clipboard commands, help, about, link label
     std::unique_ptr<ScanExport> exports_;
     std::unique_ptr<ScanHistory> history_;
+    ServicesFinder* services_ = nullptr; // Find Services, from the result table's menu
     ScanBox scanBox_;         // the box of the scan that runs or ran last
     int64_t scanStarted_ = 0; // its start, seconds since the epoch
 
