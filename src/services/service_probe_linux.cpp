@@ -119,38 +119,80 @@ struct HostState {
     size_t nextPort = 0;
     int inFlight = 0;
     std::optional<Clock::time_point> deadline; // from its first connection
+    std::optional<Clock::duration> slowestAnswer; // of the connections it accepted or refused
     std::vector<std::optional<FoundService>> found;
     std::vector<bool> settled;
 };
 
-class Prober {
+} // namespace
+
+// The probe's state; ServiceProbe's interface is its header's.
+class ServiceProbe::Prober {
 public:
-    Prober(const std::vector<std::string>& hosts, const std::vector<ServicePort>& ports, int stopFd,
-           const ProbeLimits& limits)
-        : hosts_(hosts), ports_(ports), stopFd_(stopFd), limits_(limits), states_(hosts.size()) {
-        for (HostState& state : states_) {
-            state.found.resize(ports.size());
-            state.settled.resize(ports.size());
+    Prober(std::vector<ServicePort> ports, const ProbeLimits& limits) : ports_(std::move(ports)), limits_(limits) {}
+
+    size_t add(std::string host) {
+        hosts_.push_back(std::move(host));
+        HostState& state = states_.emplace_back();
+        state.found.resize(ports_.size());
+        state.settled.resize(ports_.size());
+        start();
+        return hosts_.size() - 1;
+    }
+
+    void pollSet(std::vector<pollfd>& fds) {
+        polled_.clear();
+        for (const auto& c : connections_) {
+            fds.push_back({c->fd.get(), c->waitFor, 0});
+            polled_.push_back(c.get());
         }
     }
 
-    std::vector<HostServices> run() {
-        while (start(), !connections_.empty()) {
-            if (!wait()) break;
-            expire(Clock::now());
+    int waitMs() const {
+        if (connections_.empty()) return -1;
+        const Clock::time_point now = Clock::now();
+        Clock::time_point nearest = now + std::chrono::seconds(1);
+        for (const auto& c : connections_) nearest = std::min(nearest, deadlineOf(*c));
+        return int(std::chrono::ceil<std::chrono::milliseconds>(std::max(nearest - now, Clock::duration(0))).count());
+    }
+
+    // Stepped in order of the poll set: a finished connection leaves the set,
+    // the others stay where they are.
+    void step(const pollfd* fds) {
+        std::vector<Connection*> ready;
+        for (size_t k = 0; k < polled_.size(); ++k)
+            if (fds[k].revents) ready.push_back(polled_[k]);
+        polled_.clear();
+        for (Connection* c : ready) step(*c);
+        expire(Clock::now());
+        start();
+    }
+
+    bool busy() const { return !connections_.empty(); }
+
+    bool done(size_t h) const {
+        const HostState& state = states_[h];
+        if (state.inFlight > 0) return false;
+        return stopped_ || state.nextPort >= ports_.size() || (state.deadline && Clock::now() >= *state.deadline);
+    }
+
+    HostServices result(size_t h) const {
+        HostServices host{hosts_[h], {}, 0};
+        for (size_t p = 0; p < ports_.size(); ++p) {
+            if (states_[h].found[p])
+                host.open.push_back(*states_[h].found[p]);
+            else if (!states_[h].settled[p])
+                ++host.unfinished;
         }
-        std::vector<HostServices> results;
-        for (size_t h = 0; h < hosts_.size(); ++h) {
-            HostServices host{hosts_[h], {}, 0};
-            for (size_t p = 0; p < ports_.size(); ++p) {
-                if (states_[h].found[p])
-                    host.open.push_back(*states_[h].found[p]);
-                else if (!states_[h].settled[p])
-                    ++host.unfinished;
-            }
-            results.push_back(std::move(host));
-        }
-        return results;
+        return host;
+    }
+
+    // What is open stays found; what is in flight or waiting is unfinished.
+    void stop() {
+        stopped_ = true;
+        polled_.clear();
+        while (!connections_.empty())
+            finish(*connections_.back(), connections_.back()->stage != Stage::Connecting, false);
     }
 
 private:
@@ -206,36 +248,22 @@ private:
         return true;
     }
 
-    // Waits for the connections, the stop and the nearest deadline; false once
-    // stopped.
-    bool wait() {
-        std::vector<pollfd> fds;
-        for (const auto& c : connections_) fds.push_back({c->fd.get(), c->waitFor, 0});
-        if (stopFd_ >= 0) fds.push_back({stopFd_, POLLIN, 0});
-        const Clock::time_point now = Clock::now();
-        Clock::time_point nearest = now + std::chrono::seconds(1);
-        for (const auto& c : connections_) nearest = std::min(nearest, deadlineOf(*c));
-        const auto ms = std::chrono::ceil<std::chrono::milliseconds>(std::max(nearest - now, Clock::duration(0)));
-        if (::poll(fds.data(), fds.size(), int(ms.count())) < 0 && errno != EINTR) {
-            stop();
-            return false;
+    Clock::time_point deadlineOf(const Connection& c) const {
+        const HostState& state = states_[c.host];
+        Clock::duration wait = limits_.replyTimeout;
+        if (c.stage == Stage::Connecting) {
+            wait = limits_.connectTimeout;
+            if (state.slowestAnswer)
+                wait = std::clamp<Clock::duration>(*state.slowestAnswer * limits_.answerFactor,
+                                                   limits_.minConnectTimeout, limits_.connectTimeout);
         }
-        if (stopFd_ >= 0 && (fds.back().revents & (POLLIN | POLLHUP | POLLERR))) {
-            stop();
-            return false;
-        }
-        // Stepped in order of the poll set: a finished connection leaves the set.
-        std::vector<Connection*> ready;
-        for (size_t k = 0; k < connections_.size(); ++k)
-            if (fds[k].revents) ready.push_back(connections_[k].get());
-        for (Connection* c : ready) step(*c);
-        return true;
+        return std::min(c.started + wait, *state.deadline);
     }
 
-    Clock::time_point deadlineOf(const Connection& c) const {
-        const Clock::time_point own =
-            c.started + (c.stage == Stage::Connecting ? limits_.connectTimeout : limits_.replyTimeout);
-        return std::min(own, *states_[c.host].deadline);
+    // A connection was accepted or refused after `took`: the host's round trip.
+    void answered(size_t h, Clock::duration took) {
+        std::optional<Clock::duration>& slowest = states_[h].slowestAnswer;
+        slowest = std::max(slowest.value_or(took), took);
     }
 
     // Ends the connections whose time is over: one still connecting is closed
@@ -254,11 +282,6 @@ private:
         }
     }
 
-    void stop() {
-        stopped_ = true;
-        while (!connections_.empty()) finish(*connections_.back(), connections_.back()->stage != Stage::Connecting, false);
-    }
-
     void step(Connection& c) {
         switch (c.stage) {
         case Stage::Connecting: return connected(c);
@@ -271,8 +294,9 @@ private:
     void connected(Connection& c) {
         int error = 0;
         socklen_t length = sizeof error;
-        if (::getsockopt(c.fd.get(), SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0)
-            return finish(c, false, true); // refused: closed
+        const bool failed = ::getsockopt(c.fd.get(), SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0;
+        if (!failed || error == ECONNREFUSED) answered(c.host, Clock::now() - c.started);
+        if (failed) return finish(c, false, true); // refused: closed
         switch (ports_[c.port].probe) {
         case ProbeKind::None: return finish(c, true, true);
         case ProbeKind::Ssh: c.stage = Stage::Reading, c.waitFor = POLLIN; return;
@@ -389,23 +413,47 @@ private:
         connections_.erase(at);
     }
 
-    const std::vector<std::string>& hosts_;
-    const std::vector<ServicePort>& ports_;
-    const int stopFd_;
+    const std::vector<ServicePort> ports_;
     const ProbeLimits limits_;
+    std::vector<std::string> hosts_;
     std::vector<HostState> states_;
     std::vector<std::unique_ptr<Connection>> connections_;
+    std::vector<Connection*> polled_; // the connections of the last poll set, in its order
+    PipeSignalBlock pipeSignal_;
     std::unique_ptr<SSL_CTX, SslFree> context_; // made at the first HTTPS port
     bool stopped_ = false;
     bool outOfDescriptors_ = false;
 };
 
-} // namespace
+ServiceProbe::ServiceProbe(std::vector<ServicePort> ports, const ProbeLimits& limits)
+    : prober_(std::make_unique<Prober>(std::move(ports), limits)) {}
+ServiceProbe::~ServiceProbe() = default;
+size_t ServiceProbe::add(std::string host) { return prober_->add(std::move(host)); }
+void ServiceProbe::pollSet(std::vector<pollfd>& fds) { prober_->pollSet(fds); }
+int ServiceProbe::waitMs() const { return prober_->waitMs(); }
+void ServiceProbe::step(const pollfd* fds) { prober_->step(fds); }
+bool ServiceProbe::busy() const { return prober_->busy(); }
+bool ServiceProbe::done(size_t host) const { return prober_->done(host); }
+HostServices ServiceProbe::result(size_t host) const { return prober_->result(host); }
+void ServiceProbe::stop() { prober_->stop(); }
 
 std::vector<HostServices> ProbeServices(const std::vector<std::string>& hosts, const std::vector<ServicePort>& ports,
                                         int stopFd, const ProbeLimits& limits) {
-    PipeSignalBlock pipeSignal;
-    return Prober(hosts, ports, stopFd, limits).run();
+    ServiceProbe probe(ports, limits);
+    for (const std::string& host : hosts) probe.add(host);
+    std::vector<pollfd> fds;
+    while (probe.busy()) {
+        fds.clear();
+        probe.pollSet(fds);
+        if (stopFd >= 0) fds.push_back({stopFd, POLLIN, 0});
+        if (::poll(fds.data(), fds.size(), probe.waitMs()) < 0 && errno != EINTR) break;
+        if (stopFd >= 0 && fds.back().revents) break;
+        probe.step(fds.data());
+    }
+    probe.stop();
+    std::vector<HostServices> results;
+    for (size_t h = 0; h < hosts.size(); ++h) results.push_back(probe.result(h));
+    return results;
 }
 
 } // namespace vorlan

@@ -7,6 +7,8 @@
 #   drip:PORT        "SSH-2.0-" one byte a second, never ending
 #   hugetitle:PORT   HTTP with a title of 4 MB, sent without end
 #   controls:PORT    HTTP with control characters and invalid UTF-8 in its title and Server
+#   banner:PORT      an SSH greeting line, then the connection held until the client ends it
+#   hold:PORT        nothing: the connection held until the client ends it
 # Prints "ready" once every port listens; ends at SIGTERM. With --log, each
 # connection taken appends its port and a line end to FILE.
 # usage: test_servers.py ADDRESS [--log FILE] [--cert FILE --key FILE] KIND:PORT...
@@ -50,7 +52,16 @@ def serve_controls(conn):
                  b"<title>evil\x1b]0;owned\x07 \xff\xfe \xe2\x80\xaetxt.exe\x00end</title>")
 
 
-KINDS = {"title": serve_title, "tls": serve_title, "endless": serve_endless, "drip": serve_drip,
+def serve_banner(conn):
+    conn.sendall(b"SSH-2.0-test-server\r\n")
+    conn.recv(4096)
+
+
+def serve_hold(conn):
+    conn.recv(4096)
+
+
+KINDS = {"banner": serve_banner, "hold": serve_hold, "title": serve_title, "tls": serve_title, "endless": serve_endless, "drip": serve_drip,
          "hugetitle": serve_hugetitle, "controls": serve_controls}
 
 
