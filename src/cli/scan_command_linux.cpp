@@ -35,6 +35,7 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <thread>
@@ -283,6 +284,7 @@ public:
             // report, which follows the result, is in too.
             const bool childrenLeft = ReapChildren(&run_);
             printSettled();
+            if (probe_) printProbed();
             if (run_.tick(FinishPolicy::WhenComplete) == ScanRun::Tick::Finish) break;
             if (run_.stopRequested() && Clock::now() >= stopDeadline_) break;
             showProgress();
@@ -312,7 +314,7 @@ public:
             session_.tell("interrupted: " + std::to_string(notScanned) + " of " + std::to_string(entries_) +
                           " addresses not scanned");
         history_.store(run_.intake().results);
-        if (options_.services) printWithServices();
+        if (options_.services) finishServices();
         // The endpoint goes first: a worker still sending then goes on at once.
         receiver_.reset();
         EndWorkers(run_.stopRequested() ? Clock::duration::zero() : Clock::duration(WorkersEndGrace), childEnds_);
@@ -374,11 +376,19 @@ private:
         std::vector<pollfd> fds{
             {session_.signalFd(), POLLIN, 0}, {childEnds_.fd(), POLLIN, 0}, {receiver_->listenFd(), POLLIN, 0}};
         for (int fd : receiver_->connections()) fds.push_back({fd, POLLIN, 0});
-        if (::poll(fds.data(), fds.size(), PollMs) < 0 && errno != EINTR) {
+        // The services probe's connections, last.
+        const size_t probeFirst = fds.size();
+        int waitMs = PollMs;
+        if (probe_) {
+            probe_->pollSet(fds);
+            if (const int probeWait = probe_->waitMs(); probeWait >= 0) waitMs = std::min(waitMs, probeWait);
+        }
+        if (::poll(fds.data(), fds.size(), waitMs) < 0 && errno != EINTR) {
             session_.tell(std::string("cannot wait for the workers' reports: ") + std::strerror(errno));
             outcome_.systemFailure = true;
             return false;
         }
+        if (probe_) probe_->step(fds.data() + probeFirst);
         childEnds_.drain(); // the next round reaps the workers that ended
         receiver_->acceptWaiting();
         for (int fd : receiver_->connections()) {
@@ -415,59 +425,71 @@ private:
         ++(reachable ? outcome_.reachable : outcome_.unreachable);
         if (options_.aliveOnly && !reachable) return;
         if (!options_.changeField) {
-            emit({record, vendor, std::nullopt});
+            emit({record, vendor, std::nullopt, std::nullopt});
             return;
         }
         const std::string change = reported ? history_.change(filed, size_t(entry)) : std::string();
-        if (!options_.changesOnly || !change.empty()) emit({record, vendor, change});
+        if (!options_.changesOnly || !change.empty()) emit({record, vendor, change, std::nullopt});
     }
 
-    // A record to print: with --services it waits for the probe after the scan.
+    // A record to print. With --services it waits for its services: each address
+    // that is there is probed from the moment its record is settled, while the
+    // scan goes on, and the records are printed in scan order as each is done.
     struct Printed {
         HostRecord record;
         std::string vendor;
         std::optional<std::string> change;
+        std::optional<size_t> probed; // the host's index in the probe
     };
-    void emit(Printed printed, const Field* services = nullptr) {
-        if (options_.services && !services) {
-            waiting_.push_back(std::move(printed));
-            return;
+    void emit(Printed printed) {
+        if (!options_.services) return write(printed, nullptr);
+        const bool there =
+            printed.record.verdict == HostVerdict::Echo || printed.record.verdict == HostVerdict::Present;
+        if (there && !run_.stopRequested()) {
+            if (!probe_) probe_.emplace(servicePorts());
+            printed.probed = probe_->add(printed.record.texts.ip);
         }
+        waiting_.push_back(std::move(printed));
+        printProbed();
+    }
+    void write(const Printed& printed, const Field* services) {
         session_.write(printed.change ? AddressLineWithChange(printed.record, printed.vendor, *printed.change,
                                                               options_.format, services)
                                       : AddressLine(printed.record, printed.vendor, options_.format, services));
     }
 
-    // The services of the printed addresses that are there, then their records.
-    // A scan that was interrupted probes nothing; a quit signal during the probe
-    // ends it with what is known by then.
-    void printWithServices() {
-        std::vector<std::string> hosts;
-        for (const Printed& p : waiting_)
-            if (Probed(p.record)) hosts.push_back(p.record.texts.ip);
-        std::vector<HostServices> found;
-        if (!hosts.empty() && !run_.stopRequested()) {
-            const std::vector<ServicePort> ports = servicePorts();
-            session_.progress("services of " + std::to_string(hosts.size()) + " addresses, " +
-                              std::to_string(ports.size()) + " ports each");
-            found = ProbeServices(hosts, ports, session_.signalFd());
-            session_.clearProgress();
-            for (const HostServices& host : found)
-                if (host.unfinished > 0)
-                    session_.tell(host.address + ": " + std::to_string(host.unfinished) +
-                                  " ports not settled within the budget of the address");
+    // The waiting records, in order, up to the first whose probe goes on.
+    void printProbed() {
+        while (!waiting_.empty()) {
+            const Printed& next = waiting_.front();
+            if (next.probed && !probe_->done(*next.probed)) return;
+            std::optional<HostServices> found;
+            if (next.probed) found = probe_->result(*next.probed);
+            if (found && found->unfinished > 0)
+                session_.tell(found->address + ": " + std::to_string(found->unfinished) +
+                              " ports not settled within the budget of the address");
+            const Field services = ServicesField(found ? &found->open : nullptr);
+            write(next, &services);
+            waiting_.pop_front();
         }
-        size_t next = 0;
-        for (Printed& p : waiting_) {
-            const bool probed = Probed(p.record) && next < found.size();
-            const Field services = ServicesField(probed ? &found[next++].open : nullptr);
-            emit(std::move(p), &services);
-        }
-        waiting_.clear();
     }
 
-    static bool Probed(const HostRecord& record) {
-        return record.verdict == HostVerdict::Echo || record.verdict == HostVerdict::Present;
+    // After the scan: the probes still going on, until each is done or a quit
+    // signal ends them with what they found.
+    void finishServices() {
+        if (probe_ && run_.stopRequested()) probe_->stop();
+        std::vector<pollfd> fds;
+        while (probe_ && probe_->busy() && !session_.outputStopped()) {
+            session_.progress("services of " + std::to_string(waiting_.size()) + " addresses");
+            fds.assign({{session_.signalFd(), POLLIN, 0}});
+            probe_->pollSet(fds);
+            if (::poll(fds.data(), fds.size(), probe_->waitMs()) < 0 && errno != EINTR) break;
+            if (fds[0].revents) break;
+            probe_->step(fds.data() + 1);
+        }
+        session_.clearProgress();
+        if (probe_) probe_->stop();
+        printProbed();
     }
 
     // The ports of --services=PORTS, named by the user's list, or the user's list;
@@ -493,7 +515,8 @@ private:
     Clock::time_point stopDeadline_{};
     int32_t nextPrint_ = 0; // the next record to print, in scan order
     int32_t shownProgress_ = -1;
-    std::vector<Printed> waiting_; // with --services, until the scan is over
+    std::optional<ServiceProbe> probe_; // with --services, made at the first address that is there
+    std::deque<Printed> waiting_;       // with --services, the records printed next, in order
 };
 
 // The worker to start, checked; empty (told) when there is none that can run.
