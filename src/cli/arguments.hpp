@@ -36,8 +36,8 @@ struct Options {
     bool noHistory = false;
     bool changeField = false;
     bool changesOnly = false;
-    // --services: after the scan, the services of the addresses that are there,
-    // on the ports of --services=PORTS or else of the user's list.
+    // --services: the services of the addresses that are there, on the ports of
+    // --services=PORTS or else of the user's list.
     bool services = false;
     std::string servicesPorts;
     int parallel = DefaultParallel;
