@@ -17,7 +17,7 @@ constexpr TextColumn AddressColumns[] = {
 // With the services column: the change column wide enough for its words.
 constexpr TextColumn ServicesColumns[] = {
     {"ADDRESS", 15}, {"VERDICT", 7},           {"RTT MS", 6, true}, {"TTL", 3, true}, {"HOST NAME", 32},
-    {"FROM", 5},     {"HARDWARE ADDRESS", 17}, {"VENDOR", 36},      {"CHANGE", 14},    {"SERVICES", 0},
+    {"FROM", 5},     {"HARDWARE ADDRESS", 17}, {"VENDOR", 36},      {"CHANGE", 14},   {"SERVICES", 0},
 };
 
 // The text columns of a record's fields: the services column is the last field.
@@ -60,9 +60,9 @@ Fields EchoFields(const EchoRecord& r) {
 
 std::string AddressHeader(OutputFormat format, bool withChange, bool withServices) {
     const Field services = ServicesField(nullptr);
-    const Fields names = WithServices(
-        AddressFields(HostRecord{}, {}, withChange ? std::optional<std::string_view>("") : std::nullopt),
-        withServices ? &services : nullptr);
+    const Fields names =
+        WithServices(AddressFields(HostRecord{}, {}, withChange ? std::optional<std::string_view>("") : std::nullopt),
+                     withServices ? &services : nullptr);
     switch (format) {
     case OutputFormat::Text: return TextColumnsHeader(ColumnsOf(names), names.size());
     case OutputFormat::Csv: return CsvHeader(names);
@@ -71,8 +71,7 @@ std::string AddressHeader(OutputFormat format, bool withChange, bool withService
     return {};
 }
 
-std::string AddressLine(const HostRecord& record, std::string_view vendor, OutputFormat format,
-                        const Field* services) {
+std::string AddressLine(const HostRecord& record, std::string_view vendor, OutputFormat format, const Field* services) {
     return Line(WithServices(AddressFields(record, vendor), services), format);
 }
 

@@ -21,7 +21,7 @@ enum class FieldKind {
 struct Field {
     std::string_view name; // the column title or key, a constant of the field set
     FieldKind kind = FieldKind::Absent;
-    std::string value; // the text, or the number's digits; empty when absent
+    std::string value;                          // the text, or the number's digits; empty when absent
     std::vector<std::vector<Field>> items = {}; // a list's records
     bool operator==(const Field&) const = default;
 };

@@ -107,8 +107,9 @@ std::string CsvHeader(const Fields& fields) {
 
 std::string CsvLine(const Fields& fields) {
     return Joined(
-        fields, [](const Field& field) { return field.kind == FieldKind::Number ? field.value : CsvField(field.value); },
-        ',', "\r\n");
+        fields,
+        [](const Field& field) { return field.kind == FieldKind::Number ? field.value : CsvField(field.value); }, ',',
+        "\r\n");
 }
 
 std::string CsvField(std::string_view text) {

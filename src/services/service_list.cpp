@@ -153,7 +153,8 @@ PortsOption ParsePortsOption(std::string_view text, const std::vector<ServicePor
     const auto add = [&](uint16_t port) {
         for (const ServicePort& p : option.ports)
             if (p.port == port) return;
-        const auto k = std::find_if(known.begin(), known.end(), [port](const ServicePort& p) { return p.port == port; });
+        const auto k =
+            std::find_if(known.begin(), known.end(), [port](const ServicePort& p) { return p.port == port; });
         option.ports.push_back(k != known.end() ? *k : ServicePort{port, "port " + std::to_string(port)});
     };
     for (std::string_view part : SplitText(text, ',')) {
@@ -162,8 +163,8 @@ PortsOption ParsePortsOption(std::string_view text, const std::vector<ServicePor
         const auto last = dash == std::string_view::npos ? first : Port(part.substr(dash + 1));
         if (!first || !last || *last < *first) {
             option.ports.clear();
-            option.error = "bad port list " + Quoted(text) + ": " + Quoted(part) +
-                           " is no port (1 to 65535) nor range A-B";
+            option.error =
+                "bad port list " + Quoted(text) + ": " + Quoted(part) + " is no port (1 to 65535) nor range A-B";
             return option;
         }
         if (*last - *first + option.ports.size() >= MaxListedPorts) {

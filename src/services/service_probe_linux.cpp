@@ -48,7 +48,8 @@ std::string CertificateNames(SSL* ssl) {
     if (!certificate) return {};
     std::vector<std::string> names;
     const auto add = [&names](const unsigned char* data, int length) {
-        std::string name = ShownText(std::string_view(reinterpret_cast<const char*>(data), size_t(std::max(length, 0))), 80);
+        std::string name =
+            ShownText(std::string_view(reinterpret_cast<const char*>(data), size_t(std::max(length, 0))), 80);
         if (!name.empty() && std::find(names.begin(), names.end(), name) == names.end() && names.size() < 8)
             names.push_back(std::move(name));
     };
@@ -118,7 +119,7 @@ struct Connection {
 struct HostState {
     size_t nextPort = 0;
     int inFlight = 0;
-    std::optional<Clock::time_point> deadline; // from its first connection
+    std::optional<Clock::time_point> deadline;    // from its first connection
     std::optional<Clock::duration> slowestAnswer; // of the connections it accepted or refused
     std::vector<std::optional<FoundService>> found;
     std::vector<bool> settled;

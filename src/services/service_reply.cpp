@@ -76,7 +76,8 @@ bool TitleBounds(std::string_view body, size_t* start, size_t* end) {
 // The common character references; others stay as written.
 std::string DecodeEntities(std::string_view text) {
     static constexpr std::pair<std::string_view, std::string_view> Named[] = {
-        {"&amp;", "&"}, {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&#39;", "'"}, {"&apos;", "'"}, {"&nbsp;", " "},
+        {"&amp;", "&"}, {"&lt;", "<"},   {"&gt;", ">"},   {"&quot;", "\""},
+        {"&#39;", "'"}, {"&apos;", "'"}, {"&nbsp;", " "},
     };
     std::string out;
     for (size_t i = 0; i < text.size();) {

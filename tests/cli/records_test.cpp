@@ -177,9 +177,8 @@ TEST(CliRecords, WithTheServicesField) {
               "nas.local]\n");
     EXPECT_EQ(AddressLine(alive, "", OutputFormat::Text, &unprobed).substr(137), "-\n");
     // After the change column, which then has a width of its own.
-    EXPECT_EQ(
-        AddressHeader(OutputFormat::Text, true, true).substr(99),
-        "VENDOR                                CHANGE          SERVICES\n");
+    EXPECT_EQ(AddressHeader(OutputFormat::Text, true, true).substr(99),
+              "VENDOR                                CHANGE          SERVICES\n");
     EXPECT_EQ(AddressLineWithChange(alive, "", "new", OutputFormat::Text, &nothing).substr(137), "new             -\n");
     EXPECT_EQ(AddressHeader(OutputFormat::Csv, true, true),
               "address,verdict,rtt_ms,ttl,host_name,name_source,hardware_address,vendor,change,services\r\n");
@@ -195,8 +194,10 @@ TEST(CliRecords, WithTheServicesField) {
             R"("services":[{"port":22,"name":"ssh","banner":"SSH-2.0-x\u001b[2J","title":null,"server":null,"certificate":null},)"
             R"({"port":443,"name":"https","banner":null,"title":"NAS, \"home\"","server":"nginx","certificate":"nas.local"}]})"
             "\n");
-    EXPECT_EQ(AddressLine(alive, "", OutputFormat::JsonLines, &nothing), head + R"("services":[]})" "\n");
-    EXPECT_EQ(AddressLine(alive, "", OutputFormat::JsonLines, &unprobed), head + R"("services":null})" "\n");
+    EXPECT_EQ(AddressLine(alive, "", OutputFormat::JsonLines, &nothing), head + R"("services":[]})"
+                                                                                "\n");
+    EXPECT_EQ(AddressLine(alive, "", OutputFormat::JsonLines, &unprobed), head + R"("services":null})"
+                                                                                 "\n");
 }
 
 // Outside text (names, vendors) cannot drive a terminal: in text each C0 or C1

@@ -55,8 +55,7 @@ TEST(ServiceListFile, UsersLinesAndTheirProblems) {
     const ServiceListFile file = LoadServiceList();
     const std::vector<ServicePort> expected = {{22, "ssh", ProbeKind::Ssh}, {8080, "web", ProbeKind::Http}};
     EXPECT_EQ(file.ports, expected);
-    EXPECT_EQ(file.problems,
-              std::vector<std::string>{file.path + ", line 3: 'bad' is not a port (1 to 65535)"});
+    EXPECT_EQ(file.problems, std::vector<std::string>{file.path + ", line 3: 'bad' is not a port (1 to 65535)"});
 }
 
 // A list that cannot be read, or no folder at all: the defaults, and why.

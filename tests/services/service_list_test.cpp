@@ -26,11 +26,11 @@ TEST(ServiceList, DefaultsReadBackWithoutProblems) {
         uint16_t port;
         ProbeKind kind;
     } expected[] = {
-        {22, ProbeKind::Ssh},    {80, ProbeKind::Http},  {8080, ProbeKind::Http}, {443, ProbeKind::Https},
-        {8443, ProbeKind::Https}, {445, ProbeKind::None}, {548, ProbeKind::None},  {2049, ProbeKind::None},
-        {3389, ProbeKind::None}, {5900, ProbeKind::None}, {631, ProbeKind::Http},  {515, ProbeKind::None},
-        {9100, ProbeKind::None}, {1883, ProbeKind::None}, {554, ProbeKind::None},  {53, ProbeKind::None},
-        {5000, ProbeKind::Http}, {8006, ProbeKind::Https},
+        {22, ProbeKind::Ssh},     {80, ProbeKind::Http},    {8080, ProbeKind::Http}, {443, ProbeKind::Https},
+        {8443, ProbeKind::Https}, {445, ProbeKind::None},   {548, ProbeKind::None},  {2049, ProbeKind::None},
+        {3389, ProbeKind::None},  {5900, ProbeKind::None},  {631, ProbeKind::Http},  {515, ProbeKind::None},
+        {9100, ProbeKind::None},  {1883, ProbeKind::None},  {554, ProbeKind::None},  {53, ProbeKind::None},
+        {5000, ProbeKind::Http},  {8006, ProbeKind::Https},
     };
     for (const auto& e : expected) EXPECT_TRUE(Lists(list.ports, e.port, e.kind)) << e.port;
 }
@@ -64,9 +64,10 @@ TEST(ServiceList, BadLinesAreToldAndSkipped) {
     }
     const ServiceList list = ParseServiceList(text);
     EXPECT_EQ(list.problems, problems);
-    const std::vector<ServicePort> expected = {
-        {22, "ssh", ProbeKind::Ssh}, {80, "http", ProbeKind::Http}, {7, "echo", ProbeKind::None},
-        {443, "https", ProbeKind::Https}};
+    const std::vector<ServicePort> expected = {{22, "ssh", ProbeKind::Ssh},
+                                               {80, "http", ProbeKind::Http},
+                                               {7, "echo", ProbeKind::None},
+                                               {443, "https", ProbeKind::Https}};
     EXPECT_EQ(list.ports, expected);
 }
 

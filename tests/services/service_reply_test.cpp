@@ -14,7 +14,9 @@ TEST(ServiceReply, ShownText) {
         {"  two   words\t\r\n", "two words"},
         {"bell\x07\x1b[31mred", "bell [31mred"},
         {"bad \xFF byte", "bad \xEF\xBF\xBD byte"},
-        {"C1 \xC2\x9B" "2J", "C1 2J"},
+        {"C1 \xC2\x9B"
+         "2J",
+         "C1 2J"},
         {"bidi \xE2\x80\xAEgpj.exe", "bidi gpj.exe"},
         {"caf\xC3\xA9", "caf\xC3\xA9"},
     };
@@ -56,20 +58,28 @@ TEST(ServiceReply, HttpReply) {
         HttpReply reply;
         bool complete;
     } cases[] = {
-        {"page", "HTTP/1.1 200 OK\r\nServer: nginx/1.22\r\nContent-Type: text/html\r\n\r\n<html><title>NAS</title>",
-         {200, "nginx/1.22", "NAS"}, true},
-        {"lower-case header, LF lines", "HTTP/1.0 401 Unauthorized\nserver:  lighttpd \n\n<TITLE lang=en>Printer &amp; Co</TITLE>",
-         {401, "lighttpd", "Printer & Co"}, true},
+        {"page",
+         "HTTP/1.1 200 OK\r\nServer: nginx/1.22\r\nContent-Type: text/html\r\n\r\n<html><title>NAS</title>",
+         {200, "nginx/1.22", "NAS"},
+         true},
+        {"lower-case header, LF lines",
+         "HTTP/1.0 401 Unauthorized\nserver:  lighttpd \n\n<TITLE lang=en>Printer &amp; Co</TITLE>",
+         {401, "lighttpd", "Printer & Co"},
+         true},
         {"no title yet", "HTTP/1.1 200 OK\r\n\r\n<html><head>", {200, "", ""}, false},
         {"title cut short", "HTTP/1.1 200 OK\r\n\r\n<title>Half", {200, "", "Half"}, false},
         {"no title in the page", "HTTP/1.1 200 OK\r\n\r\n<html><body>hi", {200, "", ""}, true},
         {"head cut short", "HTTP/1.1 200 OK\r\nServer: Apache", {200, "Apache", ""}, false},
         {"titlebar is no title", "HTTP/1.1 200 OK\r\n\r\n<titlebar>x</titlebar><body>", {200, "", ""}, true},
         {"not HTTP", "SSH-2.0-x\r\n", {0, "", ""}, false},
-        {"title across lines", "HTTP/1.1 200 OK\r\n\r\n<title>\n  Router\n  Login\n</title>", {200, "", "Router Login"},
+        {"title across lines",
+         "HTTP/1.1 200 OK\r\n\r\n<title>\n  Router\n  Login\n</title>",
+         {200, "", "Router Login"},
          true},
-        {"controls and bad bytes", "HTTP/1.1 200 OK\r\nServer: a\x1b[2Jb\r\n\r\n<title>x\xFF\x07y</title>",
-         {200, "a [2Jb", "x\xEF\xBF\xBD y"}, true},
+        {"controls and bad bytes",
+         "HTTP/1.1 200 OK\r\nServer: a\x1b[2Jb\r\n\r\n<title>x\xFF\x07y</title>",
+         {200, "a [2Jb", "x\xEF\xBF\xBD y"},
+         true},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ParseHttpReply(c.bytes), c.reply) << c.name;

@@ -154,8 +154,8 @@ private:
     std::unique_ptr<ScanExport> exports_;
     std::unique_ptr<ScanHistory> history_;
     ServicesFinder* services_ = nullptr; // Find Services, from the result table's menu
-    ScanBox scanBox_;         // the box of the scan that runs or ran last
-    int64_t scanStarted_ = 0; // its start, seconds since the epoch
+    ScanBox scanBox_;                    // the box of the scan that runs or ran last
+    int64_t scanStarted_ = 0;            // its start, seconds since the epoch
 
     // The scan: the window paints, pauses and keeps the timers; the run decides.
     ScanRun run_;

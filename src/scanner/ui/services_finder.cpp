@@ -87,7 +87,8 @@ bool ServicesFinder::find(std::vector<std::string> addresses) {
         ServiceListFile list = LoadServiceList();
         outcome->problems = std::move(list.problems);
         QMetaObject::invokeMethod(
-            this, [this, hosts = addresses.size(), ports = list.ports.size()] {
+            this,
+            [this, hosts = addresses.size(), ports = list.ports.size()] {
                 if (dialog_ && !ended_) dialog_->showRunning(hosts, ports);
             },
             Qt::QueuedConnection);
@@ -96,7 +97,8 @@ bool ServicesFinder::find(std::vector<std::string> addresses) {
         outcome->cancelled = ::poll(&stopped, 1, 0) > 0;
         // Queued to this object: dropped by Qt if the finder is gone by then,
         // which the destructor's join keeps from happening before this returns.
-        QMetaObject::invokeMethod(this, [this, outcome] { ended(outcome); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, outcome] { ended(outcome); }, Qt::QueuedConnection);
     });
     return true;
 }
