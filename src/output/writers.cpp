@@ -18,27 +18,6 @@ std::string Padded(std::string_view text, const TextColumn& column) {
     return column.rightAligned ? room + std::string(text) : std::string(text) + room;
 }
 
-// The code point of the character that starts at `i` of well-formed UTF-8, and
-// its length in bytes.
-char32_t CodePointAt(std::string_view text, size_t i, size_t* length) {
-    const auto byte = [&](size_t k) { return char32_t((unsigned char)text[i + k]); };
-    const char32_t first = byte(0);
-    *length = first < 0x80 ? 1 : first < 0xE0 ? 2 : first < 0xF0 ? 3 : 4;
-    if (*length == 1) return first;
-    char32_t value = first & (0x7F >> *length);
-    for (size_t k = 1; k < *length; ++k) value = value << 6 | (byte(k) & 0x3F);
-    return value;
-}
-
-// A character that makes a terminal or a text view act instead of showing it:
-// the C0 and C1 controls (U+009B alone starts an escape sequence) and DEL, and
-// the bidirectional format controls, which reorder the text around them
-// (U+202E shows "gpj.exe" as "exe.jpg").
-bool ActingCharacter(char32_t c) {
-    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F ||
-           (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
-}
-
 // The parts joined by `separator`, then `end`.
 template <typename Part>
 std::string Joined(const Fields& fields, Part part, char separator, std::string_view end) {

@@ -8,23 +8,9 @@
 namespace vorlan {
 namespace {
 
-// The code point at `i` of well-formed UTF-8 and its length.
-char32_t CodePointAt(std::string_view text, size_t i, size_t* length) {
-    const auto byte = [&](size_t k) { return char32_t((unsigned char)text[i + k]); };
-    const char32_t first = byte(0);
-    *length = first < 0x80 ? 1 : first < 0xE0 ? 2 : first < 0xF0 ? 3 : 4;
-    if (*length == 1) return first;
-    char32_t value = first & (0x7F >> *length);
-    for (size_t k = 1; k < *length; ++k) value = value << 6 | (byte(k) & 0x3F);
-    return value;
-}
-
-// Shown as a blank: the C0 and C1 controls, DEL, the line and paragraph
-// separators and the bidirectional format controls.
-bool ShownAsBlank(char32_t c) {
-    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F || c == 0x2028 ||
-           c == 0x2029 || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
-}
+// Shown as a blank: the acting characters, and the line and paragraph
+// separators, which would break a line.
+bool ShownAsBlank(char32_t c) { return ActingCharacter(c) || c == 0x2028 || c == 0x2029; }
 
 // The most bytes of a title that are read: room for entities and four-byte
 // characters of the characters shown.

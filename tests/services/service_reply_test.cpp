@@ -52,34 +52,28 @@ TEST(ServiceReply, SshBanner) {
 }
 
 TEST(ServiceReply, HttpReply) {
+    const std::string page =
+        "HTTP/1.1 200 OK\r\nServer: nginx/1.22\r\nContent-Type: text/html\r\n\r\n<html><title>NAS</title>";
+    const std::string lfLines =
+        "HTTP/1.0 401 Unauthorized\nserver:  lighttpd \n\n<TITLE lang=en>Printer &amp; Co</TITLE>";
+    const std::string acrossLines = "HTTP/1.1 200 OK\n\n<title>\n Router\n Login\n</title>";
+    const std::string controls = "HTTP/1.1 200 OK\nServer: a\x1b[2Jb\n\n<title>x\xFF\x07y</title>";
     const struct {
         const char* name;
         std::string bytes;
         HttpReply reply;
         bool complete;
     } cases[] = {
-        {"page",
-         "HTTP/1.1 200 OK\r\nServer: nginx/1.22\r\nContent-Type: text/html\r\n\r\n<html><title>NAS</title>",
-         {200, "nginx/1.22", "NAS"},
-         true},
-        {"lower-case header, LF lines",
-         "HTTP/1.0 401 Unauthorized\nserver:  lighttpd \n\n<TITLE lang=en>Printer &amp; Co</TITLE>",
-         {401, "lighttpd", "Printer & Co"},
-         true},
+        {"page", page, {200, "nginx/1.22", "NAS"}, true},
         {"no title yet", "HTTP/1.1 200 OK\r\n\r\n<html><head>", {200, "", ""}, false},
+        {"lower-case header, LF lines", lfLines, {401, "lighttpd", "Printer & Co"}, true},
         {"title cut short", "HTTP/1.1 200 OK\r\n\r\n<title>Half", {200, "", "Half"}, false},
         {"no title in the page", "HTTP/1.1 200 OK\r\n\r\n<html><body>hi", {200, "", ""}, true},
         {"head cut short", "HTTP/1.1 200 OK\r\nServer: Apache", {200, "Apache", ""}, false},
         {"titlebar is no title", "HTTP/1.1 200 OK\r\n\r\n<titlebar>x</titlebar><body>", {200, "", ""}, true},
+        {"title across lines", acrossLines, {200, "", "Router Login"}, true},
         {"not HTTP", "SSH-2.0-x\r\n", {0, "", ""}, false},
-        {"title across lines",
-         "HTTP/1.1 200 OK\r\n\r\n<title>\n  Router\n  Login\n</title>",
-         {200, "", "Router Login"},
-         true},
-        {"controls and bad bytes",
-         "HTTP/1.1 200 OK\r\nServer: a\x1b[2Jb\r\n\r\n<title>x\xFF\x07y</title>",
-         {200, "a [2Jb", "x\xEF\xBF\xBD y"},
-         true},
+        {"controls and bad bytes", controls, {200, "a [2Jb", "x\xEF\xBF\xBD y"}, true},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ParseHttpReply(c.bytes), c.reply) << c.name;
