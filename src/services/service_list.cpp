@@ -155,7 +155,7 @@ PortsOption ParsePortsOption(std::string_view text, const std::vector<ServicePor
             if (p.port == port) return;
         const auto k =
             std::find_if(known.begin(), known.end(), [port](const ServicePort& p) { return p.port == port; });
-        option.ports.push_back(k != known.end() ? *k : ServicePort{port, "port " + std::to_string(port)});
+        option.ports.push_back(k != known.end() ? *k : ServicePort{port, "unknown"});
     };
     for (std::string_view part : SplitText(text, ',')) {
         const size_t dash = part.find('-');

@@ -45,7 +45,8 @@ ServiceList ParseServiceList(std::string_view text);
 
 // --services=PORTS: ports and ranges "A-B" joined by commas ("22,80,8000-8010"),
 // at most MaxListedPorts in all. Each takes its name and probe from `known` (the
-// user's list), else "port N" with no probe. The ports, or an error for the user
+// user's list), else the name "unknown" (as nmap names a port it does not
+// know) with no probe. The ports, or an error for the user
 // in `error`.
 inline constexpr size_t MaxListedPorts = 1024;
 struct PortsOption {

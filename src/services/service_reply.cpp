@@ -181,13 +181,19 @@ std::string HttpRequest(std::string_view host) {
            "\r\nUser-Agent: vorlan\r\nAccept: text/html\r\nConnection: close\r\n\r\n";
 }
 
-std::string ServiceText(const FoundService& service) {
-    std::string text = std::to_string(service.port) + "/" + service.name;
-    if (!service.banner.empty()) text += " " + service.banner;
-    if (!service.title.empty()) text += " \"" + service.title + "\"";
-    if (!service.server.empty()) text += " " + service.server;
-    if (!service.certificate.empty()) text += " [cert: " + service.certificate + "]";
+std::string ServiceSaid(const FoundService& service) {
+    std::string text;
+    const auto add = [&text](const std::string& part) { text += (text.empty() ? "" : " ") + part; };
+    if (!service.banner.empty()) add(service.banner);
+    if (!service.title.empty()) add("\"" + service.title + "\"");
+    if (!service.server.empty()) add(service.server);
+    if (!service.certificate.empty()) add("[cert: " + service.certificate + "]");
     return text;
+}
+
+std::string ServiceText(const FoundService& service) {
+    const std::string said = ServiceSaid(service);
+    return std::to_string(service.port) + "/" + service.name + (said.empty() ? "" : " " + said);
 }
 
 std::string ServicesText(const std::vector<FoundService>& services) {

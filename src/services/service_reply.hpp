@@ -70,6 +70,9 @@ struct HostServices {
 // "22/ssh SSH-2.0-OpenSSH_9.2", "80/http \"Title\" nginx", "443/https \"Title\"
 // nginx [cert: a.example]": the values that are there, in that order.
 std::string ServiceText(const FoundService& service);
+// What the server said, as ServiceText gives it after the port and name; empty
+// when it said nothing.
+std::string ServiceSaid(const FoundService& service);
 // The services of a host as one text, "; " between them; empty when none is open.
 std::string ServicesText(const std::vector<FoundService>& services);
 

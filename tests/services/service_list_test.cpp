@@ -100,5 +100,5 @@ TEST(ServiceList, PortsOption) {
     const PortsOption option = ParsePortsOption("8080,9", known);
     ASSERT_EQ(option.ports.size(), 2u);
     EXPECT_EQ(option.ports[0], known[1]);
-    EXPECT_EQ(option.ports[1], (ServicePort{9, "port 9", ProbeKind::None}));
+    EXPECT_EQ(option.ports[1], (ServicePort{9, "unknown", ProbeKind::None}));
 }

@@ -99,4 +99,6 @@ TEST(ServiceReply, ServiceText) {
               "443/https \"NAS\" nginx [cert: nas.local, nas]");
     EXPECT_EQ(ServicesText({{445, "smb", "", "", "", ""}, {80, "http", "", "", "", ""}}), "445/smb; 80/http");
     EXPECT_EQ(ServicesText({}), "");
+    EXPECT_EQ(ServiceSaid({80, "web", "", "Home", "", ""}), "\"Home\"");
+    EXPECT_EQ(ServiceSaid({445, "smb", "", "", "", ""}), "");
 }

@@ -12,15 +12,7 @@
 namespace vorlan {
 namespace {
 
-// What a server said, as one text: the banner, or the title, Server header and
-// certificate names.
-QString Said(const FoundService& s) {
-    FoundService said = s;
-    said.port = 0;
-    const std::string text = ServiceText(said);
-    const size_t blank = text.find(' ');
-    return blank == std::string::npos ? QString() : ToQString(text.substr(blank + 1));
-}
+QString Said(const FoundService& s) { return ToQString(ServiceSaid(s)); }
 
 } // namespace
 
