@@ -127,6 +127,14 @@ private Q_SLOTS:
         QCOMPARE(panel->list()->topLevelItem(0)->text(0), QString("127.0.0.1"));
         QCOMPARE(panel->list()->topLevelItem(0)->child(0)->text(1), QString("test-port"));
         QVERIFY(!panel->cancelButton()->isEnabled());
+        // Show Services for the row: the panel again, with that host alone.
+        panel->hide();
+        QAction* show = finder.showAction(&window, "127.0.0.1");
+        QVERIFY(show->isEnabled());
+        QVERIFY(!finder.showAction(&window, "127.0.0.2")->isEnabled());
+        show->trigger();
+        QVERIFY(panel->isVisible());
+        QCOMPARE(panel->list()->topLevelItemCount(), 1);
         QCOMPARE(notices_.size(), 1);
         QVERIFY2(notices_[0].contains("services.conf, line 2: 'not' is not a port (1 to 65535)"),
                  qPrintable(notices_[0]));
@@ -181,8 +189,8 @@ private Q_SLOTS:
                 }
         });
         Q_EMIT grid->customContextMenuRequested(QPoint(5, 40));
-        QCOMPARE(entries, QStringList{"Find Services"});
-        QCOMPARE(enabled, QList<bool>{false}); // no answering row yet
+        QCOMPARE(entries, (QStringList{"Find Services", "Show Services"}));
+        QCOMPARE(enabled, (QList<bool>{false, false})); // no answering row yet
     }
 };
 

@@ -85,12 +85,14 @@ FormIPScan::FormIPScan(QWidget* monitor, Options options)
         drawRows();
     });
     // The result table's menu: Find Services for the row under the pointer, or
-    // for every answering row.
+    // for every answering row, and what was found for the row.
     services_ = new ServicesFinder(this, table_, prompts_);
     table_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(table_, &QWidget::customContextMenuRequested, this, [this](QPoint at) {
         QMenu menu(this);
-        menu.addAction(services_->findAction(&menu, ServicesTargets(run_.intake().results, services_->addressAt(at))));
+        const std::string row = services_->addressAt(at);
+        menu.addAction(services_->findAction(&menu, ServicesTargets(run_.intake().results, row)));
+        menu.addAction(services_->showAction(&menu, row));
         menu.exec(table_->mapToGlobal(at));
     });
     book_ = new ScannerAddressBook(this, rangeList_, firstField_, lastField_, this);

@@ -65,6 +65,28 @@ QAction* ServicesFinder::findAction(QObject* parent, std::vector<std::string> ta
     return action;
 }
 
+QAction* ServicesFinder::showAction(QObject* parent, const std::string& address) {
+    auto* action = new QAction("Show Services", parent);
+    action->setObjectName("mnuShowServices");
+    action->setEnabled(!running() && servicesOf(address));
+    connect(action, &QAction::triggered, this, [this, address] { show(address); });
+    return action;
+}
+
+void ServicesFinder::show(const std::string& address) {
+    const HostServices* host = servicesOf(address);
+    if (!host || running()) return;
+    if (!dialog_) makeDialog();
+    dialog_->showResults({*host}, false);
+    dialog_->show();
+    dialog_->raise();
+}
+
+void ServicesFinder::makeDialog() {
+    dialog_ = new ServicesDialog(window_);
+    connect(dialog_, &ServicesDialog::cancelRequested, this, &ServicesFinder::cancel);
+}
+
 bool ServicesFinder::find(std::vector<std::string> addresses) {
     if (running() || addresses.empty()) return false;
     join();
@@ -72,10 +94,7 @@ bool ServicesFinder::find(std::vector<std::string> addresses) {
         prompts_.error(window_, "Cannot find services: no pipe for the probe's stop.");
         return false;
     }
-    if (!dialog_) {
-        dialog_ = new ServicesDialog(window_);
-        connect(dialog_, &ServicesDialog::cancelRequested, this, &ServicesFinder::cancel);
-    }
+    if (!dialog_) makeDialog();
     ended_ = false;
     // The list is read on the thread too: its file is the user's, on any disk.
     dialog_->showRunning(addresses.size(), 0);

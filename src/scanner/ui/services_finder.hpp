@@ -44,6 +44,11 @@ public:
     // chosen; disabled while a run goes on or when there is nothing to probe.
     QAction* findAction(QObject* parent, std::vector<std::string> targets);
 
+    // "Show Services": the panel with what the last run that probed `address`
+    // found; disabled when none did.
+    QAction* showAction(QObject* parent, const std::string& address);
+    void show(const std::string& address);
+
     // Starts a run on the addresses and shows the panel; false (nothing started)
     // while one goes on or without an address.
     bool find(std::vector<std::string> addresses);
@@ -66,6 +71,7 @@ protected:
 
 private:
     struct Outcome;
+    void makeDialog();
     void ended(const std::shared_ptr<Outcome>& outcome);
     void join();
 
