@@ -2,6 +2,7 @@
 
 #include "history/device_label.hpp"
 #include "host/ip_address.hpp"
+#include "services/service_list.hpp"
 #include "text/fields.hpp"
 
 namespace vorlan::cli {
@@ -112,6 +113,14 @@ constexpr ValuedOption ValuedOptions[] = {
          o.metrics = endpoint;
          return {};
      }},
+    {"--services",
+     [](std::string_view value, Options& o, Seen&) -> std::string {
+         const PortsOption ports = ParsePortsOption(value, {});
+         if (!ports.error.empty()) return ports.error;
+         o.services = true;
+         o.servicesPorts = std::string(value);
+         return {};
+     }},
     {"--count",
      [](std::string_view value, Options& o, Seen& seen) {
          seen.counted = true;
@@ -144,6 +153,8 @@ bool TakeSwitch(std::string_view word, Options& o) {
         o.noHistory = true;
     else if (word == "--notify")
         o.notify.newDevices = true;
+    else if (word == "--services")
+        o.services = true;
     else if (word == "--change-field" || word == "--changes") {
         o.changeField = true;
         o.changesOnly = o.changesOnly || word == "--changes";
@@ -170,6 +181,7 @@ std::string PingRunError(const Options& o) {
     if (o.aliveOnly) return "--alive applies to scans, not to --ping";
     if (o.parallel != DefaultParallel) return "--parallel applies to scans, not to --ping";
     if (o.changeField || o.noHistory || o.notify.any()) return "the scan history applies to scans, not to --ping";
+    if (o.services) return "--services applies to scans, not to --ping";
     if (o.watchSeconds) return "--watch applies to scans, not to --ping";
     return {};
 }
@@ -183,7 +195,7 @@ std::string LabelError(Options& o) {
     o.ranges.clear();
     if (std::string error = DeviceLabelError(o.label); !error.empty()) return error;
     if (o.changeField || o.noHistory || o.aliveOnly || o.notify.any() || o.parallel != DefaultParallel || o.timeoutMs ||
-        o.retries || o.count || !o.pingHost.empty() || o.watchSeconds || o.metrics)
+        o.retries || o.count || !o.pingHost.empty() || o.watchSeconds || o.metrics || o.services)
         return "--label names a device and takes no option of a scan or a ping";
     return {};
 }
@@ -194,7 +206,7 @@ std::string WakeError(const Options& o, const Seen& seen) {
     if (o.ranges.empty()) return "--wake needs a hardware address or an IPv4 address";
     if (o.aliveOnly || o.changeField || o.noHistory || o.parallel != DefaultParallel || seen.counted || o.timeoutMs ||
         o.retries || !o.workerPath.empty() || o.format != OutputFormat::Text || o.notify.any() || o.watchSeconds ||
-        o.metrics)
+        o.metrics || o.services)
         return "--wake takes hardware addresses and IPv4 addresses, and no other option";
     return {};
 }
@@ -287,6 +299,10 @@ std::string HelpText() {
            "                   with the change field\n"
            "  --change-field   add the change field to every record (empty: no change)\n"
            "  --no-history     neither store this scan in the scan history nor compare it\n"
+           "  --services[=PORTS]  connect to the TCP ports of each address that is there and\n"
+           "                   add what listens to its record (the services field): the\n"
+           "                   ports of $XDG_CONFIG_HOME/vorlan/services.conf (written with\n"
+           "                   the defaults when missing), or PORTS, such as 22,80,8000-8010\n"
            "  --notify[=KINDS] a desktop notice for each new device (a hardware address no\n"
            "                   scan saw before); KINDS: new, gone or back, joined by commas\n"
            "                   (default new)\n"

@@ -42,6 +42,10 @@ struct Options {
     bool changeField = false;
     bool changesOnly = false;
     NoticeKinds notify; // --notify[=KINDS]: new devices, gone and back; none unless asked
+    // --services: the services of the addresses that are there, on the ports of
+    // --services=PORTS or else of the user's list.
+    bool services = false;
+    std::string servicesPorts;
     int parallel = DefaultParallel;
     std::optional<int> timeoutMs;
     std::optional<int> retries;

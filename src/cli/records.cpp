@@ -26,7 +26,8 @@ constexpr NamedColumn AddressColumns[] = {
     {"vendor", {"VENDOR", 36}},
     {"kind", {"KIND", 16}},
     {"label", {"LABEL", 20}},
-    {"change", {"CHANGE", 0}},
+    {"change", {"CHANGE", 14}}, // wide enough for its words where services follow
+    {"services", {"SERVICES", 0}},
 };
 
 // The columns of the fields, in their order.
@@ -36,6 +37,11 @@ std::vector<TextColumn> ColumnsOf(const Fields& fields) {
         for (const NamedColumn& named : AddressColumns)
             if (named.field == field.name) columns.push_back(named.column);
     return columns;
+}
+
+Fields WithServices(Fields fields, const Field* services) {
+    if (services) fields.push_back(*services);
+    return fields;
 }
 
 std::string Line(const Fields& fields, OutputFormat format) {
@@ -59,9 +65,11 @@ Fields EchoFields(const EchoRecord& r) {
 
 } // namespace
 
-std::string AddressHeader(OutputFormat format, bool withChange, bool withLabel) {
+std::string AddressHeader(OutputFormat format, bool withChange, bool withLabel, bool withServices) {
     const auto given = [](bool with) { return with ? std::optional<std::string_view>("") : std::nullopt; };
-    const Fields names = AddressFields(HostRecord{}, {}, given(withChange), given(withLabel));
+    const Field services = ServicesField(nullptr);
+    const Fields names = WithServices(AddressFields(HostRecord{}, {}, given(withChange), given(withLabel)),
+                                      withServices ? &services : nullptr);
     switch (format) {
     case OutputFormat::Text: {
         const std::vector<TextColumn> columns = ColumnsOf(names);
@@ -74,13 +82,24 @@ std::string AddressHeader(OutputFormat format, bool withChange, bool withLabel) 
 }
 
 std::string AddressLine(const HostRecord& record, std::string_view vendor, OutputFormat format,
-                        std::optional<std::string_view> label) {
-    return Line(AddressFields(record, vendor, std::nullopt, label), format);
+                        std::optional<std::string_view> label, const Field* services) {
+    return Line(WithServices(AddressFields(record, vendor, std::nullopt, label), services), format);
 }
 
 std::string AddressLineWithChange(const HostRecord& record, std::string_view vendor, const std::string& change,
-                                  OutputFormat format, std::optional<std::string_view> label) {
-    return Line(AddressFields(record, vendor, change, label), format);
+                                  OutputFormat format, std::optional<std::string_view> label, const Field* services) {
+    return Line(WithServices(AddressFields(record, vendor, change, label), services), format);
+}
+Field ServicesField(const std::vector<FoundService>* open) {
+    if (!open) return {"services", FieldKind::Absent, {}, {}};
+    std::vector<Fields> items;
+    const auto told = [](std::string_view name, const std::string& value) {
+        return value.empty() ? Field{name, FieldKind::Absent, {}, {}} : TextField(name, value);
+    };
+    for (const FoundService& s : *open)
+        items.push_back({NumberField("port", int64_t(s.port)), TextField("name", s.name), told("banner", s.banner),
+                         told("title", s.title), told("server", s.server), told("certificate", s.certificate)});
+    return ListField("services", std::move(items), ServicesText(*open));
 }
 
 std::string EchoHeader(OutputFormat format) {

@@ -17,6 +17,8 @@
 #include "scanner/scan_options.hpp"
 #include "scanner/scan_run.hpp"
 #include "scanner/worker_file.hpp"
+#include "services/service_list_file.hpp"
+#include "services/service_probe.hpp"
 
 #include <csignal>
 
@@ -34,6 +36,7 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -317,7 +320,8 @@ public:
     // Until the scan is complete, an interrupted one's grace is over, the output
     // stops or the wait fails.
     void run() {
-        if (header_) session_.write(AddressHeader(options_.format, options_.changeField, history_.named()));
+        if (header_)
+            session_.write(AddressHeader(options_.format, options_.changeField, history_.named(), options_.services));
         while (!session_.outputStopped()) {
             takeInterrupt();
             dispatch();
@@ -325,6 +329,7 @@ public:
             // which follows the result, is in too.
             const bool childrenLeft = ReapChildren(&run_);
             printSettled();
+            if (probe_) printProbed();
             if (run_.tick(FinishPolicy::WhenComplete) == ScanRun::Tick::Finish) break;
             if (run_.stopRequested() && Clock::now() >= stopDeadline_) break;
             showProgress();
@@ -358,6 +363,7 @@ public:
             history_.store(run_.intake().results), options_.notify,
             [this](const HardwareAddress& hardware) { return history_.labelOf(hardware); },
             [this](const HardwareAddress& hardware) { return vendors_.labelOf(hardware.text()); }, notices_);
+        if (options_.services) finishServices();
         // The endpoint goes first: a worker still sending then goes on at once.
         receiver_.reset();
         EndWorkers(run_.stopRequested() ? Clock::duration::zero() : Clock::duration(WorkersEndGrace), childEnds_);
@@ -453,11 +459,19 @@ private:
         std::vector<pollfd> fds{
             {session_.signalFd(), POLLIN, 0}, {childEnds_.fd(), POLLIN, 0}, {receiver_->listenFd(), POLLIN, 0}};
         for (int fd : receiver_->connections()) fds.push_back({fd, POLLIN, 0});
-        if (::poll(fds.data(), fds.size(), PollMs) < 0 && errno != EINTR) {
+        // The services probe's connections, last.
+        const size_t probeFirst = fds.size();
+        int waitMs = PollMs;
+        if (probe_) {
+            probe_->pollSet(fds);
+            if (const int probeWait = probe_->waitMs(); probeWait >= 0) waitMs = std::min(waitMs, probeWait);
+        }
+        if (::poll(fds.data(), fds.size(), waitMs) < 0 && errno != EINTR) {
             session_.tell(std::string("cannot wait for the workers' reports: ") + std::strerror(errno));
             outcome_.systemFailure = true;
             return false;
         }
+        if (probe_) probe_->step(fds.data() + probeFirst);
         childEnds_.drain(); // the next round reaps the workers that ended
         receiver_->acceptWaiting();
         for (int fd : receiver_->connections()) {
@@ -494,15 +508,87 @@ private:
         const bool reachable = record.verdict == HostVerdict::Echo || record.verdict == HostVerdict::Present;
         ++(reachable ? outcome_.reachable : outcome_.unreachable);
         if (options_.aliveOnly && !reachable) return;
-        const std::optional<std::string_view> label = history_.labelFor(record);
+        const std::optional<std::string_view> named = history_.labelFor(record);
+        const std::optional<std::string> label = named ? std::optional<std::string>(*named) : std::nullopt;
         if (!options_.changeField) {
-            session_.write(AddressLine(record, vendor, options_.format, label));
+            emit({record, vendor, std::nullopt, label, std::nullopt});
             return;
         }
         const HostChange change = reported ? history_.change(filed, size_t(entry)) : HostChange{};
         if (change.isChange()) changes_.push_back(change);
-        if (!options_.changesOnly || change.isChange())
-            session_.write(AddressLineWithChange(record, vendor, ChangeWord(change), options_.format, label));
+        if (!options_.changesOnly || change.isChange()) emit({record, vendor, ChangeWord(change), label, std::nullopt});
+    }
+
+    // A record to print. With --services it waits for its services: each address
+    // that is there is probed from the moment its record is settled, while the
+    // scan goes on, and the records are printed in scan order as each is done.
+    struct Printed {
+        HostRecord record;
+        std::string vendor;
+        std::optional<std::string> change;
+        std::optional<std::string> label; // the device's name, when the label field is there
+        std::optional<size_t> probed;     // the host's index in the probe
+    };
+    void emit(Printed printed) {
+        if (!options_.services) return write(printed, nullptr);
+        const bool there =
+            printed.record.verdict == HostVerdict::Echo || printed.record.verdict == HostVerdict::Present;
+        if (there && !run_.stopRequested()) {
+            if (!probe_) probe_.emplace(servicePorts());
+            printed.probed = probe_->add(printed.record.texts.ip);
+        }
+        waiting_.push_back(std::move(printed));
+        printProbed();
+    }
+    void write(const Printed& printed, const Field* services) {
+        const std::optional<std::string_view> label =
+            printed.label ? std::optional<std::string_view>(*printed.label) : std::nullopt;
+        session_.write(printed.change ? AddressLineWithChange(printed.record, printed.vendor, *printed.change,
+                                                              options_.format, label, services)
+                                      : AddressLine(printed.record, printed.vendor, options_.format, label, services));
+    }
+
+    // The waiting records, in order, up to the first whose probe goes on.
+    void printProbed() {
+        while (!waiting_.empty()) {
+            const Printed& next = waiting_.front();
+            if (next.probed && !probe_->done(*next.probed)) return;
+            std::optional<HostServices> found;
+            if (next.probed) found = probe_->result(*next.probed);
+            if (found && found->unfinished > 0)
+                session_.tell(found->address + ": " + std::to_string(found->unfinished) +
+                              " ports not settled within the budget of the address");
+            const Field services = ServicesField(found ? &found->open : nullptr);
+            write(next, &services);
+            waiting_.pop_front();
+        }
+    }
+
+    // After the scan: the probes still going on, until each is done or a quit
+    // signal ends them with what they found.
+    void finishServices() {
+        if (probe_ && run_.stopRequested()) probe_->stop();
+        std::vector<pollfd> fds;
+        while (probe_ && probe_->busy() && !session_.outputStopped()) {
+            session_.progress("services of " + std::to_string(waiting_.size()) + " addresses");
+            fds.assign({{session_.signalFd(), POLLIN, 0}});
+            probe_->pollSet(fds);
+            if (::poll(fds.data(), fds.size(), probe_->waitMs()) < 0 && errno != EINTR) break;
+            if (fds[0].revents) break;
+            probe_->step(fds.data() + 1);
+        }
+        session_.clearProgress();
+        if (probe_) probe_->stop();
+        printProbed();
+    }
+
+    // The ports of --services=PORTS, named by the user's list, or the user's list;
+    // its problems told.
+    std::vector<ServicePort> servicePorts() {
+        ServiceListFile list = LoadServiceList();
+        for (const std::string& problem : list.problems) session_.tell(problem);
+        if (options_.servicesPorts.empty()) return std::move(list.ports);
+        return ParsePortsOption(options_.servicesPorts, list.ports).ports;
     }
 
     const Options& options_;
@@ -523,6 +609,8 @@ private:
     Clock::time_point stopDeadline_{};
     int32_t nextPrint_ = 0; // the next record to print, in scan order
     int32_t shownProgress_ = -1;
+    std::optional<ServiceProbe> probe_; // with --services, made at the first address that is there
+    std::deque<Printed> waiting_;       // with --services, the records printed next, in order
 };
 
 } // namespace

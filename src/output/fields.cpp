@@ -10,6 +10,10 @@ Field NumberField(std::string_view name, std::optional<int64_t> number) {
     return number ? NumberField(name, *number) : Field{name, FieldKind::Absent, {}};
 }
 
+Field ListField(std::string_view name, std::vector<Fields> items, std::string text) {
+    return {name, FieldKind::List, std::move(text), std::move(items)};
+}
+
 Field ThousandthsField(std::string_view name, std::optional<int64_t> thousandths) {
     if (!thousandths) return {name, FieldKind::Absent, {}};
     // Unsigned, so that the most negative count has a magnitude too.

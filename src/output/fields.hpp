@@ -14,12 +14,15 @@ enum class FieldKind {
     Text,   // shown as it stands (each writer escapes what its format needs)
     Number, // a number in decimal digits, a whole one or with a fixed fraction
     Absent, // no value: empty in CSV, null in JSON, "-" in text columns
+    List,   // records of fields of their own: an array of objects in JSON, the
+            // value (their text) elsewhere
 };
 
 struct Field {
     std::string_view name; // the column title or key, a constant of the field set
     FieldKind kind = FieldKind::Absent;
-    std::string value; // the text, or the number's digits; empty when absent
+    std::string value;                          // the text, or the number's digits; empty when absent
+    std::vector<std::vector<Field>> items = {}; // a list's records
     bool operator==(const Field&) const = default;
 };
 
@@ -33,6 +36,8 @@ Field NumberField(std::string_view name, int64_t number);
 Field NumberField(std::string_view name, std::optional<int64_t> number);
 // A count of thousandths as a number with three decimals (59 is "0.059", 12345
 // "12.345"), absent when there is none.
+// A list of records, `text` its value where a format has no lists.
+Field ListField(std::string_view name, std::vector<Fields> items, std::string text);
 Field ThousandthsField(std::string_view name, std::optional<int64_t> thousandths);
 
 } // namespace vorlan

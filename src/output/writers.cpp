@@ -18,27 +18,6 @@ std::string Padded(std::string_view text, const TextColumn& column) {
     return column.rightAligned ? room + std::string(text) : std::string(text) + room;
 }
 
-// The code point of the character that starts at `i` of well-formed UTF-8, and
-// its length in bytes.
-char32_t CodePointAt(std::string_view text, size_t i, size_t* length) {
-    const auto byte = [&](size_t k) { return char32_t((unsigned char)text[i + k]); };
-    const char32_t first = byte(0);
-    *length = first < 0x80 ? 1 : first < 0xE0 ? 2 : first < 0xF0 ? 3 : 4;
-    if (*length == 1) return first;
-    char32_t value = first & (0x7F >> *length);
-    for (size_t k = 1; k < *length; ++k) value = value << 6 | (byte(k) & 0x3F);
-    return value;
-}
-
-// A character that makes a terminal or a text view act instead of showing it:
-// the C0 and C1 controls (U+009B alone starts an escape sequence) and DEL, and
-// the bidirectional format controls, which reorder the text around them
-// (U+202E shows "gpj.exe" as "exe.jpg").
-bool ActingCharacter(char32_t c) {
-    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F ||
-           (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
-}
-
 // The parts joined by `separator`, then `end`.
 template <typename Part>
 std::string Joined(const Fields& fields, Part part, char separator, std::string_view end) {
@@ -107,8 +86,9 @@ std::string CsvHeader(const Fields& fields) {
 
 std::string CsvLine(const Fields& fields) {
     return Joined(
-        fields, [](const Field& field) { return field.kind == FieldKind::Text ? CsvField(field.value) : field.value; },
-        ',', "\r\n");
+        fields,
+        [](const Field& field) { return field.kind == FieldKind::Number ? field.value : CsvField(field.value); }, ',',
+        "\r\n");
 }
 
 std::string CsvField(std::string_view text) {
@@ -122,15 +102,32 @@ std::string CsvField(std::string_view text) {
     return out + "\"";
 }
 
-std::string JsonLine(const Fields& fields) {
-    const auto member = [](const Field& field) {
-        const std::string value = field.kind == FieldKind::Text     ? JsonString(field.value)
-                                  : field.kind == FieldKind::Number ? field.value
-                                                                    : "null";
-        return "\"" + std::string(field.name) + "\":" + value;
-    };
-    return "{" + Joined(fields, member, ',', "}\n");
+namespace {
+
+std::string JsonObject(const Fields& fields);
+
+std::string JsonValue(const Field& field) {
+    switch (field.kind) {
+    case FieldKind::Text: return JsonString(field.value);
+    case FieldKind::Number: return field.value;
+    case FieldKind::List: {
+        std::string array = "[";
+        for (const Fields& item : field.items) array += (array.size() > 1 ? "," : "") + JsonObject(item);
+        return array + "]";
+    }
+    case FieldKind::Absent: break;
+    }
+    return "null";
 }
+
+std::string JsonObject(const Fields& fields) {
+    const auto member = [](const Field& field) { return "\"" + std::string(field.name) + "\":" + JsonValue(field); };
+    return "{" + Joined(fields, member, ',', "}");
+}
+
+} // namespace
+
+std::string JsonLine(const Fields& fields) { return JsonObject(fields) + "\n"; }
 
 std::string JsonString(std::string_view text) {
     // Every ill-formed sequence becomes U+FFFD, which is then written as \ufffd (a
@@ -164,7 +161,9 @@ std::vector<Cell> TableCells(const std::vector<Fields>& records, int titleRow) {
     for (size_t i = 0; i < records.size(); ++i)
         for (size_t k = 0; k < records[i].size(); ++k)
             if (records[i][k].kind != FieldKind::Absent)
-                cells.push_back({titleRow + 1 + int(i), int(k) + 1, records[i][k].kind, records[i][k].value});
+                cells.push_back({titleRow + 1 + int(i), int(k) + 1,
+                                 records[i][k].kind == FieldKind::List ? FieldKind::Text : records[i][k].kind,
+                                 records[i][k].value});
     return cells;
 }
 

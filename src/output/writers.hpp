@@ -7,7 +7,7 @@
 //   csv           RFC 4180: fields quoted when they hold a comma, a quote or a
 //                 line break, every line ended by CR LF
 //   jsonl         one JSON object per line; a byte that is no UTF-8 becomes
-//                 \ufffd, a control character \u00XX
+//                 \ufffd, a control character \u00XX; a list an array of objects
 //   cells         a spreadsheet's cells: the names in a title row, a row per record
 #pragma once
 
@@ -53,6 +53,8 @@ std::string CsvField(std::string_view text);
 std::string JsonLine(const Fields& fields);
 // A JSON string literal, quotes included.
 std::string JsonString(std::string_view text);
+
+// (Every format but JSON writes a list field's value, its text.)
 
 // A spreadsheet cell, 1-based as a spreadsheet counts.
 struct Cell {

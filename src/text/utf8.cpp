@@ -61,4 +61,19 @@ std::string ValidUtf8(std::string_view text) {
     return valid;
 }
 
+char32_t CodePointAt(std::string_view text, size_t i, size_t* length) {
+    const auto byte = [&](size_t k) { return char32_t((unsigned char)text[i + k]); };
+    const char32_t first = byte(0);
+    *length = first < 0x80 ? 1 : first < 0xE0 ? 2 : first < 0xF0 ? 3 : 4;
+    if (*length == 1) return first;
+    char32_t value = first & (0x7F >> *length);
+    for (size_t k = 1; k < *length; ++k) value = value << 6 | (byte(k) & 0x3F);
+    return value;
+}
+
+bool ActingCharacter(char32_t c) {
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F ||
+           (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
 } // namespace vorlan

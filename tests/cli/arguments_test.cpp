@@ -38,6 +38,18 @@ TEST(CliArguments, ReadsScansAndPings) {
     EXPECT_EQ(Parse({"10.0.0.1", "--help", "--bogus"}).options.mode, Mode::Help);
     EXPECT_EQ(Parse({"--version"}).options.mode, Mode::Version);
     EXPECT_EQ(Parse({"10.0.0.1"}).options.parallel, DefaultParallel);
+    EXPECT_FALSE(Parse({"10.0.0.1"}).options.services);
+
+    // --services alone takes the user's list and never the next word.
+    p = Parse({"--services", "10.0.0.1"});
+    ASSERT_EQ(p.error, "");
+    EXPECT_TRUE(p.options.services);
+    EXPECT_EQ(p.options.servicesPorts, "");
+    EXPECT_EQ(p.options.ranges, (std::vector<std::string>{"10.0.0.1"}));
+    p = Parse({"10.0.0.1", "--services=22,80-81"});
+    ASSERT_EQ(p.error, "");
+    EXPECT_TRUE(p.options.services);
+    EXPECT_EQ(p.options.servicesPorts, "22,80-81");
 }
 
 TEST(CliArguments, NoticesAndNames) {
@@ -109,6 +121,9 @@ TEST(CliArguments, RefusesEachBadArgumentInOneLine) {
         {{"--ping", "alpha", "10.0.0.1"}, "--ping takes one host and no range ('10.0.0.1')"},
         {{"--ping", "alpha", "--alive"}, "--alive applies to scans, not to --ping"},
         {{"-c", "3", "10.0.0.1"}, "-c applies to --ping only"},
+        {{"--services=22,x", "10.0.0.1"}, "bad port list '22,x': 'x' is no port (1 to 65535) nor range A-B"},
+        {{"--services=", "10.0.0.1"}, "bad port list '': '' is no port (1 to 65535) nor range A-B"},
+        {{"--ping", "alpha", "--services"}, "--services applies to scans, not to --ping"},
         {{"--timeout", "200", "10.0.0.1"},
          "--timeout applies to --ping only: the scan worker waits a fixed 1000 ms for each echo"},
         {{"--retries", "1", "10.0.0.1"},

@@ -202,6 +202,51 @@ TEST(CliRecords, WithTheLabelField) {
     EXPECT_EQ(AddressHeader(OutputFormat::Text, true, true).substr(155), "LABEL                 CHANGE\n");
 }
 
+// The services field, last: the open ports as one text in the text columns and
+// CSV, an array of objects in JSON; absent (null) for a host that was not probed,
+// an empty list for one with nothing open.
+TEST(CliRecords, WithTheServicesField) {
+    const HostRecord alive = Host("198.18.0.2", HostVerdict::Echo, 1, 64, "", NameSource::None);
+    const std::vector<FoundService> open = {{22, "ssh", "SSH-2.0-x\x1b[2J", "", "", ""},
+                                            {443, "https", "", "NAS, \"home\"", "nginx", "nas.local"}};
+    const std::vector<FoundService> none;
+    const Field services = ServicesField(&open);
+    const Field nothing = ServicesField(&none);
+    const Field unprobed = ServicesField(nullptr);
+    EXPECT_EQ(
+        AddressHeader(OutputFormat::Text, false, false, true),
+        "ADDRESS          VERDICT  RTT MS  TTL  HOST NAME                         FROM   HARDWARE ADDRESS   VENDOR"
+        "                                KIND              SERVICES\n");
+    EXPECT_EQ(AddressLine(alive, "", OutputFormat::Text, std::nullopt, &services).substr(99),
+              "-                                     -                 22/ssh SSH-2.0-x?[2J; 443/https \"NAS, "
+              "\"home\"\" nginx [cert: "
+              "nas.local]\n");
+    EXPECT_EQ(AddressLine(alive, "", OutputFormat::Text, std::nullopt, &unprobed).substr(155), "-\n");
+    // After the change column, which then has a width of its own.
+    EXPECT_EQ(AddressHeader(OutputFormat::Text, true, false, true).substr(99),
+              "VENDOR                                KIND              CHANGE          SERVICES\n");
+    EXPECT_EQ(AddressLineWithChange(alive, "", "new", OutputFormat::Text, std::nullopt, &nothing).substr(155),
+              "new             -\n");
+    EXPECT_EQ(AddressHeader(OutputFormat::Csv, true, false, true),
+              "address,verdict,rtt_ms,ttl,host_name,name_source,hardware_address,vendor,kind,change,services\r\n");
+    EXPECT_EQ(AddressLine(alive, "", OutputFormat::Csv, std::nullopt, &services),
+              "198.18.0.2,alive,1,64,,,,,,\"22/ssh SSH-2.0-x\x1b[2J; 443/https \"\"NAS, \"\"home\"\"\"\" nginx [cert: "
+              "nas.local]\"\r\n");
+    EXPECT_EQ(AddressLine(alive, "", OutputFormat::Csv, std::nullopt, &unprobed), "198.18.0.2,alive,1,64,,,,,,\r\n");
+    const std::string head =
+        R"({"address":"198.18.0.2","verdict":"alive","rtt_ms":1,"ttl":64,"host_name":"","name_source":"","hardware_address":"","vendor":"","kind":"",)";
+    EXPECT_EQ(
+        AddressLine(alive, "", OutputFormat::JsonLines, std::nullopt, &services),
+        head +
+            R"("services":[{"port":22,"name":"ssh","banner":"SSH-2.0-x\u001b[2J","title":null,"server":null,"certificate":null},)"
+            R"({"port":443,"name":"https","banner":null,"title":"NAS, \"home\"","server":"nginx","certificate":"nas.local"}]})"
+            "\n");
+    EXPECT_EQ(AddressLine(alive, "", OutputFormat::JsonLines, std::nullopt, &nothing), head + R"("services":[]})"
+                                                                                              "\n");
+    EXPECT_EQ(AddressLine(alive, "", OutputFormat::JsonLines, std::nullopt, &unprobed), head + R"("services":null})"
+                                                                                               "\n");
+}
+
 // Outside text (names, vendors) cannot drive a terminal: in text each C0 or C1
 // control and each bidirectional format control shows as "?", in JSON it is a
 // \u escape, and CSV, data for programs, keeps it as it came.

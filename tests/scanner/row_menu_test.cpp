@@ -191,10 +191,14 @@ private Q_SLOTS:
         Scanner scanner;
         QVERIFY(scanner.scan("198.18.0.2", "198.18.0.4"));
         const QStringList peer = OpenEntries + QStringList{"mnuRowCopyAddress", "mnuRowCopyName", "mnuRowCopyHardware",
-                                                           "mnuRowWake", "mnuNameDevice"};
+                                                           "mnuRowWake",        "mnuNameDevice",  "mnuRowFindServices"};
         QCOMPARE(Entries(RightClick(scanner.window.get(), 0)), peer);
         QApplication::activePopupWidget()->close();
-        QCOMPARE(Entries(RightClick(scanner.window.get(), 2)), QStringList{"mnuRowCopyAddress"});
+        // An absent address: its copy, and the services of the hosts that answered.
+        QMenu* absent = RightClick(scanner.window.get(), 2);
+        QCOMPARE(Entries(absent), (QStringList{"mnuRowCopyAddress", "mnuRowFindServices"}));
+        QCOMPARE(absent->findChild<QAction*>("mnuRowFindServices")->text(),
+                 QString("Find Services of Every Answering Host"));
         QApplication::activePopupWidget()->close();
         QCOMPARE(RightClick(scanner.window.get(), 3), nullptr);
 
@@ -338,7 +342,8 @@ private Q_SLOTS:
         QVERIFY(scanner.scan("198.18.0.2", "198.18.0.3"));
         QCOMPARE(scanner.window->snapshot()[1].verdict, HostVerdict::Dead);
         QCOMPARE(Entries(RightClick(scanner.window.get(), 1)),
-                 (QStringList{"mnuRowCopyAddress", "mnuRowCopyHardware", "mnuRowWake", "mnuNameDevice"}));
+                 (QStringList{"mnuRowCopyAddress", "mnuRowCopyHardware", "mnuRowWake", "mnuNameDevice",
+                              "mnuRowFindServices"}));
         QApplication::activePopupWidget()->close();
 
         // 198.18.0.3 holds no address now; the broadcast reaches its neighbour too.

@@ -16,6 +16,7 @@
 #include "scanner/ui/result_watch.hpp"
 #include "scanner/ui/scan_export_commands.hpp"
 #include "scanner/ui/scan_history.hpp"
+#include "scanner/ui/services_finder.hpp"
 #include "scanner/ui/worker_deploy.hpp"
 #include "scanner/ui/worker_icmp.hpp"
 #include "text/fields.hpp"
@@ -65,6 +66,19 @@ constexpr FinishPolicy WindowFinish = FinishPolicy::SecondOkTick;
 
 std::string Trimmed(const QString& text) { return TrimBlanks(ToStdString(text)); }
 
+// The web servers among a host's services found: a port that answered HTTP, or
+// that the list names for it; over TLS where it gave a certificate or is https.
+std::vector<WebPort> WebPortsOf(const HostServices* found) {
+    std::vector<WebPort> ports;
+    if (!found) return ports;
+    for (const FoundService& service : found->open) {
+        const bool tls = !service.certificate.empty() || service.name.find("https") != std::string::npos;
+        if (tls || !service.title.empty() || !service.server.empty() || service.name.find("http") != std::string::npos)
+            ports.push_back({service.port, tls});
+    }
+    return ports;
+}
+
 } // namespace
 
 FormIPScan::FormIPScan(QWidget* monitor, Options options)
@@ -80,6 +94,10 @@ FormIPScan::FormIPScan(QWidget* monitor, Options options)
     setWindowTitle(" IP Scanner");
     history_ = std::make_unique<ScanHistory>(this, prompts_);
     options.rowMenu.prompts = prompts_;
+    if (!options.rowMenu.webPorts)
+        options.rowMenu.webPorts = [this](const HostRecord& record) {
+            return WebPortsOf(services_ ? services_->servicesOf(record.texts.ip) : nullptr);
+        };
     rowMenu_ = new RowMenu(this, std::move(options.rowMenu));
     rowMenu_->addEntry({"Name This Device\u2026", "mnuNameDevice", RowMenuSection::Host,
                         [](const RowTarget& target) { return target.hardware.has_value(); },
@@ -98,6 +116,23 @@ FormIPScan::FormIPScan(QWidget* monitor, Options options)
         drawRows();
     });
     connect(history_.get(), &ScanHistory::labelsArrived, this, &FormIPScan::drawRows);
+    // Find Services and what it found, from the row menu: the row's address when
+    // it answered or is present, else every such row's.
+    services_ = new ServicesFinder(this, table_, prompts_);
+    rowMenu_->addEntry(
+        {"Find Services", "mnuRowFindServices", RowMenuSection::Host,
+         [this](const RowTarget& target) {
+             return !services_->running() && !ServicesTargets(run_.intake().results, target.record.texts.ip).empty();
+         },
+         [this](const RowTarget& target) {
+             services_->find(ServicesTargets(run_.intake().results, target.record.texts.ip));
+         },
+         [](const RowTarget& target) -> QString {
+             return HostAnswered(target.record) ? "Find Services" : "Find Services of Every Answering Host";
+         }});
+    rowMenu_->addEntry({"Show Services", "mnuRowShowServices", RowMenuSection::Host,
+                        [this](const RowTarget& target) { return services_->servicesOf(target.record.texts.ip); },
+                        [this](const RowTarget& target) { services_->show(target.record.texts.ip); }});
     // The table's row menu, at the row under the pointer.
     book_ = new ScannerAddressBook(this, rangeList_, firstField_, lastField_, this);
     book_->setPrompts(prompts_);

@@ -42,6 +42,7 @@ class ResultGrid;
 class ScanExport;
 class ScanHistory;
 class ScannerAddressBook;
+class ServicesFinder;
 class WindowCommands;
 struct ReceivedMessage;
 struct WorkerGroup;
@@ -173,9 +174,10 @@ private:
     WindowCommands* windowCommands_ = nullptr; // clipboard commands, help, about, link label
     std::unique_ptr<ScanExport> exports_;
     std::unique_ptr<ScanHistory> history_;
-    ScanRepeat* repeat_ = nullptr; // Scan Again Every…
-    ScanBox scanBox_;              // the box of the scan that runs or ran last
-    int64_t scanStarted_ = 0;      // its start, seconds since the epoch
+    ScanRepeat* repeat_ = nullptr;       // Scan Again Every…
+    ServicesFinder* services_ = nullptr; // Find Services, from the row menu
+    ScanBox scanBox_;                    // the box of the scan that runs or ran last
+    int64_t scanStarted_ = 0;            // its start, seconds since the epoch
 
     // The scan: the window paints, pauses and keeps the timers; the run decides.
     ScanRun run_;
