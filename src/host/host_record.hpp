@@ -59,8 +59,12 @@ struct HostRecord {
     std::string name; // the best name known: reverse DNS's, else the host's own
     NameSource nameSource = NameSource::None;
     std::optional<NameDetails> ownNames; // what the host told of itself, if it did
+    std::vector<IpAddress> ipv6;         // its IPv6 addresses on the link, link-local first
     bool operator==(const HostRecord&) const = default;
 };
+
+// The hardware address known for the host, which its IPv6 addresses are matched by.
+inline std::optional<HardwareAddress> KnownHardware(const HostRecord& record) { return record.hardware; }
 
 // The one reading of a report's texts, and of its names report when there is one:
 // - verdict: the Ping text without its blanks; empty is Unreported, "Dead" Dead,
