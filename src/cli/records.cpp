@@ -12,7 +12,7 @@ namespace {
 // numbers right-aligned; the change column comes last.
 constexpr TextColumn AddressColumns[] = {
     {"ADDRESS", 15}, {"VERDICT", 7},           {"RTT MS", 6, true}, {"TTL", 3, true}, {"HOST NAME", 32},
-    {"FROM", 5},     {"HARDWARE ADDRESS", 17}, {"VENDOR", 36},      {"CHANGE", 0},
+    {"FROM", 5},     {"HARDWARE ADDRESS", 17}, {"VENDOR", 36},      {"IPV6", 25},     {"CHANGE", 0},
 };
 
 std::string Line(const Fields& fields, OutputFormat format) {

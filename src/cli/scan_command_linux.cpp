@@ -5,8 +5,10 @@
 #include "hardware_vendors/vendor_files.hpp"
 #include "history/history_store.hpp"
 #include "history/host_changes.hpp"
+#include "host/link6_hosts.hpp"
 #include "platform/data_folder.hpp"
 #include "platform/icmp_access.hpp"
+#include "platform/link6.hpp"
 #include "platform/neighbour.hpp"
 #include "platform/result_endpoint.hpp"
 #include "platform/spawn.hpp"
@@ -268,6 +270,7 @@ public:
         run_.begin(ScanClock::now());
         run_.settle();
         entries_ = run_.reset(addresses);
+        startLink6(addresses);
     }
 
     // Until the scan is complete, an interrupted one's grace is over, the output
@@ -280,6 +283,7 @@ public:
             // An entry is printed once its worker has ended, so that its names
             // report, which follows the result, is in too.
             const bool childrenLeft = ReapChildren(&run_);
+            takeLink6();
             printSettled();
             if (run_.tick(FinishPolicy::WhenComplete) == ScanRun::Tick::Finish) break;
             if (run_.stopRequested() && Clock::now() >= stopDeadline_) break;
@@ -305,7 +309,9 @@ public:
             if (session_.outputClosed()) Session::endAsClosedPipe();
             return ExitStatus::SystemFailure;
         }
+        if (!run_.stopRequested()) awaitLink6();
         const int32_t notScanned = printTheRest();
+        if (!run_.stopRequested()) printLink6Hosts();
         if (run_.stopRequested())
             session_.tell("interrupted: " + std::to_string(notScanned) + " of " + std::to_string(entries_) +
                           " addresses not scanned");
@@ -351,9 +357,59 @@ private:
         if (!run_.dispatching() && !run_.dispatchClosed()) run_.dispatchEnded();
     }
 
+    // The all-nodes echo on the interfaces of the on-link addresses, once for the
+    // scan, while the workers go on; without an ICMPv6 socket the scan goes on
+    // without IPv6, told once.
+    void startLink6(const std::vector<std::string>& addresses) {
+        std::vector<IpAddress> numbers;
+        for (const std::string& address : addresses)
+            if (const auto number = IpAddress::FromV4Text(address)) numbers.push_back(*number);
+        if (!link6_.start(OnLinkInterfaces(numbers))) session_.tell(link6_.problem());
+    }
+
+    // The replies that came; once the echo's wait is over, what it found.
+    void takeLink6() {
+        if (link6Seen_) return;
+        link6_.takeReplies();
+        if (link6_.finished()) link6Seen_ = link6_.addresses();
+    }
+
+    // Waits for the all-nodes echo's end (at most its reply window), or a quit signal.
+    void awaitLink6() {
+        for (takeLink6(); !link6Seen_ && !session_.interrupted(); takeLink6()) {
+            std::vector<pollfd> fds{{session_.signalFd(), POLLIN, 0}};
+            for (int fd : link6_.descriptors()) fds.push_back({fd, POLLIN, 0});
+            ::poll(fds.data(), fds.size(), link6WaitMs());
+        }
+        takeInterrupt();
+    }
+
+    // How long a wait may last before the all-nodes echo's wait ends.
+    int link6WaitMs() const {
+        if (link6Seen_) return PollMs;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(link6_.endsAt() - Clock::now()).count();
+        return int(std::clamp<int64_t>(left, 0, PollMs));
+    }
+
+    // The hosts that only IPv6 knows on the link: neither a record's hardware
+    // address nor an IPv4 neighbour entry's. Each has no entry to be compared with.
+    void printLink6Hosts() {
+        if (!link6Seen_ || link6Seen_->empty() || options_.changesOnly) return;
+        std::vector<HardwareAddress> known = printedHardware_;
+        for (const NeighbourEntry& entry : ReadNeighbours())
+            if (entry.linkAddress && NeighbourResolved(entry)) known.push_back(*entry.linkAddress);
+        for (const Link6Host& host : Link6HostsBesides(*link6Seen_, known)) {
+            const HostRecord record = Link6HostRecord(host);
+            const std::string vendor = record.hardware ? vendors_.labelOf(record.hardware->text()) : std::string();
+            session_.write(options_.changeField ? AddressLineWithChange(record, vendor, "", options_.format)
+                                                : AddressLine(record, vendor, options_.format));
+        }
+    }
+
     // The records whose entries are settled, in scan order, up to the first that
-    // is not.
+    // is not; none before the all-nodes echo is over, whose addresses they show.
     void printSettled() {
+        if (!link6Seen_) return;
         const int32_t dispatched = run_.progress().dispatchedCount;
         for (; nextPrint_ < dispatched && run_.entrySettled(nextPrint_); ++nextPrint_)
             print(nextPrint_, !run_.entryLost(nextPrint_));
@@ -371,7 +427,9 @@ private:
         std::vector<pollfd> fds{
             {session_.signalFd(), POLLIN, 0}, {childEnds_.fd(), POLLIN, 0}, {receiver_->listenFd(), POLLIN, 0}};
         for (int fd : receiver_->connections()) fds.push_back({fd, POLLIN, 0});
-        if (::poll(fds.data(), fds.size(), PollMs) < 0 && errno != EINTR) {
+        if (!link6Seen_)
+            for (int fd : link6_.descriptors()) fds.push_back({fd, POLLIN, 0});
+        if (::poll(fds.data(), fds.size(), link6WaitMs()) < 0 && errno != EINTR) {
             session_.tell(std::string("cannot wait for the workers' reports: ") + std::strerror(errno));
             outcome_.systemFailure = true;
             return false;
@@ -406,7 +464,11 @@ private:
     // One entry's record, as reported or, unreported, as dead.
     void print(int32_t entry, bool reported) {
         const HostRecord& filed = run_.intake().results[size_t(entry)];
-        const HostRecord record = reported ? filed : HostRecordOf(ScanRecord{filed.texts.ip, {}, {}, {}, {}, {}});
+        HostRecord record = reported ? filed : HostRecordOf(ScanRecord{filed.texts.ip, {}, {}, {}, {}, {}});
+        if (const std::optional<HardwareAddress> hardware = KnownHardware(record)) {
+            printedHardware_.push_back(*hardware);
+            if (link6Seen_) record.ipv6 = Ipv6AddressesOf(*link6Seen_, *hardware);
+        }
         const std::string vendor = record.hardware ? vendors_.labelOf(record.hardware->text()) : std::string();
         const bool reachable = record.verdict == HostVerdict::Echo || record.verdict == HostVerdict::Present;
         ++(reachable ? outcome_.reachable : outcome_.unreachable);
@@ -431,6 +493,9 @@ private:
     ResultRoute route_; // the messages are a scan's
     int32_t entries_ = 0;
     VendorLookup vendors_; // the vendor list, read at the first hardware address
+    AllNodesEcho link6_;
+    std::optional<std::vector<Link6Address>> link6Seen_; // once the all-nodes echo is over
+    std::vector<HardwareAddress> printedHardware_;       // of the records printed
     Clock::time_point stopDeadline_{};
     int32_t nextPrint_ = 0; // the next record to print, in scan order
     int32_t shownProgress_ = -1;

@@ -14,12 +14,14 @@ enum class FieldKind {
     Text,   // shown as it stands (each writer escapes what its format needs)
     Number, // a number in decimal digits, a whole one or with a fixed fraction
     Absent, // no value: empty in CSV, null in JSON, "-" in text columns
+    List,   // texts: an array in JSON, joined by blanks elsewhere (nothing in text columns when empty)
 };
 
 struct Field {
     std::string_view name; // the column title or key, a constant of the field set
     FieldKind kind = FieldKind::Absent;
-    std::string value; // the text, or the number's digits; empty when absent
+    std::string value; // the text, or the number's digits; empty when absent; a list's items joined by blanks
+    std::vector<std::string> items{}; // a list's items
     bool operator==(const Field&) const = default;
 };
 
@@ -28,6 +30,7 @@ struct Field {
 using Fields = std::vector<Field>;
 
 Field TextField(std::string_view name, std::string text);
+Field ListField(std::string_view name, std::vector<std::string> items);
 Field NumberField(std::string_view name, int64_t number);
 // A number field, absent when there is no number.
 Field NumberField(std::string_view name, std::optional<int64_t> number);

@@ -40,6 +40,16 @@ std::string ExportedText(std::string_view value) {
     return shown;
 }
 
+namespace {
+
+std::vector<std::string> Ipv6Texts(const HostRecord& record) {
+    std::vector<std::string> texts;
+    for (const IpAddress& address : record.ipv6) texts.push_back(address.text());
+    return texts;
+}
+
+} // namespace
+
 Fields AddressFields(const HostRecord& record, std::string_view vendor, std::optional<std::string_view> change) {
     const bool echo = record.verdict == HostVerdict::Echo;
     const auto echoNumber = [echo](const std::optional<int32_t>& number) {
@@ -56,6 +66,7 @@ Fields AddressFields(const HostRecord& record, std::string_view vendor, std::opt
         TextField("name_source", NameSourceWord(record)),
         TextField("hardware_address", record.hardware ? record.hardware->text() : std::string()),
         TextField("vendor", std::string(vendor)),
+        ListField("ipv6", Ipv6Texts(record)),
     };
     if (change) fields.push_back(TextField("change", std::string(*change)));
     return fields;

@@ -30,7 +30,8 @@ std::string ExportedText(std::string_view value);
 // vorlan-scan's records: address, verdict, rtt_ms and ttl (numbers, echo replies
 // only; rtt_ms with three decimals where the record has the round trip in µs, else
 // whole milliseconds), host_name, name_source (NameSourceWord), hardware_address, vendor (of the
-// hardware address, given by the caller), and with `change` (ChangeWord, "" for no
+// hardware address, given by the caller), ipv6 (a list: the host's IPv6 addresses
+// on the link, link-local first), and with `change` (ChangeWord, "" for no
 // change) a last field, change. Values come from the typed record.
 Fields AddressFields(const HostRecord& record, std::string_view vendor,
                      std::optional<std::string_view> change = std::nullopt);

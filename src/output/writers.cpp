@@ -76,7 +76,10 @@ std::string TextColumnsLine(const Fields& fields, std::span<const TextColumn> co
     for (size_t k = 0; k < fields.size(); ++k) {
         if (k > 0) line += "  ";
         const Field& field = fields[k];
-        const std::string shown = field.value.empty() ? "-" : Printable(field.value);
+        // An empty list shows nothing, so that a record without its items reads as before.
+        const std::string shown = !field.value.empty()            ? Printable(field.value)
+                                  : field.kind == FieldKind::List ? std::string()
+                                                                  : "-";
         line += k < columns.size() ? Padded(shown, columns[k]) : shown;
     }
     return TextLine(std::move(line));
@@ -107,7 +110,10 @@ std::string CsvHeader(const Fields& fields) {
 
 std::string CsvLine(const Fields& fields) {
     return Joined(
-        fields, [](const Field& field) { return field.kind == FieldKind::Text ? CsvField(field.value) : field.value; },
+        fields,
+        [](const Field& field) {
+            return field.kind == FieldKind::Text || field.kind == FieldKind::List ? CsvField(field.value) : field.value;
+        },
         ',', "\r\n");
 }
 
@@ -124,9 +130,14 @@ std::string CsvField(std::string_view text) {
 
 std::string JsonLine(const Fields& fields) {
     const auto member = [](const Field& field) {
-        const std::string value = field.kind == FieldKind::Text     ? JsonString(field.value)
-                                  : field.kind == FieldKind::Number ? field.value
-                                                                    : "null";
+        std::string value = field.kind == FieldKind::Text     ? JsonString(field.value)
+                            : field.kind == FieldKind::Number ? field.value
+                                                              : "null";
+        if (field.kind == FieldKind::List) {
+            value = "[";
+            for (const std::string& item : field.items) value += (value.size() > 1 ? "," : "") + JsonString(item);
+            value += "]";
+        }
         return "\"" + std::string(field.name) + "\":" + value;
     };
     return "{" + Joined(fields, member, ',', "}\n");
@@ -163,8 +174,9 @@ std::vector<Cell> TableCells(const std::vector<Fields>& records, int titleRow) {
         cells.push_back({titleRow, int(k) + 1, FieldKind::Text, std::string(first[k].name)});
     for (size_t i = 0; i < records.size(); ++i)
         for (size_t k = 0; k < records[i].size(); ++k)
-            if (records[i][k].kind != FieldKind::Absent)
-                cells.push_back({titleRow + 1 + int(i), int(k) + 1, records[i][k].kind, records[i][k].value});
+            if (const Field& field = records[i][k]; field.kind != FieldKind::Absent)
+                cells.push_back({titleRow + 1 + int(i), int(k) + 1,
+                                 field.kind == FieldKind::List ? FieldKind::Text : field.kind, field.value});
     return cells;
 }
 

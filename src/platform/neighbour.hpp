@@ -29,8 +29,8 @@ RouteKind RouteKindOf(uint32_t address);
 std::optional<int> OnLinkDevice(uint32_t address);
 
 // The devices that the on-link addresses among these IPv4 ones go out of
-// (OnLinkDevice), each once, in the order first met; one route question for each
-// /24 among them, on one route socket.
+// (OnLinkDevice), each once, in the order first met, on one route socket: a /24
+// is asked about until one of its addresses is on the link or beyond a router.
 std::vector<int> OnLinkInterfaces(const std::vector<IpAddress>& addresses);
 
 // One RTM_GETNEIGH dump (NLM_F_DUMP, AF_INET) on a NETLINK_ROUTE socket,

@@ -207,10 +207,12 @@ std::vector<int> OnLinkInterfaces(const std::vector<IpAddress>& addresses) {
     uint32_t sequence = 0;
     for (const IpAddress& address : addresses) {
         if (!address.isV4() || std::find(asked.begin(), asked.end(), address.v4() >> 8) != asked.end()) continue;
-        asked.push_back(address.v4() >> 8);
         int device = 0;
-        if (RouteKindOn(socket.get(), htonl(address.v4()), ++sequence, loopback, &device) == RouteKind::OnLink &&
-            device > 0 && std::find(devices.begin(), devices.end(), device) == devices.end())
+        const RouteKind kind = RouteKindOn(socket.get(), htonl(address.v4()), ++sequence, loopback, &device);
+        // This machine's own address says nothing of the others in its /24.
+        if (kind == RouteKind::OnLink || kind == RouteKind::ViaGateway) asked.push_back(address.v4() >> 8);
+        if (kind == RouteKind::OnLink && device > 0 &&
+            std::find(devices.begin(), devices.end(), device) == devices.end())
             devices.push_back(device);
     }
     return devices;

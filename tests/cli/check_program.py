@@ -44,20 +44,21 @@ class Program(unittest.TestCase):
 
     def test_each_format_of_a_mixed_range(self):
         expected = {
-            "text": "ADDRESS          VERDICT  RTT MS  TTL  HOST NAME                         FROM   HARDWARE ADDRESS   VENDOR\n"
+            "text": "ADDRESS          VERDICT  RTT MS  TTL  HOST NAME                         FROM   HARDWARE ADDRESS   VENDOR"
+                    "                                IPV6\n"
                     "127.0.0.1        alive         T   64  localhost                         DNS    -                  -\n"
                     "127.0.0.2        alive         T   64  alpha.vorlan.test                 DNS    -                  -\n"
                     "127.0.0.3        alive         T   64  bravo.vorlan.test                 DNS    -                  -\n"
                     "127.0.0.200      dead          -    -  -                                 -      -                  -\n",
-            "csv": "address,verdict,rtt_ms,ttl,host_name,name_source,hardware_address,vendor\r\n"
-                   "127.0.0.1,alive,T,64,localhost,DNS,,\r\n"
-                   "127.0.0.2,alive,T,64,alpha.vorlan.test,DNS,,\r\n"
-                   "127.0.0.3,alive,T,64,bravo.vorlan.test,DNS,,\r\n"
-                   "127.0.0.200,dead,,,,,,\r\n",
-            "jsonl": '{"address":"127.0.0.1","verdict":"alive","rtt_ms":T,"ttl":64,"host_name":"localhost","name_source":"DNS","hardware_address":"","vendor":""}\n'
-                     '{"address":"127.0.0.2","verdict":"alive","rtt_ms":T,"ttl":64,"host_name":"alpha.vorlan.test","name_source":"DNS","hardware_address":"","vendor":""}\n'
-                     '{"address":"127.0.0.3","verdict":"alive","rtt_ms":T,"ttl":64,"host_name":"bravo.vorlan.test","name_source":"DNS","hardware_address":"","vendor":""}\n'
-                     '{"address":"127.0.0.200","verdict":"dead","rtt_ms":null,"ttl":null,"host_name":"","name_source":"","hardware_address":"","vendor":""}\n',
+            "csv": "address,verdict,rtt_ms,ttl,host_name,name_source,hardware_address,vendor,ipv6\r\n"
+                   "127.0.0.1,alive,T,64,localhost,DNS,,,\r\n"
+                   "127.0.0.2,alive,T,64,alpha.vorlan.test,DNS,,,\r\n"
+                   "127.0.0.3,alive,T,64,bravo.vorlan.test,DNS,,,\r\n"
+                   "127.0.0.200,dead,,,,,,,\r\n",
+            "jsonl": '{"address":"127.0.0.1","verdict":"alive","rtt_ms":T,"ttl":64,"host_name":"localhost","name_source":"DNS","hardware_address":"","vendor":"","ipv6":[]}\n'
+                     '{"address":"127.0.0.2","verdict":"alive","rtt_ms":T,"ttl":64,"host_name":"alpha.vorlan.test","name_source":"DNS","hardware_address":"","vendor":"","ipv6":[]}\n'
+                     '{"address":"127.0.0.3","verdict":"alive","rtt_ms":T,"ttl":64,"host_name":"bravo.vorlan.test","name_source":"DNS","hardware_address":"","vendor":"","ipv6":[]}\n'
+                     '{"address":"127.0.0.200","verdict":"dead","rtt_ms":null,"ttl":null,"host_name":"","name_source":"","hardware_address":"","vendor":"","ipv6":[]}\n',
         }
         for format, text in expected.items():
             with self.subTest(format=format):
@@ -150,7 +151,7 @@ class Program(unittest.TestCase):
                               for r in csv.DictReader(io.StringIO(gone, newline=""))],
                              [("198.18.0.3", "dead", "gone")])
             back = scan("--changes").splitlines()
-            self.assertEqual(back[0].split()[-2:], ["VENDOR", "CHANGE"])
+            self.assertEqual(back[0].split()[-3:], ["VENDOR", "IPV6", "CHANGE"])
             self.assertEqual([line.split()[0] + " " + line.split()[-1] for line in back[1:]], ["198.18.0.3 back"])
             scan("--no-history")  # not stored
             plain = scan().splitlines()  # the records without the field, as ever

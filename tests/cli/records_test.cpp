@@ -33,7 +33,8 @@ Fields Expected(std::string address, std::string verdict, std::optional<int64_t>
             TextField("host_name", std::move(name)),
             TextField("name_source", std::move(source)),
             TextField("hardware_address", std::move(hardware)),
-            TextField("vendor", "")};
+            TextField("vendor", ""),
+            ListField("ipv6", {})};
 }
 
 HostRecord Host(std::string address, HostVerdict verdict, std::optional<int32_t> rtt, std::optional<int32_t> ttl,
@@ -94,7 +95,9 @@ TEST(CliRecords, EachFormat) {
     HostRecord alive = Host("127.0.0.2", HostVerdict::Echo, 0, 64, "alpha.vorlan.test", NameSource::Dns);
     alive.roundTripUs = 59;
     // A TTL beside no echo reply is not shown.
-    const HostRecord present = Host("198.18.0.2", HostVerdict::Present, {}, 64, "", NameSource::None, 0x020000000001);
+    // Its IPv6 addresses on the link, link-local first.
+    HostRecord present = Host("198.18.0.2", HostVerdict::Present, {}, 64, "", NameSource::None, 0x020000000001);
+    present.ipv6 = {*IpAddress::FromV6Text("fe80::1"), *IpAddress::FromV6Text("2001:db8::1")};
     const std::string presentVendor = "Locally administered (randomised) address";
     const HostRecord dead = Host("127.0.0.200", HostVerdict::Dead, {}, {}, "", NameSource::None);
     const HostRecord odd = Host("10.0.0.1", HostVerdict::Echo, 3, 128, "a,\"b\"\n\x01\xff", NameSource::Mdns);
@@ -103,25 +106,26 @@ TEST(CliRecords, EachFormat) {
         std::string header, alive, present, dead, odd;
     } rows[] = {
         {OutputFormat::Text,
-         "ADDRESS          VERDICT  RTT MS  TTL  HOST NAME                         FROM   HARDWARE ADDRESS   VENDOR\n",
+         "ADDRESS          VERDICT  RTT MS  TTL  HOST NAME                         FROM   HARDWARE ADDRESS   VENDOR"
+         "                                IPV6\n",
          "127.0.0.2        alive     0.059   64  alpha.vorlan.test                 DNS    -                  -\n",
          "198.18.0.2       present       -    -  -                                 -      02-00-00-00-00-01  Locally "
-         "administered (randomised) address\n",
+         "administered (randomised) address  fe80::1 2001:db8::1\n",
          "127.0.0.200      dead          -    -  -                                 -      -                  -\n",
          "10.0.0.1         alive         3  128  a,\"b\"??\xEF\xBF\xBD                          mDNS   -               "
          "   -\n"},
-        {OutputFormat::Csv, "address,verdict,rtt_ms,ttl,host_name,name_source,hardware_address,vendor\r\n",
-         "127.0.0.2,alive,0.059,64,alpha.vorlan.test,DNS,,\r\n",
-         "198.18.0.2,present,,,,,02-00-00-00-00-01,Locally administered (randomised) address\r\n",
-         "127.0.0.200,dead,,,,,,\r\n", "10.0.0.1,alive,3,128,\"a,\"\"b\"\"\n\x01\xEF\xBF\xBD\",mDNS,,\r\n"},
+        {OutputFormat::Csv, "address,verdict,rtt_ms,ttl,host_name,name_source,hardware_address,vendor,ipv6\r\n",
+         "127.0.0.2,alive,0.059,64,alpha.vorlan.test,DNS,,,\r\n",
+         "198.18.0.2,present,,,,,02-00-00-00-00-01,Locally administered (randomised) address,fe80::1 2001:db8::1\r\n",
+         "127.0.0.200,dead,,,,,,,\r\n", "10.0.0.1,alive,3,128,\"a,\"\"b\"\"\n\x01\xEF\xBF\xBD\",mDNS,,,\r\n"},
         {OutputFormat::JsonLines, "",
-         R"({"address":"127.0.0.2","verdict":"alive","rtt_ms":0.059,"ttl":64,"host_name":"alpha.vorlan.test","name_source":"DNS","hardware_address":"","vendor":""})"
+         R"({"address":"127.0.0.2","verdict":"alive","rtt_ms":0.059,"ttl":64,"host_name":"alpha.vorlan.test","name_source":"DNS","hardware_address":"","vendor":"","ipv6":[]})"
          "\n",
-         R"({"address":"198.18.0.2","verdict":"present","rtt_ms":null,"ttl":null,"host_name":"","name_source":"","hardware_address":"02-00-00-00-00-01","vendor":"Locally administered (randomised) address"})"
+         R"({"address":"198.18.0.2","verdict":"present","rtt_ms":null,"ttl":null,"host_name":"","name_source":"","hardware_address":"02-00-00-00-00-01","vendor":"Locally administered (randomised) address","ipv6":["fe80::1","2001:db8::1"]})"
          "\n",
-         R"({"address":"127.0.0.200","verdict":"dead","rtt_ms":null,"ttl":null,"host_name":"","name_source":"","hardware_address":"","vendor":""})"
+         R"({"address":"127.0.0.200","verdict":"dead","rtt_ms":null,"ttl":null,"host_name":"","name_source":"","hardware_address":"","vendor":"","ipv6":[]})"
          "\n",
-         R"({"address":"10.0.0.1","verdict":"alive","rtt_ms":3,"ttl":128,"host_name":"a,\"b\"\u000a\u0001\ufffd","name_source":"mDNS","hardware_address":"","vendor":""})"
+         R"({"address":"10.0.0.1","verdict":"alive","rtt_ms":3,"ttl":128,"host_name":"a,\"b\"\u000a\u0001\ufffd","name_source":"mDNS","hardware_address":"","vendor":"","ipv6":[]})"
          "\n"},
     };
     for (const Row& row : rows) {
@@ -134,26 +138,26 @@ TEST(CliRecords, EachFormat) {
     }
 }
 
-// The change field comes last; in text the vendor column then has its width.
+// The change field comes last; in text the vendor and ipv6 columns then have their widths.
 TEST(CliRecords, WithTheChangeField) {
     const HostRecord present = Host("198.18.0.2", HostVerdict::Present, {}, {}, "", NameSource::None, 0x020000000001);
     EXPECT_EQ(
         AddressHeader(OutputFormat::Text, true),
         "ADDRESS          VERDICT  RTT MS  TTL  HOST NAME                         FROM   HARDWARE ADDRESS   VENDOR"
-        "                                CHANGE\n");
+        "                                IPV6                       CHANGE\n");
     EXPECT_EQ(
         AddressLineWithChange(present, "Private", "new", OutputFormat::Text),
         "198.18.0.2       present       -    -  -                                 -      02-00-00-00-00-01  Private"
-        "                               new\n");
+        "                                                          new\n");
     EXPECT_EQ(AddressLineWithChange(present, "", "", OutputFormat::Text).substr(99),
-              "-                                     -\n");
+              "-                                                                -\n");
     EXPECT_EQ(AddressHeader(OutputFormat::Csv, true),
-              "address,verdict,rtt_ms,ttl,host_name,name_source,hardware_address,vendor,change\r\n");
+              "address,verdict,rtt_ms,ttl,host_name,name_source,hardware_address,vendor,ipv6,change\r\n");
     EXPECT_EQ(AddressLineWithChange(present, "", "back", OutputFormat::Csv),
-              "198.18.0.2,present,,,,,02-00-00-00-00-01,,back\r\n");
+              "198.18.0.2,present,,,,,02-00-00-00-00-01,,,back\r\n");
     EXPECT_EQ(
         AddressLineWithChange(present, "", "", OutputFormat::JsonLines),
-        R"({"address":"198.18.0.2","verdict":"present","rtt_ms":null,"ttl":null,"host_name":"","name_source":"","hardware_address":"02-00-00-00-00-01","vendor":"","change":""})"
+        R"({"address":"198.18.0.2","verdict":"present","rtt_ms":null,"ttl":null,"host_name":"","name_source":"","hardware_address":"02-00-00-00-00-01","vendor":"","ipv6":[],"change":""})"
         "\n");
 }
 
