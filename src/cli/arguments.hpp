@@ -3,6 +3,8 @@
 // resolved or opened here, and every refusal is one line for the user.
 #pragma once
 
+#include "host/ip_address.hpp"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -41,8 +43,9 @@ struct Options {
     std::optional<int> retries;
     std::optional<int64_t> count; // ping mode; none: until interrupted
     std::string pingHost;
-    std::string workerPath;          // --worker, or empty
-    std::vector<std::string> ranges; // scan mode's operands as given
+    std::optional<IpAddress::Family> family; // -4 or -6: the ping's address family
+    std::string workerPath;                  // --worker, or empty
+    std::vector<std::string> ranges;         // scan mode's operands as given
 };
 
 // Options, or the one-line refusal (without the program's name) in `error`.

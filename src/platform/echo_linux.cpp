@@ -363,6 +363,7 @@ EchoEngine::EchoEngine(int timeoutMs) : timeoutMs_(timeoutMs), identifier_(NextR
 
 EchoEngine::~EchoEngine() {
     if (keptSocket_) ReturnKeptRawSocket(std::move(socket_));
+    if (keptSocket6_) ReturnKeptRawSocket6(std::move(socket6_));
 }
 
 int32_t EchoEngine::sendThroughHelper(uint32_t target, std::string_view payload, EchoReply& reply) {

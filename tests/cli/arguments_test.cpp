@@ -33,7 +33,10 @@ TEST(CliArguments, ReadsScansAndPings) {
     EXPECT_EQ(p.options.format, OutputFormat::JsonLines);
 
     p = Parse({"--ping", "alpha"});
-    EXPECT_EQ(p.options.count, std::nullopt); // until interrupted
+    EXPECT_EQ(p.options.count, std::nullopt);  // until interrupted
+    EXPECT_EQ(p.options.family, std::nullopt); // IPv4, else IPv6
+    EXPECT_EQ(Parse({"-6", "--ping", "six"}).options.family, vorlan::IpAddress::Family::V6);
+    EXPECT_EQ(Parse({"--ping", "::1", "-6", "-6"}).options.family, vorlan::IpAddress::Family::V6);
     EXPECT_EQ(p.options.format, OutputFormat::Text);
     EXPECT_EQ(Parse({"10.0.0.1", "--help", "--bogus"}).options.mode, Mode::Help);
     EXPECT_EQ(Parse({"--version"}).options.mode, Mode::Version);
@@ -58,6 +61,8 @@ TEST(CliArguments, RefusesEachBadArgumentInOneLine) {
         {{"--ping", "alpha", "10.0.0.1"}, "--ping takes one host and no range ('10.0.0.1')"},
         {{"--ping", "alpha", "--alive"}, "--alive applies to scans, not to --ping"},
         {{"-c", "3", "10.0.0.1"}, "-c applies to --ping only"},
+        {{"--ping", "alpha", "-4", "-6"}, "-4 and -6 exclude each other"},
+        {{"-6", "10.0.0.1"}, "-4 and -6 apply to --ping only: a scan is IPv4"},
         {{"--timeout", "200", "10.0.0.1"},
          "--timeout applies to --ping only: the scan worker waits a fixed 1000 ms for each echo"},
         {{"--retries", "1", "10.0.0.1"},
