@@ -364,7 +364,9 @@ private:
         std::vector<IpAddress> numbers;
         for (const std::string& address : addresses)
             if (const auto number = IpAddress::FromV4Text(address)) numbers.push_back(*number);
-        if (!link6_.start(OnLinkInterfaces(numbers))) session_.tell(link6_.problem());
+        const std::vector<int> interfaces = OnLinkInterfaces(numbers);
+        if (!link6_.start(interfaces)) session_.tell(link6_.problem());
+        wholeLinks_ = WhollyScannedInterfaces(interfaces, std::move(numbers));
     }
 
     // The replies that came; once the echo's wait is over, what it found.
@@ -391,14 +393,19 @@ private:
         return int(std::clamp<int64_t>(left, 0, PollMs));
     }
 
-    // The hosts that only IPv6 knows on the link: neither a record's hardware
-    // address nor an IPv4 neighbour entry's. Each has no entry to be compared with.
+    // The hosts that only IPv6 knows on a link whose IPv4 subnet was scanned whole:
+    // neither a record's hardware address nor an IPv4 neighbour entry's. Each has
+    // no entry to be compared with.
     void printLink6Hosts() {
-        if (!link6Seen_ || link6Seen_->empty() || options_.changesOnly) return;
+        if (!link6Seen_ || wholeLinks_.empty() || options_.changesOnly) return;
+        std::vector<Link6Address> seen = *link6Seen_;
+        std::erase_if(seen, [this](const Link6Address& s) {
+            return std::find(wholeLinks_.begin(), wholeLinks_.end(), s.ifindex) == wholeLinks_.end();
+        });
         std::vector<HardwareAddress> known = printedHardware_;
         for (const NeighbourEntry& entry : ReadNeighbours())
             if (entry.linkAddress && NeighbourResolved(entry)) known.push_back(*entry.linkAddress);
-        for (const Link6Host& host : Link6HostsBesides(*link6Seen_, known)) {
+        for (const Link6Host& host : Link6HostsBesides(seen, known)) {
             const HostRecord record = Link6HostRecord(host);
             const std::string vendor = record.hardware ? vendors_.labelOf(record.hardware->text()) : std::string();
             session_.write(options_.changeField ? AddressLineWithChange(record, vendor, "", options_.format)
@@ -496,6 +503,7 @@ private:
     AllNodesEcho link6_;
     std::optional<std::vector<Link6Address>> link6Seen_; // once the all-nodes echo is over
     std::vector<HardwareAddress> printedHardware_;       // of the records printed
+    std::vector<int> wholeLinks_;                        // the interfaces whose IPv4 subnet is scanned whole
     Clock::time_point stopDeadline_{};
     int32_t nextPrint_ = 0; // the next record to print, in scan order
     int32_t shownProgress_ = -1;

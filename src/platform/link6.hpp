@@ -50,8 +50,9 @@ public:
     Clock::time_point endsAt() const;
     bool finished(Clock::time_point now = Clock::now()) const { return sockets_.empty() || now >= endsAt(); }
     // The addresses that replied, and the resolved entries of the IPv6 neighbour
-    // table on the interfaces (read now), each with its hardware address where the
-    // table holds it; this machine's own addresses left out.
+    // table on the interfaces (read now) that the host confirmed since the echo,
+    // each with its hardware address where the table holds it; this machine's own
+    // addresses left out.
     std::vector<Link6Address> addresses() const;
     // Why no echo went out; empty when one did or none was asked for.
     const std::string& problem() const { return problem_; }
@@ -68,6 +69,11 @@ private:
     Clock::time_point sent_{}, lastReply_{};
     std::string problem_;
 };
+
+// Of the interfaces, those where every host address of an IPv4 subnet of the
+// interface (without its network and broadcast address) is among the scanned
+// ones: only there can a host be known to have no IPv4 address.
+std::vector<int> WhollyScannedInterfaces(const std::vector<int>& interfaces, std::vector<IpAddress> scanned);
 
 // The line that says what an ICMPv6 echo lacks: no ping socket (the errno of the
 // attempt, EACCES for the group range) and no raw socket.

@@ -241,12 +241,44 @@ std::vector<Link6Address> AllNodesEcho::addresses() const {
         auto known = std::find_if(seen.begin(), seen.end(), [&](const Link6Address& s) {
             return s.address == address && s.ifindex == entry.ifindex;
         });
-        if (known == seen.end())
-            seen.push_back({address, entry.ifindex, entry.linkAddress, false});
-        else
+        if (known != seen.end()) {
             known->hardware = entry.linkAddress;
+            continue;
+        }
+        // An entry that did not answer the echo counts only when the host confirmed
+        // it since the echo went out: an older one may be a host that left, or
+        // another hardware address the host had before.
+        const auto sinceEcho = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent_).count();
+        if (entry.hasCacheInfo && int64_t(entry.confirmedAgoMs) <= sinceEcho)
+            seen.push_back({address, entry.ifindex, entry.linkAddress, false});
     }
     return seen;
+}
+
+std::vector<int> WhollyScannedInterfaces(const std::vector<int>& interfaces, std::vector<IpAddress> scanned) {
+    std::sort(scanned.begin(), scanned.end());
+    scanned.erase(std::unique(scanned.begin(), scanned.end()), scanned.end());
+    std::vector<int> whole;
+    ifaddrs* list = nullptr;
+    if (::getifaddrs(&list) != 0) return whole;
+    for (const ifaddrs* a = list; a; a = a->ifa_next) {
+        if (!a->ifa_addr || !a->ifa_netmask || a->ifa_addr->sa_family != AF_INET) continue;
+        const int ifindex = int(::if_nametoindex(a->ifa_name));
+        if (std::find(interfaces.begin(), interfaces.end(), ifindex) == interfaces.end() ||
+            std::find(whole.begin(), whole.end(), ifindex) != whole.end())
+            continue;
+        sockaddr_in address, mask;
+        std::memcpy(&address, a->ifa_addr, sizeof address);
+        std::memcpy(&mask, a->ifa_netmask, sizeof mask);
+        const uint32_t bits = ntohl(mask.sin_addr.s_addr);
+        uint32_t first = ntohl(address.sin_addr.s_addr) & bits, last = first | ~bits;
+        if (last - first >= 2) ++first, --last; // without the network and broadcast address
+        const auto from = std::lower_bound(scanned.begin(), scanned.end(), IpAddress::V4(first));
+        const auto to = std::upper_bound(scanned.begin(), scanned.end(), IpAddress::V4(last));
+        if (uint64_t(std::distance(from, to)) >= uint64_t(last) - first + 1) whole.push_back(ifindex);
+    }
+    ::freeifaddrs(list);
+    return whole;
 }
 
 std::string Icmpv6AccessProblem(int pingErrno, int rawErrno, bool rawTried) {

@@ -19,7 +19,7 @@ PROGRAM = sys.argv[1]
 WORKER = sys.argv[2]
 PEERS = os.environ.get("VORLAN_PEER_PIDS", "").split()  # 198.18.0.2 to .4; .4 drops IPv4 echo
 V6_ONLY = os.environ.get("VORLAN_V6_PEER_PIDS", "").split()
-RANGE = "198.18.0.1-198.18.0.10"
+RANGE = "198.18.0.0/24"  # the whole subnet: only then is a host known to have no IPv4 address
 HANG_LIMIT = 60  # seconds: a hang check, far beyond what a run takes
 
 
@@ -63,9 +63,12 @@ class Ipv6(unittest.TestCase):
         self.assertEqual(by_address["198.18.0.5"]["ipv6"], [])
         # The host with only IPv6 comes after the IPv4 range, by its link-local address.
         hardware, link_local = peer(V6_ONLY[0])
-        self.assertEqual([r["address"] for r in found[10:]], [link_local])
-        self.assertEqual((found[10]["verdict"], found[10]["hardware_address"], found[10]["ipv6"]),
+        self.assertEqual([r["address"] for r in found[254:]], [link_local])
+        self.assertEqual((found[254]["verdict"], found[254]["hardware_address"], found[254]["ipv6"]),
                          ("alive", hardware, [link_local]))
+        # A part of the subnet cannot tell a host without IPv4 from one outside the part.
+        _, out, _ = run("--no-history", "--format", "jsonl", "198.18.0.1-198.18.0.3")
+        self.assertEqual([r["address"] for r in records(out)], ["198.18.0.1", "198.18.0.2", "198.18.0.3"])
         # In text its addresses are the last column.
         _, text, _ = run("--no-history", "198.18.0.2")
         self.assertEqual(text.splitlines()[1].split()[-1], peer(PEERS[0])[1])
@@ -85,7 +88,7 @@ class Ipv6(unittest.TestCase):
         self.assertEqual(lines, ["vorlan-scan: no IPv6 addresses: no ICMPv6 ping socket (net.ipv4.ping_group_range "
                                  "leaves out this user's groups) and no raw socket (no cap_net_raw)"])
         found = records(out)
-        self.assertEqual([r["address"] for r in found], [f"198.18.0.{k}" for k in range(1, 11)])
+        self.assertEqual([r["address"] for r in found], [f"198.18.0.{k}" for k in range(1, 255)])
         self.assertTrue(all(r["ipv6"] == [] for r in found))
         self.assertEqual(found[1]["verdict"], "present")  # on the link, without an echo socket
 

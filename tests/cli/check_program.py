@@ -155,7 +155,7 @@ class Program(unittest.TestCase):
             self.assertEqual([line.split()[0] + " " + line.split()[-1] for line in back[1:]], ["198.18.0.3 back"])
             scan("--no-history")  # not stored
             plain = scan().splitlines()  # the records without the field, as ever
-            self.assertEqual(plain[0].split()[-1], "VENDOR")
+            self.assertEqual(plain[0].split()[-1], "IPV6")
             self.assertEqual(len(plain), 5)
             with sqlite3.connect(os.path.join(data, "vorlan", "history.sqlite")) as db:
                 self.assertEqual(db.execute("SELECT COUNT(*) FROM scan").fetchone()[0], 4)
@@ -241,7 +241,7 @@ class Program(unittest.TestCase):
             (["--ping", "127.0.0.1", "--changes"], "the scan history applies to scans, not to --ping"),
             (["::1"], "IPv6 is not supported: ::1 (IPv4 only)"),
             (["2001:db8::/64"], "IPv6 is not supported: 2001:db8::/64 (IPv4 only)"),
-            (["--ping", "::1"], "IPv6 is not supported: ::1 (IPv4 only)"),
+            (["--ping", "::1", "-4"], "-4 does not go with the IPv6 address ::1"),
         ]
         for args, message in rows:
             with self.subTest(args=args):
