@@ -397,15 +397,8 @@ private:
     // neither a record's hardware address nor an IPv4 neighbour entry's. Each has
     // no entry to be compared with.
     void printLink6Hosts() {
-        if (!link6Seen_ || wholeLinks_.empty() || options_.changesOnly) return;
-        std::vector<Link6Address> seen = *link6Seen_;
-        std::erase_if(seen, [this](const Link6Address& s) {
-            return std::find(wholeLinks_.begin(), wholeLinks_.end(), s.ifindex) == wholeLinks_.end();
-        });
-        std::vector<HardwareAddress> known = printedHardware_;
-        for (const NeighbourEntry& entry : ReadNeighbours())
-            if (entry.linkAddress && NeighbourResolved(entry)) known.push_back(*entry.linkAddress);
-        for (const Link6Host& host : Link6HostsBesides(seen, known)) {
+        if (!link6Seen_ || options_.changesOnly) return;
+        for (const Link6Host& host : Ipv6OnlyHosts(*link6Seen_, wholeLinks_, printedHardware_)) {
             const HostRecord record = Link6HostRecord(host);
             const std::string vendor = record.hardware ? vendors_.labelOf(record.hardware->text()) : std::string();
             session_.write(options_.changeField ? AddressLineWithChange(record, vendor, "", options_.format)

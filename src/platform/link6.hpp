@@ -75,6 +75,12 @@ private:
 // ones: only there can a host be known to have no IPv4 address.
 std::vector<int> WhollyScannedInterfaces(const std::vector<int>& interfaces, std::vector<IpAddress> scanned);
 
+// The hosts known only by IPv6 among what the echo saw on the wholly scanned
+// interfaces: those whose hardware address is none of `known` (the scan's
+// records') nor of a resolved entry of the IPv4 neighbour table (read now).
+std::vector<Link6Host> Ipv6OnlyHosts(std::vector<Link6Address> seen, const std::vector<int>& wholeLinks,
+                                     std::vector<HardwareAddress> known);
+
 // The line that says what an ICMPv6 echo lacks: no ping socket (the errno of the
 // attempt, EACCES for the group range) and no raw socket.
 std::string Icmpv6AccessProblem(int pingErrno, int rawErrno, bool rawTried);

@@ -281,6 +281,17 @@ std::vector<int> WhollyScannedInterfaces(const std::vector<int>& interfaces, std
     return whole;
 }
 
+std::vector<Link6Host> Ipv6OnlyHosts(std::vector<Link6Address> seen, const std::vector<int>& wholeLinks,
+                                     std::vector<HardwareAddress> known) {
+    std::erase_if(seen, [&wholeLinks](const Link6Address& s) {
+        return std::find(wholeLinks.begin(), wholeLinks.end(), s.ifindex) == wholeLinks.end();
+    });
+    if (seen.empty()) return {};
+    for (const NeighbourEntry& entry : ReadNeighbours())
+        if (entry.linkAddress && NeighbourResolved(entry)) known.push_back(*entry.linkAddress);
+    return Link6HostsBesides(seen, known);
+}
+
 std::string Icmpv6AccessProblem(int pingErrno, int rawErrno, bool rawTried) {
     const std::string ping = pingErrno == EACCES ? "net.ipv4.ping_group_range leaves out this user's groups"
                                                  : std::string(std::strerror(pingErrno));

@@ -61,6 +61,7 @@ std::string HostNameTip(const HostRecord& record) {
         lines.push_back(std::move(line));
     }
     if (details && !details->model.empty()) lines.push_back("Model: " + details->model);
+    for (const IpAddress& address : record.ipv6) lines.push_back("IPv6: " + address.text());
     std::string tip;
     for (const std::string& line : lines) tip += (tip.empty() ? "" : "\n") + line;
     return tip;

@@ -66,7 +66,8 @@ RowView EntryRow(const HostRecord& record, int32_t entry);
 // services and the model when a names report gave them, one line each:
 //   "Name from DNS" (a host name of the result message), or
 //   "Name from mDNS: peer1.local" / "Name from LLMNR: peer1" (ownNames),
-//   "Services: _workstation._tcp, _ssh._tcp", "Model: Box 3".
+//   "Services: _workstation._tcp, _ssh._tcp", "Model: Box 3", and a line
+//   "IPv6: fe80::1" for each of its IPv6 addresses on the link.
 // Empty when there is nothing to tell.
 std::string HostNameTip(const HostRecord& record);
 

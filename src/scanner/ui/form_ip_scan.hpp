@@ -34,6 +34,7 @@ namespace vorlan {
 
 class EntryField;
 class FormOptions;
+class Link6Watch;
 class ResultWatch;
 class ResultGrid;
 class ScanExport;
@@ -135,6 +136,9 @@ private:
     void viewRefresh();
     void drawRows();
     void finish();
+    // Once both the scan and its all-nodes echo are over: the hosts known only by
+    // IPv6, or why there are no IPv6 addresses, in a notice after the scan's box.
+    void noteLink6Hosts();
     void graceTick();
     void restoreLinkCaption();
     void userScrolled();
@@ -152,8 +156,11 @@ private:
     WindowCommands* windowCommands_ = nullptr; // clipboard commands, help, about, link label
     std::unique_ptr<ScanExport> exports_;
     std::unique_ptr<ScanHistory> history_;
-    ScanBox scanBox_;         // the box of the scan that runs or ran last
-    int64_t scanStarted_ = 0; // its start, seconds since the epoch
+    std::unique_ptr<Link6Watch> link6_; // the all-nodes echo of the scan that runs or ran last
+    bool scanOver_ = false;             // the last scan finished (its box shown)
+    bool link6ProblemTold_ = false;     // why there are no IPv6 addresses, told once
+    ScanBox scanBox_;                   // the box of the scan that runs or ran last
+    int64_t scanStarted_ = 0;           // its start, seconds since the epoch
 
     // The scan: the window paints, pauses and keeps the timers; the run decides.
     ScanRun run_;
