@@ -23,9 +23,14 @@
 namespace vorlan {
 
 // How long the replies are waited for at most after the echoes left, and how long
-// after the last reply the wait ends early.
+// after the last reply the wait ends early. A replier whose hardware address the
+// neighbour table lacks then (it had this machine's own cached, so nothing made
+// the kernel ask for its) gets one UDP datagram to a closed port, which makes the
+// kernel resolve it; that is waited for until each such replier answers port
+// unreachable, at most Link6ResolveWait.
 inline constexpr std::chrono::milliseconds Link6ReplyWindow{500};
-inline constexpr std::chrono::milliseconds Link6QuietEnd{150};
+inline constexpr std::chrono::milliseconds Link6QuietEnd{60};
+inline constexpr std::chrono::milliseconds Link6ResolveWait{100};
 
 class AllNodesEcho {
 public:
@@ -41,14 +46,19 @@ public:
     // False when no socket could be opened: problem() then says what is missing.
     // With no interface nothing is sent and the echo is finished at once.
     bool start(const std::vector<int>& interfaces, Sockets sockets = Sockets::PingOrRaw);
-    // The sockets to poll for replies; none before start() or when it failed.
+    // The sockets to poll (for input; errors wake a poll too); none before start()
+    // or when it failed.
     std::vector<int> descriptors() const;
-    // Reads every reply that has come, without waiting.
+    // Reads every reply that has come, without waiting, and once the wait for
+    // replies is over sends the resolve datagrams (see Link6ResolveWait).
     void takeReplies();
-    // When the wait for replies ends (Link6ReplyWindow after the echoes, sooner
-    // Link6QuietEnd after the last reply).
+    // When the next step is due: the end of the wait for replies (Link6ReplyWindow
+    // after the echoes, sooner Link6QuietEnd after the last reply), then the end of
+    // the resolve wait.
     Clock::time_point endsAt() const;
-    bool finished(Clock::time_point now = Clock::now()) const { return sockets_.empty() || now >= endsAt(); }
+    bool finished(Clock::time_point now = Clock::now()) const {
+        return sockets_.empty() || (resolving_ && (resolved_ || now >= endsAt()));
+    }
     // The addresses that replied, and the resolved entries of the IPv6 neighbour
     // table on the interfaces (read now) that the host confirmed since the echo,
     // each with its hardware address where the table holds it; this machine's own
@@ -59,6 +69,8 @@ public:
 
 private:
     void takeReplies(int fd);
+    void resolveRepliers();
+    void takeResolveAnswers();
 
     std::vector<UniqueFd> sockets_; // the first: the raw socket, or the unbound ping socket
     bool keptSocket_ = false;
@@ -66,7 +78,11 @@ private:
     uint16_t identifier_ = 0;
     std::vector<int> interfaces_;
     std::vector<Link6Address> replies_;
-    Clock::time_point sent_{}, lastReply_{};
+    Clock::time_point sent_{}, lastReply_{}, resolveSent_{};
+    bool resolving_ = false; // the wait for replies is over
+    bool resolved_ = false;  // and every replier answered its datagram
+    UniqueFd resolveSocket_;
+    size_t awaitedAnswers_ = 0;
     std::string problem_;
 };
 

@@ -171,11 +171,69 @@ bool AllNodesEcho::start(const std::vector<int>& interfaces, Sockets sockets) {
 std::vector<int> AllNodesEcho::descriptors() const {
     std::vector<int> fds;
     for (const UniqueFd& socket : sockets_) fds.push_back(socket.get());
+    if (resolveSocket_) fds.push_back(resolveSocket_.get());
     return fds;
 }
 
 void AllNodesEcho::takeReplies() {
     for (const UniqueFd& socket : sockets_) takeReplies(socket.get());
+    if (sockets_.empty() || resolved_) return;
+    if (!resolving_ && Clock::now() >= endsAt()) resolveRepliers();
+    if (resolving_) takeResolveAnswers();
+}
+
+void AllNodesEcho::resolveRepliers() {
+    resolving_ = true;
+    resolveSent_ = Clock::now();
+    const std::vector<NeighbourEntry> table = ReadNeighbours6();
+    resolveSocket_.reset(::socket(AF_INET6, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    int on = 1;
+    if (resolveSocket_) ::setsockopt(resolveSocket_.get(), IPPROTO_IPV6, IPV6_RECVERR, &on, sizeof on);
+    for (const Link6Address& reply : replies_) {
+        const bool known = std::any_of(table.begin(), table.end(), [&reply](const NeighbourEntry& e) {
+            return e.ifindex == reply.ifindex && IpAddress::V6(e.address6) == reply.address && NeighbourResolved(e);
+        });
+        if (known || !resolveSocket_) continue;
+        sockaddr_in6 to{};
+        to.sin6_family = AF_INET6;
+        to.sin6_port = htons(ResolveProbePort);
+        std::memcpy(to.sin6_addr.s6_addr, reply.address.bytes().data(), 16);
+        to.sin6_scope_id = uint32_t(reply.ifindex);
+        // An answer to an earlier datagram, pending, fails the send once (it stays
+        // in the error queue, where it is counted): send again.
+        ssize_t sent = -1;
+        for (int tries = 0; tries < 4 && sent < 0; ++tries) {
+            sent = ::sendto(resolveSocket_.get(), nullptr, 0, MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&to),
+                            sizeof to);
+            if (sent < 0 && errno != ECONNREFUSED && errno != EINTR) break;
+        }
+        if (sent == 0) ++awaitedAnswers_;
+    }
+    resolved_ = awaitedAnswers_ == 0;
+    if (resolved_) resolveSocket_.reset();
+}
+
+void AllNodesEcho::takeResolveAnswers() {
+    // Each port unreachable comes once the kernel has the replier's entry.
+    for (;;) {
+        unsigned char data[64];
+        alignas(cmsghdr) unsigned char control[512];
+        sockaddr_in6 from{};
+        iovec iov{data, sizeof data};
+        msghdr msg{};
+        msg.msg_name = &from;
+        msg.msg_namelen = sizeof from;
+        msg.msg_iov = &iov;
+        msg.msg_iovlen = 1;
+        msg.msg_control = control;
+        msg.msg_controllen = sizeof control;
+        if (!resolveSocket_ || ::recvmsg(resolveSocket_.get(), &msg, MSG_ERRQUEUE | MSG_DONTWAIT) < 0) break;
+        if (awaitedAnswers_ > 0) --awaitedAnswers_;
+    }
+    if (awaitedAnswers_ == 0 || Clock::now() >= resolveSent_ + Link6ResolveWait) {
+        resolved_ = true;
+        resolveSocket_.reset();
+    }
 }
 
 void AllNodesEcho::takeReplies(int fd) {
@@ -224,6 +282,7 @@ void AllNodesEcho::takeReplies(int fd) {
 }
 
 AllNodesEcho::Clock::time_point AllNodesEcho::endsAt() const {
+    if (resolving_) return resolveSent_ + Link6ResolveWait;
     const Clock::time_point window = sent_ + Link6ReplyWindow;
     return lastReply_ == Clock::time_point{} ? window : std::min(window, lastReply_ + Link6QuietEnd);
 }

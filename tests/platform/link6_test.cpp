@@ -84,6 +84,8 @@ std::vector<Link6Address> EchoOnTheBridge() {
     return echo.addresses();
 }
 
+void CheckEveryPeer(const std::vector<Link6Address>& seen, const std::vector<std::string>& pids);
+
 TEST(AllNodesEcho, EveryPeerAnswersWithItsLinkLocalAddressAndHardware) {
     if (Closed()) GTEST_SKIP() << "the ping group range is closed";
     std::vector<std::string> pids = Words("VORLAN_PEER_PIDS");
@@ -91,7 +93,17 @@ TEST(AllNodesEcho, EveryPeerAnswersWithItsLinkLocalAddressAndHardware) {
     ASSERT_EQ(pids.size(), 3u);
     ASSERT_EQ(v6Only.size(), 1u);
     pids.insert(pids.end(), v6Only.begin(), v6Only.end());
-    const std::vector<Link6Address> seen = EchoOnTheBridge();
+    // The second time the peers have this machine's hardware address cached and
+    // ask nothing before they answer, while its own table was flushed: the
+    // echo's resolve datagrams make the kernel ask them.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(std::system("ip -6 neigh flush dev vorlan0"), 0);
+        CheckEveryPeer(EchoOnTheBridge(), pids);
+    }
+}
+
+void CheckEveryPeer(const std::vector<Link6Address>& seen, const std::vector<std::string>& pids) {
     for (const std::string& pid : pids) {
         const Peer peer = PeerOf(pid);
         EXPECT_EQ(Ipv6AddressesOf(seen, peer.hardware), std::vector<IpAddress>{peer.linkLocal}) << pid;
