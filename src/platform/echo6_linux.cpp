@@ -8,6 +8,7 @@
 #include "host/ip_address.hpp"
 #include "platform/byte_order.hpp"
 #include "platform/icmp_privilege.hpp"
+#include "platform/message_header.hpp"
 #include "probe/status.hpp"
 
 #include <linux/errqueue.h>
@@ -155,13 +156,7 @@ int32_t EchoEngine::sendEcho6(std::string_view address, std::string_view payload
             alignas(cmsghdr) unsigned char control[512];
             sockaddr_in6 original{};
             iovec iov{buf.data(), buf.size()};
-            msghdr msg{};
-            msg.msg_name = &original;
-            msg.msg_namelen = sizeof original;
-            msg.msg_iov = &iov;
-            msg.msg_iovlen = 1;
-            msg.msg_control = control;
-            msg.msg_controllen = sizeof control;
+            msghdr msg = MessageHeader(iov, original, control, sizeof control);
             const ssize_t n = ::recvmsg(fd, &msg, MSG_ERRQUEUE | MSG_DONTWAIT);
             if (n >= ssize_t(Icmp6HeaderSize) && ReadBe16(buf.data() + 6) == seq &&
                 SameAddress(original.sin6_addr, target->address))
@@ -182,13 +177,7 @@ int32_t EchoEngine::sendEcho6(std::string_view address, std::string_view payload
             alignas(cmsghdr) unsigned char control[128];
             sockaddr_in6 from{};
             iovec iov{buf.data(), buf.size()};
-            msghdr msg{};
-            msg.msg_name = &from;
-            msg.msg_namelen = sizeof from;
-            msg.msg_iov = &iov;
-            msg.msg_iovlen = 1;
-            msg.msg_control = control;
-            msg.msg_controllen = sizeof control;
+            msghdr msg = MessageHeader(iov, from, control, sizeof control);
             const ssize_t n = ::recvmsg(fd, &msg, MSG_DONTWAIT);
             if (n < 0) break;
             if (size_t(n) < Icmp6HeaderSize) continue;

@@ -3,6 +3,7 @@
 #include "platform/link6.hpp"
 
 #include "platform/icmp_privilege.hpp"
+#include "platform/message_header.hpp"
 #include "platform/neighbour.hpp"
 
 #include <arpa/inet.h>
@@ -65,13 +66,7 @@ void SendAllNodesEcho(int fd, int ifindex, const in6_addr& source, uint16_t iden
     to.sin6_scope_id = uint32_t(ifindex);
     iovec iov{request, sizeof request};
     alignas(cmsghdr) unsigned char control[CMSG_SPACE(sizeof(in6_pktinfo))] = {};
-    msghdr msg{};
-    msg.msg_name = &to;
-    msg.msg_namelen = sizeof to;
-    msg.msg_iov = &iov;
-    msg.msg_iovlen = 1;
-    msg.msg_control = control;
-    msg.msg_controllen = sizeof control;
+    msghdr msg = MessageHeader(iov, to, control, sizeof control);
     cmsghdr* c = CMSG_FIRSTHDR(&msg);
     c->cmsg_level = IPPROTO_IPV6;
     c->cmsg_type = IPV6_PKTINFO;
@@ -220,13 +215,7 @@ void AllNodesEcho::takeResolveAnswers() {
         alignas(cmsghdr) unsigned char control[512];
         sockaddr_in6 from{};
         iovec iov{data, sizeof data};
-        msghdr msg{};
-        msg.msg_name = &from;
-        msg.msg_namelen = sizeof from;
-        msg.msg_iov = &iov;
-        msg.msg_iovlen = 1;
-        msg.msg_control = control;
-        msg.msg_controllen = sizeof control;
+        msghdr msg = MessageHeader(iov, from, control, sizeof control);
         if (!resolveSocket_ || ::recvmsg(resolveSocket_.get(), &msg, MSG_ERRQUEUE | MSG_DONTWAIT) < 0) break;
         if (awaitedAnswers_ > 0) --awaitedAnswers_;
     }
@@ -246,13 +235,7 @@ void AllNodesEcho::takeReplies(int fd) {
         sockaddr_in6 from{};
         alignas(cmsghdr) unsigned char control[256];
         iovec iov{data, sizeof data};
-        msghdr msg{};
-        msg.msg_name = &from;
-        msg.msg_namelen = sizeof from;
-        msg.msg_iov = &iov;
-        msg.msg_iovlen = 1;
-        msg.msg_control = control;
-        msg.msg_controllen = sizeof control;
+        msghdr msg = MessageHeader(iov, from, control, sizeof control);
         const ssize_t n = ::recvmsg(fd, &msg, MSG_DONTWAIT);
         if (n < 0) {
             if (errno == EAGAIN || errno == EWOULDBLOCK) return;

@@ -25,11 +25,15 @@ namespace {
 
 ScannerState shared;
 
-QString InNamespace(const QString& pid, const QStringList& command) {
-    QProcess p;
-    p.start("nsenter", QStringList{"--net=/proc/" + pid + "/ns/net", "--"} + command);
-    if (!p.waitForFinished(10000) || p.exitCode() != 0) qFatal("nsenter %s failed", qPrintable(command.join(' ')));
-    return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
+// The standard output of `ip ARGS` in a peer's network namespace.
+QString PeerIp(const QString& pid, const QStringList& arguments) {
+    QProcess ip;
+    ip.setProgram("nsenter");
+    ip.setArguments(QStringList{"--net=/proc/" + pid + "/ns/net", "--", "ip"} + arguments);
+    ip.start();
+    const bool ran = ip.waitForFinished(10000) && ip.exitCode() == 0;
+    if (!ran) qFatal("ip %s failed in %s", qPrintable(arguments.join(' ')), qPrintable(pid));
+    return QString::fromLocal8Bit(ip.readAllStandardOutput()).trimmed();
 }
 
 // A peer's hardware address as the scanner shows it, and its link-local address.
@@ -38,8 +42,8 @@ struct Peer {
 };
 
 Peer PeerOf(const QString& pid) {
-    const QString link = InNamespace(pid, {"ip", "-o", "link", "show", "dev", "vorlan1"});
-    const QString address = InNamespace(pid, {"ip", "-o", "-6", "addr", "show", "dev", "vorlan1", "scope", "link"});
+    const QString link = PeerIp(pid, {"-o", "link", "show", "dev", "vorlan1"});
+    const QString address = PeerIp(pid, {"-o", "-6", "addr", "show", "dev", "vorlan1", "scope", "link"});
     const auto mac = QRegularExpression("link/ether ([0-9a-f:]{17})").match(link);
     const auto ll = QRegularExpression("inet6 ([0-9a-f:]+)/").match(address);
     if (!mac.hasMatch() || !ll.hasMatch()) qFatal("no addresses in %s %s", qPrintable(link), qPrintable(address));
@@ -53,12 +57,11 @@ QStringList Pids(const char* variable) { return qEnvironmentVariable(variable).s
 class Ipv6ScanTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void init() {
-        shared = {};
+    void initTestCase() {
         DeployEmbeddedWorker(shared);
         QVERIFY2(shared.workerProblem.empty(), shared.workerProblem.c_str());
     }
-    void cleanup() { QTRY_VERIFY_WITH_TIMEOUT(testing::RunningWorkersHere() == 0, 20000); }
+    void cleanupTestCase() { QTRY_VERIFY_WITH_TIMEOUT(testing::RunningWorkersHere() == 0, 20000); }
 
     void tooltipsGiveIpv6AddressesAndANoteTellsIpv6OnlyHosts() {
         QWidget monitor;
