@@ -16,6 +16,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <net/if.h>
 #include <string>
 #include <string_view>
 #include <unistd.h>
@@ -50,8 +51,15 @@ PingHost PingAddress(const Options& options) {
     const std::string_view plain = std::string_view(host).substr(0, host.find('%'));
     if (IpAddress::FromV6Text(plain)) {
         if (options.family == IpAddress::Family::V4) return {{}, {}, "-4 does not go with the IPv6 address " + host};
+        if (plain.size() < host.size()) {
+            const std::string zone = host.substr(plain.size() + 1);
+            if (zone.empty() || (::if_nametoindex(zone.c_str()) == 0 &&
+                                 (zone.size() > 9 || zone.find_first_not_of("0123456789") != std::string::npos)))
+                return {{}, {}, "no interface '" + zone + "' for the IPv6 address " + host};
+        }
         return {host, {}, {}};
     }
+    if (host.find(':') != std::string::npos) return {{}, {}, "bad IPv6 address " + host};
     const Target target = ParseTarget(host, MaxScanAddresses);
     if (!target.error.empty()) return {{}, {}, target.error};
     if (target.addresses.size() > 1) return {{}, {}, "--ping takes one host, not the range " + host};

@@ -102,8 +102,11 @@ class Ipv6(unittest.TestCase):
         self.assertEqual(status, 0)
         self.assertEqual((json.loads(out)["address"], json.loads(out)["status"]), (link_local + "%vorlan0", "ip success"))
         self.assertIn(f"IP:   {link_local}%vorlan0\n", err)  # the summary, whole
-        status, _, err = run("--ping", "::1", "-4")
-        self.assertEqual((status, err.splitlines()[0]), (3, "vorlan-scan: -4 does not go with the IPv6 address ::1"))
+        for args, message in [(["::1", "-4"], "-4 does not go with the IPv6 address ::1"),
+                              (["fe80::1%nosuch"], "no interface 'nosuch' for the IPv6 address fe80::1%nosuch"),
+                              (["fe80::zz"], "bad IPv6 address fe80::zz")]:
+            status, _, err = run("--ping", *args)
+            self.assertEqual((status, err.splitlines()[0]), (3, "vorlan-scan: " + message))
 
     def test_ping_a_name_that_resolves_only_to_ipv6(self):
         # Not ::1, which the C library also gives as 127.0.0.1 to an IPv4 look-up.
