@@ -211,9 +211,19 @@ std::string WakeError(const Options& o, const Seen& seen) {
     return {};
 }
 
+// -4 or -6 (as ping takes them): the family; a second, other one is refused.
+bool TakeFamily(std::string_view word, Options& o, std::string& error) {
+    if (word != "-4" && word != "-6") return false;
+    const auto family = word == "-4" ? IpAddress::Family::V4 : IpAddress::Family::V6;
+    if (o.family && *o.family != family) error = "-4 and -6 exclude each other";
+    o.family = family;
+    return true;
+}
+
 // What a scan cannot take.
 std::string ScanError(const Options& o, const Seen& seen) {
     if (seen.counted) return "-c applies to --ping only";
+    if (o.family) return "-4 and -6 apply to --ping only: a scan is IPv4";
     if (o.timeoutMs) return "--timeout applies to --ping only: the scan worker waits a fixed 1000 ms for each echo";
     if (o.retries) return "--retries applies to --ping only: the scan worker sends a fixed two echoes to each address";
     if (o.ranges.empty()) return "no range given";
@@ -239,6 +249,8 @@ ParsedArguments ParseArguments(const std::vector<std::string_view>& arguments) {
             o.ranges.emplace_back(word);
         } else if (word == "--") {
             optionsEnded = true;
+        } else if (TakeFamily(word, o, parsed.error)) {
+            if (!parsed.error.empty()) return parsed;
         } else if (TakeSwitch(word, o)) {
             if (o.mode == Mode::Help || o.mode == Mode::Version) return parsed;
         } else {
@@ -284,7 +296,9 @@ std::string HelpText() {
            "\n"
            "Scans IPv4 addresses with Vorlan's scan worker, or pings one host as Vorlan's\n"
            "monitor does, without a window. Records go to standard output, everything else\n"
-           "to standard error.\n"
+           "to standard error. A scan also sends one ICMPv6 echo to all nodes (ff02::1) of\n"
+           "each local link it scans: each record lists the host's IPv6 addresses, and the\n"
+           "hosts known only by IPv6 follow the others.\n"
            "\n"
            "RANGE is A-B (every address from A to B), A.B.C.D/NN (the block, without its\n"
            "network and broadcast address when it holds more than two), an address or a\n"
@@ -320,7 +334,10 @@ std::string HelpText() {
            "  --metrics [ADDRESS:]PORT\n"
            "                   with --watch or --ping: serve the metrics for Prometheus at\n"
            "                   http://ADDRESS:PORT/metrics (ADDRESS 127.0.0.1 by default)\n"
-           "  --ping HOST      ping HOST instead of scanning, with the monitor's lines\n"
+           "  --ping HOST      ping HOST instead of scanning, with the monitor's lines; HOST\n"
+           "                   may be an IPv6 address (fe80::1%eth0 with its interface) or a\n"
+           "                   name that resolves to IPv4, else to IPv6\n"
+           "  -4, -6           with --ping: IPv4 or IPv6 only\n"
            "  -c, --count N    with --ping: stop after N echoes (default: until interrupted)\n"
            "  --timeout MS     with --ping: wait MS milliseconds for each reply (default 500);\n"
            "                   a scan's worker always waits 1000 ms, so scans refuse it\n"

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "history/device_notices.hpp"
+#include "host/ip_address.hpp"
 #include "metrics/metrics_endpoint.hpp"
 
 #include <cstdint>
@@ -51,8 +52,9 @@ struct Options {
     std::optional<int> retries;
     std::optional<int64_t> count; // ping mode; none: until interrupted
     std::string pingHost;
-    std::string workerPath;          // --worker, or empty
-    std::vector<std::string> ranges; // scan mode's operands as given (--wake's too)
+    std::optional<IpAddress::Family> family; // -4 or -6: the ping's address family
+    std::string workerPath;                  // --worker, or empty
+    std::vector<std::string> ranges;         // scan mode's operands as given (--wake's too)
     // --label MAC NAME: the device's hardware address as "AA-BB-CC-DD-EE-FF", and
     // its name, trimmed ("" removes it).
     std::string labelHardware, label;

@@ -19,6 +19,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <net/if.h>
 #include <string>
 #include <string_view>
 #include <unistd.h>
@@ -42,6 +43,34 @@ int Answer(const std::string& text) {
     return ExitStatus::SystemFailure;
 }
 
+// The ping's host: an IPv6 address (with its zone, if any), an IPv4 address, or a
+// name to resolve; the refusal of anything else, or of a family -4 or -6 rules out.
+struct PingHost {
+    std::string address, hostName, error;
+};
+
+PingHost PingAddress(const Options& options) {
+    const std::string& host = options.pingHost;
+    const std::string_view plain = std::string_view(host).substr(0, host.find('%'));
+    if (IpAddress::FromV6Text(plain)) {
+        if (options.family == IpAddress::Family::V4) return {{}, {}, "-4 does not go with the IPv6 address " + host};
+        if (plain.size() < host.size()) {
+            const std::string zone = host.substr(plain.size() + 1);
+            if (zone.empty() || (::if_nametoindex(zone.c_str()) == 0 &&
+                                 (zone.size() > 9 || zone.find_first_not_of("0123456789") != std::string::npos)))
+                return {{}, {}, "no interface '" + zone + "' for the IPv6 address " + host};
+        }
+        return {host, {}, {}};
+    }
+    if (host.find(':') != std::string::npos) return {{}, {}, "bad IPv6 address " + host};
+    const Target target = ParseTarget(host, MaxScanAddresses);
+    if (!target.error.empty()) return {{}, {}, target.error};
+    if (target.addresses.size() > 1) return {{}, {}, "--ping takes one host, not the range " + host};
+    if (!target.hostName.empty()) return {{}, target.hostName, {}};
+    if (options.family == IpAddress::Family::V6) return {{}, {}, "-6 does not go with the IPv4 address " + host};
+    return {target.addresses.front().text(), {}, {}};
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -63,14 +92,23 @@ int main(int argc, char** argv) {
     }
 
     if (options.mode == Mode::Ping) {
-        const Target target = ParseTarget(options.pingHost, MaxScanAddresses);
-        if (!target.error.empty()) return Refuse(target.error);
-        if (target.addresses.size() > 1) return Refuse("--ping takes one host, not the range " + options.pingHost);
-        std::string address =
-            target.hostName.empty() ? target.addresses.front().text() : ResolveHostName(target.hostName);
+        std::string address;
+        std::string hostName;
+        if (const auto text = PingAddress(options); !text.error.empty())
+            return Refuse(text.error);
+        else if (!text.hostName.empty())
+            hostName = text.hostName;
+        else
+            address = text.address;
         Session session;
+        if (!hostName.empty()) {
+            // A name: IPv4 first, as ever, and IPv6 when it has no IPv4 address.
+            const bool v4 = options.family != IpAddress::Family::V6, v6 = options.family != IpAddress::Family::V4;
+            if (v4) address = ResolveHostName(hostName);
+            if (address.empty() && v6) address = ResolveHostName6(hostName);
+        }
         if (address.empty()) {
-            session.tell("cannot resolve the host name " + target.hostName);
+            session.tell("cannot resolve the host name " + hostName);
             return ExitStatus::NameNotFound;
         }
         return RunPing(options, address, session);

@@ -51,10 +51,15 @@ int RunPing(const Options& options, const std::string& address, Session& session
     session.write(text ? Trimmed(SplitText(opening, '\n')) : EchoHeader(options.format));
 
     bool noIcmp = false;
+    // An IPv6 target (a colon is in no IPv4 text) goes over ICMPv6.
+    const bool v6 = address.find(':') != std::string::npos;
+    const auto send = [&] {
+        return v6 ? engine.sendEcho6(run.target(), run.payload(), *reply)
+                  : engine.sendEcho(run.target(), run.payload(), *reply);
+    };
     while (!session.outputStopped() && !session.interrupted()) {
-        int32_t status = engine.sendEcho(run.target(), run.payload(), *reply);
-        for (int retry = 0; status != Status::Success && retry < options.retries.value_or(0); ++retry)
-            status = engine.sendEcho(run.target(), run.payload(), *reply);
+        int32_t status = send();
+        for (int retry = 0; status != Status::Success && retry < options.retries.value_or(0); ++retry) status = send();
         // Without any ICMP socket no echo goes out: told once, and the run, whose
         // every echo then fails, ends as a system failure (fping's 4).
         if (engine.lastSocketKind() == IcmpSocketKind::None && !noIcmp) {

@@ -25,6 +25,7 @@ constexpr NamedColumn AddressColumns[] = {
     {"hardware_address", {"HARDWARE ADDRESS", 17}},
     {"vendor", {"VENDOR", 36}},
     {"kind", {"KIND", 16}},
+    {"ipv6", {"IPV6", 25}},
     {"label", {"LABEL", 20}},
     {"change", {"CHANGE", 14}}, // wide enough for its words where services follow
     {"services", {"SERVICES", 0}},

@@ -6,8 +6,10 @@
 #include "hardware_vendors/vendor_files.hpp"
 #include "history/history_store.hpp"
 #include "history/host_changes.hpp"
+#include "host/link6_hosts.hpp"
 #include "platform/data_folder.hpp"
 #include "platform/icmp_access.hpp"
+#include "platform/link6.hpp"
 #include "platform/neighbour.hpp"
 #include "platform/result_endpoint.hpp"
 #include "platform/spawn.hpp"
@@ -315,6 +317,7 @@ public:
         run_.begin(ScanClock::now());
         run_.settle();
         entries_ = run_.reset(addresses);
+        startLink6(addresses);
     }
 
     // Until the scan is complete, an interrupted one's grace is over, the output
@@ -328,6 +331,7 @@ public:
             // An entry is printed once it has settled, so that its names report,
             // which follows the result, is in too.
             const bool childrenLeft = ReapChildren(&run_);
+            takeLink6();
             printSettled();
             if (probe_) printProbed();
             if (run_.tick(FinishPolicy::WhenComplete) == ScanRun::Tick::Finish) break;
@@ -354,6 +358,7 @@ public:
             if (session_.outputClosed()) Session::endAsClosedPipe();
             return ExitStatus::SystemFailure;
         }
+        if (!run_.stopRequested()) awaitLink6();
         const int32_t notScanned = printTheRest();
         // A watch ends by a quit signal: its last scan is not told as cut short.
         if (run_.stopRequested() && !options_.watchSeconds)
@@ -364,6 +369,7 @@ public:
             [this](const HardwareAddress& hardware) { return history_.labelOf(hardware); },
             [this](const HardwareAddress& hardware) { return vendors_.labelOf(hardware.text()); }, notices_);
         if (options_.services) finishServices();
+        if (!run_.stopRequested()) printLink6Hosts();
         // The endpoint goes first: a worker still sending then goes on at once.
         receiver_.reset();
         EndWorkers(run_.stopRequested() ? Clock::duration::zero() : Clock::duration(WorkersEndGrace), childEnds_);
@@ -439,9 +445,63 @@ private:
         return argv;
     }
 
+    // The all-nodes echo on the interfaces of the on-link addresses, once for the
+    // scan, while the workers go on; without an ICMPv6 socket the scan goes on
+    // without IPv6, told once.
+    void startLink6(const std::vector<std::string>& addresses) {
+        std::vector<IpAddress> numbers;
+        for (const std::string& address : addresses)
+            if (const auto number = IpAddress::FromV4Text(address)) numbers.push_back(*number);
+        const std::vector<int> interfaces = OnLinkInterfaces(numbers);
+        if (!link6_.start(interfaces)) session_.tell(link6_.problem());
+        wholeLinks_ = WhollyScannedInterfaces(interfaces, std::move(numbers));
+    }
+
+    // The replies that came; once the echo's wait is over, what it found.
+    void takeLink6() {
+        if (link6Seen_) return;
+        link6_.takeReplies();
+        if (link6_.finished()) link6Seen_ = link6_.addresses();
+    }
+
+    // Waits for the all-nodes echo's end (at most its reply window), or a quit signal.
+    void awaitLink6() {
+        for (takeLink6(); !link6Seen_ && !session_.interrupted(); takeLink6()) {
+            std::vector<pollfd> fds{{session_.signalFd(), POLLIN, 0}};
+            for (int fd : link6_.descriptors()) fds.push_back({fd, POLLIN, 0});
+            ::poll(fds.data(), fds.size(), link6WaitMs());
+        }
+        takeInterrupt();
+    }
+
+    // How long a wait may last before the all-nodes echo's wait ends.
+    int link6WaitMs() const {
+        if (link6Seen_) return PollMs;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(link6_.endsAt() - Clock::now()).count();
+        return int(std::clamp<int64_t>(left, 0, PollMs));
+    }
+
+    // The hosts that only IPv6 knows on a link whose IPv4 subnet was scanned whole:
+    // neither a record's hardware address nor an IPv4 neighbour entry's. Each has
+    // no entry to be compared with.
+    void printLink6Hosts() {
+        if (!link6Seen_ || options_.changesOnly) return;
+        for (const Link6Host& host : Ipv6OnlyHosts(*link6Seen_, wholeLinks_, printedHardware_)) {
+            const HostRecord record = Link6HostRecord(host);
+            const std::string vendor = record.hardware ? vendors_.labelOf(record.hardware->text()) : std::string();
+            const std::optional<std::string_view> label = history_.labelFor(record);
+            const Field unprobed = ServicesField(nullptr); // the probe is IPv4's
+            const Field* services = options_.services ? &unprobed : nullptr;
+            session_.write(options_.changeField
+                               ? AddressLineWithChange(record, vendor, "", options_.format, label, services)
+                               : AddressLine(record, vendor, options_.format, label, services));
+        }
+    }
+
     // The records whose entries are settled, in scan order, up to the first that
-    // is not.
+    // is not; none before the all-nodes echo is over, whose addresses they show.
     void printSettled() {
+        if (!link6Seen_) return;
         const int32_t dispatched = run_.progress().dispatchedCount;
         for (; nextPrint_ < dispatched && run_.entrySettled(nextPrint_); ++nextPrint_)
             print(nextPrint_, !run_.entryLost(nextPrint_));
@@ -459,9 +519,11 @@ private:
         std::vector<pollfd> fds{
             {session_.signalFd(), POLLIN, 0}, {childEnds_.fd(), POLLIN, 0}, {receiver_->listenFd(), POLLIN, 0}};
         for (int fd : receiver_->connections()) fds.push_back({fd, POLLIN, 0});
+        if (!link6Seen_)
+            for (int fd : link6_.descriptors()) fds.push_back({fd, POLLIN, 0});
         // The services probe's connections, last.
         const size_t probeFirst = fds.size();
-        int waitMs = PollMs;
+        int waitMs = link6WaitMs();
         if (probe_) {
             probe_->pollSet(fds);
             if (const int probeWait = probe_->waitMs(); probeWait >= 0) waitMs = std::min(waitMs, probeWait);
@@ -502,8 +564,12 @@ private:
     // One entry's record, as reported or, unreported, as dead.
     void print(int32_t entry, bool reported) {
         const HostRecord& filed = run_.intake().results[size_t(entry)];
-        const HostRecord record = reported ? filed : HostRecordOf(ScanRecord{filed.texts.ip, {}, {}, {}, {}, {}});
+        HostRecord record = reported ? filed : HostRecordOf(ScanRecord{filed.texts.ip, {}, {}, {}, {}, {}});
         const std::optional<HardwareAddress> hardware = KnownHardware(record);
+        if (hardware) {
+            printedHardware_.push_back(*hardware);
+            if (link6Seen_) record.ipv6 = Ipv6AddressesOf(*link6Seen_, *hardware);
+        }
         const std::string vendor = hardware ? vendors_.labelOf(hardware->text()) : std::string();
         const bool reachable = record.verdict == HostVerdict::Echo || record.verdict == HostVerdict::Present;
         ++(reachable ? outcome_.reachable : outcome_.unreachable);
@@ -606,6 +672,10 @@ private:
     const bool header_;    // the header row goes first
     const Clock::time_point began_ = Clock::now();
     std::vector<HostChange> changes_; // as printed
+    AllNodesEcho link6_;
+    std::optional<std::vector<Link6Address>> link6Seen_; // once the all-nodes echo is over
+    std::vector<HardwareAddress> printedHardware_;       // of the records printed
+    std::vector<int> wholeLinks_;                        // the interfaces whose IPv4 subnet is scanned whole
     Clock::time_point stopDeadline_{};
     int32_t nextPrint_ = 0; // the next record to print, in scan order
     int32_t shownProgress_ = -1;

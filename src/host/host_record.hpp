@@ -61,6 +61,7 @@ struct HostRecord {
     std::string name; // the best name known: reverse DNS's, else the host's own
     NameSource nameSource = NameSource::None;
     std::optional<NameDetails> ownNames; // what the host told of itself, if it did
+    std::vector<IpAddress> ipv6;         // its IPv6 addresses on the link, link-local first
     bool operator==(const HostRecord&) const = default;
 };
 
@@ -78,7 +79,7 @@ HostRecord HostRecordOf(const ScanRecord& texts, const NameDetails* names = null
                         std::optional<HardwareAddress> linkHardware = std::nullopt);
 
 // The best known hardware address of the host: the result message's (the worker's
-// look-up), else the link report's.
+// look-up), else the link report's; its IPv6 addresses are matched by it.
 std::optional<HardwareAddress> KnownHardware(const HostRecord& record);
 
 // "DNS", "mDNS", "LLMNR", the names report's own word for Other, "" for None.

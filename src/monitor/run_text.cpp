@@ -1,8 +1,10 @@
 #include "monitor/run_text.hpp"
+
 #include "text/fields.hpp"
 
 #include "probe/address.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <ctime>
@@ -41,7 +43,11 @@ std::string Fitted(std::string_view text, size_t width) {
 
 void ResetRunStats(RunStats& stats) { stats = RunStats{}; }
 
-void SetRunTarget(RunStats& stats, std::string_view target) { stats.target = Fitted(target, RunTargetWidth); }
+void SetRunTarget(RunStats& stats, std::string_view target) {
+    // An IPv6 address (vorlan-scan's; the windows are IPv4) is never cut short.
+    const bool v6 = target.find(':') != std::string_view::npos;
+    stats.target = Fitted(target, v6 ? std::max(RunTargetWidth, target.size()) : RunTargetWidth);
+}
 
 Stamp StampNow() {
     std::time_t now = std::time(nullptr);
@@ -119,7 +125,7 @@ std::string StatsValuesText(const RunStats& s, std::string_view hostText) {
 std::vector<std::string> SummaryLines(const RunStats& s) {
     const auto rate = LossRateText(s.lost, s.sent);
     return {"Host:   " + Fitted(s.host, RunHostWidth),
-            "IP:   " + Fitted(s.target, RunTargetWidth),
+            "IP:   " + Fitted(s.target, std::max(RunTargetWidth, s.target.size())),
             " ",
             "Sent:   " + Whole(s.sent),
             "Received:   " + Whole(s.sent - s.lost),

@@ -4,6 +4,14 @@ namespace vorlan {
 
 Field TextField(std::string_view name, std::string text) { return {name, FieldKind::Text, std::move(text)}; }
 
+Field ListField(std::string_view name, std::vector<std::string> items) {
+    std::string joined;
+    for (const std::string& item : items) joined += (joined.empty() ? "" : " ") + item;
+    Field field{name, FieldKind::List, std::move(joined)};
+    field.texts = std::move(items);
+    return field;
+}
+
 Field NumberField(std::string_view name, int64_t number) { return {name, FieldKind::Number, std::to_string(number)}; }
 
 Field NumberField(std::string_view name, std::optional<int64_t> number) {

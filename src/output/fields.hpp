@@ -14,15 +14,17 @@ enum class FieldKind {
     Text,   // shown as it stands (each writer escapes what its format needs)
     Number, // a number in decimal digits, a whole one or with a fixed fraction
     Absent, // no value: empty in CSV, null in JSON, "-" in text columns
-    List,   // records of fields of their own: an array of objects in JSON, the
-            // value (their text) elsewhere
+    List,   // a list of texts (`texts`: an array of strings in JSON) or of records of
+            // fields of their own (`items`: an array of objects); its value (their
+            // text) elsewhere, nothing in text columns when it is empty
 };
 
 struct Field {
     std::string_view name; // the column title or key, a constant of the field set
     FieldKind kind = FieldKind::Absent;
-    std::string value;                          // the text, or the number's digits; empty when absent
+    std::string value;                          // the text, or the number's digits; empty when absent; a list's text
     std::vector<std::vector<Field>> items = {}; // a list's records
+    std::vector<std::string> texts = {};        // a list's texts
     bool operator==(const Field&) const = default;
 };
 
@@ -31,6 +33,7 @@ struct Field {
 using Fields = std::vector<Field>;
 
 Field TextField(std::string_view name, std::string text);
+Field ListField(std::string_view name, std::vector<std::string> items);
 Field NumberField(std::string_view name, int64_t number);
 // A number field, absent when there is no number.
 Field NumberField(std::string_view name, std::optional<int64_t> number);

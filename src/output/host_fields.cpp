@@ -51,6 +51,16 @@ std::string ExportedText(std::string_view value) {
     return shown;
 }
 
+namespace {
+
+std::vector<std::string> Ipv6Texts(const HostRecord& record) {
+    std::vector<std::string> texts;
+    for (const IpAddress& address : record.ipv6) texts.push_back(address.text());
+    return texts;
+}
+
+} // namespace
+
 Fields AddressFields(const HostRecord& record, std::string_view vendor, std::optional<std::string_view> change,
                      std::optional<std::string_view> label) {
     const bool echo = record.verdict == HostVerdict::Echo;
@@ -70,6 +80,7 @@ Fields AddressFields(const HostRecord& record, std::string_view vendor, std::opt
         TextField("hardware_address", hardware ? hardware->text() : std::string()),
         TextField("vendor", std::string(vendor)),
         TextField("kind", DeviceKindOf(record).word),
+        ListField("ipv6", Ipv6Texts(record)),
     };
     if (label)
         fields.push_back(hardware ? TextField("label", std::string(*label)) : Field{"label", FieldKind::Absent, {}});

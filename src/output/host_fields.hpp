@@ -41,10 +41,11 @@ std::string ExportedText(std::string_view value);
 // only; rtt_ms with three decimals where the record has the round trip in µs, else
 // whole milliseconds), host_name, name_source (NameSourceWord), hardware_address
 // (KnownHardware), vendor (of that hardware address, given by the caller), kind
-// (DeviceKindOf: what the host says it is, or empty), with `label` (the name the
-// user gave the device, "" for none) a field label, absent where the record has
-// no hardware address, and with `change` (ChangeWord, "" for no change) a last
-// field, change. Values come from the typed record.
+// (DeviceKindOf: what the host says it is, or empty), ipv6 (a list: the host's IPv6
+// addresses on the link, link-local first), with `label` (the name the user gave
+// the device, "" for none) a field label, absent where the record has no hardware
+// address, and with `change` (ChangeWord, "" for no change) a last field, change.
+// Values come from the typed record.
 Fields AddressFields(const HostRecord& record, std::string_view vendor,
                      std::optional<std::string_view> change = std::nullopt,
                      std::optional<std::string_view> label = std::nullopt);

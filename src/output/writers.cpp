@@ -55,7 +55,10 @@ std::string TextColumnsLine(const Fields& fields, std::span<const TextColumn> co
     for (size_t k = 0; k < fields.size(); ++k) {
         if (k > 0) line += "  ";
         const Field& field = fields[k];
-        const std::string shown = field.value.empty() ? "-" : Printable(field.value);
+        // An empty list shows nothing, so that a record without its items reads as before.
+        const std::string shown = !field.value.empty()            ? Printable(field.value)
+                                  : field.kind == FieldKind::List ? std::string()
+                                                                  : "-";
         line += k < columns.size() ? Padded(shown, columns[k]) : shown;
     }
     return TextLine(std::move(line));
@@ -112,6 +115,7 @@ std::string JsonValue(const Field& field) {
     case FieldKind::Number: return field.value;
     case FieldKind::List: {
         std::string array = "[";
+        for (const std::string& text : field.texts) array += (array.size() > 1 ? "," : "") + JsonString(text);
         for (const Fields& item : field.items) array += (array.size() > 1 ? "," : "") + JsonObject(item);
         return array + "]";
     }
@@ -160,10 +164,9 @@ std::vector<Cell> TableCells(const std::vector<Fields>& records, int titleRow) {
         cells.push_back({titleRow, int(k) + 1, FieldKind::Text, std::string(first[k].name)});
     for (size_t i = 0; i < records.size(); ++i)
         for (size_t k = 0; k < records[i].size(); ++k)
-            if (records[i][k].kind != FieldKind::Absent)
+            if (const Field& field = records[i][k]; field.kind != FieldKind::Absent)
                 cells.push_back({titleRow + 1 + int(i), int(k) + 1,
-                                 records[i][k].kind == FieldKind::List ? FieldKind::Text : records[i][k].kind,
-                                 records[i][k].value});
+                                 field.kind == FieldKind::List ? FieldKind::Text : field.kind, field.value});
     return cells;
 }
 

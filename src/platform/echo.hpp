@@ -62,6 +62,13 @@ public:
     // the record, and 11050 when no ICMP socket can be opened (see openErrno()).
     int32_t sendEcho(std::string_view address, std::string_view payload, EchoReply& reply,
                      const EchoWatch* watch = nullptr);
+    // The same over ICMPv6 (vorlan-scan's --ping; the windows stay IPv4): the
+    // address as IpAddress::FromV6Text reads it, perhaps with "%" and the interface
+    // (name or index) of a link-local one; -1 when it does not convert, 11018 for
+    // "::". An ICMPv6 ping socket where the group range allows one, else the raw
+    // ICMPv6 socket the process kept, else one of its own; never the echo helper.
+    // The reply's hop limit goes to ttl; its IPv4 address stays 0.
+    int32_t sendEcho6(std::string_view address, std::string_view payload, EchoReply& reply);
 
     // Where this process can open neither socket, echoes go through the echo helper
     // at this path (the desktop program's; empty: none, the default). The helper
@@ -85,6 +92,7 @@ public:
 
 private:
     bool openSocket();
+    bool openSocket6();
     void socketFailed();
     int32_t sendThroughHelper(uint32_t target, std::string_view payload, EchoReply& reply);
 
@@ -101,6 +109,9 @@ private:
     std::unique_ptr<EchoHelper> helper_; // set while the echoes go through the helper
     int ownPingErrno_ = 0;               // why this process opened neither socket itself
     int ownRawErrno_ = 0;
+    UniqueFd socket6_;         // the ICMPv6 socket, opened at the first such echo
+    bool keptSocket6_ = false; // socket6_ is the process's kept raw ICMPv6 socket
+    bool raw6_ = false;
 
     // The last echo, when it timed out: its reply may still come.
     struct TimedOut {

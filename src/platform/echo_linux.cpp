@@ -5,6 +5,7 @@
 #include "platform/echo_helper.hpp"
 #include "platform/icmp_packet.hpp"
 #include "platform/icmp_privilege.hpp"
+#include "platform/message_header.hpp"
 #include "platform/unique_fd.hpp"
 
 #include "probe/status.hpp"
@@ -96,19 +97,6 @@ void BuildRequest(std::vector<unsigned char>& packet, std::string_view payload, 
 // A receive buffer large enough for any IPv4 datagram.
 constexpr size_t ReceiveBufferSize = 65536 + 64;
 
-// A recvmsg header for one datagram into iov, its address into name and its
-// control messages into control.
-msghdr ReceiveHeader(iovec& iov, sockaddr_in& name, unsigned char* control, size_t controlSize) {
-    msghdr msg{};
-    msg.msg_name = &name;
-    msg.msg_namelen = sizeof name;
-    msg.msg_iov = &iov;
-    msg.msg_iovlen = 1;
-    msg.msg_control = control;
-    msg.msg_controllen = controlSize;
-    return msg;
-}
-
 // Ping socket: errors come through the error queue (IP_RECVERR), replies carry
 // their TTL as a control message (IP_RECVTTL), and the data starts at the ICMP
 // header.
@@ -117,7 +105,7 @@ int32_t ReadPingErrorQueue(int fd, const Probe& probe, std::vector<unsigned char
         sockaddr_in original{};
         alignas(cmsghdr) unsigned char control[512];
         iovec iov{buf.data(), buf.size()};
-        msghdr msg = ReceiveHeader(iov, original, control, sizeof control);
+        msghdr msg = MessageHeader(iov, original, control, sizeof control);
         ssize_t n = ::recvmsg(fd, &msg, MSG_ERRQUEUE | MSG_DONTWAIT);
         if (n < 0) return Status::KeepWaiting;
         std::optional<uint32_t> destination;
@@ -137,7 +125,7 @@ int32_t ReadPingReply(int fd, const Probe& probe, const Probe* late, std::vector
         sockaddr_in from{};
         alignas(cmsghdr) unsigned char control[128];
         iovec iov{buf.data(), buf.size()};
-        msghdr msg = ReceiveHeader(iov, from, control, sizeof control);
+        msghdr msg = MessageHeader(iov, from, control, sizeof control);
         ssize_t n = ::recvmsg(fd, &msg, MSG_DONTWAIT);
         if (n < 0) {
             // A pending error can surface here once; the error queue holds it.
@@ -253,7 +241,7 @@ bool DrainErrorQueue(int fd, std::vector<unsigned char>& buf) {
         alignas(cmsghdr) unsigned char control[512];
         sockaddr_in original{};
         iovec iov{buf.data(), buf.size()};
-        msghdr msg = ReceiveHeader(iov, original, control, sizeof control);
+        msghdr msg = MessageHeader(iov, original, control, sizeof control);
         if (::recvmsg(fd, &msg, MSG_ERRQUEUE | MSG_DONTWAIT) < 0) return any;
         any = true;
     }
@@ -363,6 +351,7 @@ EchoEngine::EchoEngine(int timeoutMs) : timeoutMs_(timeoutMs), identifier_(NextR
 
 EchoEngine::~EchoEngine() {
     if (keptSocket_) ReturnKeptRawSocket(std::move(socket_));
+    if (keptSocket6_) ReturnKeptRawSocket6(std::move(socket6_));
 }
 
 int32_t EchoEngine::sendThroughHelper(uint32_t target, std::string_view payload, EchoReply& reply) {

@@ -20,6 +20,10 @@ namespace vorlan {
 struct StartupPrivilege {
     bool pingSocketsAllowed = false; // a ping socket opened: no raw socket was needed
     int rawSocket = -1;              // the raw ICMP socket kept for the engine, or -1
+    // With keepIcmpv6 (vorlan-scan's step): the same for ICMPv6, whose ping sockets
+    // the same group range governs.
+    bool ping6SocketsAllowed = false;
+    int rawSocket6 = -1;
 };
 
 // Where ping sockets are closed, opens a raw ICMP socket (close-on-exec) while the
@@ -29,7 +33,9 @@ struct StartupPrivilege {
 // capability. Uses raw system calls only: it runs before the C library's and the
 // sanitizers' initialisers. A process whose capabilities cannot be dropped is ended
 // with exit status 126 and a line on standard error rather than run privileged.
-void KeepRawSocketAndDropCapabilities();
+// keepIcmpv6 also keeps a raw ICMPv6 socket where ICMPv6 ping sockets are closed
+// (vorlan-scan, for the all-nodes echo and --ping over IPv6).
+void KeepRawSocketAndDropCapabilities(bool keepIcmpv6 = false);
 
 // The desktop program's start-up step: clears the same sets as the step above,
 // without opening any socket, unless every user id of the process is root's (root
@@ -48,5 +54,8 @@ const StartupPrivilege& StartupPrivilegeState();
 // back when it goes.
 UniqueFd TakeKeptRawSocket();
 void ReturnKeptRawSocket(UniqueFd socket);
+// The kept raw ICMPv6 socket, the same way.
+UniqueFd TakeKeptRawSocket6();
+void ReturnKeptRawSocket6(UniqueFd socket);
 
 } // namespace vorlan

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <utility>
 
 namespace vorlan {
 namespace {
@@ -21,6 +22,7 @@ namespace {
 // the step runs once, before main, for the whole process.
 StartupPrivilege StartState;
 std::atomic<int> KeptSocket{-1};
+std::atomic<int> KeptSocket6{-1};
 
 // A filter that passes nothing: the kept socket queues no packet until an engine
 // attaches its own.
@@ -50,22 +52,38 @@ void DropEveryCapability() {
         if (set.effective || set.permitted || set.inheritable) EndPrivileged();
 }
 
+// Where the family's ping socket cannot be opened, opens its raw socket and keeps
+// it in `kept`; whether the ping socket opened.
+bool KeepRawSocketUnlessPing(int family, int protocol, int* rawSocket, std::atomic<int>& kept) {
+    const long ping = syscall(SYS_socket, family, SOCK_DGRAM | SOCK_CLOEXEC, protocol);
+    if (ping >= 0) {
+        (void)syscall(SYS_close, ping);
+        return true;
+    }
+    const long raw = syscall(SYS_socket, family, SOCK_RAW | SOCK_CLOEXEC, protocol);
+    if (raw >= 0) {
+        PassNothing(int(raw));
+        *rawSocket = int(raw);
+        kept.store(int(raw));
+    }
+    return false;
+}
+
+void GiveBack(UniqueFd socket, std::atomic<int>& kept) {
+    if (!socket) return;
+    PassNothing(socket.get());
+    const int fd = socket.release();
+    int expected = -1;
+    if (!kept.compare_exchange_strong(expected, fd)) ::close(fd);
+}
+
 } // namespace
 
-void KeepRawSocketAndDropCapabilities() {
-    const long ping = syscall(SYS_socket, AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_ICMP);
-    if (ping >= 0) {
-        StartState.pingSocketsAllowed = true;
-        (void)syscall(SYS_close, ping);
-    } else {
-        const long raw = syscall(SYS_socket, AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP);
-        if (raw >= 0) {
-            PassNothing(int(raw));
-            StartState.rawSocket = int(raw);
-            KeptSocket.store(int(raw));
-        }
-    }
-
+void KeepRawSocketAndDropCapabilities(bool keepIcmpv6) {
+    StartState.pingSocketsAllowed = KeepRawSocketUnlessPing(AF_INET, IPPROTO_ICMP, &StartState.rawSocket, KeptSocket);
+    if (keepIcmpv6)
+        StartState.ping6SocketsAllowed =
+            KeepRawSocketUnlessPing(AF_INET6, IPPROTO_ICMPV6, &StartState.rawSocket6, KeptSocket6);
     DropEveryCapability();
 }
 
@@ -81,12 +99,10 @@ const StartupPrivilege& StartupPrivilegeState() { return StartState; }
 
 UniqueFd TakeKeptRawSocket() { return UniqueFd(KeptSocket.exchange(-1)); }
 
-void ReturnKeptRawSocket(UniqueFd socket) {
-    if (!socket) return;
-    PassNothing(socket.get());
-    const int fd = socket.release();
-    int expected = -1;
-    if (!KeptSocket.compare_exchange_strong(expected, fd)) ::close(fd);
-}
+void ReturnKeptRawSocket(UniqueFd socket) { GiveBack(std::move(socket), KeptSocket); }
+
+UniqueFd TakeKeptRawSocket6() { return UniqueFd(KeptSocket6.exchange(-1)); }
+
+void ReturnKeptRawSocket6(UniqueFd socket) { GiveBack(std::move(socket), KeptSocket6); }
 
 } // namespace vorlan

@@ -28,9 +28,16 @@ RouteKind RouteKindOf(uint32_t address);
 // nullopt otherwise.
 std::optional<int> OnLinkDevice(uint32_t address);
 
+// The devices that the on-link addresses among these IPv4 ones go out of
+// (OnLinkDevice), each once, in the order first met, on one route socket: a /24
+// is asked about until one of its addresses is on the link or beyond a router.
+std::vector<int> OnLinkInterfaces(const std::vector<IpAddress>& addresses);
+
 // One RTM_GETNEIGH dump (NLM_F_DUMP, AF_INET) on a NETLINK_ROUTE socket,
 // unprivileged; empty on failure.
 std::vector<NeighbourEntry> ReadNeighbours();
+// The same for the IPv6 table (AF_INET6), the addresses in address6.
+std::vector<NeighbourEntry> ReadNeighbours6();
 
 // The neighbour entry of one address on one device, asked for alone (RTM_GETNEIGH
 // with NDA_DST and ndm_ifindex, without NLM_F_DUMP: Linux 5.0 and later), so that a

@@ -198,6 +198,26 @@ std::optional<int> OnLinkDevice(uint32_t address) {
     return device;
 }
 
+std::vector<int> OnLinkInterfaces(const std::vector<IpAddress>& addresses) {
+    std::vector<int> devices;
+    UniqueFd socket = OpenRouteSocket();
+    if (!socket) return devices;
+    LoopbackDevices loopback;
+    std::vector<uint32_t> asked; // the /24s asked about
+    uint32_t sequence = 0;
+    for (const IpAddress& address : addresses) {
+        if (!address.isV4() || std::find(asked.begin(), asked.end(), address.v4() >> 8) != asked.end()) continue;
+        int device = 0;
+        const RouteKind kind = RouteKindOn(socket.get(), htonl(address.v4()), ++sequence, loopback, &device);
+        // This machine's own address says nothing of the others in its /24.
+        if (kind == RouteKind::OnLink || kind == RouteKind::ViaGateway) asked.push_back(address.v4() >> 8);
+        if (kind == RouteKind::OnLink && device > 0 &&
+            std::find(devices.begin(), devices.end(), device) == devices.end())
+            devices.push_back(device);
+    }
+    return devices;
+}
+
 NeighbourQuery::NeighbourQuery(uint32_t address, int ifindex)
     : socket_(OpenRouteSocket()), address_(address), ifindex_(ifindex) {}
 
@@ -239,7 +259,10 @@ std::optional<NeighbourEntry> ReadNeighbour(uint32_t address) {
     return NeighbourQuery(address, *device).read();
 }
 
-std::vector<NeighbourEntry> ReadNeighbours() {
+namespace {
+
+// One RTM_GETNEIGH dump of the family's table.
+std::vector<NeighbourEntry> DumpNeighbours(int family) {
     UniqueFd socket = OpenRouteSocket();
     if (!socket) return {};
     struct {
@@ -250,7 +273,7 @@ std::vector<NeighbourEntry> ReadNeighbours() {
     request.header.nlmsg_type = RTM_GETNEIGH;
     request.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
     request.header.nlmsg_seq = 1;
-    request.neighbour.ndm_family = AF_INET;
+    request.neighbour.ndm_family = uint8_t(family);
     if (!SendToKernel(socket.get(), &request, sizeof request)) return {};
     const long ticks = ClockTicks();
     std::vector<NeighbourEntry> entries;
@@ -259,12 +282,20 @@ std::vector<NeighbourEntry> ReadNeighbours() {
     for (bool done = false; !done;) {
         const ssize_t got = ReceiveFromKernel(socket.get(), buffer);
         if (got <= 0) return {};
-        auto part = ParseNeighbourMessages(std::span<const uint8_t>(buffer.data(), size_t(got)), ticks, &done, &error);
+        const std::span<const uint8_t> bytes(buffer.data(), size_t(got));
+        auto part = family == AF_INET6 ? ParseNeighbour6Messages(bytes, ticks, &done, &error)
+                                       : ParseNeighbourMessages(bytes, ticks, &done, &error);
         entries.insert(entries.end(), part.begin(), part.end());
     }
     if (error != 0) return {};
     return entries;
 }
+
+} // namespace
+
+std::vector<NeighbourEntry> ReadNeighbours() { return DumpNeighbours(AF_INET); }
+
+std::vector<NeighbourEntry> ReadNeighbours6() { return DumpNeighbours(AF_INET6); }
 
 std::vector<IpAddress> ReachableNeighbourHosts() {
     std::vector<IpAddress> hosts;

@@ -27,11 +27,11 @@ uint32_t TicksToMs(uint32_t ticks, long clockTicksPerSecond) {
 }
 
 // The entry of one RTM_NEWNEIGH message that fits the buffer (nlmsg_len bytes at
-// message); false when it is no AF_INET entry with a destination.
-bool ReadEntry(const uint8_t* message, uint32_t length, long clockTicksPerSecond, NeighbourEntry* entry) {
+// message); false when it is no entry of the family with a destination.
+bool ReadEntry(const uint8_t* message, uint32_t length, long clockTicksPerSecond, int family, NeighbourEntry* entry) {
     if (length < NLMSG_LENGTH(NLMSG_ALIGN(sizeof(ndmsg)))) return false;
     const auto header = CopyAt<ndmsg>(message + NLMSG_HDRLEN);
-    if (header.ndm_family != AF_INET) return false;
+    if (header.ndm_family != family) return false;
     NeighbourEntry e;
     e.ifindex = header.ndm_ifindex;
     e.state = header.ndm_state;
@@ -46,8 +46,11 @@ bool ReadEntry(const uint8_t* message, uint32_t length, long clockTicksPerSecond
         const size_t payloadSize = attribute.rta_len - RTA_LENGTH(0);
         switch (attribute.rta_type) {
         case NDA_DST:
-            if (payloadSize == sizeof e.address) {
+            if (family == AF_INET && payloadSize == sizeof e.address) {
                 std::memcpy(&e.address, payload, sizeof e.address);
+                haveAddress = true;
+            } else if (family == AF_INET6 && payloadSize == e.address6.size()) {
+                std::memcpy(e.address6.data(), payload, e.address6.size());
                 haveAddress = true;
             }
             break;
@@ -79,15 +82,8 @@ bool ReadEntry(const uint8_t* message, uint32_t length, long clockTicksPerSecond
     return true;
 }
 
-} // namespace
-
-std::vector<NeighbourEntry> ParseNeighbourMessages(std::span<const uint8_t> bytes, long clockTicksPerSecond,
-                                                   bool* done) {
-    return ParseNeighbourMessages(bytes, clockTicksPerSecond, done, nullptr);
-}
-
-std::vector<NeighbourEntry> ParseNeighbourMessages(std::span<const uint8_t> bytes, long clockTicksPerSecond, bool* done,
-                                                   int* dumpError) {
+std::vector<NeighbourEntry> ParseMessages(std::span<const uint8_t> bytes, long clockTicksPerSecond, int family,
+                                          bool* done, int* dumpError) {
     std::vector<NeighbourEntry> entries;
     const uint8_t* at = bytes.data();
     // One recv() of a dump is far below INT_MAX, which the netlink macros count in.
@@ -103,7 +99,7 @@ std::vector<NeighbourEntry> ParseNeighbourMessages(std::span<const uint8_t> byte
             break;
         }
         NeighbourEntry entry;
-        if (header.nlmsg_type == RTM_NEWNEIGH && ReadEntry(at, header.nlmsg_len, clockTicksPerSecond, &entry))
+        if (header.nlmsg_type == RTM_NEWNEIGH && ReadEntry(at, header.nlmsg_len, clockTicksPerSecond, family, &entry))
             entries.push_back(entry);
         const int step = int(NLMSG_ALIGN(header.nlmsg_len));
         if (step >= left) break;
@@ -111,6 +107,23 @@ std::vector<NeighbourEntry> ParseNeighbourMessages(std::span<const uint8_t> byte
         left -= step;
     }
     return entries;
+}
+
+} // namespace
+
+std::vector<NeighbourEntry> ParseNeighbourMessages(std::span<const uint8_t> bytes, long clockTicksPerSecond,
+                                                   bool* done) {
+    return ParseMessages(bytes, clockTicksPerSecond, AF_INET, done, nullptr);
+}
+
+std::vector<NeighbourEntry> ParseNeighbourMessages(std::span<const uint8_t> bytes, long clockTicksPerSecond, bool* done,
+                                                   int* dumpError) {
+    return ParseMessages(bytes, clockTicksPerSecond, AF_INET, done, dumpError);
+}
+
+std::vector<NeighbourEntry> ParseNeighbour6Messages(std::span<const uint8_t> bytes, long clockTicksPerSecond,
+                                                    bool* done, int* dumpError) {
+    return ParseMessages(bytes, clockTicksPerSecond, AF_INET6, done, dumpError);
 }
 
 bool NeighbourResolved(const NeighbourEntry& entry) {

@@ -13,9 +13,11 @@
 
 namespace vorlan {
 
-// Addresses are IPv4 in network byte order (as in_addr.s_addr).
+// Addresses are IPv4 in network byte order (as in_addr.s_addr); an IPv6 table's
+// entries hold theirs in address6 and leave address 0.
 struct NeighbourEntry {
     uint32_t address = 0; // network byte order
+    std::array<uint8_t, 16> address6{};
     int ifindex = 0;
     uint16_t state = 0;                         // ndm_state NUD_* bits as the kernel gives them
     std::optional<HardwareAddress> linkAddress; // NDA_LLADDR of 6 bytes, when present
@@ -39,6 +41,9 @@ std::vector<NeighbourEntry> ParseNeighbourMessages(std::span<const uint8_t> byte
 // or NLMSG_ERROR carries: 0 for a complete dump, else the negative errno.
 std::vector<NeighbourEntry> ParseNeighbourMessages(std::span<const uint8_t> bytes, long clockTicksPerSecond, bool* done,
                                                    int* dumpError);
+// The same for the AF_INET6 messages (a 16-byte NDA_DST, into address6).
+std::vector<NeighbourEntry> ParseNeighbour6Messages(std::span<const uint8_t> bytes, long clockTicksPerSecond,
+                                                    bool* done, int* dumpError);
 
 // The host answered ARP: REACHABLE, STALE, DELAY, PROBE, PERMANENT with a link address.
 bool NeighbourResolved(const NeighbourEntry& entry);

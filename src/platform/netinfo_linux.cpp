@@ -1,13 +1,17 @@
 // Host-name look-up and the local address, from the kernel's own tables.
 #include "platform/netinfo.hpp"
 
+#include "host/ip_address.hpp"
+
 #include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netdb.h>
 #include <netinet/in.h>
 
+#include <array>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -44,23 +48,39 @@ std::string DefaultRouteInterface() {
 
 } // namespace
 
-std::string ResolveHostName(std::string_view name) {
+namespace {
+
+// The first address of the family for the name (getaddrinfo), as text; empty
+// when there is none.
+std::string ResolveName(std::string_view name, int family) {
     std::string host(name);
     if (host.empty() || host.find('\0') != std::string::npos) return {};
     addrinfo hints{};
-    hints.ai_family = AF_INET;
+    hints.ai_family = family;
     hints.ai_socktype = SOCK_DGRAM;
     addrinfo* result = nullptr;
     if (::getaddrinfo(host.c_str(), nullptr, &hints, &result) != 0 || !result) return {};
     std::string address;
-    for (addrinfo* ai = result; ai; ai = ai->ai_next)
-        if (ai->ai_family == AF_INET) {
+    for (addrinfo* ai = result; ai; ai = ai->ai_next) {
+        if (ai->ai_family != family) continue;
+        if (family == AF_INET) {
             address = Dotted(reinterpret_cast<sockaddr_in*>(ai->ai_addr)->sin_addr);
-            break;
+        } else {
+            std::array<uint8_t, 16> bytes;
+            std::memcpy(bytes.data(), reinterpret_cast<sockaddr_in6*>(ai->ai_addr)->sin6_addr.s6_addr, bytes.size());
+            address = IpAddress::V6(bytes).text();
         }
+        break;
+    }
     ::freeaddrinfo(result);
     return address;
 }
+
+} // namespace
+
+std::string ResolveHostName(std::string_view name) { return ResolveName(name, AF_INET); }
+
+std::string ResolveHostName6(std::string_view name) { return ResolveName(name, AF_INET6); }
 
 std::string LocalAddress() {
     ifaddrs* list = nullptr;

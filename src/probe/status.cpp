@@ -75,6 +75,26 @@ int32_t IcmpErrorStatus(int type, int code) {
     }
 }
 
+int32_t Icmp6ErrorStatus(int type, int code) {
+    switch (type) {
+    case 1: // destination unreachable
+        switch (code) {
+        case 0:                                    // no route
+        case 2:                                    // beyond the source's scope
+        case 6: return Status::DestNetUnreachable; // reject route
+        case 4: return Status::DestPortUnreachable;
+        default: return Status::DestHostUnreachable; // prohibited, address unreachable, source policy
+        }
+    case 2: return Status::PacketTooBig;
+    case 3: return code == 1 ? Status::TtlExpiredReassem : Status::TtlExpiredTransit;
+    case 4: return Status::ParamProblem;
+    case 128:
+    case 129:
+    case 137: return Status::KeepWaiting;
+    default: return Status::GeneralFailure;
+    }
+}
+
 int32_t SendErrnoStatus(int err) {
     switch (err) {
     case ENETUNREACH: return Status::DestNetUnreachable;

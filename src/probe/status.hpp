@@ -48,6 +48,10 @@ std::string StatusText(int32_t status);
 // Status for an ICMP error message. Returns Status::KeepWaiting for types that are
 // not errors of an echo (redirects and anything else the caller should ignore).
 int32_t IcmpErrorStatus(int type, int code);
+// The same for an ICMPv6 message (RFC 4443): destination unreachable (1), packet
+// too big (2), time exceeded (3), parameter problem (4); KeepWaiting for echo
+// requests and replies (128, 129) and redirects (137).
+int32_t Icmp6ErrorStatus(int type, int code);
 
 // Status for a failed sendto() or a locally generated error-queue entry.
 int32_t SendErrnoStatus(int err);

@@ -64,6 +64,8 @@ std::string HostNameTip(const HostRecord& record, ShownDetails shown) {
     if (details && !details->model.empty()) lines.push_back("Model: " + details->model);
     if (const DeviceKind kind = DeviceKindOf(record); shown == ShownDetails::WithLink && !kind.word.empty())
         lines.push_back("Kind: " + kind.word + ", from " + kind.basis);
+    if (shown == ShownDetails::WithLink)
+        for (const IpAddress& address : record.ipv6) lines.push_back("IPv6: " + address.text());
     std::string tip;
     for (const std::string& line : lines) tip += (tip.empty() ? "" : "\n") + line;
     return tip;

@@ -70,7 +70,8 @@ RowView EntryRow(const HostRecord& record, int32_t entry, ShownDetails details =
 //   "Name from mDNS: peer1.local" / "Name from LLMNR: peer1" (ownNames),
 //   "Services: _workstation._tcp, _ssh._tcp", "Model: Box 3".
 // With ShownDetails::WithLink also what the host says it is (DeviceKindOf):
-//   "Kind: printer, from its mDNS services".
+//   "Kind: printer, from its mDNS services", and a line "IPv6: fe80::1" for each
+//   of its IPv6 addresses on the link.
 // Empty when there is nothing to tell.
 std::string HostNameTip(const HostRecord& record, ShownDetails shown = ShownDetails::Report);
 

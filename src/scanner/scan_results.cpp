@@ -184,9 +184,13 @@ HostRecord TypedRecord(const ScanRecord& texts, const ScanIntakeState& intake) {
     const auto names = intake.nameDetails.find(texts.ip);
     const auto roundTrip = intake.roundTripsUs.find(texts.ip);
     const auto link = intake.linkHardware.find(texts.ip);
-    return HostRecordOf(texts, names == intake.nameDetails.end() ? nullptr : &names->second,
-                        roundTrip == intake.roundTripsUs.end() ? std::nullopt : std::optional(roundTrip->second),
-                        link == intake.linkHardware.end() ? std::nullopt : std::optional(link->second));
+    HostRecord record =
+        HostRecordOf(texts, names == intake.nameDetails.end() ? nullptr : &names->second,
+                     roundTrip == intake.roundTripsUs.end() ? std::nullopt : std::optional(roundTrip->second),
+                     link == intake.linkHardware.end() ? std::nullopt : std::optional(link->second));
+    if (const std::optional<HardwareAddress> hardware = KnownHardware(record); hardware && !intake.link6.empty())
+        record.ipv6 = Ipv6AddressesOf(intake.link6, *hardware);
+    return record;
 }
 
 void TakeSideReports(HostRecord& record, const ScanIntakeState& intake) { record = TypedRecord(record.texts, intake); }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "host/host_record.hpp"
+#include "host/link6_hosts.hpp"
 
 #include <cstdint>
 #include <map>
@@ -36,11 +37,14 @@ struct ScanIntakeState {
     // a report beside an entry types that entry alone instead of looking through
     // every record for others of its address.
     bool uniqueAddresses = false;
+    // What the all-nodes echo found on the link, once it is over: each record
+    // with a known hardware address takes its IPv6 addresses from it.
+    std::vector<Link6Address> link6;
 };
 
 // The record of these texts with what the reports beside it filed for its IP text:
 // HostRecordOf with its names report, its timing report's round trip and its link
-// report's hardware address.
+// report's hardware address, and the IPv6 addresses of its hardware address.
 HostRecord TypedRecord(const ScanRecord& texts, const ScanIntakeState& intake);
 // Gives the record what the reports beside it filed for its IP text (ownNames, the
 // name when reverse DNS gave none, the round trip in µs, the link's hardware

@@ -30,6 +30,13 @@ void ScanRun::settle() {
     intake_.nameDetails.clear();
     intake_.roundTripsUs.clear();
     intake_.linkHardware.clear();
+    intake_.link6.clear();
+}
+
+void ScanRun::takeLink6Addresses(std::vector<Link6Address> seen) {
+    intake_.link6 = std::move(seen);
+    for (HostRecord& record : intake_.results)
+        if (!record.texts.ping.empty()) record = TypedRecord(record.texts, intake_);
 }
 
 int32_t ScanRun::reset(const ScanBox& box) {
@@ -48,6 +55,7 @@ int32_t ScanRun::reset(std::vector<std::string> addresses) {
     intake_.nameDetails.clear();
     intake_.roundTripsUs.clear();
     intake_.linkHardware.clear();
+    intake_.link6.clear();
     for (int32_t j = 0; j < entryCount_; ++j) {
         ScanRecord texts;
         texts.ip = std::move(addresses[size_t(j)]);

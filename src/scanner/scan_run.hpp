@@ -68,6 +68,9 @@ public:
     // After the driver's repaint pause, in which an earlier stop's grace ticks and
     // the user's scrolling may still have run: both start over, and the records go.
     void settle();
+    // What the all-nodes echo found (AllNodesEcho::addresses), once it is over:
+    // every record filed and to come takes its IPv6 addresses (TypedRecord).
+    void takeLink6Addresses(std::vector<Link6Address> seen);
     // The box to scan: one record per address in scan order (its IP text), every
     // one outstanding, the dispatch at entry 0; the driver's status line now reads
     // "Scanning ...", no longer "OK". Returns the number of entries. A box of more

@@ -33,7 +33,10 @@ TEST(CliArguments, ReadsScansAndPings) {
     EXPECT_EQ(p.options.format, OutputFormat::JsonLines);
 
     p = Parse({"--ping", "alpha"});
-    EXPECT_EQ(p.options.count, std::nullopt); // until interrupted
+    EXPECT_EQ(p.options.count, std::nullopt);  // until interrupted
+    EXPECT_EQ(p.options.family, std::nullopt); // IPv4, else IPv6
+    EXPECT_EQ(Parse({"-6", "--ping", "six"}).options.family, vorlan::IpAddress::Family::V6);
+    EXPECT_EQ(Parse({"--ping", "::1", "-6", "-6"}).options.family, vorlan::IpAddress::Family::V6);
     EXPECT_EQ(p.options.format, OutputFormat::Text);
     EXPECT_EQ(Parse({"10.0.0.1", "--help", "--bogus"}).options.mode, Mode::Help);
     EXPECT_EQ(Parse({"--version"}).options.mode, Mode::Version);
@@ -124,6 +127,8 @@ TEST(CliArguments, RefusesEachBadArgumentInOneLine) {
         {{"--services=22,x", "10.0.0.1"}, "bad port list '22,x': 'x' is no port (1 to 65535) nor range A-B"},
         {{"--services=", "10.0.0.1"}, "bad port list '': '' is no port (1 to 65535) nor range A-B"},
         {{"--ping", "alpha", "--services"}, "--services applies to scans, not to --ping"},
+        {{"--ping", "alpha", "-4", "-6"}, "-4 and -6 exclude each other"},
+        {{"-6", "10.0.0.1"}, "-4 and -6 apply to --ping only: a scan is IPv4"},
         {{"--timeout", "200", "10.0.0.1"},
          "--timeout applies to --ping only: the scan worker waits a fixed 1000 ms for each echo"},
         {{"--retries", "1", "10.0.0.1"},

@@ -44,20 +44,20 @@ class Program(unittest.TestCase):
 
     def test_each_format_of_a_mixed_range(self):
         expected = {
-            "text": "ADDRESS          VERDICT  RTT MS  TTL  HOST NAME                         FROM   HARDWARE ADDRESS   VENDOR                                KIND\n"
+            "text": "ADDRESS          VERDICT  RTT MS  TTL  HOST NAME                         FROM   HARDWARE ADDRESS   VENDOR                                KIND              IPV6\n"
                     "127.0.0.1        alive         T   64  localhost                         DNS    -                  -                                     -\n"
                     "127.0.0.2        alive         T   64  alpha.vorlan.test                 DNS    -                  -                                     -\n"
                     "127.0.0.3        alive         T   64  bravo.vorlan.test                 DNS    -                  -                                     -\n"
                     "127.0.0.200      dead          -    -  -                                 -      -                  -                                     -\n",
-            "csv": "address,verdict,rtt_ms,ttl,host_name,name_source,hardware_address,vendor,kind\r\n"
-                   "127.0.0.1,alive,T,64,localhost,DNS,,,\r\n"
-                   "127.0.0.2,alive,T,64,alpha.vorlan.test,DNS,,,\r\n"
-                   "127.0.0.3,alive,T,64,bravo.vorlan.test,DNS,,,\r\n"
-                   "127.0.0.200,dead,,,,,,,\r\n",
-            "jsonl": '{"address":"127.0.0.1","verdict":"alive","rtt_ms":T,"ttl":64,"host_name":"localhost","name_source":"DNS","hardware_address":"","vendor":"","kind":""}\n'
-                     '{"address":"127.0.0.2","verdict":"alive","rtt_ms":T,"ttl":64,"host_name":"alpha.vorlan.test","name_source":"DNS","hardware_address":"","vendor":"","kind":""}\n'
-                     '{"address":"127.0.0.3","verdict":"alive","rtt_ms":T,"ttl":64,"host_name":"bravo.vorlan.test","name_source":"DNS","hardware_address":"","vendor":"","kind":""}\n'
-                     '{"address":"127.0.0.200","verdict":"dead","rtt_ms":null,"ttl":null,"host_name":"","name_source":"","hardware_address":"","vendor":"","kind":""}\n',
+            "csv": "address,verdict,rtt_ms,ttl,host_name,name_source,hardware_address,vendor,kind,ipv6\r\n"
+                   "127.0.0.1,alive,T,64,localhost,DNS,,,,\r\n"
+                   "127.0.0.2,alive,T,64,alpha.vorlan.test,DNS,,,,\r\n"
+                   "127.0.0.3,alive,T,64,bravo.vorlan.test,DNS,,,,\r\n"
+                   "127.0.0.200,dead,,,,,,,,\r\n",
+            "jsonl": '{"address":"127.0.0.1","verdict":"alive","rtt_ms":T,"ttl":64,"host_name":"localhost","name_source":"DNS","hardware_address":"","vendor":"","kind":"","ipv6":[]}\n'
+                     '{"address":"127.0.0.2","verdict":"alive","rtt_ms":T,"ttl":64,"host_name":"alpha.vorlan.test","name_source":"DNS","hardware_address":"","vendor":"","kind":"","ipv6":[]}\n'
+                     '{"address":"127.0.0.3","verdict":"alive","rtt_ms":T,"ttl":64,"host_name":"bravo.vorlan.test","name_source":"DNS","hardware_address":"","vendor":"","kind":"","ipv6":[]}\n'
+                     '{"address":"127.0.0.200","verdict":"dead","rtt_ms":null,"ttl":null,"host_name":"","name_source":"","hardware_address":"","vendor":"","kind":"","ipv6":[]}\n',
         }
         for format, text in expected.items():
             with self.subTest(format=format):
@@ -150,11 +150,11 @@ class Program(unittest.TestCase):
                               for r in csv.DictReader(io.StringIO(gone, newline=""))],
                              [("198.18.0.3", "dead", "gone")])
             back = scan("--changes").splitlines()
-            self.assertEqual(back[0].split()[-2:], ["KIND", "CHANGE"])
+            self.assertEqual(back[0].split()[-3:], ["KIND", "IPV6", "CHANGE"])
             self.assertEqual([line.split()[0] + " " + line.split()[-1] for line in back[1:]], ["198.18.0.3 back"])
             scan("--no-history")  # not stored
             plain = scan().splitlines()  # the records without the field, as ever
-            self.assertEqual(plain[0].split()[-1], "KIND")
+            self.assertEqual(plain[0].split()[-1], "IPV6")
             self.assertEqual(len(plain), 5)
             with sqlite3.connect(os.path.join(data, "vorlan", "history.sqlite")) as db:
                 self.assertEqual(db.execute("SELECT COUNT(*) FROM scan").fetchone()[0], 4)
@@ -242,7 +242,7 @@ class Program(unittest.TestCase):
             (["--ping", "127.0.0.1", "--changes"], "the scan history applies to scans, not to --ping"),
             (["::1"], "IPv6 is not supported: ::1 (IPv4 only)"),
             (["2001:db8::/64"], "IPv6 is not supported: 2001:db8::/64 (IPv4 only)"),
-            (["--ping", "::1"], "IPv6 is not supported: ::1 (IPv4 only)"),
+            (["--ping", "::1", "-4"], "-4 does not go with the IPv6 address ::1"),
         ]
         for args, message in rows:
             with self.subTest(args=args):

@@ -34,7 +34,8 @@ Fields Expected(std::string address, std::string verdict, std::optional<int64_t>
             TextField("name_source", std::move(source)),
             TextField("hardware_address", std::move(hardware)),
             TextField("vendor", ""),
-            TextField("kind", "")};
+            TextField("kind", ""),
+            ListField("ipv6", {})};
 }
 
 HostRecord Host(std::string address, HostVerdict verdict, std::optional<int32_t> rtt, std::optional<int32_t> ttl,
@@ -113,7 +114,9 @@ TEST(CliRecords, EachFormat) {
     HostRecord alive = Host("127.0.0.2", HostVerdict::Echo, 0, 64, "alpha.vorlan.test", NameSource::Dns);
     alive.roundTripUs = 59;
     // A TTL beside no echo reply is not shown.
-    const HostRecord present = Host("198.18.0.2", HostVerdict::Present, {}, 64, "", NameSource::None, 0x020000000001);
+    // Its IPv6 addresses on the link, link-local first.
+    HostRecord present = Host("198.18.0.2", HostVerdict::Present, {}, 64, "", NameSource::None, 0x020000000001);
+    present.ipv6 = {*IpAddress::FromV6Text("fe80::1"), *IpAddress::FromV6Text("2001:db8::1")};
     const std::string presentVendor = "Locally administered (randomised) address";
     const HostRecord dead = Host("127.0.0.200", HostVerdict::Dead, {}, {}, "", NameSource::None);
     const HostRecord odd = Host("10.0.0.1", HostVerdict::Echo, 3, 128, "a,\"b\"\n\x01\xff", NameSource::Mdns);
@@ -123,27 +126,27 @@ TEST(CliRecords, EachFormat) {
     } rows[] = {
         {OutputFormat::Text,
          "ADDRESS          VERDICT  RTT MS  TTL  HOST NAME                         FROM   HARDWARE ADDRESS   VENDOR"
-         "                                KIND\n",
+         "                                KIND              IPV6\n",
          "127.0.0.2        alive     0.059   64  alpha.vorlan.test                 DNS    -                  -"
          "                                     -\n",
          "198.18.0.2       present       -    -  -                                 -      02-00-00-00-00-01  Locally "
-         "administered (randomised) address  -\n",
+         "administered (randomised) address  -                 fe80::1 2001:db8::1\n",
          "127.0.0.200      dead          -    -  -                                 -      -                  -"
          "                                     -\n",
          "10.0.0.1         alive         3  128  a,\"b\"??\xEF\xBF\xBD                          mDNS   -               "
          "   -                                     -\n"},
-        {OutputFormat::Csv, "address,verdict,rtt_ms,ttl,host_name,name_source,hardware_address,vendor,kind\r\n",
-         "127.0.0.2,alive,0.059,64,alpha.vorlan.test,DNS,,,\r\n",
-         "198.18.0.2,present,,,,,02-00-00-00-00-01,Locally administered (randomised) address,\r\n",
-         "127.0.0.200,dead,,,,,,,\r\n", "10.0.0.1,alive,3,128,\"a,\"\"b\"\"\n\x01\xEF\xBF\xBD\",mDNS,,,\r\n"},
+        {OutputFormat::Csv, "address,verdict,rtt_ms,ttl,host_name,name_source,hardware_address,vendor,kind,ipv6\r\n",
+         "127.0.0.2,alive,0.059,64,alpha.vorlan.test,DNS,,,,\r\n",
+         "198.18.0.2,present,,,,,02-00-00-00-00-01,Locally administered (randomised) address,,fe80::1 2001:db8::1\r\n",
+         "127.0.0.200,dead,,,,,,,,\r\n", "10.0.0.1,alive,3,128,\"a,\"\"b\"\"\n\x01\xEF\xBF\xBD\",mDNS,,,,\r\n"},
         {OutputFormat::JsonLines, "",
-         R"({"address":"127.0.0.2","verdict":"alive","rtt_ms":0.059,"ttl":64,"host_name":"alpha.vorlan.test","name_source":"DNS","hardware_address":"","vendor":"","kind":""})"
+         R"({"address":"127.0.0.2","verdict":"alive","rtt_ms":0.059,"ttl":64,"host_name":"alpha.vorlan.test","name_source":"DNS","hardware_address":"","vendor":"","kind":"","ipv6":[]})"
          "\n",
-         R"({"address":"198.18.0.2","verdict":"present","rtt_ms":null,"ttl":null,"host_name":"","name_source":"","hardware_address":"02-00-00-00-00-01","vendor":"Locally administered (randomised) address","kind":""})"
+         R"({"address":"198.18.0.2","verdict":"present","rtt_ms":null,"ttl":null,"host_name":"","name_source":"","hardware_address":"02-00-00-00-00-01","vendor":"Locally administered (randomised) address","kind":"","ipv6":["fe80::1","2001:db8::1"]})"
          "\n",
-         R"({"address":"127.0.0.200","verdict":"dead","rtt_ms":null,"ttl":null,"host_name":"","name_source":"","hardware_address":"","vendor":"","kind":""})"
+         R"({"address":"127.0.0.200","verdict":"dead","rtt_ms":null,"ttl":null,"host_name":"","name_source":"","hardware_address":"","vendor":"","kind":"","ipv6":[]})"
          "\n",
-         R"({"address":"10.0.0.1","verdict":"alive","rtt_ms":3,"ttl":128,"host_name":"a,\"b\"\u000a\u0001\ufffd","name_source":"mDNS","hardware_address":"","vendor":"","kind":""})"
+         R"({"address":"10.0.0.1","verdict":"alive","rtt_ms":3,"ttl":128,"host_name":"a,\"b\"\u000a\u0001\ufffd","name_source":"mDNS","hardware_address":"","vendor":"","kind":"","ipv6":[]})"
          "\n"},
     };
     for (const Row& row : rows) {
@@ -156,26 +159,26 @@ TEST(CliRecords, EachFormat) {
     }
 }
 
-// The change field comes last; in text the vendor column then has its width.
+// The change field comes last; in text the vendor and ipv6 columns then have their widths.
 TEST(CliRecords, WithTheChangeField) {
     const HostRecord present = Host("198.18.0.2", HostVerdict::Present, {}, {}, "", NameSource::None, 0x020000000001);
     EXPECT_EQ(
         AddressHeader(OutputFormat::Text, true),
         "ADDRESS          VERDICT  RTT MS  TTL  HOST NAME                         FROM   HARDWARE ADDRESS   VENDOR"
-        "                                KIND              CHANGE\n");
+        "                                KIND              IPV6                       CHANGE\n");
     EXPECT_EQ(
         AddressLineWithChange(present, "Private", "new", OutputFormat::Text),
         "198.18.0.2       present       -    -  -                                 -      02-00-00-00-00-01  Private"
-        "                               -                 new\n");
+        "                               -                                            new\n");
     EXPECT_EQ(AddressLineWithChange(present, "", "", OutputFormat::Text).substr(99),
-              "-                                     -                 -\n");
+              "-                                     -                                            -\n");
     EXPECT_EQ(AddressHeader(OutputFormat::Csv, true),
-              "address,verdict,rtt_ms,ttl,host_name,name_source,hardware_address,vendor,kind,change\r\n");
+              "address,verdict,rtt_ms,ttl,host_name,name_source,hardware_address,vendor,kind,ipv6,change\r\n");
     EXPECT_EQ(AddressLineWithChange(present, "", "back", OutputFormat::Csv),
-              "198.18.0.2,present,,,,,02-00-00-00-00-01,,,back\r\n");
+              "198.18.0.2,present,,,,,02-00-00-00-00-01,,,,back\r\n");
     EXPECT_EQ(
         AddressLineWithChange(present, "", "", OutputFormat::JsonLines),
-        R"({"address":"198.18.0.2","verdict":"present","rtt_ms":null,"ttl":null,"host_name":"","name_source":"","hardware_address":"02-00-00-00-00-01","vendor":"","kind":"","change":""})"
+        R"({"address":"198.18.0.2","verdict":"present","rtt_ms":null,"ttl":null,"host_name":"","name_source":"","hardware_address":"02-00-00-00-00-01","vendor":"","kind":"","ipv6":[],"change":""})"
         "\n");
 }
 
@@ -185,21 +188,21 @@ TEST(CliRecords, WithTheLabelField) {
     const HostRecord present = Host("198.18.0.2", HostVerdict::Present, {}, {}, "", NameSource::None, 0x020000000001);
     const HostRecord far = Host("10.0.0.1", HostVerdict::Echo, 2, 60, "", NameSource::None);
     EXPECT_EQ(AddressHeader(OutputFormat::Csv, true, true),
-              "address,verdict,rtt_ms,ttl,host_name,name_source,hardware_address,vendor,kind,label,change\r\n");
+              "address,verdict,rtt_ms,ttl,host_name,name_source,hardware_address,vendor,kind,ipv6,label,change\r\n");
     EXPECT_EQ(AddressLineWithChange(present, "", "new", OutputFormat::Csv, "Ana's phone"),
-              "198.18.0.2,present,,,,,02-00-00-00-00-01,,,Ana's phone,new\r\n");
-    EXPECT_EQ(AddressLine(far, "", OutputFormat::Csv, "Kitchen"), "10.0.0.1,alive,2,60,,,,,,\r\n");
+              "198.18.0.2,present,,,,,02-00-00-00-00-01,,,,Ana's phone,new\r\n");
+    EXPECT_EQ(AddressLine(far, "", OutputFormat::Csv, "Kitchen"), "10.0.0.1,alive,2,60,,,,,,,\r\n");
     EXPECT_EQ(Tail(AddressLine(present, "", OutputFormat::JsonLines, ""), "\"vendor\""),
-              R"("vendor":"","kind":"","label":""})"
+              R"("vendor":"","kind":"","ipv6":[],"label":""})"
               "\n");
     EXPECT_EQ(Tail(AddressLine(far, "", OutputFormat::JsonLines, "Kitchen"), "\"vendor\""),
-              R"("vendor":"","kind":"","label":null})"
+              R"("vendor":"","kind":"","ipv6":[],"label":null})"
               "\n");
     EXPECT_EQ(AddressHeader(OutputFormat::Text, false, true).substr(99),
-              "VENDOR                                KIND              LABEL\n");
+              "VENDOR                                KIND              IPV6                       LABEL\n");
     EXPECT_EQ(AddressLine(present, "", OutputFormat::Text, "Ana's phone").substr(99),
-              "-                                     -                 Ana's phone\n");
-    EXPECT_EQ(AddressHeader(OutputFormat::Text, true, true).substr(155), "LABEL                 CHANGE\n");
+              "-                                     -                                            Ana's phone\n");
+    EXPECT_EQ(AddressHeader(OutputFormat::Text, true, true).substr(182), "LABEL                 CHANGE\n");
 }
 
 // The services field, last: the open ports as one text in the text columns and
@@ -216,25 +219,27 @@ TEST(CliRecords, WithTheServicesField) {
     EXPECT_EQ(
         AddressHeader(OutputFormat::Text, false, false, true),
         "ADDRESS          VERDICT  RTT MS  TTL  HOST NAME                         FROM   HARDWARE ADDRESS   VENDOR"
-        "                                KIND              SERVICES\n");
+        "                                KIND              IPV6                       SERVICES\n");
     EXPECT_EQ(AddressLine(alive, "", OutputFormat::Text, std::nullopt, &services).substr(99),
-              "-                                     -                 22/ssh SSH-2.0-x?[2J; 443/https \"NAS, "
+              "-                                     -                                            22/ssh "
+              "SSH-2.0-x?[2J; 443/https \"NAS, "
               "\"home\"\" nginx [cert: "
               "nas.local]\n");
-    EXPECT_EQ(AddressLine(alive, "", OutputFormat::Text, std::nullopt, &unprobed).substr(155), "-\n");
+    EXPECT_EQ(AddressLine(alive, "", OutputFormat::Text, std::nullopt, &unprobed).substr(182), "-\n");
     // After the change column, which then has a width of its own.
     EXPECT_EQ(AddressHeader(OutputFormat::Text, true, false, true).substr(99),
-              "VENDOR                                KIND              CHANGE          SERVICES\n");
-    EXPECT_EQ(AddressLineWithChange(alive, "", "new", OutputFormat::Text, std::nullopt, &nothing).substr(155),
-              "new             -\n");
+              "VENDOR                                KIND              IPV6                       CHANGE          "
+              "SERVICES\n");
+    EXPECT_EQ(AddressLineWithChange(alive, "", "new", OutputFormat::Text, std::nullopt, &nothing).substr(182),
+              "new\n"); // nothing open: an empty list, which text shows as nothing
     EXPECT_EQ(AddressHeader(OutputFormat::Csv, true, false, true),
-              "address,verdict,rtt_ms,ttl,host_name,name_source,hardware_address,vendor,kind,change,services\r\n");
+              "address,verdict,rtt_ms,ttl,host_name,name_source,hardware_address,vendor,kind,ipv6,change,services\r\n");
     EXPECT_EQ(AddressLine(alive, "", OutputFormat::Csv, std::nullopt, &services),
-              "198.18.0.2,alive,1,64,,,,,,\"22/ssh SSH-2.0-x\x1b[2J; 443/https \"\"NAS, \"\"home\"\"\"\" nginx [cert: "
+              "198.18.0.2,alive,1,64,,,,,,,\"22/ssh SSH-2.0-x\x1b[2J; 443/https \"\"NAS, \"\"home\"\"\"\" nginx [cert: "
               "nas.local]\"\r\n");
-    EXPECT_EQ(AddressLine(alive, "", OutputFormat::Csv, std::nullopt, &unprobed), "198.18.0.2,alive,1,64,,,,,,\r\n");
+    EXPECT_EQ(AddressLine(alive, "", OutputFormat::Csv, std::nullopt, &unprobed), "198.18.0.2,alive,1,64,,,,,,,\r\n");
     const std::string head =
-        R"({"address":"198.18.0.2","verdict":"alive","rtt_ms":1,"ttl":64,"host_name":"","name_source":"","hardware_address":"","vendor":"","kind":"",)";
+        R"({"address":"198.18.0.2","verdict":"alive","rtt_ms":1,"ttl":64,"host_name":"","name_source":"","hardware_address":"","vendor":"","kind":"","ipv6":[],)";
     EXPECT_EQ(
         AddressLine(alive, "", OutputFormat::JsonLines, std::nullopt, &services),
         head +

@@ -157,7 +157,8 @@ class Services(unittest.TestCase):
         lines = out.splitlines()
         self.assertTrue(lines[0].endswith("SERVICES"))
         self.assertRegex(lines[1], r"^198\.18\.0\.2 .*  22/ssh SSH-2\.0-OpenSSH_\S+")
-        self.assertTrue(lines[2].endswith("  -"), lines[2])
+        # Nothing open on those ports: an empty services column, no port.
+        self.assertNotRegex(lines[2], r" \d+/\w", lines[2])
         self.assertIn('8081/controls "evil ]0;owned', lines[3])
         self.assertNotIn("\x1b", out)
         self.assertNotIn("\x07", out)

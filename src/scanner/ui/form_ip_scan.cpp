@@ -4,6 +4,7 @@
 
 #include "addressbook/ui/address_book.hpp"
 #include "addressbook/ui/form_add_ip.hpp"
+#include "platform/link6.hpp"
 #include "platform/neighbour.hpp"
 #include "platform/netinfo.hpp"
 #include "platform/spawn.hpp"
@@ -12,6 +13,7 @@
 #include "scanner/dispatch_plan.hpp"
 #include "scanner/scan_range.hpp"
 #include "scanner/ui/form_options.hpp"
+#include "scanner/ui/link6_watch.hpp"
 #include "scanner/ui/result_grid.hpp"
 #include "scanner/ui/result_watch.hpp"
 #include "scanner/ui/scan_export_commands.hpp"
@@ -44,6 +46,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -298,6 +301,14 @@ void FormIPScan::startCommand() {
 
         run_.reset(*box);
         scanBox_ = *box;
+        // The all-nodes echo goes on beside the scan; its addresses join the rows'
+        // tooltips when it is over.
+        scanOver_ = false;
+        link6_ = std::make_unique<Link6Watch>(BoxAddresses(*box), [this](std::vector<Link6Address> seen) {
+            run_.takeLink6Addresses(std::move(seen));
+            drawRows();
+            noteLink6Hosts();
+        });
         scanStarted_ = QDateTime::currentSecsSinceEpoch();
         linkLabel_->setText("Scanning ...");
         if (const std::string notice = WorkerIcmpNoticeOnce(*state_, echoHelperPath_); !notice.empty())
@@ -452,6 +463,33 @@ void FormIPScan::finish() {
     const bool repeated = repeat_->repeatedScan();
     repeat_->scanFinished();
     if (!repeated) prompts_.information(this, ToQString(ScanFinishedText(seconds)));
+    // A repeated scan tells no IPv6 hosts either.
+    scanOver_ = !repeated;
+    noteLink6Hosts();
+}
+
+void FormIPScan::noteLink6Hosts() {
+    if (!scanOver_ || !link6_ || !link6_->finished()) return;
+    if (!link6_->problem().empty()) {
+        if (link6ProblemTold_) return;
+        link6ProblemTold_ = true;
+        std::string text = link6_->problem();
+        text[0] = char(std::toupper(static_cast<unsigned char>(text[0])));
+        prompts_.notice(this, ToQString(text + "."));
+        return;
+    }
+    std::vector<HardwareAddress> known;
+    for (const HostRecord& record : run_.intake().results)
+        if (const std::optional<HardwareAddress> hardware = KnownHardware(record)) known.push_back(*hardware);
+    const std::vector<Link6Host> hosts = Ipv6OnlyHosts(run_.intake().link6, link6_->wholeLinks(), known);
+    if (hosts.empty()) return;
+    std::string text = "Hosts found only by IPv6 on the local link:";
+    for (const Link6Host& host : hosts) {
+        text += "\n";
+        for (size_t i = 0; i < host.addresses.size(); ++i) text += (i ? ", " : "") + host.addresses[i].text();
+        if (host.hardware) text += "  (" + host.hardware->text() + ")";
+    }
+    prompts_.notice(this, ToQString(text));
 }
 
 void FormIPScan::stopCommand() {

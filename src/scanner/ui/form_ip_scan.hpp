@@ -37,6 +37,7 @@ namespace vorlan {
 
 class EntryField;
 class FormOptions;
+class Link6Watch;
 class ResultWatch;
 class ResultGrid;
 class ScanExport;
@@ -153,6 +154,9 @@ private:
     // What the cells and exports show: the menu's setting (mnuLinkDetails).
     ShownDetails shownDetails() const;
     void finish();
+    // Once both the scan and its all-nodes echo are over: the hosts known only by
+    // IPv6, or why there are no IPv6 addresses, in a notice after the scan's box.
+    void noteLink6Hosts();
     void graceTick();
     void restoreLinkCaption();
     void userScrolled();
@@ -176,6 +180,9 @@ private:
     std::unique_ptr<ScanHistory> history_;
     ScanRepeat* repeat_ = nullptr;       // Scan Again Every…
     ServicesFinder* services_ = nullptr; // Find Services, from the row menu
+    std::unique_ptr<Link6Watch> link6_;  // the all-nodes echo of the scan that runs or ran last
+    bool scanOver_ = false;              // the last scan finished with its box shown
+    bool link6ProblemTold_ = false;      // why there are no IPv6 addresses, told once
     ScanBox scanBox_;                    // the box of the scan that runs or ran last
     int64_t scanStarted_ = 0;            // its start, seconds since the epoch
 
