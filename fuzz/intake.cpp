@@ -5,7 +5,8 @@
 // Input: mode byte (0 Scan, 1 Ping, 2 neither), entry count byte (0 to 15),
 // then messages until the input ends, each: kind (LE32), byte count (LE32, the
 // sender's cbData), payload length (LE16), payload bytes. Kinds 4, 5 and 6 are the
-// names, timing and link reports, filed beside the entries.
+// names, timing and link reports, filed beside the entries; kind 8 the entry end of
+// the many-address mode, which may carry a timing report's text.
 #include "fuzz_input.hpp"
 
 #include "scanner/scan_export.hpp"
@@ -112,9 +113,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             continue;
         }
         FUZZ_CHECK(scan.linkHardware == linksBefore);
-        if (kind == 5 && route.messageMode == MessageMode::Scan) {
+        if ((kind == 5 || kind == 8) && route.messageMode == MessageMode::Scan) {
             // Beside an entry of the scan: at most one round trip more or changed,
-            // of at most twelve digits; no text and no count moves.
+            // of at most twelve digits (an entry end carries a timing report's
+            // text); no text and no count moves.
             FUZZ_CHECK(SameTexts(scan.results, resultsBefore) && CountersOf(scan) == before && !shown);
             FUZZ_CHECK(scan.nameDetails == namesBefore && route.monitorHostText == hostBefore);
             FUZZ_CHECK(scan.roundTripsUs.size() <= timesBefore.size() + 1);
