@@ -207,6 +207,8 @@ std::vector<int> OnLinkInterfaces(const std::vector<IpAddress>& addresses) {
     uint32_t sequence = 0;
     for (const IpAddress& address : addresses) {
         if (!address.isV4() || std::find(asked.begin(), asked.end(), address.v4() >> 8) != asked.end()) continue;
+        // 127.0.0.0/8 is this machine's loopback, never a link: no query for it.
+        if ((address.v4() >> 24) == 127) continue;
         int device = 0;
         const RouteKind kind = RouteKindOn(socket.get(), htonl(address.v4()), ++sequence, loopback, &device);
         // This machine's own address says nothing of the others in its /24.
