@@ -67,7 +67,9 @@ void ForEachCsvRecord(std::string_view text, Sink&& sink) {
             // A run of plain text up to the next comma or line end (a quote inside
             // it is text: the field is not empty any more).
             lineEmpty = false;
-            const size_t end = std::min(text.find_first_of(",\r\n", i + 1), n);
+            // A plain loop: find_first_of calls memchr over the set for each character.
+            size_t end = i + 1;
+            while (end < n && text[end] != ',' && text[end] != '\r' && text[end] != '\n') ++end;
             field.append(text, i, end - i);
             i = end;
         }
@@ -90,7 +92,7 @@ bool IsHeader(const CsvRecord& record) {
 
 // The organization on one line: each line break (CR, LF or CRLF) becomes a blank.
 std::string OneLine(std::string_view text) {
-    if (text.find_first_of("\r\n") == std::string_view::npos) return TrimBlanks(text);
+    if (text.find('\n') == std::string_view::npos && text.find('\r') == std::string_view::npos) return TrimBlanks(text);
     std::string line;
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;

@@ -68,8 +68,7 @@ bool VendorList::add(const IeeeAssignment& a) {
     const int slot = Slot(a.bits);
     if (slot < 0) return true;
     auto& table = byPrefix_[slot];
-    if (table.find(a.prefix) >= 0) return true;
-    if (size() >= MaxVendorAssignments) return false;
+    if (size() >= MaxVendorAssignments) return table.find(a.prefix) >= 0;
     std::string_view organization = a.organization;
     if (organization.size() > MaxOrganizationBytes) {
         size_t cut = MaxOrganizationBytes;
@@ -77,8 +76,8 @@ bool VendorList::add(const IeeeAssignment& a) {
         organization = organization.substr(0, cut);
         while (!organization.empty() && organization.back() == ' ') organization.remove_suffix(1);
     }
-    table.insert(a.prefix, uint32_t(organizations_.size()));
-    organizations_.emplace_back(organization);
+    // One probe: an assignment already in the list keeps its organization.
+    if (table.insert(a.prefix, uint32_t(organizations_.size()))) organizations_.emplace_back(organization);
     return true;
 }
 

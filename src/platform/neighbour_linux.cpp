@@ -331,7 +331,8 @@ size_t ResolveOnLink(const std::vector<std::string>& addressTexts) {
     uint32_t sequence = 0;
     for (const std::string& text : addressTexts) {
         in_addr address{};
-        if (::inet_pton(AF_INET, text.c_str(), &address) == 1 &&
+        // 127.0.0.0/8 is this machine's loopback, never a link: no query for it.
+        if (::inet_pton(AF_INET, text.c_str(), &address) == 1 && (ntohl(address.s_addr) >> 24) != 127 &&
             RouteKindOn(socket.get(), address.s_addr, ++sequence, loopback) == RouteKind::OnLink)
             onLink.push_back(address.s_addr);
     }
