@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <csignal>
 #include <ctime>
+#include <dlfcn.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -19,32 +20,119 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <type_traits>
 
 namespace vorlan {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// OpenSSL's calls, from libssl.so.3 loaded at the first HTTPS port rather than
+// linked: a program that never probes HTTPS (a plain scan, a watch that runs for
+// days) keeps the library out of its memory. The soname is fixed, so a program
+// with a file capability (secure mode: no LD_LIBRARY_PATH) loads the system's.
+struct OpenSsl {
+    decltype(&::SSL_free) sslFree;
+    decltype(&::SSL_CTX_free) contextFree;
+    decltype(&::X509_free) certificateFree;
+    decltype(&::SSL_CTX_new) contextNew;
+    decltype(&::TLS_client_method) clientMethod;
+    decltype(&::SSL_CTX_set_verify) setVerify;
+    decltype(&::SSL_CTX_set_security_level) setSecurityLevel;
+    decltype(&::SSL_CTX_ctrl) contextControl;
+    decltype(&::SSL_get1_peer_certificate) peerCertificate;
+    decltype(&::X509_get_subject_name) subjectName;
+    decltype(&::X509_NAME_get_index_by_NID) nameIndex;
+    decltype(&::X509_NAME_get_entry) nameEntry;
+    decltype(&::X509_NAME_ENTRY_get_data) entryData;
+    decltype(&::ASN1_STRING_get0_data) stringData;
+    decltype(&::ASN1_STRING_length) stringLength;
+    decltype(&::X509_get_ext_d2i) extension;
+    decltype(&::OPENSSL_sk_num) stackCount;
+    decltype(&::OPENSSL_sk_value) stackValue;
+    decltype(&::GENERAL_NAMES_free) namesFree;
+    decltype(&::SSL_new) sslNew;
+    decltype(&::SSL_set_fd) setFd;
+    decltype(&::SSL_set_connect_state) setConnectState;
+    decltype(&::SSL_get_error) getError;
+    decltype(&::ERR_clear_error) clearError;
+    decltype(&::SSL_do_handshake) handshake;
+    decltype(&::SSL_write) write;
+    decltype(&::SSL_read) read;
+    decltype(&::SSL_set_quiet_shutdown) setQuietShutdown;
+};
+
+// The loaded library's calls, or null when libssl.so.3 or one of its calls is
+// missing (the HTTPS ports are then probed without TLS). Loaded once, never unloaded.
+const OpenSsl* Ssl() {
+    static const std::optional<OpenSsl> loaded = []() -> std::optional<OpenSsl> {
+        void* library = ::dlopen("libssl.so.3", RTLD_NOW | RTLD_LOCAL);
+        if (!library) return std::nullopt;
+        OpenSsl calls{};
+        bool all = true;
+        const auto take = [&](auto& call, const char* name) {
+            call = reinterpret_cast<std::remove_reference_t<decltype(call)>>(::dlsym(library, name));
+            all = all && call;
+        };
+        take(calls.sslFree, "SSL_free");
+        take(calls.contextFree, "SSL_CTX_free");
+        take(calls.certificateFree, "X509_free");
+        take(calls.contextNew, "SSL_CTX_new");
+        take(calls.clientMethod, "TLS_client_method");
+        take(calls.setVerify, "SSL_CTX_set_verify");
+        take(calls.setSecurityLevel, "SSL_CTX_set_security_level");
+        take(calls.contextControl, "SSL_CTX_ctrl");
+        take(calls.peerCertificate, "SSL_get1_peer_certificate");
+        take(calls.subjectName, "X509_get_subject_name");
+        take(calls.nameIndex, "X509_NAME_get_index_by_NID");
+        take(calls.nameEntry, "X509_NAME_get_entry");
+        take(calls.entryData, "X509_NAME_ENTRY_get_data");
+        take(calls.stringData, "ASN1_STRING_get0_data");
+        take(calls.stringLength, "ASN1_STRING_length");
+        take(calls.extension, "X509_get_ext_d2i");
+        take(calls.stackCount, "OPENSSL_sk_num");
+        take(calls.stackValue, "OPENSSL_sk_value");
+        take(calls.namesFree, "GENERAL_NAMES_free");
+        take(calls.sslNew, "SSL_new");
+        take(calls.setFd, "SSL_set_fd");
+        take(calls.setConnectState, "SSL_set_connect_state");
+        take(calls.getError, "SSL_get_error");
+        take(calls.clearError, "ERR_clear_error");
+        take(calls.handshake, "SSL_do_handshake");
+        take(calls.write, "SSL_write");
+        take(calls.read, "SSL_read");
+        take(calls.setQuietShutdown, "SSL_set_quiet_shutdown");
+        if (!all) return std::nullopt;
+        return calls;
+    }();
+    return loaded ? &*loaded : nullptr;
+}
+
+// Objects exist only once the library is loaded.
 struct SslFree {
-    void operator()(SSL* ssl) const { SSL_free(ssl); }
-    void operator()(SSL_CTX* context) const { SSL_CTX_free(context); }
-    void operator()(X509* certificate) const { X509_free(certificate); }
+    void operator()(SSL* ssl) const { Ssl()->sslFree(ssl); }
+    void operator()(SSL_CTX* context) const { Ssl()->contextFree(context); }
+    void operator()(X509* certificate) const { Ssl()->certificateFree(certificate); }
 };
 
 // The TLS client of the HTTPS ports: it names, never vouches, so the
 // certificate is not checked and old devices' protocols and ciphers are taken.
+// None without the library.
 std::unique_ptr<SSL_CTX, SslFree> ClientContext() {
-    std::unique_ptr<SSL_CTX, SslFree> context(SSL_CTX_new(TLS_client_method()));
+    const OpenSsl* ssl = Ssl();
+    if (!ssl) return nullptr;
+    std::unique_ptr<SSL_CTX, SslFree> context(ssl->contextNew(ssl->clientMethod()));
     if (!context) return context;
-    SSL_CTX_set_verify(context.get(), SSL_VERIFY_NONE, nullptr);
-    SSL_CTX_set_security_level(context.get(), 0);
-    SSL_CTX_set_min_proto_version(context.get(), TLS1_VERSION);
+    ssl->setVerify(context.get(), SSL_VERIFY_NONE, nullptr);
+    ssl->setSecurityLevel(context.get(), 0);
+    ssl->contextControl(context.get(), SSL_CTRL_SET_MIN_PROTO_VERSION, TLS1_VERSION, nullptr);
     return context;
 }
 
 // The certificate's subject common name and DNS names, each once, shown safely.
-std::string CertificateNames(SSL* ssl) {
-    std::unique_ptr<X509, SslFree> certificate(SSL_get1_peer_certificate(ssl));
+std::string CertificateNames(SSL* connection) {
+    const OpenSsl* ssl = Ssl();
+    std::unique_ptr<X509, SslFree> certificate(ssl->peerCertificate(connection));
     if (!certificate) return {};
     std::vector<std::string> names;
     const auto add = [&names](const unsigned char* data, int length) {
@@ -53,17 +141,18 @@ std::string CertificateNames(SSL* ssl) {
         if (!name.empty() && std::find(names.begin(), names.end(), name) == names.end() && names.size() < 8)
             names.push_back(std::move(name));
     };
-    X509_NAME* subject = X509_get_subject_name(certificate.get());
-    for (int at = -1; subject && (at = X509_NAME_get_index_by_NID(subject, NID_commonName, at)) >= 0;)
-        if (ASN1_STRING* text = X509_NAME_ENTRY_get_data(X509_NAME_get_entry(subject, at)))
-            add(ASN1_STRING_get0_data(text), ASN1_STRING_length(text));
+    X509_NAME* subject = ssl->subjectName(certificate.get());
+    for (int at = -1; subject && (at = ssl->nameIndex(subject, NID_commonName, at)) >= 0;)
+        if (ASN1_STRING* text = ssl->entryData(ssl->nameEntry(subject, at)))
+            add(ssl->stringData(text), ssl->stringLength(text));
     auto* altNames =
-        static_cast<GENERAL_NAMES*>(X509_get_ext_d2i(certificate.get(), NID_subject_alt_name, nullptr, nullptr));
-    for (int k = 0; altNames && k < sk_GENERAL_NAME_num(altNames); ++k) {
-        const GENERAL_NAME* name = sk_GENERAL_NAME_value(altNames, k);
-        if (name->type == GEN_DNS) add(ASN1_STRING_get0_data(name->d.dNSName), ASN1_STRING_length(name->d.dNSName));
+        static_cast<GENERAL_NAMES*>(ssl->extension(certificate.get(), NID_subject_alt_name, nullptr, nullptr));
+    const auto* stack = reinterpret_cast<const OPENSSL_STACK*>(altNames);
+    for (int k = 0; altNames && k < ssl->stackCount(stack); ++k) {
+        const auto* name = static_cast<const GENERAL_NAME*>(ssl->stackValue(stack, k));
+        if (name->type == GEN_DNS) add(ssl->stringData(name->d.dNSName), ssl->stringLength(name->d.dNSName));
     }
-    GENERAL_NAMES_free(altNames);
+    if (altNames) ssl->namesFree(altNames);
     std::string joined;
     for (const std::string& name : names) joined += (joined.empty() ? "" : ", ") + name;
     return ShownText(joined);
@@ -307,9 +396,9 @@ private:
             return write(c);
         case ProbeKind::Https:
             if (!context_) context_ = ClientContext();
-            c.ssl.reset(context_ ? SSL_new(context_.get()) : nullptr);
-            if (!c.ssl || SSL_set_fd(c.ssl.get(), c.fd.get()) != 1) return finish(c, true, true);
-            SSL_set_connect_state(c.ssl.get());
+            c.ssl.reset(context_ ? Ssl()->sslNew(context_.get()) : nullptr);
+            if (!c.ssl || Ssl()->setFd(c.ssl.get(), c.fd.get()) != 1) return finish(c, true, true);
+            Ssl()->setConnectState(c.ssl.get());
             c.request = HttpRequest(hosts_[c.host]);
             c.stage = Stage::Handshake;
             return handshake(c);
@@ -318,15 +407,15 @@ private:
 
     // What a TLS call that did not finish waits for; false when it failed.
     bool tlsWait(Connection& c, int result) {
-        switch (SSL_get_error(c.ssl.get(), result)) {
+        switch (Ssl()->getError(c.ssl.get(), result)) {
         case SSL_ERROR_WANT_READ: c.waitFor = POLLIN; return true;
         case SSL_ERROR_WANT_WRITE: c.waitFor = POLLOUT; return true;
-        default: ERR_clear_error(); return false;
+        default: Ssl()->clearError(); return false;
         }
     }
 
     void handshake(Connection& c) {
-        const int result = SSL_do_handshake(c.ssl.get());
+        const int result = Ssl()->handshake(c.ssl.get());
         if (result == 1) {
             c.certificate = CertificateNames(c.ssl.get());
             c.stage = Stage::Writing;
@@ -341,7 +430,7 @@ private:
             const size_t left = c.request.size() - c.written;
             ssize_t sent = 0;
             if (c.ssl) {
-                const int result = SSL_write(c.ssl.get(), from, int(left));
+                const int result = Ssl()->write(c.ssl.get(), from, int(left));
                 if (result <= 0) {
                     if (!tlsWait(c, result)) finish(c, true, true);
                     return;
@@ -371,7 +460,7 @@ private:
             const size_t room = std::min(sizeof buffer, limit - c.reply.size());
             ssize_t got = 0;
             if (c.ssl) {
-                const int result = SSL_read(c.ssl.get(), buffer, int(room));
+                const int result = Ssl()->read(c.ssl.get(), buffer, int(room));
                 if (result <= 0) {
                     if (!tlsWait(c, result)) return finish(c, true, true); // the end, or a failure
                     break;
@@ -408,7 +497,7 @@ private:
         state.settled[c.port] = settled || open;
         --state.inFlight;
         outOfDescriptors_ = false;
-        if (c.ssl) SSL_set_quiet_shutdown(c.ssl.get(), 1);
+        if (c.ssl) Ssl()->setQuietShutdown(c.ssl.get(), 1);
         const auto at = std::find_if(connections_.begin(), connections_.end(),
                                      [&c](const std::unique_ptr<Connection>& k) { return k.get() == &c; });
         connections_.erase(at);
