@@ -103,8 +103,8 @@ def main(args):
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(args[1], args[3])
         args = args[4:]
-    for spec in args:
-        kind, port = spec.split(":")
+    for listen in args:
+        kind, port = listen.split(":")
         listener = socket.create_server((address, int(port)))
         threading.Thread(target=accept_loop, args=(listener, KINDS[kind], context if kind == "tls" else None),
                          daemon=True).start()
