@@ -152,8 +152,14 @@ std::optional<RouteKind> ReadRouteAnswer(const uint8_t* bytes, size_t size, Loop
 
 // One RTM_GETROUTE question on an open route socket; *device (when not null) takes
 // the route's output device of an OnLink answer.
+// 127.0.0.0/8 (`address` in network order) is this machine's loopback, never a
+// link: its route is Local without asking the kernel, which a scan of many
+// loopback addresses would otherwise do for each.
+bool LoopbackBlock(uint32_t address) { return (ntohl(address) >> 24) == 127; }
+
 RouteKind RouteKindOn(int socket, uint32_t address, uint32_t sequence, LoopbackDevices& loopback,
                       int* device = nullptr) {
+    if (LoopbackBlock(address)) return RouteKind::Local;
     RouteRequest request{};
     request.header.nlmsg_len = sizeof request;
     request.header.nlmsg_type = RTM_GETROUTE;
@@ -182,6 +188,7 @@ struct NeighbourRequest {
 } // namespace
 
 RouteKind RouteKindOf(uint32_t address) {
+    if (LoopbackBlock(address)) return RouteKind::Local;
     UniqueFd socket = OpenRouteSocket();
     if (!socket) return RouteKind::None;
     LoopbackDevices loopback;
@@ -189,6 +196,7 @@ RouteKind RouteKindOf(uint32_t address) {
 }
 
 std::optional<int> OnLinkDevice(uint32_t address) {
+    if (LoopbackBlock(address)) return std::nullopt;
     UniqueFd socket = OpenRouteSocket();
     if (!socket) return std::nullopt;
     LoopbackDevices loopback;
@@ -207,8 +215,6 @@ std::vector<int> OnLinkInterfaces(const std::vector<IpAddress>& addresses) {
     uint32_t sequence = 0;
     for (const IpAddress& address : addresses) {
         if (!address.isV4() || std::find(asked.begin(), asked.end(), address.v4() >> 8) != asked.end()) continue;
-        // 127.0.0.0/8 is this machine's loopback, never a link: no query for it.
-        if ((address.v4() >> 24) == 127) continue;
         int device = 0;
         const RouteKind kind = RouteKindOn(socket.get(), htonl(address.v4()), ++sequence, loopback, &device);
         // This machine's own address says nothing of the others in its /24.
@@ -331,8 +337,7 @@ size_t ResolveOnLink(const std::vector<std::string>& addressTexts) {
     uint32_t sequence = 0;
     for (const std::string& text : addressTexts) {
         in_addr address{};
-        // 127.0.0.0/8 is this machine's loopback, never a link: no query for it.
-        if (::inet_pton(AF_INET, text.c_str(), &address) == 1 && (ntohl(address.s_addr) >> 24) != 127 &&
+        if (::inet_pton(AF_INET, text.c_str(), &address) == 1 &&
             RouteKindOn(socket.get(), address.s_addr, ++sequence, loopback) == RouteKind::OnLink)
             onLink.push_back(address.s_addr);
     }
