@@ -31,7 +31,10 @@ enum class SendOutcome {
 };
 
 // Sends one message and returns once the receiver has answered; returns at once
-// when the handle has no endpoint. Never raises SIGPIPE. The payload is sent as
+// when the handle has no endpoint. Never raises SIGPIPE. A connection that the
+// receiver closes before it answers (it closes the longest silent one to make
+// room, which may be this one between its connect and its frame) was not filed,
+// and the message goes again on a new one, four times in all at most. The payload is sent as
 // given (the receiver keeps at most 255 bytes of it); the byte count is payload.size().
 SendOutcome SendResultMessage(uint32_t handle, uint32_t kind, std::string_view payload);
 // The same to an endpoint path made once by EndpointPath (empty: none), for a sender

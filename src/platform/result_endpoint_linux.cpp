@@ -99,39 +99,62 @@ SendOutcome SendResultMessage(uint32_t handle, uint32_t kind, std::string_view p
     return SendResultMessageAt(EndpointPath(handle), kind, payload);
 }
 
-SendOutcome SendResultMessageAt(const std::string& endpointPath, uint32_t kind, std::string_view payload) {
-    sockaddr_un address;
-    if (!FillAddress(endpointPath, address)) return SendOutcome::NotDelivered;
+namespace {
+
+enum class Attempt { Delivered, Failed, Closed };
+
+// One connection and one frame: Closed when the receiver closed the connection
+// before it answered, which it does only to a connection it has not read (one it
+// took for silent because this sender was held up between its connect and its
+// frame), so that the frame was not filed.
+Attempt SendOnce(const sockaddr_un& address, std::string_view frame) {
     UniqueFd socket(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
-    if (!socket) return SendOutcome::NotDelivered;
+    if (!socket) return Attempt::Failed;
     const int fd = socket.get();
-    SendOutcome outcome = SendOutcome::NotDelivered;
     int rc;
     do {
         rc = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
     } while (rc != 0 && errno == EINTR);
-    if (rc == 0) {
-        std::string frame(protocol::FrameHeaderBytes, '\0');
-        auto* head = reinterpret_cast<unsigned char*>(frame.data());
-        WriteLe32(head, kind);
-        WriteLe32(head + 4, uint32_t(payload.size()));
-        frame.append(payload);
-        ssize_t sent;
-        do {
-            sent = ::send(fd, frame.data(), frame.size(), MSG_NOSIGNAL);
-        } while (sent < 0 && errno == EINTR);
-        if (sent == ssize_t(frame.size())) {
-            // No timeout: the receiver answers once it has filed the message, and
-            // a receiver that goes away closes the connection, which ends the wait.
-            unsigned char answer[protocol::AnswerBytes];
-            ssize_t got;
-            do {
-                got = ::recv(fd, answer, sizeof answer, 0);
-            } while (got < 0 && errno == EINTR);
-            if (got > 0) outcome = SendOutcome::Delivered;
+    if (rc != 0) return Attempt::Failed;
+    ssize_t sent;
+    do {
+        sent = ::send(fd, frame.data(), frame.size(), MSG_NOSIGNAL);
+    } while (sent < 0 && errno == EINTR);
+    if (sent < 0) return errno == EPIPE || errno == ECONNRESET ? Attempt::Closed : Attempt::Failed;
+    if (sent != ssize_t(frame.size())) return Attempt::Failed;
+    // No timeout: the receiver answers once it has filed the message, and a
+    // receiver that goes away closes the connection, which ends the wait.
+    unsigned char answer[protocol::AnswerBytes];
+    ssize_t got;
+    do {
+        got = ::recv(fd, answer, sizeof answer, 0);
+    } while (got < 0 && errno == EINTR);
+    if (got > 0) return Attempt::Delivered;
+    return got == 0 || errno == ECONNRESET ? Attempt::Closed : Attempt::Failed;
+}
+
+// Sends after a closed connection: a receiver that closes one to make room is
+// busy, and one that has gone refuses the next connect.
+constexpr int SendAttempts = 4;
+
+} // namespace
+
+SendOutcome SendResultMessageAt(const std::string& endpointPath, uint32_t kind, std::string_view payload) {
+    sockaddr_un address;
+    if (!FillAddress(endpointPath, address)) return SendOutcome::NotDelivered;
+    std::string frame(protocol::FrameHeaderBytes, '\0');
+    auto* head = reinterpret_cast<unsigned char*>(frame.data());
+    WriteLe32(head, kind);
+    WriteLe32(head + 4, uint32_t(payload.size()));
+    frame.append(payload);
+    for (int attempt = 0; attempt < SendAttempts; ++attempt) {
+        switch (SendOnce(address, frame)) {
+        case Attempt::Delivered: return SendOutcome::Delivered;
+        case Attempt::Failed: return SendOutcome::NotDelivered;
+        case Attempt::Closed: break;
         }
     }
-    return outcome;
+    return SendOutcome::NotDelivered;
 }
 
 std::optional<ResultReceiver> ResultReceiver::open(uint32_t handle, int* error) {

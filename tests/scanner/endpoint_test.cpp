@@ -147,6 +147,37 @@ TEST_F(Endpoint, FiftySendersAtOnceAreAllFiled) {
     EXPECT_EQ(std::count(seen.begin(), seen.end(), true), 50);
 }
 
+// A receiver that closes a connection before it answers has not filed its frame
+// (it closes only connections it takes for silent, to make room): the sender tries
+// again on a new connection, a few times at most, and a receiver that keeps
+// closing leaves the message undelivered.
+TEST_F(Endpoint, ConnectionClosedUnreadIsTriedAgain) {
+    auto r = ResultReceiver::open(7);
+    ASSERT_TRUE(r);
+    auto closeNextUnread = [&r] {
+        for (int i = 0; i < 2500; ++i) {
+            const int fd = ::accept4(r->listenFd(), nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd >= 0) return ::close(fd) == 0;
+            std::this_thread::sleep_for(2ms);
+        }
+        return false;
+    };
+    std::atomic<int> outcome{-1};
+    std::thread sender([&outcome] { outcome = int(SendResultMessage(7, 3, std::string("7,Dead\0", 7))); });
+    ASSERT_TRUE(closeNextUnread());
+    const auto got = Serve(*r, 1);
+    sender.join();
+    EXPECT_EQ(outcome.load(), int(SendOutcome::Delivered));
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].payload, std::string("7,Dead\0", 7));
+
+    std::thread refused([&outcome] { outcome = int(SendResultMessage(7, 3, std::string("8,Dead\0", 7))); });
+    for (int attempt = 0; attempt < 4; ++attempt) ASSERT_TRUE(closeNextUnread()) << "attempt " << attempt;
+    refused.join();
+    EXPECT_EQ(outcome.load(), int(SendOutcome::NotDelivered));
+    EXPECT_TRUE(Serve(*r, 1, 0ms, 100ms).empty());
+}
+
 // SO_PEERCRED: a receiver that reads only another user's connections closes ours
 // unread, and the sender goes on as with no window.
 TEST_F(Endpoint, SenderOfAnotherUserIsClosedUnread) {
