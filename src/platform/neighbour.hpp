@@ -41,8 +41,9 @@ std::vector<NeighbourEntry> ReadNeighbours6();
 
 // The neighbour entry of one address on one device, asked for alone (RTM_GETNEIGH
 // with NDA_DST and ndm_ifindex, without NLM_F_DUMP: Linux 5.0 and later), so that a
-// read costs the same however large the table is. Unprivileged. One route socket
-// serves every read of a query.
+// read costs the same however large the table is. Unprivileged. Every read, and
+// RouteKindOf and OnLinkDevice, go through route sockets that the process's threads
+// share.
 class NeighbourQuery {
 public:
     NeighbourQuery(uint32_t address, int ifindex);
@@ -50,10 +51,8 @@ public:
     std::optional<NeighbourEntry> read();
 
 private:
-    UniqueFd socket_;
     uint32_t address_;
     int ifindex_;
-    uint32_t sequence_ = 0;
 };
 
 // The entry for an on-link address on its route's device (OnLinkDevice), if the

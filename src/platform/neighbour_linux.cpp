@@ -17,10 +17,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <span>
 
 namespace vorlan {
@@ -38,6 +40,49 @@ UniqueFd OpenRouteSocket() {
     if (::bind(socket.get(), reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) socket.reset();
     return socket;
 }
+
+// Route sockets for single questions (a route, one neighbour entry), shared by the
+// process's threads: a scan worker's threads ask thousands of them, and opening a
+// socket for each cost more than the questions. A thread takes an idle socket for
+// one question and its answer, or opens one when none is idle, and gives it back:
+// no lock is held while the kernel answers, and there are never more sockets than
+// threads asking at once. Sequence numbers are the process's, so that a late answer
+// to an earlier question on the same socket is told from this one's.
+class RouteSockets {
+public:
+    static RouteSockets& instance() {
+        static auto* sockets = new RouteSockets; // never destroyed: threads may ask while the process exits
+        return *sockets;
+    }
+    // Calls question(fd, sequence) on a socket of its own; `fallback` when no socket
+    // can be had (a descriptor limit).
+    template <typename Question, typename Result>
+    Result ask(Question&& question, Result fallback) {
+        UniqueFd socket = take();
+        if (!socket) socket = OpenRouteSocket();
+        if (!socket) return fallback;
+        Result result = question(socket.get(), sequence_.fetch_add(1, std::memory_order_relaxed) + 1);
+        give(std::move(socket));
+        return result;
+    }
+
+private:
+    UniqueFd take() {
+        const std::lock_guard hold(lock_);
+        if (idle_.empty()) return UniqueFd();
+        UniqueFd socket = std::move(idle_.back());
+        idle_.pop_back();
+        return socket;
+    }
+    void give(UniqueFd socket) {
+        const std::lock_guard hold(lock_);
+        idle_.push_back(std::move(socket));
+    }
+
+    std::mutex lock_;
+    std::vector<UniqueFd> idle_;
+    std::atomic<uint32_t> sequence_{0};
+};
 
 bool SendToKernel(int fd, const void* request, size_t size) {
     sockaddr_nl kernel{};
@@ -82,11 +127,7 @@ long ClockTicks() {
 // memory for it than the kernel writes.
 using AnswerBuffer = std::array<uint8_t, 8192>;
 
-// Whether a device is loopback, for the route answers of one batch; a device is
-// asked once per batch.
-using LoopbackDevices = std::map<int, bool>;
-
-bool IsLoopbackDevice(int ifindex) {
+bool AskLoopbackDevice(int ifindex) {
     UniqueFd socket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
     if (!socket) return false;
     ifreq request{};
@@ -94,6 +135,21 @@ bool IsLoopbackDevice(int ifindex) {
     if (::ioctl(socket.get(), SIOCGIFNAME, &request) != 0) return false;
     if (::ioctl(socket.get(), SIOCGIFFLAGS, &request) != 0) return false;
     return (request.ifr_flags & IFF_LOOPBACK) != 0;
+}
+
+// Whether a device is loopback. A device does not stop or start being loopback, and
+// the kernel gives each new device a new index, so each index is asked once per
+// process, not once per route.
+bool IsLoopbackDevice(int ifindex) {
+    static std::mutex lock;
+    static auto* known = new std::map<int, bool>; // never destroyed: threads may ask while the process exits
+    {
+        const std::lock_guard hold(lock);
+        if (const auto at = known->find(ifindex); at != known->end()) return at->second;
+    }
+    const bool loopback = AskLoopbackDevice(ifindex);
+    const std::lock_guard hold(lock);
+    return known->emplace(ifindex, loopback).first->second;
 }
 
 struct RouteRequest {
@@ -105,8 +161,7 @@ struct RouteRequest {
 
 // The route of the one RTM_NEWROUTE answer in bytes; nullopt for an error answer
 // or bytes that hold none.
-std::optional<RouteKind> ReadRouteAnswer(const uint8_t* bytes, size_t size, LoopbackDevices& loopback,
-                                         int* outputDevice) {
+std::optional<RouteKind> ReadRouteAnswer(const uint8_t* bytes, size_t size, int* outputDevice) {
     int left = int(std::min<size_t>(size, INT_MAX));
     for (const uint8_t* at = bytes; left >= int(sizeof(nlmsghdr));) {
         nlmsghdr header;
@@ -135,10 +190,7 @@ std::optional<RouteKind> ReadRouteAnswer(const uint8_t* bytes, size_t size, Loop
             }
             if (route.rtm_type != RTN_UNICAST) return RouteKind::Local;
             if (gateway) return RouteKind::ViaGateway;
-            const auto known = loopback.find(device);
-            const bool isLoopback =
-                known != loopback.end() ? known->second : (loopback[device] = IsLoopbackDevice(device));
-            if (isLoopback) return RouteKind::Local;
+            if (IsLoopbackDevice(device)) return RouteKind::Local;
             if (outputDevice) *outputDevice = device;
             return RouteKind::OnLink;
         }
@@ -150,15 +202,14 @@ std::optional<RouteKind> ReadRouteAnswer(const uint8_t* bytes, size_t size, Loop
     return std::nullopt;
 }
 
-// One RTM_GETROUTE question on an open route socket; *device (when not null) takes
-// the route's output device of an OnLink answer.
 // 127.0.0.0/8 (`address` in network order) is this machine's loopback, never a
 // link: its route is Local without asking the kernel, which a scan of many
 // loopback addresses would otherwise do for each.
 bool LoopbackBlock(uint32_t address) { return (ntohl(address) >> 24) == 127; }
 
-RouteKind RouteKindOn(int socket, uint32_t address, uint32_t sequence, LoopbackDevices& loopback,
-                      int* device = nullptr) {
+// One RTM_GETROUTE question on an open route socket; *device (when not null) takes
+// the route's output device of an OnLink answer.
+RouteKind RouteKindOn(int socket, uint32_t address, uint32_t sequence, int* device = nullptr) {
     if (LoopbackBlock(address)) return RouteKind::Local;
     RouteRequest request{};
     request.header.nlmsg_len = sizeof request;
@@ -175,7 +226,7 @@ RouteKind RouteKindOn(int socket, uint32_t address, uint32_t sequence, LoopbackD
     AnswerBuffer buffer;
     const ssize_t got = ReceiveFromKernel(socket, buffer);
     if (got <= 0) return RouteKind::None;
-    return ReadRouteAnswer(buffer.data(), size_t(got), loopback, device).value_or(RouteKind::None);
+    return ReadRouteAnswer(buffer.data(), size_t(got), device).value_or(RouteKind::None);
 }
 
 struct NeighbourRequest {
@@ -189,34 +240,32 @@ struct NeighbourRequest {
 
 RouteKind RouteKindOf(uint32_t address) {
     if (LoopbackBlock(address)) return RouteKind::Local;
-    UniqueFd socket = OpenRouteSocket();
-    if (!socket) return RouteKind::None;
-    LoopbackDevices loopback;
-    return RouteKindOn(socket.get(), address, 1, loopback);
+    return RouteSockets::instance().ask(
+        [address](int socket, uint32_t sequence) { return RouteKindOn(socket, address, sequence); }, RouteKind::None);
 }
 
 std::optional<int> OnLinkDevice(uint32_t address) {
     if (LoopbackBlock(address)) return std::nullopt;
-    UniqueFd socket = OpenRouteSocket();
-    if (!socket) return std::nullopt;
-    LoopbackDevices loopback;
-    int device = 0;
-    if (RouteKindOn(socket.get(), address, 1, loopback, &device) != RouteKind::OnLink || device <= 0)
-        return std::nullopt;
-    return device;
+    return RouteSockets::instance().ask(
+        [address](int socket, uint32_t sequence) -> std::optional<int> {
+            int device = 0;
+            if (RouteKindOn(socket, address, sequence, &device) != RouteKind::OnLink || device <= 0)
+                return std::nullopt;
+            return device;
+        },
+        std::optional<int>());
 }
 
 std::vector<int> OnLinkInterfaces(const std::vector<IpAddress>& addresses) {
     std::vector<int> devices;
     UniqueFd socket = OpenRouteSocket();
     if (!socket) return devices;
-    LoopbackDevices loopback;
     std::vector<uint32_t> asked; // the /24s asked about
     uint32_t sequence = 0;
     for (const IpAddress& address : addresses) {
         if (!address.isV4() || std::find(asked.begin(), asked.end(), address.v4() >> 8) != asked.end()) continue;
         int device = 0;
-        const RouteKind kind = RouteKindOn(socket.get(), htonl(address.v4()), ++sequence, loopback, &device);
+        const RouteKind kind = RouteKindOn(socket.get(), htonl(address.v4()), ++sequence, &device);
         // This machine's own address says nothing of the others in its /24.
         if (kind == RouteKind::OnLink || kind == RouteKind::ViaGateway) asked.push_back(address.v4() >> 8);
         if (kind == RouteKind::OnLink && device > 0 &&
@@ -226,39 +275,41 @@ std::vector<int> OnLinkInterfaces(const std::vector<IpAddress>& addresses) {
     return devices;
 }
 
-NeighbourQuery::NeighbourQuery(uint32_t address, int ifindex)
-    : socket_(OpenRouteSocket()), address_(address), ifindex_(ifindex) {}
+NeighbourQuery::NeighbourQuery(uint32_t address, int ifindex) : address_(address), ifindex_(ifindex) {}
 
 std::optional<NeighbourEntry> NeighbourQuery::read() {
-    if (!socket_) return std::nullopt;
-    NeighbourRequest request{};
-    request.header.nlmsg_len = sizeof request;
-    request.header.nlmsg_type = RTM_GETNEIGH;
-    request.header.nlmsg_flags = NLM_F_REQUEST;
-    request.header.nlmsg_seq = ++sequence_;
-    request.neighbour.ndm_family = AF_INET;
-    request.neighbour.ndm_ifindex = ifindex_;
-    request.destination.rta_len = RTA_LENGTH(sizeof request.address);
-    request.destination.rta_type = NDA_DST;
-    request.address = address_;
-    static_assert(sizeof(NeighbourRequest) == NLMSG_LENGTH(sizeof(ndmsg)) + RTA_LENGTH(sizeof(uint32_t)));
-    if (!SendToKernel(socket_.get(), &request, sizeof request)) return std::nullopt;
-    AnswerBuffer buffer;
-    // The answer to an earlier question that came after its receive gave up is
-    // skipped: only this question's sequence number counts.
-    for (;;) {
-        const ssize_t got = ReceiveFromKernel(socket_.get(), buffer);
-        if (got < ssize_t(sizeof(nlmsghdr))) return std::nullopt;
-        nlmsghdr header;
-        std::memcpy(&header, buffer.data(), sizeof header);
-        if (header.nlmsg_seq != sequence_) continue;
-        // No entry for the address is an error answer (ENOENT), which gives none.
-        const std::vector<NeighbourEntry> entries =
-            ParseNeighbourMessages(std::span<const uint8_t>(buffer.data(), size_t(got)), ClockTicks(), nullptr);
-        for (const NeighbourEntry& entry : entries)
-            if (entry.address == address_) return entry;
-        return std::nullopt;
-    }
+    return RouteSockets::instance().ask(
+        [this](int socket, uint32_t sequence) -> std::optional<NeighbourEntry> {
+            NeighbourRequest request{};
+            request.header.nlmsg_len = sizeof request;
+            request.header.nlmsg_type = RTM_GETNEIGH;
+            request.header.nlmsg_flags = NLM_F_REQUEST;
+            request.header.nlmsg_seq = sequence;
+            request.neighbour.ndm_family = AF_INET;
+            request.neighbour.ndm_ifindex = ifindex_;
+            request.destination.rta_len = RTA_LENGTH(sizeof request.address);
+            request.destination.rta_type = NDA_DST;
+            request.address = address_;
+            static_assert(sizeof(NeighbourRequest) == NLMSG_LENGTH(sizeof(ndmsg)) + RTA_LENGTH(sizeof(uint32_t)));
+            if (!SendToKernel(socket, &request, sizeof request)) return std::nullopt;
+            AnswerBuffer buffer;
+            // The answer to an earlier question that came after its receive gave up is
+            // skipped: only this question's sequence number counts.
+            for (;;) {
+                const ssize_t got = ReceiveFromKernel(socket, buffer);
+                if (got < ssize_t(sizeof(nlmsghdr))) return std::nullopt;
+                nlmsghdr header;
+                std::memcpy(&header, buffer.data(), sizeof header);
+                if (header.nlmsg_seq != sequence) continue;
+                // No entry for the address is an error answer (ENOENT), which gives none.
+                const std::vector<NeighbourEntry> entries =
+                    ParseNeighbourMessages(std::span<const uint8_t>(buffer.data(), size_t(got)), ClockTicks(), nullptr);
+                for (const NeighbourEntry& entry : entries)
+                    if (entry.address == address_) return entry;
+                return std::nullopt;
+            }
+        },
+        std::optional<NeighbourEntry>());
 }
 
 std::optional<NeighbourEntry> ReadNeighbour(uint32_t address) {
@@ -329,16 +380,15 @@ int SendResolveProbes(const std::vector<uint32_t>& addresses) {
 
 size_t ResolveOnLink(const std::vector<std::string>& addressTexts) {
     if (addressTexts.empty()) return 0;
-    // One route socket for the batch, and each device's loopback flag asked once.
+    // One route socket for the batch.
     UniqueFd socket = OpenRouteSocket();
     if (!socket) return 0;
-    LoopbackDevices loopback;
     std::vector<uint32_t> onLink;
     uint32_t sequence = 0;
     for (const std::string& text : addressTexts) {
         in_addr address{};
         if (::inet_pton(AF_INET, text.c_str(), &address) == 1 &&
-            RouteKindOn(socket.get(), address.s_addr, ++sequence, loopback) == RouteKind::OnLink)
+            RouteKindOn(socket.get(), address.s_addr, ++sequence) == RouteKind::OnLink)
             onLink.push_back(address.s_addr);
     }
     if (!onLink.empty()) SendResolveProbes(onLink);
