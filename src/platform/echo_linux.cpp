@@ -24,7 +24,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace vorlan {
@@ -100,7 +102,7 @@ constexpr size_t ReceiveBufferSize = 65536 + 64;
 // Ping socket: errors come through the error queue (IP_RECVERR), replies carry
 // their TTL as a control message (IP_RECVTTL), and the data starts at the ICMP
 // header.
-int32_t ReadPingErrorQueue(int fd, const Probe& probe, std::vector<unsigned char>& buf, EchoReply& reply) {
+int32_t ReadPingErrorQueue(int fd, const Probe& probe, std::span<unsigned char> buf, EchoReply& reply) {
     for (;;) {
         sockaddr_in original{};
         alignas(cmsghdr) unsigned char control[512];
@@ -119,8 +121,7 @@ int32_t ReadPingErrorQueue(int fd, const Probe& probe, std::vector<unsigned char
 }
 
 // `late`, when not null, is an earlier echo whose reply also answers.
-int32_t ReadPingReply(int fd, const Probe& probe, const Probe* late, std::vector<unsigned char>& buf,
-                      EchoReply& reply) {
+int32_t ReadPingReply(int fd, const Probe& probe, const Probe* late, std::span<unsigned char> buf, EchoReply& reply) {
     for (;;) {
         sockaddr_in from{};
         alignas(cmsghdr) unsigned char control[128];
@@ -148,8 +149,7 @@ int32_t ReadPingReply(int fd, const Probe& probe, const Probe* late, std::vector
 
 // Raw socket: every packet starts with its IP header; errors are ordinary ICMP
 // packets that quote our request's IP header and the first 8 bytes of the echo.
-int32_t ReadRawPackets(int fd, const Probe& probe, const Probe* late, std::vector<unsigned char>& buf,
-                       EchoReply& reply) {
+int32_t ReadRawPackets(int fd, const Probe& probe, const Probe* late, std::span<unsigned char> buf, EchoReply& reply) {
     for (;;) {
         sockaddr_in from{};
         socklen_t fromLen = sizeof from;
@@ -235,7 +235,7 @@ bool SendErrorOfTheEcho(int err) {
 }
 
 // Reads and drops what a ping socket's error queue holds; whether it held anything.
-bool DrainErrorQueue(int fd, std::vector<unsigned char>& buf) {
+bool DrainErrorQueue(int fd, std::span<unsigned char> buf) {
     bool any = false;
     for (;;) {
         alignas(cmsghdr) unsigned char control[512];
@@ -459,9 +459,11 @@ int32_t EchoEngine::sendEcho(std::string_view address, std::string_view payload,
     const int fd = socket_.get();
     if (late && late->echo.id != (raw ? identifier_ : uint16_t(0))) late.reset(); // another kind of socket since
 
-    // One receive buffer per thread: zeroing 64 KiB for every echo costs more than
-    // the echo itself on loopback.
-    thread_local std::vector<unsigned char> buf(ReceiveBufferSize);
+    // One receive buffer per thread, left uninitialised: zeroing 64 KiB for every
+    // echo, or for every thread of a worker that pings one address on each, costs
+    // more than the echo itself on loopback.
+    thread_local const std::unique_ptr<unsigned char[]> space(new unsigned char[ReceiveBufferSize]);
+    const std::span<unsigned char> buf(space.get(), ReceiveBufferSize);
 
     // The sequence tells this echo from the engine's earlier ones, whose answers may
     // still come in; a raw socket's identifier tells it from other engines'.
