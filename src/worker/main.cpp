@@ -36,11 +36,15 @@
 #include "worker/presence.hpp"
 
 #include <arpa/inet.h>
+#include <malloc.h>
 #include <poll.h>
 #include <pthread.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <future>
@@ -76,10 +80,12 @@ void Yield(uint64_t times) {
 // once the slots are read: the name-only mode sends no echo).
 struct WorkerRun {
     EchoEngine engine{EchoTimeoutMs};
-    std::unique_ptr<EchoReply> reply = std::make_unique<EchoReply>(); // one record for every echo, never cleared
-    int ttl = 0;                                                      // TTL of the last reply
-    int64_t roundTripUs = 0;                                          // and its round trip in µs
-    bool handedOff = false; // the rest of the group went to a follow-on worker
+    // One record for every echo, never cleared; its data is never read, so it is left
+    // unwritten (a worker of many addresses holds one for each).
+    std::unique_ptr<EchoReply> reply{new EchoReply};
+    int ttl = 0;             // TTL of the last reply
+    int64_t roundTripUs = 0; // and its round trip in µs
+    bool handedOff = false;  // the rest of the group went to a follow-on worker
 };
 
 std::string PingAddress(WorkerRun& run, std::string_view address, const EchoWatch* watch = nullptr) {
@@ -416,6 +422,57 @@ void* ProbeManyEntry(void* argument) {
 // sizeable buffers on the stack; far below the default 8 MiB of address space.
 constexpr size_t ManyThreadStackBytes = 512 * 1024;
 
+// The stacks of every entry's thread in one mapping, each above a guard page. A
+// stack that the thread library maps itself costs a map, a protection, an advice
+// and an unmap for each thread, and the advice and the unmap each flush the
+// address translations of every processor the worker runs on. The mapping is left
+// to the process's exit, which frees it without that flush.
+class ThreadStacks {
+public:
+    explicit ThreadStacks(size_t count) : page_(size_t(::sysconf(_SC_PAGESIZE))) {
+        slot_ = page_ + ManyThreadStackBytes;
+        void* base = ::mmap(nullptr, slot_ * count, PROT_READ | PROT_WRITE,
+                            MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
+        if (base == MAP_FAILED) return;
+        base_ = static_cast<uint8_t*>(base);
+        count_ = count;
+        for (size_t i = 0; i < count && guarded_ == SIZE_MAX; ++i)
+            if (::mprotect(base_ + i * slot_, page_, PROT_NONE) != 0) guarded_ = i;
+    }
+    // The stack of entry i, or null (then the library maps one).
+    void* stack(size_t i) const { return base_ && i < count_ && i < guarded_ ? base_ + i * slot_ + page_ : nullptr; }
+
+private:
+    size_t page_, slot_ = 0, count_ = 0;
+    size_t guarded_ = SIZE_MAX; // the entries below it have their guard page
+    uint8_t* base_ = nullptr;
+};
+
+// Keeps the worker, and the threads it starts, on the processor it started on. The
+// threads spend nearly all their time waiting; spread over every processor, each
+// wake-up, lock hand-over and change to the address space costs an interrupt to
+// another processor (one that may be idle, and costlier still in a virtual
+// machine), and that doubled what the threads cost. Workers started one after the
+// other still start on different processors.
+void StayOnThisProcessor() {
+    const int processor = ::sched_getcpu();
+    if (processor < 0) return;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(processor, &set);
+    (void)::sched_setaffinity(0, sizeof set, &set);
+}
+
+bool StartEntryThread(ManyEntry& entry, void* stack) {
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) != 0) return false;
+    const bool sized = stack ? pthread_attr_setstack(&attributes, stack, ManyThreadStackBytes) == 0
+                             : pthread_attr_setstacksize(&attributes, ManyThreadStackBytes) == 0;
+    const bool started = sized && pthread_create(&entry.thread, &attributes, ProbeManyEntry, &entry) == 0;
+    pthread_attr_destroy(&attributes);
+    return started;
+}
+
 int RunMany(int argc, char** argv) {
     if (argc < 3 || !worker::ParseHandle(argv[2])) EndSilently();
     std::vector<ManyEntry> entries;
@@ -427,12 +484,12 @@ int RunMany(int argc, char** argv) {
         entry.fields[p::FieldAddressA] = argv[i + 1];
         entries.push_back(std::move(entry));
     }
-    pthread_attr_t attributes;
-    const bool sized = pthread_attr_init(&attributes) == 0;
-    if (sized) pthread_attr_setstacksize(&attributes, ManyThreadStackBytes);
-    for (ManyEntry& entry : entries)
-        entry.started = pthread_create(&entry.thread, sized ? &attributes : nullptr, ProbeManyEntry, &entry) == 0;
-    if (sized) pthread_attr_destroy(&attributes);
+    // One heap for all the threads: they allocate little and seldom, and a heap of
+    // its own for each would be mapped and trimmed for each.
+    ::mallopt(M_ARENA_MAX, 1);
+    StayOnThisProcessor();
+    const ThreadStacks stacks(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) entries[i].started = StartEntryThread(entries[i], stacks.stack(i));
     // An entry that got no thread (a process limit) is probed here, after the others began.
     for (ManyEntry& entry : entries)
         if (!entry.started) ProbeManyEntry(&entry);
