@@ -12,6 +12,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -179,6 +180,34 @@ TEST(NeighbourQuery, OneEntryAsTheDumpHoldsIt) {
     }
     EXPECT_FALSE(NeighbourQuery(At("198.18.0.203"), *device).read());
     EXPECT_FALSE(NeighbourQuery(At(quietPeer), 1).read()); // loopback holds no entry
+}
+
+// The route sockets are shared by the process's threads: many threads asking at
+// once, routes and entries mixed, each get the answer to their own question.
+TEST(RouteSockets, ThreadsAskingAtOnceEachGetTheirOwnAnswer) {
+    const std::vector<const char*> peers = {"198.18.0.2", "198.18.0.3", "198.18.0.4"};
+    std::vector<uint32_t> addresses;
+    for (const char* peer : peers) addresses.push_back(At(peer));
+    ASSERT_EQ(SendResolveProbes(addresses), 0);
+    ASSERT_TRUE(WaitUntil([&] { return Resolved(peers[0]) && Resolved(peers[1]) && Resolved(peers[2]); }));
+    const std::optional<int> device = OnLinkDevice(addresses[0]);
+    ASSERT_TRUE(device);
+    const std::vector<std::pair<const char*, RouteKind>> routes = {
+        {peers[1], RouteKind::OnLink}, {testnet::FarPeer, RouteKind::ViaGateway}, {"203.0.113.9", RouteKind::None}};
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> askers;
+    for (int t = 0; t < 16; ++t)
+        askers.emplace_back([&, t] {
+            for (int i = 0; i < 200; ++i) {
+                const auto& [address, kind] = routes[size_t(t + i) % routes.size()];
+                if (RouteKindOf(At(address)) != kind) ++wrong;
+                const uint32_t peer = addresses[size_t(t * 7 + i) % addresses.size()];
+                const std::optional<NeighbourEntry> entry = NeighbourQuery(peer, *device).read();
+                if (!entry || entry->address != peer || !entry->linkAddress) ++wrong;
+            }
+        });
+    for (std::thread& asker : askers) asker.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 // A host that drops echo requests still answers a closed port; so does one beyond
