@@ -224,9 +224,15 @@ RouteKind RouteKindOn(int socket, uint32_t address, uint32_t sequence, int* devi
     static_assert(sizeof(RouteRequest) == NLMSG_LENGTH(sizeof(rtmsg)) + RTA_LENGTH(sizeof(uint32_t)));
     if (!SendToKernel(socket, &request, sizeof request)) return RouteKind::None;
     AnswerBuffer buffer;
-    const ssize_t got = ReceiveFromKernel(socket, buffer);
-    if (got <= 0) return RouteKind::None;
-    return ReadRouteAnswer(buffer.data(), size_t(got), device).value_or(RouteKind::None);
+    // As for a neighbour entry: a late answer to an earlier question is skipped.
+    for (;;) {
+        const ssize_t got = ReceiveFromKernel(socket, buffer);
+        if (got < ssize_t(sizeof(nlmsghdr))) return RouteKind::None;
+        nlmsghdr header;
+        std::memcpy(&header, buffer.data(), sizeof header);
+        if (header.nlmsg_seq != sequence) continue;
+        return ReadRouteAnswer(buffer.data(), size_t(got), device).value_or(RouteKind::None);
+    }
 }
 
 struct NeighbourRequest {
