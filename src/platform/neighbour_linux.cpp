@@ -152,12 +152,41 @@ bool IsLoopbackDevice(int ifindex) {
     return known->emplace(ifindex, loopback).first->second;
 }
 
-struct RouteRequest {
+// A question about one IPv4 address: the message's body (rtmsg, ndmsg) and the
+// address as its one attribute.
+template <typename Body>
+struct AddressQuestion {
     nlmsghdr header;
-    rtmsg route;
+    Body body;
     rtattr destination;
     uint32_t address;
 };
+
+// Sends the question and reads its answer into buffer: the answer's size, or -1. The
+// answer to an earlier question on the socket that came after its receive gave up is
+// skipped: only this question's sequence number counts.
+template <typename Body>
+ssize_t Ask(int socket, uint16_t type, uint32_t sequence, const Body& body, uint16_t attribute, uint32_t address,
+            AnswerBuffer& buffer) {
+    AddressQuestion<Body> question{};
+    static_assert(sizeof question == NLMSG_LENGTH(sizeof(Body)) + RTA_LENGTH(sizeof(uint32_t)));
+    question.header.nlmsg_len = sizeof question;
+    question.header.nlmsg_type = type;
+    question.header.nlmsg_flags = NLM_F_REQUEST;
+    question.header.nlmsg_seq = sequence;
+    question.body = body;
+    question.destination.rta_len = RTA_LENGTH(sizeof question.address);
+    question.destination.rta_type = attribute;
+    question.address = address;
+    if (!SendToKernel(socket, &question, sizeof question)) return -1;
+    for (;;) {
+        const ssize_t got = ReceiveFromKernel(socket, buffer);
+        if (got < ssize_t(sizeof(nlmsghdr))) return -1;
+        nlmsghdr header;
+        std::memcpy(&header, buffer.data(), sizeof header);
+        if (header.nlmsg_seq == sequence) return got;
+    }
+}
 
 // The route of the one RTM_NEWROUTE answer in bytes; nullopt for an error answer
 // or bytes that hold none.
@@ -211,36 +240,14 @@ bool LoopbackBlock(uint32_t address) { return (ntohl(address) >> 24) == 127; }
 // the route's output device of an OnLink answer.
 RouteKind RouteKindOn(int socket, uint32_t address, uint32_t sequence, int* device = nullptr) {
     if (LoopbackBlock(address)) return RouteKind::Local;
-    RouteRequest request{};
-    request.header.nlmsg_len = sizeof request;
-    request.header.nlmsg_type = RTM_GETROUTE;
-    request.header.nlmsg_flags = NLM_F_REQUEST;
-    request.header.nlmsg_seq = sequence;
-    request.route.rtm_family = AF_INET;
-    request.route.rtm_dst_len = 32;
-    request.destination.rta_len = RTA_LENGTH(sizeof request.address);
-    request.destination.rta_type = RTA_DST;
-    request.address = address;
-    static_assert(sizeof(RouteRequest) == NLMSG_LENGTH(sizeof(rtmsg)) + RTA_LENGTH(sizeof(uint32_t)));
-    if (!SendToKernel(socket, &request, sizeof request)) return RouteKind::None;
+    rtmsg route{};
+    route.rtm_family = AF_INET;
+    route.rtm_dst_len = 32;
     AnswerBuffer buffer;
-    // As for a neighbour entry: a late answer to an earlier question is skipped.
-    for (;;) {
-        const ssize_t got = ReceiveFromKernel(socket, buffer);
-        if (got < ssize_t(sizeof(nlmsghdr))) return RouteKind::None;
-        nlmsghdr header;
-        std::memcpy(&header, buffer.data(), sizeof header);
-        if (header.nlmsg_seq != sequence) continue;
-        return ReadRouteAnswer(buffer.data(), size_t(got), device).value_or(RouteKind::None);
-    }
+    const ssize_t got = Ask(socket, RTM_GETROUTE, sequence, route, RTA_DST, address, buffer);
+    if (got < 0) return RouteKind::None;
+    return ReadRouteAnswer(buffer.data(), size_t(got), device).value_or(RouteKind::None);
 }
-
-struct NeighbourRequest {
-    nlmsghdr header;
-    ndmsg neighbour;
-    rtattr destination;
-    uint32_t address;
-};
 
 } // namespace
 
@@ -286,34 +293,17 @@ NeighbourQuery::NeighbourQuery(uint32_t address, int ifindex) : address_(address
 std::optional<NeighbourEntry> NeighbourQuery::read() {
     return RouteSockets::instance().ask(
         [this](int socket, uint32_t sequence) -> std::optional<NeighbourEntry> {
-            NeighbourRequest request{};
-            request.header.nlmsg_len = sizeof request;
-            request.header.nlmsg_type = RTM_GETNEIGH;
-            request.header.nlmsg_flags = NLM_F_REQUEST;
-            request.header.nlmsg_seq = sequence;
-            request.neighbour.ndm_family = AF_INET;
-            request.neighbour.ndm_ifindex = ifindex_;
-            request.destination.rta_len = RTA_LENGTH(sizeof request.address);
-            request.destination.rta_type = NDA_DST;
-            request.address = address_;
-            static_assert(sizeof(NeighbourRequest) == NLMSG_LENGTH(sizeof(ndmsg)) + RTA_LENGTH(sizeof(uint32_t)));
-            if (!SendToKernel(socket, &request, sizeof request)) return std::nullopt;
+            ndmsg neighbour{};
+            neighbour.ndm_family = AF_INET;
+            neighbour.ndm_ifindex = ifindex_;
             AnswerBuffer buffer;
-            // The answer to an earlier question that came after its receive gave up is
-            // skipped: only this question's sequence number counts.
-            for (;;) {
-                const ssize_t got = ReceiveFromKernel(socket, buffer);
-                if (got < ssize_t(sizeof(nlmsghdr))) return std::nullopt;
-                nlmsghdr header;
-                std::memcpy(&header, buffer.data(), sizeof header);
-                if (header.nlmsg_seq != sequence) continue;
-                // No entry for the address is an error answer (ENOENT), which gives none.
-                const std::vector<NeighbourEntry> entries =
-                    ParseNeighbourMessages(std::span<const uint8_t>(buffer.data(), size_t(got)), ClockTicks(), nullptr);
-                for (const NeighbourEntry& entry : entries)
-                    if (entry.address == address_) return entry;
-                return std::nullopt;
-            }
+            const ssize_t got = Ask(socket, RTM_GETNEIGH, sequence, neighbour, NDA_DST, address_, buffer);
+            if (got < 0) return std::nullopt;
+            // No entry for the address is an error answer (ENOENT), which gives none.
+            for (const NeighbourEntry& entry :
+                 ParseNeighbourMessages(std::span<const uint8_t>(buffer.data(), size_t(got)), ClockTicks(), nullptr))
+                if (entry.address == address_) return entry;
+            return std::nullopt;
         },
         std::optional<NeighbourEntry>());
 }
