@@ -571,7 +571,7 @@ private:
             if (link6Seen_) record.ipv6 = Ipv6AddressesOf(*link6Seen_, *hardware);
         }
         const std::string vendor = hardware ? vendors_.labelOf(hardware->text()) : std::string();
-        const bool reachable = record.verdict == HostVerdict::Echo || record.verdict == HostVerdict::Present;
+        const bool reachable = HostAnswered(record);
         ++(reachable ? outcome_.reachable : outcome_.unreachable);
         if (options_.aliveOnly && !reachable) return;
         const std::optional<std::string_view> named = history_.labelFor(record);
@@ -597,9 +597,7 @@ private:
     };
     void emit(Printed printed) {
         if (!options_.services) return write(printed, nullptr);
-        const bool there =
-            printed.record.verdict == HostVerdict::Echo || printed.record.verdict == HostVerdict::Present;
-        if (there && !run_.stopRequested()) {
+        if (HostAnswered(printed.record) && !run_.stopRequested()) {
             if (!probe_) probe_.emplace(servicePorts());
             printed.probed = probe_->add(printed.record.texts.ip);
         }

@@ -33,8 +33,6 @@ std::vector<Label> HostLabels(const WatchedHost& host) {
             {"label", host.label}};
 }
 
-bool There(HostVerdict verdict) { return verdict == HostVerdict::Echo || verdict == HostVerdict::Present; }
-
 } // namespace
 
 void WatchMetrics::add(const WatchedScan& scan) {
@@ -53,7 +51,7 @@ void WatchMetrics::add(const WatchedScan& scan) {
             if (r.verdict == CountedVerdicts[i]) ++verdicts_[i];
         if (!r.address || r.verdict == HostVerdict::Unreported) continue;
         const auto known = hosts_.find(*r.address);
-        if (!There(r.verdict)) {
+        if (!HostAnswered(r)) {
             // Gone, or never there: only a host seen before is kept, as absent.
             if (known != hosts_.end()) known->second.up = known->second.present = false;
             continue;

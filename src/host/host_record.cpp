@@ -59,6 +59,10 @@ HostRecord HostRecordOf(const ScanRecord& texts, const NameDetails* names, std::
     return record;
 }
 
+bool HostAnswered(const HostRecord& record) {
+    return record.verdict == HostVerdict::Echo || record.verdict == HostVerdict::Present;
+}
+
 std::optional<HardwareAddress> KnownHardware(const HostRecord& record) {
     return record.hardware ? record.hardware : record.linkHardware;
 }

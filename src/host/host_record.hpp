@@ -78,6 +78,10 @@ HostRecord HostRecordOf(const ScanRecord& texts, const NameDetails* names = null
                         std::optional<int64_t> roundTripUs = std::nullopt,
                         std::optional<HardwareAddress> linkHardware = std::nullopt);
 
+// Whether the host showed itself in this scan: an echo reply, or present on the
+// local link without one.
+bool HostAnswered(const HostRecord& record);
+
 // The best known hardware address of the host: the result message's (the worker's
 // look-up), else the link report's; its IPv6 addresses are matched by it.
 std::optional<HardwareAddress> KnownHardware(const HostRecord& record);

@@ -7,10 +7,6 @@ std::optional<IpAddress> RowAddress(const HostRecord& record) {
     return IpAddress::FromV4Text(record.texts.ip);
 }
 
-bool HostAnswered(const HostRecord& record) {
-    return record.verdict == HostVerdict::Echo || record.verdict == HostVerdict::Present;
-}
-
 std::vector<std::string> WebAddresses(const IpAddress& address, const std::vector<WebPort>& known) {
     const std::vector<WebPort> ports = known.empty() ? std::vector<WebPort>{{80, false}, {443, true}} : known;
     std::vector<std::string> addresses;

@@ -23,10 +23,6 @@ struct WebPort {
 // dotted IPv4 address (an entry not reported yet); none for anything else.
 std::optional<IpAddress> RowAddress(const HostRecord& record);
 
-// Whether the host showed itself in this scan (an echo reply, or present on the
-// local link): the actions that talk to it are offered for such hosts only.
-bool HostAnswered(const HostRecord& record);
-
 // "Open in Browser"'s addresses: with no open web port known, http://A/ and
 // https://A/ (ports 80 and 443); else one per known port, in its order, the port
 // named where it is not its scheme's default ("http://A:8080/").

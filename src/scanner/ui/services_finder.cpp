@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
+#include <unordered_set>
 
 namespace vorlan {
 namespace {
@@ -24,8 +25,6 @@ namespace {
 // have none of their own.
 constexpr int TipColumns[] = {0, 2, 5};
 constexpr int IpColumn = 1;
-
-bool Answered(const HostRecord& r) { return r.verdict == HostVerdict::Echo || r.verdict == HostVerdict::Present; }
 
 } // namespace
 
@@ -39,10 +38,10 @@ struct ServicesFinder::Outcome {
 std::vector<std::string> ServicesTargets(const ScanResults& results, const std::string& selected) {
     std::vector<std::string> targets;
     for (const HostRecord& r : results)
-        if (Answered(r) && r.texts.ip == selected) return {selected};
+        if (HostAnswered(r) && r.texts.ip == selected) return {selected};
+    std::unordered_set<std::string> taken;
     for (const HostRecord& r : results)
-        if (Answered(r) && std::find(targets.begin(), targets.end(), r.texts.ip) == targets.end())
-            targets.push_back(r.texts.ip);
+        if (HostAnswered(r) && taken.insert(r.texts.ip).second) targets.push_back(r.texts.ip);
     return targets;
 }
 
@@ -55,14 +54,6 @@ ServicesFinder::ServicesFinder(QWidget* window, ResultGrid* grid, MessageBoxes p
 ServicesFinder::~ServicesFinder() {
     cancel();
     join();
-}
-
-QAction* ServicesFinder::findAction(QObject* parent, std::vector<std::string> targets) {
-    auto* action = new QAction("Find Services", parent);
-    action->setObjectName("mnuFindServices");
-    action->setEnabled(!running() && !targets.empty());
-    connect(action, &QAction::triggered, this, [this, targets = std::move(targets)] { find(targets); });
-    return action;
 }
 
 QAction* ServicesFinder::showAction(QObject* parent, const std::string& address) {
@@ -151,14 +142,6 @@ void ServicesFinder::ended(const std::shared_ptr<Outcome>& outcome) {
 }
 
 ServicesDialog* ServicesFinder::dialog() const { return dialog_; }
-
-std::string ServicesFinder::addressAt(QPoint at) const {
-    const QWidget* child = grid_->childAt(at);
-    for (int row = 0; child && row < TableRows; ++row)
-        for (int column = 0; column < ResultGrid::Columns; ++column)
-            if (grid_->rowLabel(column, row) == child) return ToStdString(grid_->rowLabel(IpColumn, row)->text());
-    return {};
-}
 
 const HostServices* ServicesFinder::servicesOf(const std::string& address) const {
     const auto at = found_.find(address);

@@ -11,7 +11,6 @@
 #include "ui_kit/message_boxes.hpp"
 
 #include <QObject>
-#include <QPoint>
 #include <QPointer>
 
 #include <map>
@@ -40,10 +39,6 @@ public:
     // stop between steps).
     ~ServicesFinder() override;
 
-    // The "Find Services" entry of a menu: probes what `targets` gives when it is
-    // chosen; disabled while a run goes on or when there is nothing to probe.
-    QAction* findAction(QObject* parent, std::vector<std::string> targets);
-
     // "Show Services": the panel with what the last run that probed `address`
     // found; disabled when none did.
     QAction* showAction(QObject* parent, const std::string& address);
@@ -54,8 +49,6 @@ public:
     bool find(std::vector<std::string> addresses);
     void cancel();
     bool running() const { return thread_.joinable() && !ended_; }
-    // The address of the grid's row at `at` (the grid's coordinates), or empty.
-    std::string addressAt(QPoint at) const;
     // What the last run that probed the address found, or null.
     const HostServices* servicesOf(const std::string& address) const;
     // The tooltip of a row whose address was probed; empty when it was not.
