@@ -570,19 +570,22 @@ private:
             printedHardware_.push_back(*hardware);
             if (link6Seen_) record.ipv6 = Ipv6AddressesOf(*link6Seen_, *hardware);
         }
-        const std::string vendor = hardware ? vendors_.labelOf(hardware->text()) : std::string();
         const bool reachable = HostAnswered(record);
         ++(reachable ? outcome_.reachable : outcome_.unreachable);
         if (options_.aliveOnly && !reachable) return;
+        std::optional<std::string> change;
+        if (options_.changeField) {
+            const HostChange found = reported ? history_.change(filed, size_t(entry)) : HostChange{};
+            if (found.isChange()) changes_.push_back(found);
+            if (options_.changesOnly && !found.isChange()) return;
+            change = ChangeWord(found);
+        }
+        // The vendor list is loaded at the first record that prints a hardware
+        // address, so a watch that prints only changes may never need it.
+        const std::string vendor = hardware ? vendors_.labelOf(hardware->text()) : std::string();
         const std::optional<std::string_view> named = history_.labelFor(record);
         const std::optional<std::string> label = named ? std::optional<std::string>(*named) : std::nullopt;
-        if (!options_.changeField) {
-            emit({record, vendor, std::nullopt, label, std::nullopt});
-            return;
-        }
-        const HostChange change = reported ? history_.change(filed, size_t(entry)) : HostChange{};
-        if (change.isChange()) changes_.push_back(change);
-        if (!options_.changesOnly || change.isChange()) emit({record, vendor, ChangeWord(change), label, std::nullopt});
+        emit({record, vendor, change, label, std::nullopt});
     }
 
     // A record to print. With --services it waits for its services: each address

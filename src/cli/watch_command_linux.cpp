@@ -72,7 +72,8 @@ int RunWatch(const Options& options, const std::vector<std::string>& addresses, 
         const auto started = Clock::now();
         ScanOutcome outcome;
         WatchedScan watched;
-        ScanOnce(options, addresses, worker, first, outcome, session, &watched);
+        // The scan is handed on only where someone takes it (its hosts' vendors cost the list).
+        ScanOnce(options, addresses, worker, first, outcome, session, observers.empty() ? nullptr : &watched);
         first = false;
         if (session.outputStopped()) break;
         if (outcome.systemFailure) session.tell("the scan failed; the next one starts as planned");
