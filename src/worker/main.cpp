@@ -180,6 +180,8 @@ public:
     // an entry that shows only an old address, or none.
     std::string confirmedHardware(bool echoAnswered) {
         const std::optional<NeighbourEntry> entry = table_.read();
+        // The same read serves hardware(), for a host the datagram's answer decided.
+        if (hardware_.empty() && entry && entry->linkAddress) hardware_ = entry->linkAddress->text();
         if (!entry || !entry->linkAddress || entry->linkAddress->bits() == 0) return {}; // all zero: none
         if (!worker::HardwareConfirmed(SightingOf(*entry), sinceProbeMs(), echoAnswered || port_.refused())) return {};
         return entry->linkAddress->text();
@@ -320,6 +322,7 @@ struct SlotReports {
     std::string names;
     std::string timing;
     std::string link;
+    bool dead = false; // the result is the Dead report, and nothing follows it
 };
 
 // One slot; slot C (2) starts no follow-on worker.
@@ -361,7 +364,7 @@ SlotReports HandleSlot(WorkerRun& run, const std::vector<std::string>& fields, i
         if (roundTrip == NoReply) roundTrip = PingAddress(run, address, &lateReplies);
     }
     const bool present = roundTrip == NoReply && link && link->look() == worker::LinkVerdict::Present;
-    if (roundTrip == NoReply && !present) return {worker::DeadReport(index), {}, {}, {}};
+    if (roundTrip == NoReply && !present) return {worker::DeadReport(index), {}, {}, {}, true};
     // The entry as the verdict leaves it, before the look-ups give the host time to go.
     const std::string linkHardware = link ? link->confirmedHardware(!present) : std::string();
     handOff();
@@ -410,11 +413,9 @@ void* ProbeManyEntry(void* argument) {
     SlotReports reports = HandleSlot(run, fields, 0);
     // A dead address's result message is its only one; any other entry ends with an
     // entry-end message, which carries the timing report's text where there is one.
-    const bool dead =
-        reports.names.empty() && reports.timing.empty() && reports.result == worker::DeadReport(fields[p::FieldIndexA]);
     std::string end = std::exchange(reports.timing, {});
     SendSlotReports(handle, reports);
-    if (!dead) SendReport(handle, end.empty() ? fields[p::FieldIndexA] : end, p::EntryEndKind);
+    if (!reports.dead) SendReport(handle, end.empty() ? fields[p::FieldIndexA] : end, p::EntryEndKind);
     return nullptr;
 }
 
