@@ -58,4 +58,15 @@ HostRecord Link6HostRecord(const Link6Host& host) {
     return record;
 }
 
+std::string Link6HostsText(const std::vector<Link6Host>& hosts) {
+    std::string text = "Hosts found only by IPv6 on the local link:";
+    for (size_t h = 0; h < std::min(hosts.size(), ShownLink6Hosts); ++h) {
+        text += "\n";
+        for (size_t i = 0; i < hosts[h].addresses.size(); ++i) text += (i ? ", " : "") + hosts[h].addresses[i].text();
+        if (hosts[h].hardware) text += "  (" + hosts[h].hardware->text() + ")";
+    }
+    if (hosts.size() > ShownLink6Hosts) text += "\nand " + std::to_string(hosts.size() - ShownLink6Hosts) + " more.";
+    return text;
+}
+
 } // namespace vorlan

@@ -8,6 +8,7 @@
 #include "host/ip_address.hpp"
 
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace vorlan {
@@ -42,6 +43,13 @@ struct Link6Host {
 // whose hardware address is one of `known` (the hosts IPv4 knows).
 std::vector<Link6Host> Link6HostsBesides(const std::vector<Link6Address>& seen,
                                          const std::vector<HardwareAddress>& known);
+
+// The window's notice of the hosts known only by IPv6: a line each, the addresses
+// and the hardware address, for the first ShownLink6Hosts and then how many more.
+// Any host on the link can answer the echo from as many made-up addresses as it
+// likes, so the notice stays of a size to read.
+inline constexpr size_t ShownLink6Hosts = 20;
+std::string Link6HostsText(const std::vector<Link6Host>& hosts);
 
 // The record of a host known only by IPv6: its first address as the address,
 // alive when it answered the echo and present otherwise, its hardware address and

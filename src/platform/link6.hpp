@@ -31,6 +31,9 @@ namespace vorlan {
 inline constexpr std::chrono::milliseconds Link6ReplyWindow{500};
 inline constexpr std::chrono::milliseconds Link6QuietEnd{60};
 inline constexpr std::chrono::milliseconds Link6ResolveWait{100};
+// Far more hosts than a link holds: any host on it sees the echo and could forge
+// replies from as many addresses as it likes.
+inline constexpr size_t MaxLink6Replies = 1024;
 
 class AllNodesEcho {
 public:
@@ -77,7 +80,8 @@ private:
     bool raw_ = false;
     uint16_t identifier_ = 0;
     std::vector<int> interfaces_;
-    std::vector<Link6Address> replies_;
+    std::vector<IpAddress> own_;        // this machine's IPv6 addresses, read once at start()
+    std::vector<Link6Address> replies_; // at most MaxLink6Replies
     Clock::time_point sent_{}, lastReply_{}, resolveSent_{};
     bool resolving_ = false; // the wait for replies is over
     bool resolved_ = false;  // and every replier answered its datagram

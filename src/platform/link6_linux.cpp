@@ -50,8 +50,8 @@ std::vector<OwnAddress> OwnAddresses() {
     return own;
 }
 
-bool Own(const std::vector<OwnAddress>& own, const IpAddress& address) {
-    return std::any_of(own.begin(), own.end(), [&address](const OwnAddress& o) { return o.address == address; });
+bool Own(const std::vector<IpAddress>& own, const IpAddress& address) {
+    return std::find(own.begin(), own.end(), address) != own.end();
 }
 
 // One echo request to ff02::1 out of the interface, from the source address (::
@@ -139,6 +139,7 @@ bool AllNodesEcho::start(const std::vector<int>& interfaces, Sockets sockets) {
     // A ping socket takes no source address with its echo: each global address
     // gets a ping socket bound to it. A raw socket takes it with the echo.
     const std::vector<OwnAddress> own = OwnAddresses();
+    for (const OwnAddress& o : own) own_.push_back(o.address);
     for (int ifindex : interfaces_) {
         SendAllNodesEcho(sockets_.front().get(), ifindex, in6addr_any, identifier_);
         for (const OwnAddress& o : own) {
@@ -226,8 +227,6 @@ void AllNodesEcho::takeResolveAnswers() {
 }
 
 void AllNodesEcho::takeReplies(int fd) {
-    std::vector<OwnAddress> own;
-    bool ownRead = false;
     // A ping socket may report a pending error once instead of a datagram; a few
     // of those in a row end the round.
     for (int errors = 0; errors < 8;) {
@@ -256,11 +255,11 @@ void AllNodesEcho::takeReplies(int fd) {
         if (std::find(interfaces_.begin(), interfaces_.end(), ifindex) == interfaces_.end()) continue;
         const IpAddress address = AddressOf(from.sin6_addr);
         // Our own echo comes back to us on the link, and we answer it.
-        if (!ownRead) own = OwnAddresses(), ownRead = true;
-        if (Own(own, address)) continue;
+        if (Own(own_, address)) continue;
         lastReply_ = Clock::now();
         const Link6Address seen{address, ifindex, std::nullopt, true};
-        if (std::find(replies_.begin(), replies_.end(), seen) == replies_.end()) replies_.push_back(seen);
+        if (replies_.size() < MaxLink6Replies && std::find(replies_.begin(), replies_.end(), seen) == replies_.end())
+            replies_.push_back(seen);
     }
 }
 
@@ -273,13 +272,12 @@ AllNodesEcho::Clock::time_point AllNodesEcho::endsAt() const {
 std::vector<Link6Address> AllNodesEcho::addresses() const {
     std::vector<Link6Address> seen = replies_;
     if (sockets_.empty()) return seen;
-    const std::vector<OwnAddress> own = OwnAddresses();
     for (const NeighbourEntry& entry : ReadNeighbours6()) {
         if (std::find(interfaces_.begin(), interfaces_.end(), entry.ifindex) == interfaces_.end() ||
             !NeighbourResolved(entry))
             continue;
         const IpAddress address = IpAddress::V6(entry.address6);
-        if (Own(own, address) || address.bytes()[0] == 0xFF) continue;
+        if (Own(own_, address) || address.bytes()[0] == 0xFF) continue;
         auto known = std::find_if(seen.begin(), seen.end(), [&](const Link6Address& s) {
             return s.address == address && s.ifindex == entry.ifindex;
         });

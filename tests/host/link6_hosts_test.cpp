@@ -50,3 +50,18 @@ TEST(Link6Hosts, LinkLocalIsFe80Slash10) {
 }
 
 } // namespace
+
+// The notice lists a line per host, then says how many more there are beyond the
+// first ShownLink6Hosts: a host on the link can answer from any number of addresses.
+TEST(Link6Hosts, NoticeTextIsBounded) {
+    EXPECT_EQ(Link6HostsText({{{V6("fe80::a"), V6("2001:db8::a")}, Mac(0x0a), true}, {{V6("fe80::c")}, {}, true}}),
+              "Hosts found only by IPv6 on the local link:\n"
+              "fe80::a, 2001:db8::a  (00-00-00-00-00-0A)\n"
+              "fe80::c");
+    std::vector<Link6Host> many;
+    for (int i = 0; i < 1000; ++i)
+        many.push_back({{*IpAddress::FromV6Text("fe80::" + std::to_string(i + 1))}, {}, true});
+    const std::string text = Link6HostsText(many);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), long(ShownLink6Hosts) + 1);
+    EXPECT_TRUE(text.ends_with("\nfe80::20\nand 980 more.")) << text;
+}

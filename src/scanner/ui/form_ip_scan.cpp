@@ -483,13 +483,7 @@ void FormIPScan::noteLink6Hosts() {
         if (const std::optional<HardwareAddress> hardware = KnownHardware(record)) known.push_back(*hardware);
     const std::vector<Link6Host> hosts = Ipv6OnlyHosts(run_.intake().link6, link6_->wholeLinks(), known);
     if (hosts.empty()) return;
-    std::string text = "Hosts found only by IPv6 on the local link:";
-    for (const Link6Host& host : hosts) {
-        text += "\n";
-        for (size_t i = 0; i < host.addresses.size(); ++i) text += (i ? ", " : "") + host.addresses[i].text();
-        if (host.hardware) text += "  (" + host.hardware->text() + ")";
-    }
-    prompts_.notice(this, ToQString(text));
+    prompts_.notice(this, ToQString(Link6HostsText(hosts)));
 }
 
 void FormIPScan::stopCommand() {
