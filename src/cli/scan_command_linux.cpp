@@ -254,13 +254,12 @@ public:
 
 private:
     // The names of devices, read once, where the history's file is there (with
-    // --no-history or the setting off too: they are no scans).
+    // --no-history or the setting off too: they are no scans, and the file is
+    // neither made nor changed for them).
     void readLabels() {
         const std::string path = HistoryPath();
-        if (path.empty() || ::access(path.c_str(), F_OK) != 0) return;
-        HistoryStore names;
         std::string error;
-        if (names.open(path, error)) labels_ = names.labels(error);
+        labels_ = LabelsIn(path, error);
         if (!error.empty())
             session_.tell("the device names in " + path + " cannot be read: " + error + "; records go without them");
     }

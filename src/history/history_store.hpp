@@ -48,6 +48,9 @@ bool WriteKeepHistory(const std::string& folder, bool keep);
 // transaction ends after the busy timeout, or at once when *giveUp is true.
 std::optional<HardwareAddress> KnownHardwareIn(const std::string& path, const IpAddress& address, std::string& error,
                                                const std::atomic<bool>* giveUp = nullptr);
+// Every device's name in the history at `path`, read as KnownHardwareIn reads:
+// nothing made or changed (a history from before devices had names holds none).
+std::map<HardwareAddress, std::string> LabelsIn(const std::string& path, std::string& error);
 // Whether the scanner window's cells and exports show the names and hardware
 // addresses that hosts give on the local link (ShownDetails::WithLink): the file
 // HistoryFolder()/link.conf beside history.conf, one line "show=yes" or "show=no",

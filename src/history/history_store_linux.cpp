@@ -243,29 +243,74 @@ bool WriteShowLinkDetails(const std::string& folder, bool show) {
     return WriteYesNoSetting(folder, "link.conf", "show", show);
 }
 
-std::optional<HardwareAddress> KnownHardwareIn(const std::string& path, const IpAddress& address, std::string& error,
-                                               const std::atomic<bool>* giveUp) {
-    if (path.empty() || !address.isV4()) return std::nullopt;
+namespace {
+
+// The history at `path` as it is, for a read that makes and changes nothing: null
+// when there is no file (no error) or it cannot be opened (the reason in `error`).
+sqlite3* OpenExistingHistory(const std::string& path, std::string& error, const std::atomic<bool>* giveUp) {
     struct stat status {};
     if (::stat(path.c_str(), &status) != 0) {
         if (errno != ENOENT) error = FileReadFaultText(errno);
-        return std::nullopt;
+        return nullptr;
     }
     if (!S_ISREG(status.st_mode)) {
         error = FileReadFaultText(S_ISDIR(status.st_mode) ? EISDIR : EINVAL);
-        return std::nullopt;
+        return nullptr;
     }
     sqlite3* db = nullptr;
     // Without SQLITE_OPEN_CREATE: a file removed meanwhile is not made again.
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr) != SQLITE_OK) {
         error = db ? sqlite3_errmsg(db) : "out of memory";
         sqlite3_close_v2(db);
-        return std::nullopt;
+        return nullptr;
     }
     if (giveUp)
         sqlite3_busy_handler(db, WaitUnlessGivenUp, const_cast<std::atomic<bool>*>(giveUp));
     else
         sqlite3_busy_timeout(db, HistoryBusyTimeoutMs);
+    return db;
+}
+
+// Every device's name in the open history.
+std::map<HardwareAddress, std::string> ReadLabels(sqlite3* db, std::string& error) {
+    std::map<HardwareAddress, std::string> labels;
+    Statement s(db, "SELECT hardware, label FROM device");
+    if (!s.ok()) {
+        error = sqlite3_errmsg(db);
+        return labels;
+    }
+    int status;
+    while ((status = s.step()) == SQLITE_ROW)
+        if (const auto hardware = HardwareAddress::FromText(s.text(0))) labels[*hardware] = s.text(1);
+    if (status != SQLITE_DONE) error = sqlite3_errmsg(db);
+    return labels;
+}
+
+} // namespace
+
+std::map<HardwareAddress, std::string> LabelsIn(const std::string& path, std::string& error) {
+    if (path.empty()) return {};
+    sqlite3* db = OpenExistingHistory(path, error, nullptr);
+    if (!db) return {};
+    std::map<HardwareAddress, std::string> labels;
+    {
+        // A history from before devices had names holds none.
+        Statement table(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'device'");
+        const int found = table.ok() ? table.step() : SQLITE_ERROR;
+        if (found == SQLITE_ROW)
+            labels = ReadLabels(db, error);
+        else if (found != SQLITE_DONE)
+            error = sqlite3_errmsg(db);
+    }
+    sqlite3_close_v2(db);
+    return labels;
+}
+
+std::optional<HardwareAddress> KnownHardwareIn(const std::string& path, const IpAddress& address, std::string& error,
+                                               const std::atomic<bool>* giveUp) {
+    if (path.empty() || !address.isV4()) return std::nullopt;
+    sqlite3* db = OpenExistingHistory(path, error, giveUp);
+    if (!db) return std::nullopt;
     std::optional<HardwareAddress> known;
     {
         Statement s(db, "SELECT hardware FROM host WHERE address = ?1 AND hardware <> '' ORDER BY scan DESC LIMIT 1");
@@ -546,21 +591,11 @@ std::string HistoryStore::labelOf(const HardwareAddress& hardware) const {
 }
 
 std::map<HardwareAddress, std::string> HistoryStore::labels(std::string& error) const {
-    std::map<HardwareAddress, std::string> labels;
     if (!db_) {
         error = "the history is not open";
-        return labels;
+        return {};
     }
-    Statement s(db_, "SELECT hardware, label FROM device");
-    if (!s.ok()) {
-        error = sqlite3_errmsg(db_);
-        return labels;
-    }
-    int status;
-    while ((status = s.step()) == SQLITE_ROW)
-        if (const auto hardware = HardwareAddress::FromText(s.text(0))) labels[*hardware] = s.text(1);
-    if (status != SQLITE_DONE) error = sqlite3_errmsg(db_);
-    return labels;
+    return ReadLabels(db_, error);
 }
 
 bool HistoryStore::setLabel(const HardwareAddress& hardware, const std::string& label, std::string& error) {
