@@ -10,6 +10,7 @@
 import json
 import os
 import re
+import sqlite3
 import subprocess
 import sys
 import tempfile
@@ -149,6 +150,30 @@ class Devices(unittest.TestCase):
         self.assertEqual(out.splitlines()[1].split(",")[-1], "Kitchen printer")
         self.assertEqual(self.run_program("--label", peer, ""), (0, "", ""))
         self.assertNotIn("label", self.scan()["198.18.0.2"])
+
+    def test_a_scan_without_history_leaves_an_old_history_as_it_is(self):
+        # A history from before devices had names: reading names must not step it up.
+        folder = os.path.join(self.folder.name, "vorlan")
+        os.makedirs(folder, mode=0o700)
+        path = os.path.join(folder, "history.sqlite")
+        db = sqlite3.connect(path)
+        db.executescript(
+            "CREATE TABLE scan(id INTEGER PRIMARY KEY, started INTEGER NOT NULL, finished INTEGER NOT NULL,"
+            " first INTEGER NOT NULL, last INTEGER NOT NULL, complete INTEGER NOT NULL);"
+            "CREATE TABLE host(address INTEGER NOT NULL, scan INTEGER NOT NULL REFERENCES scan(id),"
+            " verdict INTEGER NOT NULL, round_trip INTEGER, ttl INTEGER, name TEXT NOT NULL,"
+            " hardware TEXT NOT NULL, PRIMARY KEY(address, scan)) WITHOUT ROWID;"
+            "PRAGMA user_version=1;")
+        db.close()
+        with open(path, "rb") as f:
+            before = f.read()
+        status, out, err = self.run_program("--format", "csv", "--no-history", "198.18.0.2")
+        self.assertEqual(err, "")
+        self.assertIn(status, (0, 1))  # read and printed, whether the peer answers or not
+        self.assertNotIn("label", out.splitlines()[0])
+        with open(path, "rb") as f:
+            self.assertEqual(f.read(), before)
+        self.assertEqual(sorted(os.listdir(folder)), ["history.sqlite"])
 
     def test_refusals(self):
         hint = "\nTry 'vorlan-scan --help' for more information.\n"
