@@ -308,9 +308,9 @@ private:
 class ScanDriver {
 public:
     ScanDriver(const Options& options, const std::vector<std::string>& addresses, std::string worker,
-               ResultReceiver receiver, ScanOutcome& outcome, Session& session, bool header)
+               ResultReceiver receiver, ScanOutcome& outcome, Session& session, bool header, DesktopNotices& notices)
         : options_(options), session_(session), outcome_(outcome), worker_(std::move(worker)),
-          receiver_(std::move(receiver)), history_(options, addresses, session, header), notices_(session),
+          receiver_(std::move(receiver)), history_(options, addresses, session, header), notices_(notices),
           header_(header) {
         route_.messageMode = MessageMode::Scan;
         run_.begin(ScanClock::now());
@@ -664,7 +664,7 @@ private:
     ChildEnds childEnds_;                    // before the first worker starts
     std::optional<ResultReceiver> receiver_; // reset before the workers are ended
     ScanHistoryUse history_;
-    DesktopNotices notices_; // --notify's, connected at the first notice
+    DesktopNotices& notices_; // --notify's: the program's, so that a watch connects and fails once
     ScanRun run_;
     ResultRoute route_; // the messages are a scan's
     int32_t entries_ = 0;
@@ -719,7 +719,8 @@ int RunScan(const Options& options, const std::vector<std::string>& addresses, b
     if (worker.empty()) return ExitStatus::SystemFailure;
 
     BecomeWorkersReaper();
-    return ScanOnce(options, addresses, worker, true, outcome, session, nullptr);
+    DesktopNotices notices(session);
+    return ScanOnce(options, addresses, worker, true, outcome, session, notices, nullptr);
 }
 
 void BecomeWorkersReaper() {
@@ -729,7 +730,7 @@ void BecomeWorkersReaper() {
 }
 
 int ScanOnce(const Options& options, const std::vector<std::string>& addresses, const std::string& worker, bool header,
-             ScanOutcome& outcome, Session& session, WatchedScan* watched) {
+             ScanOutcome& outcome, Session& session, DesktopNotices& notices, WatchedScan* watched) {
     int error = 0;
     std::optional<ResultReceiver> receiver = OpenEndpoint(&error);
     if (!receiver) {
@@ -738,7 +739,7 @@ int ScanOnce(const Options& options, const std::vector<std::string>& addresses, 
         if (watched) watched->failed = true;
         return ExitStatus::SystemFailure;
     }
-    ScanDriver scan(options, addresses, worker, std::move(*receiver), outcome, session, header);
+    ScanDriver scan(options, addresses, worker, std::move(*receiver), outcome, session, header, notices);
     scan.run();
     const int status = scan.end();
     if (watched) *watched = scan.watched();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "cli/arguments.hpp"
+#include "cli/desktop_notices_linux.hpp"
 #include "cli/exit_status.hpp"
 #include "cli/session_linux.hpp"
 #include "cli/watch.hpp"
@@ -30,8 +31,9 @@ std::string RunnableWorker(const Options& options, Session& session);
 void BecomeWorkersReaper();
 // One scan with a runnable worker: its records printed (after the header row
 // when `header`), its outcome added to `outcome`, stored in the history; the
-// exit status it alone gives. With `watched`, the scan as a watch hands it on.
+// exit status it alone gives. Its notices go through `notices`, which a watch
+// keeps from scan to scan. With `watched`, the scan as a watch hands it on.
 int ScanOnce(const Options& options, const std::vector<std::string>& addresses, const std::string& worker, bool header,
-             ScanOutcome& outcome, Session& session, WatchedScan* watched);
+             ScanOutcome& outcome, Session& session, DesktopNotices& notices, WatchedScan* watched);
 
 } // namespace vorlan::cli

@@ -66,6 +66,7 @@ int RunWatch(const Options& options, const std::vector<std::string>& addresses, 
     if (server) observers.push_back(std::make_unique<MetricsPublisher>(*server));
     BecomeWorkersReaper();
 
+    DesktopNotices notices(session); // one bus connection, and one failure told, for the whole watch
     const auto interval = std::chrono::seconds(*options.watchSeconds);
     bool first = true;
     do {
@@ -73,7 +74,7 @@ int RunWatch(const Options& options, const std::vector<std::string>& addresses, 
         ScanOutcome outcome;
         WatchedScan watched;
         // The scan is handed on only where someone takes it (its hosts' vendors cost the list).
-        ScanOnce(options, addresses, worker, first, outcome, session, observers.empty() ? nullptr : &watched);
+        ScanOnce(options, addresses, worker, first, outcome, session, notices, observers.empty() ? nullptr : &watched);
         first = false;
         if (session.outputStopped()) break;
         if (outcome.systemFailure) session.tell("the scan failed; the next one starts as planned");
