@@ -53,6 +53,12 @@ ServiceListFile LoadServiceList() {
         return file;
     }
     file.path = folder + FileName;
+    // A folder another user may write could hold their list, or take ours.
+    if (const std::string cause = ForeignFolderCause(folder); !cause.empty()) {
+        file.ports = DefaultServicePorts();
+        file.problems.push_back("cannot use " + file.path + ": " + cause + "; the default ports are used");
+        return file;
+    }
     std::optional<std::string> text = ReadRegularFile(file.path, MaxListBytes);
     if (!text && errno == ENOENT) {
         if (const std::string error = WriteDefaults(folder, file.path); !error.empty())

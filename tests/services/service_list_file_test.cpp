@@ -58,6 +58,22 @@ TEST(ServiceListFile, UsersLinesAndTheirProblems) {
     EXPECT_EQ(file.problems, std::vector<std::string>{file.path + ", line 3: 'bad' is not a port (1 to 65535)"});
 }
 
+// A folder that other users may write could hold their list: it is not read, and
+// nothing is written there.
+TEST(ServiceListFile, FolderOthersMayWriteGivesTheDefaults) {
+    TempFolder home("services-home");
+    ScopedEnvironment env;
+    env.set("XDG_CONFIG_HOME", home.path());
+    std::filesystem::create_directory(home.path() + "/vorlan");
+    ::chmod((home.path() + "/vorlan").c_str(), 0777);
+    std::ofstream(home.path() + "/vorlan/services.conf") << "4444 theirs http\n";
+    const ServiceListFile file = LoadServiceList();
+    EXPECT_EQ(file.ports, DefaultServicePorts());
+    ASSERT_EQ(file.problems.size(), 1u);
+    EXPECT_TRUE(file.problems[0].starts_with("cannot use " + file.path + ": ")) << file.problems[0];
+    EXPECT_TRUE(file.problems[0].ends_with("; the default ports are used")) << file.problems[0];
+}
+
 // A list that cannot be read, or no folder at all: the defaults, and why.
 TEST(ServiceListFile, UnreadableListGivesTheDefaults) {
     TempFolder home("services-home");
