@@ -182,7 +182,10 @@ private Q_SLOTS:
             PeerRun(k, {"ip", "addr", "replace", "198.18.0." + QString::number(k + 2) + "/24", "dev", "vorlan1"});
         QVERIFY(QProcess::execute("ip", {"neigh", "flush", "dev", "vorlan0"}) == 0);
     }
-    void cleanup() { QTRY_VERIFY_WITH_TIMEOUT(testing::RunningWorkersHere() == 0, 20000); }
+    void cleanup() {
+        QTRY_VERIFY_WITH_TIMEOUT(testing::RunningWorkersHere() == 0, 20000);
+        QTRY_COMPARE(testing::ZombieChildren(), 0); // the handlers it started are reaped
+    }
 
     // Answering peers get the openers and their copies; an absent address only
     // its own copy; a row without an entry no menu at all. Without the program's
