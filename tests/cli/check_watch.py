@@ -8,10 +8,12 @@
 # the watch with no worker left; a ping run's metrics. This process is the
 # subreaper of everything the program starts.
 # usage: check_watch.py VORLAN-SCAN QUELLIX306
+import atexit
 import json
 import os
 import resource
 import select
+import shutil
 import signal
 import socket
 import sqlite3
@@ -78,11 +80,18 @@ def silence(address, on):
         subprocess.run(["nft", "delete table ip watchtest"], check=True)
 
 
+def scratch_folder():
+    """A folder of its own for a watcher's data, removed when the tests end."""
+    folder = tempfile.mkdtemp()
+    atexit.register(shutil.rmtree, folder, True)
+    return folder
+
+
 class Watcher:
     """vorlan-scan --watch with a history of its own; its records read line by line."""
 
     def __init__(self, *args, interval="1", metrics=True, data=None):
-        self.data = data or tempfile.mkdtemp()
+        self.data = data or scratch_folder()
         env = dict(os.environ, XDG_DATA_HOME=self.data)
         command = [PROGRAM, "--worker", WORKER, "--watch", interval, "--format", "jsonl"]
         if metrics:
@@ -257,7 +266,7 @@ class Watch(unittest.TestCase):
         with tempfile.TemporaryDirectory() as folder:
             worker = os.path.join(folder, "worker")
             os.symlink(WORKER, worker)
-            data = tempfile.mkdtemp()
+            data = scratch_folder()
             env = dict(os.environ, XDG_DATA_HOME=data)
             p = subprocess.Popen([PROGRAM, "--worker", worker, "--watch", "1", "--metrics", str(PORT), RANGE],
                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
@@ -296,7 +305,7 @@ class Watch(unittest.TestCase):
             taken.close()
 
     def test_a_history_turned_off_is_told_once(self):
-        data = tempfile.mkdtemp()
+        data = scratch_folder()
         os.makedirs(os.path.join(data, "vorlan"), mode=0o700)
         with open(os.path.join(data, "vorlan", "history.conf"), "w") as f:
             f.write("keep=no\n")

@@ -13,6 +13,7 @@
 # usage: check_services.py VORLAN-SCAN QUELLIX306 TEST-SERVERS
 import json
 import os
+import shutil
 import signal
 import subprocess
 import sys
@@ -98,6 +99,7 @@ class Services(unittest.TestCase):
             process.terminate()
             process.wait()
         subprocess.run(["umount", "/run"])
+        shutil.rmtree(cls.work, ignore_errors=True)
 
     def scan(self, *args, timeout=60):
         done = subprocess.run([PROGRAM, "--worker", WORKER, "--no-history", *args], capture_output=True,
