@@ -107,12 +107,13 @@ FormIPScan::FormIPScan(QWidget* monitor, Options options)
                         [this](const RowTarget& target) {
                             NameThisDevice(this, *history_, target.hardware->text(), askDeviceName_, prompts_);
                         }});
-    repeat_ = new ScanRepeat(this, *history_,
+    buildControls();
+    // After the table: the notices take their vendors from its list.
+    repeat_ = new ScanRepeat(this, *history_, table_->vendors(),
                              {[this] { startCommand(); },
                               [this] { return startButton_->isEnabled() && !QApplication::activeModalWidget(); },
                               std::move(options.askScanRepeat), std::move(options.sendNotice)},
                              prompts_);
-    buildControls();
     buildMenus();
     connect(history_.get(), &ScanHistory::marksArrived, this, [this] {
         changesAction_->setEnabled(true);

@@ -43,6 +43,8 @@ public:
     // `vendors` gives the sMAC labels' tooltips (by default the user's and the
     // system's vendor files).
     explicit ResultGrid(QWidget* parent, VendorLookup vendors = VendorLookup());
+    // The vendor list that the MAC Address cells' tooltips load; others may share it.
+    VendorLookup& vendors() { return vendors_; }
 
     // Empties the six labels of every row and gives them the unused colour.
     void clearRows();

@@ -52,9 +52,9 @@ int ReadScanRepeat() {
     return text ? ScanRepeatOf(*text) : 0;
 }
 
-ScanRepeat::ScanRepeat(QWidget* window, ScanHistory& history, Hooks hooks, MessageBoxes prompts)
+ScanRepeat::ScanRepeat(QWidget* window, ScanHistory& history, VendorLookup& vendors, Hooks hooks, MessageBoxes prompts)
     : QObject(window), window_(window), history_(history), hooks_(std::move(hooks)), prompts_(std::move(prompts)),
-      timer_(new QTimer(this)) {
+      timer_(new QTimer(this)), vendors_(vendors) {
     if (!hooks_.ask) hooks_.ask = AskScanRepeatInDialog;
     if (!hooks_.send)
         hooks_.send = [](const QString& summary, const QString& body) { DesktopNotice::send(summary, body); };

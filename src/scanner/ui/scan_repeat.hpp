@@ -40,7 +40,8 @@ public:
         SendNotice send;                 // empty: DesktopNotice::send
     };
     // Reads the kept interval; a repeat that is on waits one interval for its first scan.
-    ScanRepeat(QWidget* window, ScanHistory& history, Hooks hooks, MessageBoxes prompts);
+    // The notices' vendors come from `vendors`, the table's list, once it is loaded.
+    ScanRepeat(QWidget* window, ScanHistory& history, VendorLookup& vendors, Hooks hooks, MessageBoxes prompts);
 
     int interval() const { return seconds_; }
     // Scan Again Every…: asks, keeps the choice and starts or stops the repeat.
@@ -60,7 +61,7 @@ private:
     Hooks hooks_;
     MessageBoxes prompts_;
     QTimer* timer_;
-    VendorLookup vendors_; // the notices' vendors, once the list is loaded
+    VendorLookup& vendors_;
     int seconds_ = 0;
     bool repeated_ = false;
 };
