@@ -240,13 +240,13 @@ public:
     std::vector<HostChange> store(const ScanResults& results) {
         if (!store_.isOpen() && !open()) return {};
         const FinishedScan scan = FinishedScanOfList(results, started_, std::time(nullptr));
+        if (scan.rows.empty()) return {};
         // As told: an address told gone is stored as gone, whatever its entry says now.
         std::vector<IpAddress> reachable = ReachableNeighbourHosts();
         std::erase_if(reachable,
                       [this](const IpAddress& a) { return std::count(toldGone_.begin(), toldGone_.end(), a) > 0; });
         reachable.insert(reachable.end(), stillReachable_.begin(), stillReachable_.end());
         std::string error;
-        if (scan.rows.empty()) return {};
         auto changes = store_.record(scan, error, compare_, reachable);
         if (!changes) failed(error);
         return changes ? std::move(*changes) : std::vector<HostChange>{};
@@ -490,10 +490,9 @@ private:
             const std::string vendor = record.hardware ? vendors_.labelOf(record.hardware->text()) : std::string();
             const std::optional<std::string_view> label = history_.labelFor(record);
             const Field unprobed = ServicesField(nullptr); // the probe is IPv4's
-            const Field* services = options_.services ? &unprobed : nullptr;
-            session_.write(options_.changeField
-                               ? AddressLineWithChange(record, vendor, "", options_.format, label, services)
-                               : AddressLine(record, vendor, options_.format, label, services));
+            write({record, vendor, options_.changeField ? std::optional<std::string>("") : std::nullopt,
+                   label ? std::optional<std::string>(*label) : std::nullopt, std::nullopt},
+                  options_.services ? &unprobed : nullptr);
         }
     }
 
