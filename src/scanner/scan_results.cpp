@@ -138,9 +138,10 @@ bool FileNamesReport(uint32_t kind, std::string_view payload, uint32_t byteCount
     return true;
 }
 
-bool FileTimingReport(uint32_t kind, std::string_view payload, uint32_t byteCount, ScanIntakeState& scan) {
-    if (kind != p::TimingKind) return false;
-    const std::vector<std::string> fields = SplitMessage(ReceivedText(payload, byteCount));
+namespace {
+
+// A timing report's fields, split once, filed.
+bool FileTimingFields(const std::vector<std::string>& fields, ScanIntakeState& scan) {
     if (fields.size() != p::TimingFieldCount || fields[p::TimingVersionField] != p::TimingVersion) return false;
     const std::string& digits = fields[p::TimingMicroseconds];
     if (digits.empty() || digits.size() > p::MaxTimingDigits ||
@@ -154,12 +155,18 @@ bool FileTimingReport(uint32_t kind, std::string_view payload, uint32_t byteCoun
     return true;
 }
 
+} // namespace
+
+bool FileTimingReport(uint32_t kind, std::string_view payload, uint32_t byteCount, ScanIntakeState& scan) {
+    return kind == p::TimingKind && FileTimingFields(SplitMessage(ReceivedText(payload, byteCount)), scan);
+}
+
 std::optional<int32_t> FileEntryEnd(uint32_t kind, std::string_view payload, uint32_t byteCount,
                                     ScanIntakeState& scan) {
     if (kind != p::EntryEndKind) return std::nullopt;
     const std::vector<std::string> fields = SplitMessage(ReceivedText(payload, byteCount));
     if (fields.size() == p::TimingFieldCount)
-        FileTimingReport(p::TimingKind, payload, byteCount, scan);
+        FileTimingFields(fields, scan);
     else if (fields.size() != 1)
         return std::nullopt;
     const auto index = WholeNumber(fields[0]);
