@@ -13,13 +13,13 @@
 #include "cli/targets.hpp"
 #include "cli/wake_command_linux.hpp"
 #include "cli/watch_command_linux.hpp"
+#include "platform/echo.hpp"
 #include "platform/file_io.hpp"
 #include "platform/netinfo.hpp"
 #include "scanner/scan_range.hpp"
 
 #include <cerrno>
 #include <cstdio>
-#include <net/if.h>
 #include <string>
 #include <string_view>
 #include <unistd.h>
@@ -56,9 +56,7 @@ PingHost PingAddress(const Options& options) {
         if (options.family == IpAddress::Family::V4) return {{}, {}, "-4 does not go with the IPv6 address " + host};
         if (plain.size() < host.size()) {
             const std::string zone = host.substr(plain.size() + 1);
-            if (zone.empty() || (::if_nametoindex(zone.c_str()) == 0 &&
-                                 (zone.size() > 9 || zone.find_first_not_of("0123456789") != std::string::npos)))
-                return {{}, {}, "no interface '" + zone + "' for the IPv6 address " + host};
+            if (Ipv6ZoneIndex(zone) == 0) return {{}, {}, "no interface '" + zone + "' for the IPv6 address " + host};
         }
         return {host, {}, {}};
     }

@@ -47,6 +47,10 @@ struct EchoWatch {
     std::function<int()> wakeFd = nullptr;
 };
 
+// The interface index that an IPv6 address's zone names ("eth0", or the index
+// itself, "2"); 0 when it names none, as for an empty zone or "0".
+uint32_t Ipv6ZoneIndex(const std::string& zone);
+
 class EchoEngine {
 public:
     explicit EchoEngine(int timeoutMs = 500);

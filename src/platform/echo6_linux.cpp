@@ -45,11 +45,7 @@ std::optional<Target6> ReadTarget(std::string_view text) {
     if (!address) return std::nullopt;
     Target6 target{*address, 0};
     if (percent != std::string_view::npos) {
-        const std::string zone(text.substr(percent + 1));
-        target.scope = zone.empty() ? 0 : ::if_nametoindex(zone.c_str());
-        if (target.scope == 0 && !zone.empty() && zone.find_first_not_of("0123456789") == std::string::npos &&
-            zone.size() < 10)
-            target.scope = uint32_t(std::stoul(zone));
+        target.scope = Ipv6ZoneIndex(std::string(text.substr(percent + 1)));
         if (target.scope == 0) return std::nullopt;
     }
     return target;
@@ -76,6 +72,14 @@ bool QuotesEcho6(const unsigned char* quoted, size_t size, const IpAddress& targ
 }
 
 } // namespace
+
+uint32_t Ipv6ZoneIndex(const std::string& zone) {
+    if (zone.empty() || zone.find('\0') != std::string::npos) return 0;
+    if (const uint32_t named = ::if_nametoindex(zone.c_str())) return named;
+    if (zone.size() < 10 && zone.find_first_not_of("0123456789") == std::string::npos)
+        return uint32_t(std::stoul(zone));
+    return 0;
+}
 
 bool EchoEngine::openSocket6() {
     socket6_.reset(::socket(AF_INET6, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_ICMPV6));

@@ -104,6 +104,7 @@ class Ipv6(unittest.TestCase):
         self.assertIn(f"IP:   {link_local}%vorlan0\n", err)  # the summary, whole
         for args, message in [(["::1", "-4"], "-4 does not go with the IPv6 address ::1"),
                               (["fe80::1%nosuch"], "no interface 'nosuch' for the IPv6 address fe80::1%nosuch"),
+                              (["fe80::1%0"], "no interface '0' for the IPv6 address fe80::1%0"),
                               (["fe80::zz"], "bad IPv6 address fe80::zz")]:
             status, _, err = run("--ping", *args)
             self.assertEqual((status, err.splitlines()[0]), (3, "vorlan-scan: " + message))
