@@ -207,10 +207,18 @@ TEST_F(WorkerProgram, LinkReportHoldsTheConfirmedHardwareAddressOnly) {
     const std::string mac = PeerHardwareAddress();
     ASSERT_EQ(mac.size(), 17u);
     const std::string inPeer = std::string("nsenter --net=/proc/") + peer + "/ns/net ";
-    std::string hostsFile;
+    // The hosts file and the peer as they were, whatever assertion ends the test:
+    // the tests after it in this namespace rely on both.
+    struct Restore {
+        std::string hosts, inPeer;
+        ~Restore() {
+            std::ofstream("/etc/hosts", std::ios::trunc) << hosts;
+            (void)std::system((inPeer + "nft delete table netdev vorlan_off 2> /dev/null").c_str());
+        }
+    } restore{{}, inPeer};
     {
         std::ifstream in("/etc/hosts");
-        hostsFile.assign(std::istreambuf_iterator<char>(in), {});
+        restore.hosts.assign(std::istreambuf_iterator<char>(in), {});
     }
     struct Case {
         const char* name;
@@ -264,7 +272,6 @@ TEST_F(WorkerProgram, LinkReportHoldsTheConfirmedHardwareAddressOnly) {
         EXPECT_EQ(known->text(), mac);
         EXPECT_EQ(filed.linkHardware, HardwareAddress::FromText(mac));
     }
-    std::ofstream("/etc/hosts", std::ios::trunc) << hostsFile;
 }
 
 // A hosts file written in Latin-1: the worker reports the name's bytes as they
