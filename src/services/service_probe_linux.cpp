@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <map>
 #include <memory>
 #include <optional>
 #include <type_traits>
@@ -210,7 +211,7 @@ struct HostState {
     int inFlight = 0;
     std::optional<Clock::time_point> deadline;    // from its first connection
     std::optional<Clock::duration> slowestAnswer; // of the connections it accepted or refused
-    std::vector<std::optional<FoundService>> found;
+    std::map<size_t, FoundService> found;         // by port index: the open ports alone, most being closed
     std::vector<bool> settled;
 };
 
@@ -224,7 +225,6 @@ public:
     size_t add(std::string host) {
         hosts_.push_back(std::move(host));
         HostState& state = states_.emplace_back();
-        state.found.resize(ports_.size());
         state.settled.resize(ports_.size());
         start();
         return hosts_.size() - 1;
@@ -268,12 +268,10 @@ public:
 
     HostServices result(size_t h) const {
         HostServices host{hosts_[h], {}, 0};
-        for (size_t p = 0; p < ports_.size(); ++p) {
-            if (states_[h].found[p])
-                host.open.push_back(*states_[h].found[p]);
-            else if (!states_[h].settled[p])
-                ++host.unfinished;
-        }
+        const HostState& state = states_[h];
+        for (const auto& [p, service] : state.found) host.open.push_back(service);
+        for (size_t p = 0; p < ports_.size(); ++p)
+            if (!state.settled[p] && !state.found.contains(p)) ++host.unfinished;
         return host;
     }
 
@@ -492,7 +490,7 @@ private:
                 found.server = std::move(reply.server);
                 found.certificate = std::move(c.certificate);
             }
-            state.found[c.port] = std::move(found);
+            state.found.insert_or_assign(c.port, std::move(found));
         }
         state.settled[c.port] = settled || open;
         --state.inFlight;
