@@ -62,10 +62,11 @@ std::string HostNameTip(const HostRecord& record, ShownDetails shown) {
         lines.push_back(std::move(line));
     }
     if (details && !details->model.empty()) lines.push_back("Model: " + details->model);
-    if (const DeviceKind kind = DeviceKindOf(record); shown == ShownDetails::WithLink && !kind.word.empty())
-        lines.push_back("Kind: " + kind.word + ", from " + kind.basis);
-    if (shown == ShownDetails::WithLink)
+    if (shown == ShownDetails::WithLink) {
+        if (const DeviceKind kind = DeviceKindOf(record); !kind.word.empty())
+            lines.push_back("Kind: " + kind.word + ", from " + kind.basis);
         for (const IpAddress& address : record.ipv6) lines.push_back("IPv6: " + address.text());
+    }
     std::string tip;
     for (const std::string& line : lines) tip += (tip.empty() ? "" : "\n") + line;
     return tip;

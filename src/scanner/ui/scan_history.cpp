@@ -245,7 +245,6 @@ void ScanHistory::record(const ScanResults& snapshot, const ScanBox& box, int64_
     forget();
     FinishedScan scan =
         FinishedScanOf(snapshot, {IpAddress::V4(box.first), IpAddress::V4(box.last)}, started, finished);
-    hardwareOf_.clear();
     for (const HostRow& row : scan.rows)
         if (row.hardware) hardwareOf_.emplace(row.address.text(), *row.hardware);
     if (broken_) return;
